@@ -1,0 +1,33 @@
+#pragma once
+// Decoding and encoding whole images by format code.
+//
+//   decodeImage   file bytes -> PIX (page from 1; reduction 1, 2, 4, 8 for JPEG)
+//   encodeImage   PIX -> file bytes in a format code; TIFF kinds may append a page
+//   jpegQualityFromFactor   the control's quality factor -> libjpeg quality
+//
+// BMP and TIFF go through our own code (bmp_codec, tiff_codec), JPEG is
+// written by our own libjpeg writer (chroma subsampling per format code);
+// PNG, GIF, PNM and JPEG reading go through Leptonica.
+
+#include "platform/imaging/image.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform::imaging {
+
+PixPtr decodeImage(std::span<const std::uint8_t> bytes, int page, int formatCode, int reduction);
+
+// `bits` as the caller converted the PIX to (it only decides between 16, 24
+// and 32 bits for bitmaps). `existing`: a TIFF file's bytes to append to.
+short encodeImage(Pix* pix, int formatCode, int bits, int qualityFactor,
+                  std::span<const std::uint8_t> existing, std::vector<std::uint8_t>& out);
+
+// 2 (the callers' "low compression") gives 95, 120 gives 50, 255 gives 10;
+// 0 and 1 count as 2.
+int jpegQualityFromFactor(int factor);
+
+bool canWriteFormat(int formatCode);
+
+}  // namespace platform::imaging

@@ -1,0 +1,82 @@
+#pragma once
+// Title and extension rules, the resolution of a BMP file, the size of a
+// thumbnail cell, and the imaging control's format tables: the free
+// functions that the document, import, export, the title dialogs and the
+// views share.
+//
+//   FindInvalidTitleChar, CheckTitle, CheckImportTitle     title rules
+//   GetBmpResolution, ComputeThumbnailCell                 sizes
+//   IsImportableImage                                      image or plain document
+//   GetImageFormatName, GetImageFormatExtension, GetColorDepthName
+//   GetSaveFormatRules, ApplySaveFormatSettings, ChooseImportStorage,
+//   GetImageDescription                                    storage forms
+//   ApplyScanCorrections                                   rotate, invert, despeckle, deskew
+//
+// Titles are UTF-8; every byte limit and position counts Shift-JIS bytes.
+// A character without a Shift-JIS code counts as forbidden.
+
+#include <cstdint>
+#include <string>
+
+class CLead;
+
+inline constexpr int kTitleMaxBytes = 200;
+inline constexpr int kExtensionMaxBytes = 8;
+inline constexpr int kThumbnailMinCell = 77;
+inline constexpr std::uint32_t kImportableImageClass = 0x01010201;
+
+// 0 valid; -1 empty; -2 longer than 200 bytes; else 1 + byte position of the
+// first forbidden character.
+int FindInvalidTitleChar(const std::string& title);
+// -1 empty title, -2 title too long, -3 empty extension, -4 extension too
+// long, -5 name too long for a path, 1 + position of a forbidden character in
+// the title, 1001 + position in the extension, 0 valid.
+int CheckTitle(const std::string& title, const std::string& extension, const std::string& folder);
+// The import's check of a file name for `pages` pages; tells the user why a
+// name is refused and returns false then.
+bool CheckImportTitle(const std::string& fileName, int pages);
+
+int GetBmpResolution(const std::string& path);
+void ComputeThumbnailCell(int width, int height, int& cellWidth, int& cellHeight, int xDpi, int yDpi);
+
+std::uint32_t IsImportableImage(CLead& imageCtrl, const std::string& path);
+
+std::string GetImageFormatName(int code);
+std::string GetImageFormatExtension(int code, const std::string& fallback);
+std::string GetColorDepthName(int code, int bitsPerPixel);
+
+// The frame's settings these rules read (defaults as the frame's).
+struct ImageStorageSettings {
+  int bmpResolution = 400;                // KankyoBmpRes
+  int autoCompression[4] = {2, 1, 1, 1};  // KankyoAutoCmp1 .. KankyoAutoCmp4
+};
+
+void GetSaveFormatRules(CLead& imageCtrl, const std::string& path, int& format, int& bitsPerPixel, int& quality,
+                        std::string* extension, bool& keepSource, int bmpResolution);
+void ApplySaveFormatSettings(int& format, int& bitsPerPixel, int& quality, std::string& extension,
+                             const ImageStorageSettings& settings);
+
+enum class ImportSource { ImageFile, UniPage, KpxDraw };
+struct StorageChoice {
+  int format = 0;
+  int bitsPerPixel = 0;
+  int quality = 0;
+  std::string extension;
+  bool keepSource = true;
+};
+// For the page held by `imageCtrl`, loaded from `path`; may turn a grey
+// image into 256 grey levels.
+StorageChoice ChooseImportStorage(CLead& imageCtrl, const std::string& path, ImportSource source,
+                                  const ImageStorageSettings& settings);
+
+void GetImageDescription(CLead& imageCtrl, const std::string& path, std::string& formatName,
+                         std::string& depthName, int bmpResolution = 400);
+
+struct ScanCorrections {
+  int spin = 0;       // KankyoScanSpin
+  int spinR = 0;      // KankyoScanSpinR: 0 left 90, 1 right 90, 2 180
+  int invert = 0;     // KankyoScanInvert
+  int despeckle = 0;  // KankyoScanDespeckle
+  int deskew = 0;     // KankyoScanDeskew
+};
+void ApplyScanCorrections(CLead& imageCtrl, const ScanCorrections& corrections);

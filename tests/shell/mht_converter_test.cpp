@@ -132,11 +132,11 @@ TEST_F(MhtConverterPage, ReadsBackIntoThePageText) {
   EXPECT_EQ(readFile(parts[0]), storedPage);
 }
 
-TEST_F(MhtConverterPage, LinkedPagesArePackedOnceDepthFirst) {
+TEST_F(MhtConverterPage, FramePagesArePackedOnceDepthFirst) {
   std::string second = platform::joinPath(folder, "b.htm");
-  ASSERT_TRUE(writeFile(second, "<a href=\"ページ.htm\">back</a><img src=\"img/a.gif\"><img src=\"c.bmp\">"));
+  ASSERT_TRUE(writeFile(second, "<frame src=\"ページ.htm\"><img src=\"img/a.gif\"><img src=\"c.bmp\">"));
   ASSERT_TRUE(writeFile(platform::joinPath(folder, "c.bmp"), "BM"));
-  ASSERT_TRUE(writeFile(page, "<meta charset=utf-8><a href=\"b.htm\">b</a><img src=\"写真.png\">"));
+  ASSERT_TRUE(writeFile(page, "<meta charset=utf-8><iframe src=\"b.htm\">b</iframe><img src=\"写真.png\">"));
   std::string out = dir.file("page.mht");
   ASSERT_TRUE(MhtConverter().Convert(page, out));
   auto parsed = testsupport::parseWithPythonEmail(out);
@@ -145,7 +145,7 @@ TEST_F(MhtConverterPage, LinkedPagesArePackedOnceDepthFirst) {
   for (const auto& part : parsed.parts) order.push_back(platform::fileNameOf(part.location));
   EXPECT_EQ(order, (std::vector<std::string>{"ページ.htm", "b.htm", "a.gif", "c.bmp", "写真.png"}));
   // A UTF-8 page keeps its charset; its reference is stored as a character reference.
-  EXPECT_EQ(parsed.parts[0].body, "<meta charset=utf-8><a href=\"b.htm\">b</a><img src=\"" + ncr("写真.png") + "\">");
+  EXPECT_EQ(parsed.parts[0].body, "<meta charset=utf-8><iframe src=\"b.htm\">b</iframe><img src=\"" + ncr("写真.png") + "\">");
 }
 
 TEST(MhtConverter, EucPageIsStoredInShiftJisAndSaysSo) {
@@ -216,7 +216,7 @@ TEST(MhtConverter, FilesOutsideThePageFolderAreNotPacked) {
   ASSERT_EQ(::symlink(dir.path().c_str(), (site + "/up").c_str()), 0);
   // A page in a subfolder may reach back up, as long as it stays in the tree.
   ASSERT_TRUE(writeFile(site + "/sub/b.htm", "<img src=\"../in.gif\"><img src=\"../../id_key\">"));
-  const std::string html = "<a href=\"sub/b.htm\">b</a>"
+  const std::string html = "<iframe src=\"sub/b.htm\"></iframe>"
                            "<img src=\"file://" + dir.file("id_key") + "\">"
                            "<img src=\"" + dir.file("id_key") + "\">"
                            "<img src=\"../id_key\">"
@@ -238,6 +238,63 @@ TEST(MhtConverter, FilesOutsideThePageFolderAreNotPacked) {
   }
   EXPECT_EQ(packed, (std::vector<std::string>{html, "<img src=\"../in.gif\"><img src=\"../../id_key\">", "inside",
                                               "deeper"}));
+}
+
+// A page saved in a home folder or in Downloads names what lies around it:
+// only what the page shows is packed, never a hidden file or folder, never
+// what a plain link points to, never a document of another kind.
+TEST(MhtConverter, APageInAHomeFolderPacksNoPrivateFile) {
+  testsupport::TempDir home;
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.file(".ssh"))));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.file("Documents"))));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.file("Downloads/page_files"))));
+  ASSERT_TRUE(writeFile(home.file(".ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----"));
+  ASSERT_TRUE(writeFile(home.file("Documents/secret.txt"), "my secret"));
+  ASSERT_TRUE(writeFile(home.file("Downloads/bank.pdf"), "%PDF bank statement"));
+  ASSERT_TRUE(writeFile(home.file("Downloads/page_files/logo.png"), "logo"));
+  ASSERT_EQ(::symlink(home.file(".ssh").c_str(), home.file("Downloads/page_files/keys").c_str()), 0);
+  const std::string homePage = "<img src=\".ssh/id_rsa\"><a href=\"Documents/secret.txt\">text</a>";
+  ASSERT_TRUE(writeFile(home.file("page.html"), homePage));
+  const std::string downloadsPage =
+      "<a href=\"bank.pdf\">statement</a><img src=\"bank.pdf\"><iframe src=\"bank.pdf\"></iframe>"
+      "<img src=\"page_files/logo.png\"><img src=\"page_files/keys/id_rsa\"><a href=\"page_files/logo.png\">x</a>";
+  ASSERT_TRUE(writeFile(home.file("Downloads/page.html"), downloadsPage));
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {home.file("page.html"), {homePage}},
+      {home.file("Downloads/page.html"), {downloadsPage, "logo"}},
+  };
+  for (const auto& [pagePath, bodies] : cases) {
+    ASSERT_TRUE(MhtConverter().Convert(pagePath, home.file("out.mht")));
+    auto parsed = testsupport::parseWithPythonEmail(home.file("out.mht"));
+    ASSERT_TRUE(parsed.ok);
+    std::vector<std::string> packed;
+    for (const auto& part : parsed.parts) packed.push_back(part.body);
+    EXPECT_EQ(packed, bodies) << pagePath;
+  }
+}
+
+// What the page shows, by the element and by the kind its name gives.
+TEST(MhtConverter, PacksWhatThePageShowsByElementAndKind) {
+  testsupport::TempDir dir;
+  for (const char* name : {"a.gif", "b.png", "c.jpg", "d.css", "e.js", "f.htm", "g.gif", "h.png", "i.bmp",
+                           "j.css", "k.gif", "l.wav", "m.txt", "n.png", "o.gif", "p.png", "q.gif"})
+    ASSERT_TRUE(writeFile(dir.file(name), std::string("<") + name + ">"));
+  ASSERT_TRUE(writeFile(dir.file("d.css"), "@import \"j.css\"; body { background: url( 'k.gif' ) } /* url(q.gif) */"));
+  const std::string html =
+      "<body background=\"a.gif\"><img src=b.png><table><td background='c.jpg'></table>"
+      "<link rel=\"alternate StyleSheet\" href=\"d.css\"><link rel=icon href=\"n.png\">"
+      "<script src=\"e.js\">document.write('<img src=\"o.gif\">')</script><iframe src=\"f.htm\"></iframe>"
+      "<p style=\"background-image:url(g.gif)\">x</p><style>p { background: url(\"h.png\") }</style>"
+      "<!-- <img src=\"p.png\"> --><a href=\"i.bmp\">i</a><img src=\"l.wav\"><img src=\"m.txt\">"
+      "<link rel=stylesheet href=\"i.bmp\">";
+  ASSERT_TRUE(writeFile(dir.file("page.htm"), html));
+  ASSERT_TRUE(MhtConverter().Convert(dir.file("page.htm"), dir.file("out.mht")));
+  auto parsed = testsupport::parseWithPythonEmail(dir.file("out.mht"));
+  ASSERT_TRUE(parsed.ok);
+  std::vector<std::string> packed;
+  for (const auto& part : parsed.parts) packed.push_back(platform::fileNameOf(part.location));
+  EXPECT_EQ(packed, (std::vector<std::string>{"page.htm", "a.gif", "b.png", "c.jpg", "d.css", "j.css", "k.gif",
+                                              "e.js", "f.htm", "g.gif", "h.png"}));
 }
 
 TEST(MhtConverter, ReferencesResolveLikeABrowserWould) {

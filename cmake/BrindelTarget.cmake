@@ -22,7 +22,10 @@ if(BRINDEL_LINE_TABLES)
 endif()
 
 if(BRINDEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 after the build type's -O2, as the sanitizers' own guides advise: the
+  # checks lose nothing, and the instrumented build compiles in about half
+  # the time (it is the longest step of a test run).
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(BRINDEL_POOL_DEBUG=1)
 endif()

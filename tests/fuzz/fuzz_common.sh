@@ -4,9 +4,6 @@
 #   build_fuzzers NAME...                 builds OUT/bin/NAME_fuzzer of each NAME
 #                                         (tests/fuzz/CMakeLists.txt) in OUT, the
 #                                         project configured with clang and BRINDEL_FUZZ
-#   build_fuzzer NAME OBJDIR SOURCES...   compiles SOURCES with FLAGS and links
-#                                         tests/fuzz/NAME_fuzzer.cpp with LIBS into
-#                                         OUT/bin, for a target CMake does not build
 #   run_fuzzer NAME SEEDS                 runs it for SECONDS_EACH; a crash leaves
 #                                         its input as OUT/crash-NAME-* and fails
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -30,20 +27,6 @@ build_fuzzers() {
     -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     -DBRINDEL_FUZZ=ON -DBRINDEL_BENCH=OFF "${options[@]}" >/dev/null
   cmake --build "$OUT" -j "$(nproc)" --target "${targets[@]}"
-}
-
-build_fuzzer() {
-  local name=$1 objdir=$2
-  shift 2
-  mkdir -p "$objdir" "$OUT/bin"
-  local objects=() src obj
-  for src in "$@"; do
-    obj="$objdir/$(echo "$src" | tr / _).o"
-    "$CXX" "${FLAGS[@]}" -fsanitize=fuzzer-no-link,address,undefined -c "$ROOT/$src" -o "$obj"
-    objects+=("$obj")
-  done
-  "$CXX" "${FLAGS[@]}" -fsanitize=fuzzer,address,undefined "$ROOT/tests/fuzz/${name}_fuzzer.cpp" \
-    "${objects[@]}" "${LIBS[@]}" -o "$OUT/bin/${name}_fuzzer"
 }
 
 run_fuzzer() {

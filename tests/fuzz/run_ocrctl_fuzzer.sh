@@ -1,18 +1,13 @@
 #!/usr/bin/env bash
-# Builds the OCR control's libFuzzer target (pattern files, DIBs) with clang,
-# apart from the main GCC build, and runs it for a bounded time from seeds it
+# Builds the OCR control's libFuzzer target (pattern files, DIBs) with clang
+# (tests/fuzz/CMakeLists.txt, apart from the main GCC build) and runs it for a bounded time from seeds it
 # makes itself.
 #   FUZZ_SECONDS=60  FUZZ_BUILD_DIR=build-fuzz
 # A crash leaves its input as <build dir>/crash-ocrctl_inputs-* and fails the script.
 set -euo pipefail
 # shellcheck source=tests/fuzz/fuzz_common.sh
 source "$(dirname "$0")/fuzz_common.sh"
-SOURCES=(ocrctl/compound_file.cpp ocrctl/pattern_store.cpp ocrctl/working_image.cpp
-         platform/paths.cpp platform/global_memory.cpp)
-read -r -a LIBS <<<"$(pkg-config --libs libgsf-1)"
-read -r -a CFLAGS <<<"$(pkg-config --cflags libgsf-1)"
-FLAGS=(-std=c++20 -O1 -g -fPIC -fno-omit-frame-pointer -I"$ROOT" "${CFLAGS[@]}")
-build_fuzzer ocrctl_inputs "$OUT/obj-ocrctl" "${SOURCES[@]}"
+build_fuzzers ocrctl_inputs
 
 # Seeds: a small compound file (from python3-olefile's reader's point of view
 # any valid one will do: ImageMagick cannot make one, so the build's own

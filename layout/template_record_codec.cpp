@@ -47,6 +47,21 @@ void copyIn(std::array<std::uint8_t, N>& bytes, const std::uint8_t* at) {
   std::memcpy(bytes.data(), at, N);
 }
 
+// Number, sub-number and the settings up to the line ends, from `run`: the
+// record's bytes from kNumber on, which the earlier tails hold alike.
+void decodeRun(const std::uint8_t* run, TemplateFieldRecord& r) {
+  auto at = [run](std::size_t offset) { return run + (offset - rec::kNumber); };
+  r.number = word(at(rec::kNumber));
+  r.subNumber = word(at(rec::kSubNumber));
+  r.language = word(at(rec::kLanguage));
+  r.tiers = word(at(rec::kTiers));
+  copyIn(r.leading, at(rec::kLeadingBytes));
+  r.direction = *at(rec::kDirection);
+  r.fieldKind = *at(rec::kFieldKind);
+  copyIn(r.options, at(rec::kOptionBytes));
+  r.lineEnds = *at(rec::kLineEnds);
+}
+
 void decodeCurrent(const std::uint8_t* b, TemplateFieldRecord& r) {
   r.rect = rectAt(b + rec::kFieldRect, 2);
   for (std::size_t i = 0; i < r.blocks.size(); ++i) r.blocks[i] = rectAt(b + rec::kBlockRects + rec::kRectBytes * i, 2);
@@ -55,15 +70,7 @@ void decodeCurrent(const std::uint8_t* b, TemplateFieldRecord& r) {
     r.children[i] = rectAt(b + rec::kChildRects + rec::kRectBytes * i, 2);
   }
   r.childCount = word(b + rec::kChildCount);
-  r.number = word(b + rec::kNumber);
-  r.subNumber = word(b + rec::kSubNumber);
-  r.language = word(b + rec::kLanguage);
-  r.tiers = word(b + rec::kTiers);
-  copyIn(r.leading, b + rec::kLeadingBytes);
-  r.direction = b[rec::kDirection];
-  r.fieldKind = b[rec::kFieldKind];
-  copyIn(r.options, b + rec::kOptionBytes);
-  r.lineEnds = b[rec::kLineEnds];
+  decodeRun(b + rec::kNumber, r);
   r.charKindMask = word(b + rec::kCharKindMask);
   r.byte9 = b[rec::kByte9];
   r.byte20 = b[rec::kByte20];
@@ -80,15 +87,7 @@ void decodeOld(const std::uint8_t* b, std::size_t coordinateBytes, TemplateField
   const std::uint8_t* tail = b + old::kCoordinates * coordinateBytes;
   r.blockCount = static_cast<std::int16_t>(
       std::min<std::uint16_t>(platform::loadLe16(tail + old::kBlockCount), rec::kRectSlots));
-  r.number = word(tail + old::kNumber);
-  r.subNumber = word(tail + old::kSubNumber);
-  r.language = word(tail + old::kLanguage);
-  r.tiers = word(tail + old::kTiers);
-  copyIn(r.leading, tail + old::kLeadingBytes);
-  r.direction = tail[old::kDirection];
-  r.fieldKind = tail[old::kFieldKind];
-  copyIn(r.options, tail + old::kOptionBytes);
-  r.lineEnds = tail[old::kLineEnds];
+  decodeRun(tail + old::kNumber, r);
   r.charKindMask = tail[old::kCharKindMaskLow];
 }
 

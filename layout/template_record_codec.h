@@ -70,21 +70,21 @@ static_assert(kReserved <= kTemplateFieldBytes);
 
 // The records of earlier versions: the field's rectangle and the fifty block
 // rectangles as 204 coordinates of 2 (Old16) or 4 bytes (Old32: the low word
-// is the coordinate), then a tail at these positions from its start.  They
-// kept no children.
+// is the coordinate), then a tail: the block count, and from kNumber on the
+// same run of values as the current record's from its kNumber on, up to the
+// low byte of the character-kind mask.  They kept no children.
 namespace old_template_record {
 inline constexpr std::size_t kCoordinates = 204;
-inline constexpr std::size_t kBlockCount = 0;      // unsigned word; above 50 reads as 50
-inline constexpr std::size_t kNumber = 2;          // word
-inline constexpr std::size_t kSubNumber = 4;       // word
-inline constexpr std::size_t kLanguage = 6;        // word: parameter word 5
-inline constexpr std::size_t kTiers = 8;           // word: parameter word 18
-inline constexpr std::size_t kLeadingBytes = 10;   // 5 bytes: parameter bytes 0-4
-inline constexpr std::size_t kDirection = 15;      // parameter byte 7
-inline constexpr std::size_t kFieldKind = 16;      // parameter byte 8
-inline constexpr std::size_t kOptionBytes = 17;    // 8 bytes: parameter bytes 10-17
-inline constexpr std::size_t kLineEnds = 25;       // parameter byte 22
-inline constexpr std::size_t kCharKindMaskLow = 26;  // the low byte of parameter word 24
+// Positions from the start of the tail.
+inline constexpr std::size_t kBlockCount = 0;  // unsigned word; above 50 reads as 50
+inline constexpr std::size_t kNumber = 2;
+// Where a value of the current record (template_record::kNumber up to the
+// low byte of kCharKindMask) lies in the tail.
+constexpr std::size_t at(std::size_t currentOffset) { return kNumber + (currentOffset - template_record::kNumber); }
+inline constexpr std::size_t kCharKindMaskLow = at(template_record::kCharKindMask);  // the run's last byte
+
+static_assert(kCoordinates * 2 + kCharKindMaskLow < kOldRecordBytes16);
+static_assert(kCoordinates * 4 + kCharKindMaskLow < kOldRecordBytes32);
 }  // namespace old_template_record
 
 struct TemplateRect {

@@ -402,8 +402,8 @@ class TemplateConversionTest : public TemplateTableTest {
     const std::size_t tail = old::kCoordinates * c;
     platform::storeLe16(&r[tail + old::kBlockCount], static_cast<std::uint16_t>(blockCount));
     platform::storeLe16(&r[tail + old::kNumber], 7);
-    r[tail + old::kLeadingBytes] = 0xA0;  // parameter byte 0
-    r[tail + old::kDirection] = 1;
+    r[tail + old::at(template_record::kLeadingBytes)] = 0xA0;  // parameter byte 0
+    r[tail + old::at(template_record::kDirection)] = 1;
     r[tail + old::kCharKindMaskLow] = 0x3C;
     r[tail + old::kCharKindMaskLow + 1] = 0xFF;  // not carried over
     f.insert(f.end(), r.begin(), r.end());

@@ -16,7 +16,7 @@ bool readTemplateFileHeader(std::span<const std::uint8_t> bytes, TemplateFileHea
 
 std::size_t charBlocksOffset(const TemplateFileHeader& h) {
   return kTemplateFileHeaderBytes + h.attributeLength + 8u * h.horizontalLines + 8u * h.verticalLines +
-         kTemplateFieldRecordBytes * h.fieldRecords;
+         kTemplateFieldBytes * h.fieldRecords;
 }
 
 CharBlockFind findCharBlock(std::span<const std::uint8_t> bytes, int runIndex, CharBlockPlace* out) {

@@ -12,6 +12,8 @@
 // there.  Nothing is read that is not inside the bytes.
 #pragma once
 
+#include "layout/template_record_codec.h"  // kTemplateFieldBytes
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,7 +22,6 @@
 namespace layout {
 
 inline constexpr std::size_t kTemplateFileHeaderBytes = 32;
-inline constexpr std::size_t kTemplateFieldRecordBytes = 870;
 inline constexpr std::size_t kCharBlockHeaderBytes = 6;
 
 struct TemplateFileHeader {

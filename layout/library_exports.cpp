@@ -372,11 +372,11 @@ short ReadTemplate(void* window, int, void* image, userfld**, short width, short
           read = layout::read_template(ctx, templateNumber, &state.inputFields, &lines.templ, &lines.page,
                                        layout::parameterTables().set3(12));
         }
-        if (read != 1) return 1;
+        if (read != kStatusDone) return 1;
         state.templateNumber = ctx.current;
         state.templateTouched = true;
         if (numberOut != nullptr) *numberOut = templateNumber;
-        return read == 1 ? 0 : 1;
+        return read == kStatusDone ? 0 : 1;
       },
       short{1});
 }

@@ -389,7 +389,7 @@ short read_template_core(TemplateContext& ctx, int number, userfld** fields, Kei
 
 short read_template(TemplateContext& ctx, int number, userfld** fields, KeisenPair* lines, KeisenPair* pageLines,
                     int threshold) {
-  if (read_template_core(ctx, number, fields, lines, *pageLines, threshold) != kStatusDone) return 0;
+  if (read_template_core(ctx, number, fields, lines, *pageLines, threshold) != kStatusDone) return kStatusNothing;
   // A folder whose templates were never named has no names file; the
   // template is loaded all the same, and reporting it as not read would
   // leave the caller believing its old fields are in place.
@@ -398,7 +398,7 @@ short read_template(TemplateContext& ctx, int number, userfld** fields, KeisenPa
     *pageLines = *lines;
     *lines = KeisenPair{};
   }
-  return 1;
+  return kStatusDone;
 }
 
 }  // namespace layout

@@ -8,7 +8,6 @@
 #include "layout/line_field_steps.h"
 #include "layout/parameter_tables.h"
 #include "layout/template_table.h"
-#include "platform/byte_order.h"
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
@@ -25,10 +24,6 @@ namespace layout {
 namespace {
 
 constexpr std::size_t kNamesFileMaxBytes = kTemplateCapacity * kTemplateNameRecordBytes;
-
-std::int16_t entryWord(const TemplateFieldEntry& e, int at) {
-  return static_cast<std::int16_t>(platform::loadLe16(&e[static_cast<std::size_t>(at)]));
-}
 
 // A table entry names a file in the folder: only the digits that
 // registration writes are accepted, so a crafted table cannot point a read
@@ -169,52 +164,6 @@ short settle_template_rings(short status, userfld* ring, KeisenPair pair, userfl
   *fields = ring;
   free_keisen_pair(lines);
   *lines = pair;
-  return kStatusDone;
-}
-
-short template_field_to_fld(const TemplateFieldEntry& e, userfld** ring) {
-  userfld* f = append_fld(ring);
-  if (f == nullptr) return kStatusNoMemory;
-  f->left = entryWord(e, 0);
-  f->top = entryWord(e, 2);
-  f->right = entryWord(e, 4);
-  f->bottom = entryWord(e, 6);
-  f->number = entryWord(e, 812);
-  f->subNumber = entryWord(e, 814);
-  ParamBlock& p = f->params;
-  p.setWord(ParamBlock::kLanguageWord, entryWord(e, 816));
-  p.setWord(ParamBlock::kTierCount, entryWord(e, 818));
-  for (int i = 0; i < 5; ++i) p.setByte(i, e[static_cast<std::size_t>(820 + i)]);
-  p.setByte(ParamBlock::kDirection, e[825]);
-  p.setByte(ParamBlock::kFieldKind, e[826]);
-  for (int i = 0; i < 8; ++i) p.setByte(10 + i, e[static_cast<std::size_t>(827 + i)]);
-  p.setByte(ParamBlock::kLineEnds, e[835]);
-  p.setWord(ParamBlock::kCharKindMask, entryWord(e, 836));
-  p.setByte(9, e[838]);
-  p.setByte(20, e[839]);
-  p.setByte(21, e[840]);
-  const int blocks = std::min<int>(entryWord(e, 408), 50);
-  if (p.byte(ParamBlock::kCharBlocks) == 1) {
-    for (int i = 0; i < blocks; ++i) {
-      recg* r = append_recg(&f->blocks);
-      if (r == nullptr) return kStatusNoMemory;
-      r->left = entryWord(e, 8 + 8 * i);
-      r->top = entryWord(e, 10 + 8 * i);
-      r->right = entryWord(e, 12 + 8 * i);
-      r->bottom = entryWord(e, 14 + 8 * i);
-    }
-  }
-  const int children = entryWord(e, 810);
-  if (children >= 1 && children <= 50) {
-    for (int i = 0; i < children; ++i) {
-      userfld* c = append_fld(&f->children);
-      if (c == nullptr) return kStatusNoMemory;
-      c->left = entryWord(e, 410 + 8 * i);
-      c->top = entryWord(e, 412 + 8 * i);
-      c->right = entryWord(e, 414 + 8 * i);
-      c->bottom = entryWord(e, 416 + 8 * i);
-    }
-  }
   return kStatusDone;
 }
 

@@ -6,6 +6,10 @@
 // reserved to 148, slot bytes (148), eleven arrays of 300 words (448),
 // 300 entries of 16 bytes (7048).  The table of earlier versions is the same
 // without the 20-byte title.
+//
+// "@N" file: header (32: attribute length, horizontal and vertical line
+// counts, record count), the attribute, the lines (8 bytes each), the field
+// records (template_record_codec.h), the character-kind blocks to the end.
 #include "layout/template_table.h"
 
 #include "layout/layout_status.h"
@@ -140,36 +144,13 @@ std::vector<std::uint8_t> encode_template_file(const TemplateFile& file) {
   return out;
 }
 
-TemplateFieldEntry convert_old_template_record(std::span<const std::uint8_t> r, TemplateRecordKind kind) {
-  TemplateFieldEntry e{};
-  // The 32-bit version stored every coordinate as a 32-bit value; its low
-  // word is the coordinate.
-  const bool wide = kind == TemplateRecordKind::Old32;
-  const std::size_t coord = wide ? 4 : 2;
-  for (std::size_t i = 0; i < 4 + 200; ++i) {
-    std::memcpy(&e[i * 2], &r[i * coord], 2);
-  }
-  const std::size_t tail = wide ? 816 : 408;
-  const std::uint16_t blocks = std::min<std::uint16_t>(loadLe16(&r[tail]), 50);
-  storeLe16(&e[408], blocks);
-  std::memcpy(&e[812], &r[tail + 2], 8);    // number, sub-number, language word, bytes 18-19
-  std::memcpy(&e[820], &r[tail + 10], 4);   // parameter bytes 0-3
-  e[824] = r[tail + 14];                    // parameter byte 4
-  std::memcpy(&e[825], &r[tail + 15], 10);  // direction, kind, parameter bytes 10-17
-  e[835] = r[tail + 25];                    // line ends
-  e[836] = r[tail + 26];                    // character-kind mask, low byte
-  return e;
-}
-
 short decode_template_file(std::span<const std::uint8_t> bytes, TemplateFile* file, TemplateRecordKind kind) {
   if (bytes.size() < kTemplateFileHeaderBytes || bytes.size() > kTemplateFileMaxBytes) return kStatusFileRead;
   const std::size_t L = loadLe16(&bytes[0]);
   const std::size_t H = loadLe16(&bytes[2]);
   const std::size_t V = loadLe16(&bytes[4]);
   const std::size_t N = loadLe16(&bytes[6]);
-  const std::size_t recordBytes = kind == TemplateRecordKind::Current ? kTemplateFieldBytes
-                                  : kind == TemplateRecordKind::Old16 ? kOldRecordBytes16
-                                                                      : kOldRecordBytes32;
+  const std::size_t recordBytes = template_record_bytes(kind);
   if (L > kTemplateAttributeMax) return kStatusFileRead;
   const std::size_t linesAt = kTemplateFileHeaderBytes + L;
   const std::size_t fieldsAt = linesAt + 8 * (H + V);
@@ -183,12 +164,15 @@ short decode_template_file(std::span<const std::uint8_t> bytes, TemplateFile* fi
   for (std::size_t i = 0; i < V; ++i) f.vlines.push_back(getLine(&bytes[linesAt + 8 * (H + i)]));
   f.fields.resize(N);
   for (std::size_t i = 0; i < N; ++i) {
-    const std::uint8_t* r = &bytes[fieldsAt + recordBytes * i];
+    const std::span<const std::uint8_t> r = bytes.subspan(fieldsAt + recordBytes * i, recordBytes);
+    // A current record is kept as stored, reserved bytes and all.
     if (kind == TemplateRecordKind::Current) {
-      std::memcpy(f.fields[i].data(), r, kTemplateFieldBytes);
-    } else {
-      f.fields[i] = convert_old_template_record({r, recordBytes}, kind);
+      std::copy(r.begin(), r.end(), f.fields[i].begin());
+      continue;
     }
+    TemplateFieldRecord record;
+    if (decode_template_record(r, &record, kind) != kStatusDone) return kStatusFileRead;
+    f.fields[i] = encode_template_record(record);
   }
   f.charBlocks.assign(bytes.begin() + static_cast<std::ptrdiff_t>(blocksAt), bytes.end());
   *file = std::move(f);

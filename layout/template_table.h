@@ -26,7 +26,7 @@
 #include "layout/char_block.h"       // kTemplateFileMaxBytes, template_file_path, write_char_blocks
 #include "layout/char_block_file.h"  // kTemplateFileHeaderBytes
 #include "layout/records.h"
-#include "layout/template_field.h"
+#include "layout/template_field.h"  // template_field_to_fld, the record codec
 
 #include <array>
 #include <cstdint>
@@ -101,11 +101,6 @@ struct TemplateFile {
   std::vector<std::uint8_t> charBlocks;  // everything after the field records, kept as it is
 };
 
-// Field records of the per-template files of earlier versions.
-enum class TemplateRecordKind { Current, Old16, Old32 };
-inline constexpr std::size_t kOldRecordBytes16 = 467;
-inline constexpr std::size_t kOldRecordBytes32 = 875;
-
 struct TemplateName {
   std::int32_t number = 0;
   std::int32_t flag = 0;   // 1: reading the template also replaces the page's ruled lines
@@ -127,10 +122,9 @@ short decode_old_template_table(std::span<const std::uint8_t> bytes, TemplateTab
 std::vector<std::uint8_t> encode_template_file(const TemplateFile& file);
 // 1, or -123 when the counts of the header do not fit the bytes or the
 // attribute text exceeds its buffer.  Old records are converted to the
-// 870-byte form (character-block counts above 50 become 50).
+// current form (see decode_template_record).
 short decode_template_file(std::span<const std::uint8_t> bytes, TemplateFile* file,
                            TemplateRecordKind kind = TemplateRecordKind::Current);
-TemplateFieldEntry convert_old_template_record(std::span<const std::uint8_t> record, TemplateRecordKind kind);
 
 std::array<std::uint8_t, kTemplateNameRecordBytes> encode_template_name(const TemplateName& name);
 TemplateName decode_template_name(std::span<const std::uint8_t, kTemplateNameRecordBytes> record);
@@ -192,9 +186,6 @@ bool valid_vline(const Keisen& line);
 // and *lines, otherwise they are freed and the caller's stay whole.
 // Returns `status`.
 short settle_template_rings(short status, userfld* ring, KeisenPair pair, userfld** fields, KeisenPair* lines);
-// Appends the field of a stored record to the ring (with its character
-// blocks and children); 1 or -111.
-short template_field_to_fld(const TemplateFieldEntry& entry, userfld** ring);
 
 // --- the table --------------------------------------------------------------
 

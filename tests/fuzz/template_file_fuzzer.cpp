@@ -3,6 +3,7 @@
 // accepted must stay within its counts and read back the same once written.
 #include "layout/template_table.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (layout::decode_template_file(bytes, &file, kinds[data[0] % 3]) != 1) return 0;
   if (file.attribute.size() > layout::kTemplateAttributeMax || file.charBlocks.size() > bytes.size()) __builtin_trap();
   for (const auto& f : file.fields) {
+    layout::TemplateFieldRecord record;
+    if (layout::decode_template_record(f, &record) != 1) __builtin_trap();
     // Converted records never carry more than 50 character blocks.
-    if (data[0] % 3 != 0 && (f[408] | (f[409] << 8)) > 50) __builtin_trap();
+    if (data[0] % 3 != 0 && record.blockCount > 50) __builtin_trap();
+    // A record writes back as it was read, up to its reserved tail.
+    const auto again = layout::encode_template_record(record);
+    if (!std::equal(again.begin(), again.begin() + layout::template_record::kReserved, f.begin())) __builtin_trap();
   }
   const auto encoded = layout::encode_template_file(file);
   layout::TemplateFile again;

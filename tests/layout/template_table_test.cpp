@@ -204,7 +204,12 @@ TEST_F(TemplateTableTest, StoredBlocksAndChildrenComeBackWithinTheirLimits) {
   ASSERT_EQ(register_template(ctx_, fields_, lines_, page_, kSlotActive), 1);
   // A crafted count of 60 is read as 50, not past the 400-byte area.
   auto bytes = fileBytes(path("@N000000"));
-  platform::storeLe16(&bytes[32 + 408], 60);
+  const auto stored = std::span(bytes).subspan(kTemplateFileHeaderBytes, kTemplateFieldBytes);
+  TemplateFieldRecord crafted;
+  ASSERT_EQ(decode_template_record(stored, &crafted), 1);
+  crafted.blockCount = 60;
+  const TemplateFieldEntry craftedBytes = encode_template_record(crafted);
+  std::copy(craftedBytes.begin(), craftedBytes.end(), stored.begin());
   writeBytes(path("@N000000"), bytes);
   TemplateTable table;
   ASSERT_EQ(open_template_table(ctx_.tablePath, &table), 1);
@@ -393,18 +398,27 @@ class TemplateConversionTest : public TemplateTableTest {
     platform::storeLe16(&r[c * 3], static_cast<std::uint16_t>(-3));
     if (wide) platform::storeLe16(&r[2], 0x7777);  // high word of x1: dropped
     platform::storeLe16(&r[c * 4], 44);              // first block's left
-    const std::size_t tail = wide ? 816 : 408;
-    platform::storeLe16(&r[tail], static_cast<std::uint16_t>(blockCount));
-    platform::storeLe16(&r[tail + 2], 7);   // number
-    r[tail + 10] = 0xA0;                    // parameter byte 0
-    r[tail + 15] = 1;                       // direction
-    r[tail + 26] = 0x3C;                    // mask low byte
-    r[tail + 27] = 0xFF;                    // not carried over
+    namespace old = old_template_record;
+    const std::size_t tail = old::kCoordinates * c;
+    platform::storeLe16(&r[tail + old::kBlockCount], static_cast<std::uint16_t>(blockCount));
+    platform::storeLe16(&r[tail + old::kNumber], 7);
+    r[tail + old::at(template_record::kLeadingBytes)] = 0xA0;  // parameter byte 0
+    r[tail + old::at(template_record::kDirection)] = 1;
+    r[tail + old::kCharKindMaskLow] = 0x3C;
+    r[tail + old::kCharKindMaskLow + 1] = 0xFF;  // not carried over
     f.insert(f.end(), r.begin(), r.end());
     f.insert(f.end(), {0, 0, 1, 0, 1, 0, 0x42});
     char name[16];
     std::snprintf(name, sizeof name, "@@%06d", slot);
     writeBytes(path(name), f);
+  }
+  // The one record of a converted file written by writeOldFile (behind its
+  // 2-byte attribute and one line).
+  static TemplateFieldRecord convertedRecord(const std::vector<std::uint8_t>& file) {
+    TemplateFieldRecord r;
+    EXPECT_EQ(decode_template_record(std::span(file).subspan(kTemplateFileHeaderBytes + 2 + 8, kTemplateFieldBytes), &r),
+              1);
+    return r;
   }
 };
 
@@ -429,15 +443,15 @@ TEST_F(TemplateConversionTest, OldTableOfSixteenBitRecordsConverts) {
 
   const auto f = fileBytes(path("@N000001"));
   ASSERT_EQ(f.size(), 32u + 2 + 8 + 870 + 7);
-  const std::size_t r = 42;
-  EXPECT_EQ(word(f, r + 0), 100);
-  EXPECT_EQ(word(f, r + 6), -3);
-  EXPECT_EQ(word(f, r + 8), 44);
-  EXPECT_EQ(word(f, r + 408), 50);  // 60 blocks announced
-  EXPECT_EQ(word(f, r + 812), 7);
-  EXPECT_EQ(f[r + 820], 0xA0);
-  EXPECT_EQ(f[r + 825], 1);
-  EXPECT_EQ(word(f, r + 836), 0x3C);
+  const TemplateFieldRecord r = convertedRecord(f);
+  EXPECT_EQ(r.rect.left, 100);
+  EXPECT_EQ(r.rect.bottom, -3);
+  EXPECT_EQ(r.blocks[0].left, 44);
+  EXPECT_EQ(r.blockCount, 50);  // 60 blocks announced
+  EXPECT_EQ(r.number, 7);
+  EXPECT_EQ(r.leading[0], 0xA0);
+  EXPECT_EQ(r.direction, 1);
+  EXPECT_EQ(r.charKindMask, 0x3C);
   EXPECT_EQ(f.back(), 0x42);  // the character-kind blocks follow unchanged
   EXPECT_EQ(check_template_table(folder_, {}), 0);
 }
@@ -448,10 +462,11 @@ TEST_F(TemplateConversionTest, ThirtyTwoBitRecordsTakeTheLowWords) {
   ASSERT_EQ(convert_template_table(2, folder_), 0);
   const auto f = fileBytes(path("@N000000"));
   ASSERT_EQ(f.size(), 32u + 2 + 8 + 870 + 7);
-  EXPECT_EQ(word(f, 42), 100);
-  EXPECT_EQ(word(f, 42 + 6), -3);
-  EXPECT_EQ(word(f, 42 + 408), 3);
-  EXPECT_EQ(word(f, 42 + 836), 0x3C);
+  const TemplateFieldRecord r = convertedRecord(f);
+  EXPECT_EQ(r.rect.left, 100);
+  EXPECT_EQ(r.rect.bottom, -3);
+  EXPECT_EQ(r.blockCount, 3);
+  EXPECT_EQ(r.charKindMask, 0x3C);
 }
 
 TEST_F(TemplateConversionTest, DeclinedOrFailedConversionIsNotReportedUsable) {

@@ -10,8 +10,8 @@
 //   SaveState           writes all frame state
 //   RunPendingWork      the pump of scan, earlier-product import and list import
 //   Scanning            the scan controller (scanner, scans, page registration)
+//   Desktops            the desktop bar's controller (desktops, their list, media)
 //   SetStatusPaneText, ShowDocumentCount, ShowApplicationHint   status bar
-//   OnDesktopAddRemove, OnDesktopSelChange, OnMediaExchange     desktops and media
 //   Action              the QAction of a command identifier
 //
 // The document, the browser view and the imaging control arrive later; the
@@ -21,7 +21,7 @@
 // reach the editor).
 
 #include "shell/app_bar.h"
-#include "shell/desktop_drive.h"
+#include "shell/desktop_bar_controller.h"
 #include "shell/document_observer.h"
 #include "shell/fd3_doc.h"
 #include "shell/intake_controller.h"
@@ -41,7 +41,6 @@
 #include <vector>
 #include <map>
 
-class DesktopRegisterDlg;
 class SettingsSheet;
 class AppRegistrationDlg;
 class UpdateCheckController;
@@ -57,8 +56,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
 
  public:
   enum class Request { Scan, EarlierImport, ListImport };
-  // Runs the desktop registration dialog modally; its result code.
-  using DesktopDialogRunner = std::function<int(DesktopRegisterDlg& dialog)>;
+  using DesktopDialogRunner = DesktopBarController::DialogRunner;
   // Runs the settings sheet modally; its result code.
   using SettingsSheetRunner = std::function<int(SettingsSheet& sheet)>;
   using AppRegistrationRunner = std::function<int(AppRegistrationDlg& dialog)>;
@@ -74,10 +72,10 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
 
   QToolBar* GetMainToolBar() const { return mainToolBar_; }
   QToolBar* GetApplicationBar() const { return applicationBar_; }
-  QToolBar* GetDesktopBar() const { return desktopBar_; }
+  QToolBar* GetDesktopBar() const { return desktops_->Bar(); }
   QToolBar* GetViewerToolBar() const { return viewerToolBar_; }
   QToolBar* GetImageToolBar() const { return imageToolBar_; }
-  QComboBox* DesktopCombo() const { return desktopCombo_; }
+  QComboBox* DesktopCombo() const { return desktops_->Combo(); }
   QAction* Action(int commandId) const;
   // The hidden modeless confirmation before an outside program is started
   // for a file the viewer cannot show.
@@ -110,10 +108,13 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The migration of the earlier product and the list import that requests
   // of other programs start.
   IntakeController& Intake() { return *intake_; }
-  bool IsRemovableDesktop() const { return removableDesktop_; }
+  // The desktops: the desktop bar, the registered desktops and the medium
+  // of the current one.
+  DesktopBarController& Desktops() { return *desktops_; }
+  bool IsRemovableDesktop() const { return desktops_->IsRemovableDesktop(); }
   // Tests put a medium of their own under a desktop, and answer the dialog.
-  void SetDriveProbe(DriveProbe probe) { driveProbe_ = std::move(probe); }
-  void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktopDialogRunner_ = std::move(runner); }
+  void SetDriveProbe(DriveProbe probe) { desktops_->SetDriveProbe(std::move(probe)); }
+  void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktops_->SetDialogRunner(std::move(runner)); }
   void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsSheetRunner_ = std::move(runner); }
   void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
   void SetAppRegistrationRunner(AppRegistrationRunner runner) { appRegistrationRunner_ = std::move(runner); }
@@ -128,15 +129,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The home page and the HTML help in the desktop's browser.
   void OnHomePage();
   void OnHelp();
-
-  // The desktop registration dialog; on OK the combo box is refilled.
-  void OnDesktopAddRemove();
-  // Switches to the desktop selected in the combo box; one that cannot be
-  // found gives way to the default desktop (the sample folder).
-  void OnDesktopSelChange();
-  // Closes the open folder while the user exchanges the medium of the
-  // current desktop, then shows the medium's tree and reopens the folder.
-  void OnMediaExchange();
 
   // The central widget slot: the browser view, once it exists.
   void SetView(QWidget* view);
@@ -208,10 +200,12 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void OnRequestMessage(Request request, std::intptr_t wParam);
   void OnScheduledTidyUp();
   void OnAppAbout();
+  // The desktop commands, under the busy flag and followed by the pump.
+  void OnDesktopAddRemove();
+  void OnMediaExchange();
 
   bool CreateMainToolBar();
   bool CreateApplicationBar();
-  bool CreateDesktopBar();
   bool CreateStatusBar();
   bool CreateViewerToolBar();
   bool CreateImageToolBar();
@@ -220,19 +214,10 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QAction* MakeAction(int commandId, const QString& text, const QString& prompt = {});
   void CreateTitleEditingKeys();
 
+  // Seams: the steps that need the imaging control, the document or the
+  // viewer. Each does what it can without them.
   bool ProbeImagingControl();
-  // Seams: the steps that need the scanner library, the registered
-  // applications, the document or the browser view. Each does what it can
-  // without them and names what it will call.
-  void RestoreFolderTree(const QString& desktop, const QString& folderPath, bool openFolder);
-  QString DocumentFolderPath() const;
   void CloseDocumentFolder();
-  // Closes the open folder and empties the panes, before another tree is shown.
-  void ReleaseOpenFolder();
-  // The default desktop, made when missing and selected in the combo box.
-  QString SelectDefaultDesktop();
-  void NoteDesktopDrive(const QString& desktop);
-  void RefillDesktops(const QStringList& desktops);
   bool ViewerShown() const;
   bool SwitchViewerToBrowser();
   void RunHotScan();
@@ -252,18 +237,11 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   bool earlierImportRequested_ = false;
   bool listImportRequested_ = false;
   QString commandLine_;
-  bool removableDesktop_ = false;
-  QString currentFolderPath_;  // kept for SaveState until the document exists
 
   QToolBar* mainToolBar_ = nullptr;
   QToolBar* applicationBar_ = nullptr;
-  QToolBar* desktopBar_ = nullptr;
   QToolBar* viewerToolBar_ = nullptr;
   QToolBar* imageToolBar_ = nullptr;
-  QComboBox* desktopCombo_ = nullptr;
-  QPushButton* mediaButton_ = nullptr;
-  DriveProbe driveProbe_;
-  DesktopDialogRunner desktopDialogRunner_;
   SettingsSheetRunner settingsSheetRunner_;
   UrlOpener urlOpener_;
   AppRegistrationRunner appRegistrationRunner_;
@@ -280,6 +258,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::vector<QMenu*> viewerMenus_;
   bool viewerMenusShown_ = false;
   // Last, so that they go before the bars and settings they use.
+  std::unique_ptr<DesktopBarController> desktops_;
   std::unique_ptr<ScanController> scanning_;
   std::unique_ptr<UpdateCheckController> updateCheck_;
   std::unique_ptr<IntakeController> intake_;

@@ -24,7 +24,7 @@
 #include "shell/posted_message.h"
 #include "shell/progress_dialogs.h"
 #include "shell/settings_sheet.h"
-#include "shell/app_bar_dlg.h"
+#include "shell/app_bar_controller.h"
 #include "shell/update_check_controller.h"
 #include "shell/fd3_app.h"
 #include "shell/shell_log.h"
@@ -33,14 +33,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,13 +65,17 @@ constexpr int kProbeControlId = 1;
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent),
       settingsSheetRunner_([](SettingsSheet& sheet) { return sheet.exec(); }),
-      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      appRegistrationRunner_([](AppRegistrationDlg& dialog) { return dialog.exec(); }) {
+      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("ブリンデル3"));
   setMinimumSize(kMinimumTrackSize);
   setCentralWidget(new QWidget(this));
   centralWidget()->setObjectName(QStringLiteral("viewSlot"));
+  applications_ = std::make_unique<AppBarController>(*this);
+  connect(applications_.get(), &AppBarController::launchRequested, this, &CMainFrame::applicationLaunchRequested);
+  connect(applications_.get(), &AppBarController::hintChanged, this, [this](const QString& text) {
+    SetStatusPaneText(0, text.isEmpty() ? QString::fromUtf8(kDefaultPrompt) : text);
+  });
   desktops_ = std::make_unique<DesktopBarController>(*this);
   connect(desktops_.get(), &DesktopBarController::addRemoveClicked, this, [this] { RunCommand(cmd::kDesktopButton); });
   connect(desktops_.get(), &DesktopBarController::mediaExchangeClicked, this, [this] { RunCommand(cmd::kMediaButton); });
@@ -125,7 +127,7 @@ void CMainFrame::PreCreateWindow() {
 
 bool CMainFrame::OnCreate() {
   if (!ProbeImagingControl()) return false;
-  if (!CreateMainToolBar() || !CreateApplicationBar() || !CreateStatusBar() ||
+  if (!CreateMainToolBar() || !CreateStatusBar() ||
       !CreateViewerToolBar() || !CreateImageToolBar())
     return false;
   CreateMenus();
@@ -135,7 +137,7 @@ bool CMainFrame::OnCreate() {
   addToolBar(Qt::TopToolBarArea, viewerToolBar_);
   addToolBarBreak(Qt::TopToolBarArea);
   addToolBar(Qt::TopToolBarArea, desktops_->Bar());
-  addToolBar(Qt::RightToolBarArea, applicationBar_);
+  addToolBar(Qt::RightToolBarArea, applications_->Bar());
   addToolBar(Qt::LeftToolBarArea, imageToolBar_);
   desktops_->Bar()->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   viewerToolBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
@@ -149,7 +151,7 @@ bool CMainFrame::OnCreate() {
   imageToolBar_->hide();
 
   CSplashWnd::ShowSplashScreen(this);
-  BuildApplicationBar();
+  applications_->Build();
 
   settings_.LoadSettings(*profile, SystemFaceColor());
   searchHitMax_ = profile->value(BrowserKey(QStringLiteral("SearchHitMax")), 100).toInt();
@@ -186,20 +188,6 @@ bool CMainFrame::CreateMainToolBar() {
     mainToolBar_->addAction(action);
   }
   return true;
-}
-
-bool CMainFrame::CreateApplicationBar() {
-  applicationBar_ = new QToolBar(QStringLiteral("アプリケーションバー"), this);
-  applicationBar_->setObjectName(IdObjectName("bar", bar::kApplicationBar));
-  applicationBar_->setIconSize(QSize(32, 32));
-  // A button's hint goes when the pointer leaves the bar.
-  applicationBar_->installEventFilter(this);
-  return true;
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == applicationBar_ && event->type() == QEvent::Leave) ShowApplicationHint(-1);
-  return QMainWindow::eventFilter(watched, event);
 }
 
 bool CMainFrame::CreateStatusBar() {
@@ -369,7 +357,7 @@ void CMainFrame::CreateMenus() {
   fill(view, {{0, nullptr}, {cmd::kViewRefresh, "最新の情報に更新(&R)"}});
   QMenu* tools = bar->addMenu(QStringLiteral("ツール(&T)"));
   tools->setObjectName(QStringLiteral("toolsMenu"));
-  toolsMenu_ = tools;
+  applications_->SetToolsMenu(tools);
   fill(tools, {{cmd::kSearch, "検索(&F)..."},
                {cmd::kTidyUp, "文書整理(&C)..."},
                {0, nullptr},
@@ -394,7 +382,7 @@ void CMainFrame::CreateMenus() {
   // Bars shown and hidden from the View menu, checked while visible.
   const std::pair<int, QWidget*> toggles[] = {{cmd::kViewToolBar, mainToolBar_},
                                               {cmd::kViewStatusBar, statusBar()},
-                                              {cmd::kViewApplicationBar, applicationBar_},
+                                              {cmd::kViewApplicationBar, applications_->Bar()},
                                               {cmd::kViewDesktopBar, desktops_->Bar()}};
   for (const auto& [id, widget] : toggles) {
     QAction* action = Action(id);
@@ -485,12 +473,7 @@ void CMainFrame::OnSettings() {
   RunPendingWork();
 }
 
-void CMainFrame::OnApplicationSettings() {
-  AppRegistrationDlg dialog(platform::programIniPath(),
-                            QString::fromStdString(platform::programFolder()) + QStringLiteral("/AppReg.dat"), this);
-  appRegistrationRunner_(dialog);
-  BuildApplicationBar();
-}
+void CMainFrame::OnApplicationSettings() { applications_->EditRegistrations(); }
 
 void CMainFrame::OnUpdateCheck() {
   if (updateCheck_->Run()) RunPendingWork();
@@ -540,37 +523,7 @@ void CMainFrame::ShowDocumentCount(int count) {
   SetStatusPaneText(pane::kDocumentCount, count == -1 ? QString() : QStringLiteral("%1 個の文書").arg(count));
 }
 
-void CMainFrame::SetRegisteredApplications(std::vector<RegisteredApplication> applications) {
-  if (applications.size() > kMaxRegisteredApplications) applications.resize(kMaxRegisteredApplications);
-  applications_ = std::move(applications);
-  // One button per application, with the command of its index.
-  applicationBar_->clear();
-  for (QAction* entry : toolsApplicationEntries_) delete entry;
-  toolsApplicationEntries_.clear();
-  if (toolsMenu_ && !applications_.empty()) toolsApplicationEntries_.push_back(toolsMenu_->addSeparator());
-  for (std::size_t i = 0; i < applications_.size(); ++i) {
-    const int index = static_cast<int>(i);
-    const RegisteredApplication& entry = applications_[i];
-    QAction* button = applicationBar_->addAction(IconOfRegistration(entry), entry.menuText);
-    button->setObjectName(IdObjectName("cmd", cmd::kFirstApplicationButton + index));
-    button->setData(cmd::kFirstApplicationButton + index);
-    button->setToolTip(entry.menuText);
-    connect(button, &QAction::triggered, this, [this, index] { emit applicationLaunchRequested(index); });
-    connect(button, &QAction::hovered, this, [this, index] { ShowApplicationHint(index); });
-    if (!toolsMenu_) continue;
-    QAction* menuEntry = toolsMenu_->addAction(entry.menuText);
-    menuEntry->setObjectName(IdObjectName("cmd", cmd::kFirstApplicationMenuEntry + index));
-    menuEntry->setData(cmd::kFirstApplicationMenuEntry + index);
-    connect(menuEntry, &QAction::triggered, this, [this, index] { emit applicationLaunchRequested(index); });
-    toolsApplicationEntries_.push_back(menuEntry);
-  }
-}
-
-void CMainFrame::ShowApplicationHint(int index) {
-  const bool known = index >= 0 && static_cast<std::size_t>(index) < applications_.size();
-  SetStatusPaneText(0, known ? applications_[static_cast<std::size_t>(index)].menuText
-                             : QString::fromUtf8(kDefaultPrompt));
-}
+void CMainFrame::ShowApplicationHint(int index) { applications_->ShowHint(index); }
 
 void CMainFrame::SetView(QWidget* view) { setCentralWidget(view); }
 
@@ -753,10 +706,6 @@ bool CMainFrame::ProbeImagingControl() {
   // control cannot be made ends here (the routine has told the user).
   CLead probe;
   return CreateImagingControl(this, &probe, kProbeControlId) == 0;
-}
-
-void CMainFrame::BuildApplicationBar() {
-  SetRegisteredApplications(ReadRegistrations(platform::programIniPath()));
 }
 
 void CMainFrame::CloseDocumentFolder() {

@@ -11,6 +11,7 @@
 //   RunPendingWork      the pump of scan, earlier-product import and list import
 //   Scanning            the scan controller (scanner, scans, page registration)
 //   Desktops            the desktop bar's controller (desktops, their list, media)
+//   Applications        the application bar's controller (registered applications)
 //   SetStatusPaneText, ShowDocumentCount, ShowApplicationHint   status bar
 //   Action              the QAction of a command identifier
 //
@@ -20,7 +21,7 @@
 // (an open in-place editor suspends the browser's, so that Ctrl+N or Ctrl+C
 // reach the editor).
 
-#include "shell/app_bar.h"
+#include "shell/app_bar_controller.h"
 #include "shell/desktop_bar_controller.h"
 #include "shell/document_observer.h"
 #include "shell/fd3_doc.h"
@@ -42,7 +43,6 @@
 #include <map>
 
 class SettingsSheet;
-class AppRegistrationDlg;
 class UpdateCheckController;
 class QComboBox;
 class QDialog;
@@ -59,7 +59,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   using DesktopDialogRunner = DesktopBarController::DialogRunner;
   // Runs the settings sheet modally; its result code.
   using SettingsSheetRunner = std::function<int(SettingsSheet& sheet)>;
-  using AppRegistrationRunner = std::function<int(AppRegistrationDlg& dialog)>;
+  using AppRegistrationRunner = AppBarController::RegistrationRunner;
   // Opens a URL in the desktop's browser; false when that fails.
   using UrlOpener = std::function<bool(const QUrl& url)>;
 
@@ -71,7 +71,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   bool OnCreate();
 
   QToolBar* GetMainToolBar() const { return mainToolBar_; }
-  QToolBar* GetApplicationBar() const { return applicationBar_; }
+  QToolBar* GetApplicationBar() const { return applications_->Bar(); }
   QToolBar* GetDesktopBar() const { return desktops_->Bar(); }
   QToolBar* GetViewerToolBar() const { return viewerToolBar_; }
   QToolBar* GetImageToolBar() const { return imageToolBar_; }
@@ -84,12 +84,15 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // One registered application of the application bar (up to 14).
   using RegisteredApplication = AppRegistration;
   static constexpr int kMaxRegisteredApplications = ::kMaxRegisteredApplications;
+  // The application bar: its buttons, the Tools menu's entries of the
+  // applications and the registrations dialog.
+  AppBarController& Applications() { return *applications_; }
   // The first 14 become the application bar's buttons and the Tools menu's
   // entries; the rest are dropped.
-  void SetRegisteredApplications(std::vector<RegisteredApplication> applications);
-  // Reads the registrations of brindel.ini and rebuilds the bar and menu.
-  void BuildApplicationBar();
-  const std::vector<RegisteredApplication>& RegisteredApplications() const { return applications_; }
+  void SetRegisteredApplications(std::vector<RegisteredApplication> applications) {
+    applications_->SetApplications(std::move(applications));
+  }
+  const std::vector<RegisteredApplication>& RegisteredApplications() const { return applications_->Applications(); }
 
   void SetStatusPaneText(int paneId, const QString& text);
   void ShowDocumentCount(int count);
@@ -117,7 +120,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktops_->SetDialogRunner(std::move(runner)); }
   void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsSheetRunner_ = std::move(runner); }
   void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
-  void SetAppRegistrationRunner(AppRegistrationRunner runner) { appRegistrationRunner_ = std::move(runner); }
+  void SetAppRegistrationRunner(AppRegistrationRunner runner) { applications_->SetRegistrationRunner(std::move(runner)); }
   // The registrations dialog; then the bar and the Tools menu are rebuilt.
   void OnApplicationSettings();
   // The update check (UpdateCheckController), then the pump of what waited.
@@ -192,7 +195,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
 
  protected:
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -205,7 +207,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void OnMediaExchange();
 
   bool CreateMainToolBar();
-  bool CreateApplicationBar();
   bool CreateStatusBar();
   bool CreateViewerToolBar();
   bool CreateImageToolBar();
@@ -228,9 +229,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void RunTidyUp();
 
   KankyoSettings settings_;
-  std::vector<RegisteredApplication> applications_;
-  QMenu* toolsMenu_ = nullptr;
-  std::vector<QAction*> toolsApplicationEntries_;
   int searchHitMax_ = 100;
   int firstRun_ = 1;
   bool scanRequested_ = false;
@@ -239,12 +237,10 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QString commandLine_;
 
   QToolBar* mainToolBar_ = nullptr;
-  QToolBar* applicationBar_ = nullptr;
   QToolBar* viewerToolBar_ = nullptr;
   QToolBar* imageToolBar_ = nullptr;
   SettingsSheetRunner settingsSheetRunner_;
   UrlOpener urlOpener_;
-  AppRegistrationRunner appRegistrationRunner_;
   QDialog* confirmLaunchDialog_ = nullptr;
   QLabel* promptPane_ = nullptr;
   std::map<int, QLabel*> panes_;
@@ -258,6 +254,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::vector<QMenu*> viewerMenus_;
   bool viewerMenusShown_ = false;
   // Last, so that they go before the bars and settings they use.
+  std::unique_ptr<AppBarController> applications_;
   std::unique_ptr<DesktopBarController> desktops_;
   std::unique_ptr<ScanController> scanning_;
   std::unique_ptr<UpdateCheckController> updateCheck_;

@@ -3,6 +3,8 @@
 // bars and of its status panes. QActions carry them as data and in their
 // object names ("cmd8044"), so other windows find and enable them.
 
+#include <QString>
+
 namespace cmd {
 // File
 inline constexpr int kFileOpen = 0x807A;
@@ -107,3 +109,6 @@ inline constexpr int kPane2401 = 2401;
 inline constexpr int kPane2402 = 2402;
 inline constexpr int kDocumentCount = 2403;
 }  // namespace pane
+
+// The object name of a command's action ("cmd8044") or of a bar ("bare821").
+inline QString IdObjectName(const char* prefix, int id) { return QLatin1String(prefix) + QString::number(id, 16); }

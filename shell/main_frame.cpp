@@ -13,7 +13,7 @@
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "shell/desktop_register_dlg.h"
+#include "shell/desktop_bar_controller.h"
 #include "shell/frame_icons.h"
 #include "shell/fd3_doc.h"
 #include "shell/frame_view.h"
@@ -24,7 +24,7 @@
 #include "shell/posted_message.h"
 #include "shell/progress_dialogs.h"
 #include "shell/settings_sheet.h"
-#include "shell/app_bar_dlg.h"
+#include "shell/app_bar_controller.h"
 #include "shell/update_check_controller.h"
 #include "shell/fd3_app.h"
 #include "shell/shell_log.h"
@@ -33,14 +33,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,49 +55,37 @@
 
 namespace {
 
-constexpr int kDesktopHistorySize = 10;
 constexpr int kMainToolBarHeight = 47;
 constexpr QSize kMinimumTrackSize(480, 380);
 constexpr QSize kSystemPlacedSize(1024, 720);
 constexpr int kProbeControlId = 1;
 
-QString hexName(const char* prefix, int id) { return QLatin1String(prefix) + QString::number(id, 16); }
-
-
-// What SaveState stores for one desktop entry: the path with one trailing
-// separator. Nothing is created on disk.
-QString desktopHistoryValue(const QString& entry) {
-  if (entry.isEmpty()) return {};
-  return QString::fromStdString(platform::withTrailingSlash(platform::withoutTrailingSlash(entry.toStdString())));
-}
-
-// Desktop paths compare with one trailing separator.
-QString asDesktopFolder(const QString& path) {
-  return QString::fromStdString(platform::withTrailingSlash(path.toStdString()));
-}
-
-bool isFolder(const QString& path) {
-  return !path.isEmpty() && QFileInfo(QString::fromStdString(platform::withoutTrailingSlash(path.toStdString()))).isDir();
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent),
-      driveProbe_(ProbeDesktopDrive),
-      desktopDialogRunner_([](DesktopRegisterDlg& dialog) { return dialog.exec(); }),
       settingsSheetRunner_([](SettingsSheet& sheet) { return sheet.exec(); }),
-      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      appRegistrationRunner_([](AppRegistrationDlg& dialog) { return dialog.exec(); }) {
+      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("ブリンデル3"));
   setMinimumSize(kMinimumTrackSize);
   setCentralWidget(new QWidget(this));
   centralWidget()->setObjectName(QStringLiteral("viewSlot"));
+  applications_ = std::make_unique<AppBarController>(*this);
+  connect(applications_.get(), &AppBarController::launchRequested, this, &CMainFrame::applicationLaunchRequested);
+  connect(applications_.get(), &AppBarController::hintChanged, this, [this](const QString& text) {
+    SetStatusPaneText(0, text.isEmpty() ? QString::fromUtf8(kDefaultPrompt) : text);
+  });
+  desktops_ = std::make_unique<DesktopBarController>(*this);
+  connect(desktops_.get(), &DesktopBarController::addRemoveClicked, this, [this] { RunCommand(cmd::kDesktopButton); });
+  connect(desktops_.get(), &DesktopBarController::mediaExchangeClicked, this, [this] { RunCommand(cmd::kMediaButton); });
+  connect(desktops_.get(), &DesktopBarController::removableChanged, this, [this](bool removable) {
+    if (QAction* action = Action(cmd::kMediaExchange)) action->setEnabled(removable);
+  });
   scanning_ = std::make_unique<ScanController>(*this, settings_);
   updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return urlOpener_(url); });
   intake_ = std::make_unique<IntakeController>(
-      *this, settings_, [this] { return desktopCombo_->currentText(); }, [this] { ActivateFromOtherInstance(); });
+      *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
 }
 
 CMainFrame::~CMainFrame() {
@@ -109,6 +95,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::SetDocument(CFD3Doc* document) {
   if (document_) document_->RemoveObserver(this);
   document_ = document;
+  desktops_->SetDocument(document);
   scanning_->SetDocument(document);
   intake_->SetDocument(document);
   if (document_) {
@@ -140,7 +127,7 @@ void CMainFrame::PreCreateWindow() {
 
 bool CMainFrame::OnCreate() {
   if (!ProbeImagingControl()) return false;
-  if (!CreateMainToolBar() || !CreateApplicationBar() || !CreateDesktopBar() || !CreateStatusBar() ||
+  if (!CreateMainToolBar() || !CreateStatusBar() ||
       !CreateViewerToolBar() || !CreateImageToolBar())
     return false;
   CreateMenus();
@@ -149,10 +136,10 @@ bool CMainFrame::OnCreate() {
   addToolBar(Qt::TopToolBarArea, mainToolBar_);
   addToolBar(Qt::TopToolBarArea, viewerToolBar_);
   addToolBarBreak(Qt::TopToolBarArea);
-  addToolBar(Qt::TopToolBarArea, desktopBar_);
-  addToolBar(Qt::RightToolBarArea, applicationBar_);
+  addToolBar(Qt::TopToolBarArea, desktops_->Bar());
+  addToolBar(Qt::RightToolBarArea, applications_->Bar());
   addToolBar(Qt::LeftToolBarArea, imageToolBar_);
-  desktopBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  desktops_->Bar()->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   viewerToolBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   viewerToolBar_->hide();
   imageToolBar_->hide();
@@ -164,7 +151,7 @@ bool CMainFrame::OnCreate() {
   imageToolBar_->hide();
 
   CSplashWnd::ShowSplashScreen(this);
-  BuildApplicationBar();
+  applications_->Build();
 
   settings_.LoadSettings(*profile, SystemFaceColor());
   searchHitMax_ = profile->value(BrowserKey(QStringLiteral("SearchHitMax")), 100).toInt();
@@ -182,7 +169,7 @@ bool CMainFrame::OnCreate() {
 
 bool CMainFrame::CreateMainToolBar() {
   mainToolBar_ = new QToolBar(QStringLiteral("メインツールバー"), this);
-  mainToolBar_->setObjectName(hexName("bar", bar::kMainToolBar));
+  mainToolBar_->setObjectName(IdObjectName("bar", bar::kMainToolBar));
   mainToolBar_->setIconSize(QSize(32, 32));
   mainToolBar_->setMinimumHeight(kMainToolBarHeight);
   mainToolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -203,51 +190,9 @@ bool CMainFrame::CreateMainToolBar() {
   return true;
 }
 
-bool CMainFrame::CreateApplicationBar() {
-  applicationBar_ = new QToolBar(QStringLiteral("アプリケーションバー"), this);
-  applicationBar_->setObjectName(hexName("bar", bar::kApplicationBar));
-  applicationBar_->setIconSize(QSize(32, 32));
-  // A button's hint goes when the pointer leaves the bar.
-  applicationBar_->installEventFilter(this);
-  return true;
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == applicationBar_ && event->type() == QEvent::Leave) ShowApplicationHint(-1);
-  return QMainWindow::eventFilter(watched, event);
-}
-
-bool CMainFrame::CreateDesktopBar() {
-  desktopBar_ = new QToolBar(QStringLiteral("デスクトップ"), this);
-  desktopBar_->setObjectName(hexName("bar", bar::kDesktopBar));
-  auto* panel = new QWidget(desktopBar_);
-  panel->setObjectName(QStringLiteral("dlg10010"));
-  auto* row = new QHBoxLayout(panel);
-  row->setContentsMargins(4, 2, 4, 2);
-  row->addWidget(new QLabel(QStringLiteral("デスクトップ"), panel));
-  desktopCombo_ = new QComboBox(panel);
-  desktopCombo_->setObjectName(QStringLiteral("ctl10011"));
-  desktopCombo_->setMinimumWidth(320);
-  desktopCombo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  row->addWidget(desktopCombo_, 1);
-  auto* addRemove = new QPushButton(QStringLiteral("追加／削除 ..."), panel);
-  addRemove->setObjectName(QStringLiteral("ctl10012"));
-  mediaButton_ = new QPushButton(QStringLiteral("メディア入替"), panel);
-  mediaButton_->setObjectName(QStringLiteral("ctl10013"));
-  mediaButton_->setEnabled(false);  // until the desktop is known to be on a removable medium
-  row->addWidget(addRemove);
-  row->addWidget(mediaButton_);
-  connect(addRemove, &QPushButton::clicked, this, [this] { RunCommand(cmd::kDesktopButton); });
-  connect(mediaButton_, &QPushButton::clicked, this, [this] { RunCommand(cmd::kMediaButton); });
-  // A choice of the user's, not a change made by the program.
-  connect(desktopCombo_, &QComboBox::activated, this, [this] { OnDesktopSelChange(); });
-  desktopBar_->addWidget(panel);
-  return true;
-}
-
 bool CMainFrame::CreateStatusBar() {
   QStatusBar* status = statusBar();
-  status->setObjectName(hexName("bar", bar::kStatusBar));
+  status->setObjectName(IdObjectName("bar", bar::kStatusBar));
   promptPane_ = new QLabel(QString::fromUtf8(kDefaultPrompt), status);
   status->addWidget(promptPane_, 1);
   const std::pair<int, int> panes[] = {{pane::kPane2400, 85}, {pane::kPane2401, 115},
@@ -265,7 +210,7 @@ bool CMainFrame::CreateStatusBar() {
 
 bool CMainFrame::CreateViewerToolBar() {
   viewerToolBar_ = new QToolBar(QStringLiteral("メインツールバー"), this);
-  viewerToolBar_->setObjectName(hexName("bar", bar::kViewerToolBar));
+  viewerToolBar_->setObjectName(IdObjectName("bar", bar::kViewerToolBar));
   viewerToolBar_->setIconSize(QSize(34, 34));
   const std::pair<int, const char*> buttons[] = {{cmd::kViewerBack, "ブラウザに戻る"},
                                                  {0, nullptr},
@@ -287,7 +232,7 @@ bool CMainFrame::CreateViewerToolBar() {
 
 bool CMainFrame::CreateImageToolBar() {
   imageToolBar_ = new QToolBar(QStringLiteral("画像ツールバー"), this);
-  imageToolBar_->setObjectName(hexName("bar", bar::kImageToolBar));
+  imageToolBar_->setObjectName(IdObjectName("bar", bar::kImageToolBar));
   return true;
 }
 
@@ -317,7 +262,7 @@ QAction* CMainFrame::MakeAction(int commandId, const QString& text, const QStrin
     return existing;
   }
   auto* action = new QAction(text, this);
-  action->setObjectName(hexName("cmd", commandId));
+  action->setObjectName(IdObjectName("cmd", commandId));
   action->setData(commandId);
   action->setStatusTip(prompt);
   action->setEnabled(false);
@@ -412,7 +357,7 @@ void CMainFrame::CreateMenus() {
   fill(view, {{0, nullptr}, {cmd::kViewRefresh, "最新の情報に更新(&R)"}});
   QMenu* tools = bar->addMenu(QStringLiteral("ツール(&T)"));
   tools->setObjectName(QStringLiteral("toolsMenu"));
-  toolsMenu_ = tools;
+  applications_->SetToolsMenu(tools);
   fill(tools, {{cmd::kSearch, "検索(&F)..."},
                {cmd::kTidyUp, "文書整理(&C)..."},
                {0, nullptr},
@@ -437,8 +382,8 @@ void CMainFrame::CreateMenus() {
   // Bars shown and hidden from the View menu, checked while visible.
   const std::pair<int, QWidget*> toggles[] = {{cmd::kViewToolBar, mainToolBar_},
                                               {cmd::kViewStatusBar, statusBar()},
-                                              {cmd::kViewApplicationBar, applicationBar_},
-                                              {cmd::kViewDesktopBar, desktopBar_}};
+                                              {cmd::kViewApplicationBar, applications_->Bar()},
+                                              {cmd::kViewDesktopBar, desktops_->Bar()}};
   for (const auto& [id, widget] : toggles) {
     QAction* action = Action(id);
     action->setCheckable(true);
@@ -528,12 +473,7 @@ void CMainFrame::OnSettings() {
   RunPendingWork();
 }
 
-void CMainFrame::OnApplicationSettings() {
-  AppRegistrationDlg dialog(platform::programIniPath(),
-                            QString::fromStdString(platform::programFolder()) + QStringLiteral("/AppReg.dat"), this);
-  appRegistrationRunner_(dialog);
-  BuildApplicationBar();
-}
+void CMainFrame::OnApplicationSettings() { applications_->EditRegistrations(); }
 
 void CMainFrame::OnUpdateCheck() {
   if (updateCheck_->Run()) RunPendingWork();
@@ -583,37 +523,7 @@ void CMainFrame::ShowDocumentCount(int count) {
   SetStatusPaneText(pane::kDocumentCount, count == -1 ? QString() : QStringLiteral("%1 個の文書").arg(count));
 }
 
-void CMainFrame::SetRegisteredApplications(std::vector<RegisteredApplication> applications) {
-  if (applications.size() > kMaxRegisteredApplications) applications.resize(kMaxRegisteredApplications);
-  applications_ = std::move(applications);
-  // One button per application, with the command of its index.
-  applicationBar_->clear();
-  for (QAction* entry : toolsApplicationEntries_) delete entry;
-  toolsApplicationEntries_.clear();
-  if (toolsMenu_ && !applications_.empty()) toolsApplicationEntries_.push_back(toolsMenu_->addSeparator());
-  for (std::size_t i = 0; i < applications_.size(); ++i) {
-    const int index = static_cast<int>(i);
-    const RegisteredApplication& entry = applications_[i];
-    QAction* button = applicationBar_->addAction(IconOfRegistration(entry), entry.menuText);
-    button->setObjectName(hexName("cmd", cmd::kFirstApplicationButton + index));
-    button->setData(cmd::kFirstApplicationButton + index);
-    button->setToolTip(entry.menuText);
-    connect(button, &QAction::triggered, this, [this, index] { emit applicationLaunchRequested(index); });
-    connect(button, &QAction::hovered, this, [this, index] { ShowApplicationHint(index); });
-    if (!toolsMenu_) continue;
-    QAction* menuEntry = toolsMenu_->addAction(entry.menuText);
-    menuEntry->setObjectName(hexName("cmd", cmd::kFirstApplicationMenuEntry + index));
-    menuEntry->setData(cmd::kFirstApplicationMenuEntry + index);
-    connect(menuEntry, &QAction::triggered, this, [this, index] { emit applicationLaunchRequested(index); });
-    toolsApplicationEntries_.push_back(menuEntry);
-  }
-}
-
-void CMainFrame::ShowApplicationHint(int index) {
-  const bool known = index >= 0 && static_cast<std::size_t>(index) < applications_.size();
-  SetStatusPaneText(0, known ? applications_[static_cast<std::size_t>(index)].menuText
-                             : QString::fromUtf8(kDefaultPrompt));
-}
+void CMainFrame::ShowApplicationHint(int index) { applications_->ShowHint(index); }
 
 void CMainFrame::SetView(QWidget* view) { setCentralWidget(view); }
 
@@ -634,7 +544,7 @@ bool CMainFrame::event(QEvent* event) {
     return true;
   }
   if (type == kSwitchDesktopMessage) {
-    OnDesktopSelChange();
+    desktops_->SwitchToChosen();
     return true;
   }
   if (type == PostedCommand::kType) {
@@ -708,26 +618,7 @@ void CMainFrame::ActivateFromOtherInstance() {
 void CMainFrame::OnRestoreAfterStart() {
   SetBusy(true);
   auto profile = OpenAppProfile();
-  desktopCombo_->clear();
-  for (int i = 0; i < kDesktopHistorySize; ++i) {
-    const QString path = profile->value(BrowserKey(QStringLiteral("DesktopHistory%1").arg(i))).toString();
-    if (path.isEmpty()) break;
-    desktopCombo_->addItem(desktopHistoryValue(path));
-  }
-  const QString sample = QString::fromStdString(GetSamplesFolder());
-  if (desktopCombo_->count() == 0) {
-    profile->setValue(BrowserKey(QStringLiteral("DesktopHistory0")), desktopHistoryValue(sample));
-    desktopCombo_->addItem(desktopHistoryValue(sample));
-  }
-  const int index = profile->value(BrowserKey(QStringLiteral("CurrentDesktopIndex")), 0).toInt();
-  desktopCombo_->setCurrentIndex(index >= 0 && index < desktopCombo_->count() ? index : 0);
-  const QString desktop = desktopCombo_->currentText();
-  // The sample desktop is ours: a new user finds it ready to file into.
-  if (asDesktopFolder(desktop) == sample && !QDir().mkpath(sample))
-    qCWarning(lcStartup) << "cannot create the sample desktop" << sample;
-  currentFolderPath_ = profile->value(BrowserKey(QStringLiteral("CurrentFolderPath"))).toString();
-  NoteDesktopDrive(desktop);
-  RestoreFolderTree(desktop, currentFolderPath_, settings_.KankyoShowExpand != 0);
+  desktops_->Restore(*profile, settings_.KankyoShowExpand != 0);
   profile->sync();
 
   QCoreApplication::processEvents();
@@ -753,79 +644,14 @@ void CMainFrame::OnRestoreAfterStart() {
 
 void CMainFrame::OnDesktopAddRemove() {
   SetBusy(true);
-  DesktopRegisterDlg dialog(this);
-  dialog.SetDriveProbe(driveProbe_);
-  for (int i = 0; i < desktopCombo_->count(); ++i) dialog.desktops.push_back(desktopCombo_->itemText(i));
-  if (desktopDialogRunner_(dialog) == QDialog::Accepted) RefillDesktops(dialog.desktops);
+  desktops_->AddRemove();
   RunPendingWork();
 }
 
-void CMainFrame::RefillDesktops(const QStringList& desktops) {
-  const QString current = desktopCombo_->currentText();
-  desktopCombo_->clear();
-  // One spelling of each desktop: with one trailing separator.
-  for (const QString& desktop : desktops) desktopCombo_->addItem(desktopHistoryValue(desktop));
-  const int kept = desktopCombo_->findText(desktopHistoryValue(current));
-  desktopCombo_->setCurrentIndex(std::max(kept, 0));
-  // The tree must not go on showing a desktop that is no longer registered.
-  if (kept < 0 && desktopCombo_->count() > 0) OnDesktopSelChange();
-}
-
-void CMainFrame::OnDesktopSelChange() {
-  QString desktop = desktopCombo_->currentText();
-  ReleaseOpenFolder();
-  if (!isFolder(desktop)) {
-    platform::messageBox("パスを発見できませんでした。\nデスクトップをデフォルトに変更します。", platform::Buttons::Ok,
-                         platform::Icon::Warning, "デスクトップの変更");
-    desktop = SelectDefaultDesktop();
-  }
-  NoteDesktopDrive(desktop);
-  RestoreFolderTree(desktop, {}, false);
-}
-
-QString CMainFrame::SelectDefaultDesktop() {
-  const QString sample = QString::fromStdString(GetSamplesFolder());
-  if (!QDir().mkpath(sample)) qCWarning(lcStartup) << "cannot create the sample desktop" << sample;
-  int index = -1;
-  for (int i = 0; i < desktopCombo_->count() && index < 0; ++i)
-    if (asDesktopFolder(desktopCombo_->itemText(i)) == sample) index = i;
-  if (index < 0 && desktopCombo_->count() < kDesktopHistorySize) {
-    desktopCombo_->addItem(desktopHistoryValue(sample));
-    index = desktopCombo_->count() - 1;
-  } else if (index < 0) {
-    // A full list: the default takes the place of the entry that was not found.
-    index = std::max(desktopCombo_->currentIndex(), 0);
-    desktopCombo_->setItemText(index, desktopHistoryValue(sample));
-  }
-  desktopCombo_->setCurrentIndex(index);
-  return sample;
-}
-
-void CMainFrame::NoteDesktopDrive(const QString& desktop) {
-  // Media that cannot be told (unknown, read-only) leave the flag as it was.
-  switch (driveProbe_(platform::withoutTrailingSlash(desktop.toStdString())).kind) {
-    case DriveKind::Removable:
-      removableDesktop_ = true;
-      break;
-    case DriveKind::Fixed:
-      removableDesktop_ = false;
-      break;
-    case DriveKind::ReadOnly:
-    case DriveKind::Unknown:
-      break;
-  }
-  Action(cmd::kMediaExchange)->setEnabled(removableDesktop_);
-  mediaButton_->setEnabled(removableDesktop_);
-}
-
 void CMainFrame::OnMediaExchange() {
-  if (!removableDesktop_) return;
+  if (!desktops_->IsRemovableDesktop()) return;
   SetBusy(true);
-  const QString reopen = DocumentFolderPath();
-  ReleaseOpenFolder();
-  platform::messageBox("メディアの交換ができます。\n交換後、「ＯＫ」をクリックして下さい。", platform::Buttons::Ok,
-                       platform::Icon::Information, "メディアの交換");
-  RestoreFolderTree(desktopCombo_->currentText(), reopen, true);
+  desktops_->ExchangeMedium();
   RunPendingWork();
 }
 
@@ -863,15 +689,10 @@ void CMainFrame::SaveState() {
   profile->setValue(BrowserKey(QStringLiteral("MainFrameHeight")), r.height());
   profile->setValue(BrowserKey(QStringLiteral("MainFrameLeft")), r.left());
   profile->setValue(BrowserKey(QStringLiteral("MainFrameTop")), r.top());
-  for (int i = 0; i < kDesktopHistorySize; ++i) {
-    const QString value = i < desktopCombo_->count() ? desktopHistoryValue(desktopCombo_->itemText(i)) : QString();
-    profile->setValue(BrowserKey(QStringLiteral("DesktopHistory%1").arg(i)), value);
-  }
-  profile->setValue(BrowserKey(QStringLiteral("CurrentDesktopIndex")), std::max(0, desktopCombo_->currentIndex()));
+  desktops_->Save(*profile);
   settings_.SaveSettings(*profile);
   profile->setValue(BrowserKey(QStringLiteral("SearchHitMax")), searchHitMax_);
   profile->setValue(BrowserKey(QStringLiteral("FirstRun")), firstRun_);
-  profile->setValue(BrowserKey(QStringLiteral("CurrentFolderPath")), DocumentFolderPath());
   profile->sync();
   if (profile->status() != QSettings::NoError)
     qCWarning(lcStartup) << "cannot write the settings file" << AppProfilePath();
@@ -887,35 +708,8 @@ bool CMainFrame::ProbeImagingControl() {
   return CreateImagingControl(this, &probe, kProbeControlId) == 0;
 }
 
-void CMainFrame::BuildApplicationBar() {
-  SetRegisteredApplications(ReadRegistrations(platform::programIniPath()));
-}
-
-void CMainFrame::RestoreFolderTree(const QString& desktop, const QString& folderPath, bool openFolder) {
-  auto* view = dynamic_cast<FrameView*>(centralWidget());
-  if (!view) return;
-  view->BuildFolderTreeForDesktop(desktop.toStdString());
-  // A folder that is gone since the last run is not opened (the document
-  // would stop the start with a message about it); the desktop is instead.
-  if (desktop.isEmpty() || !QDir(desktop).exists()) return;
-  const bool folderThere = openFolder && !folderPath.isEmpty() && QDir(folderPath).exists();
-  view->SelectFolderInTree(folderThere ? folderPath.toStdString() : desktop.toStdString());
-}
-
-QString CMainFrame::DocumentFolderPath() const {
-  // Before a folder is opened the stored value is kept as it was.
-  if (document_ && !document_->FolderPath().empty()) return QString::fromStdString(document_->FolderPath());
-  return currentFolderPath_;
-}
-
 void CMainFrame::CloseDocumentFolder() {
   if (document_) document_->CloseFolderDatabase();
-}
-
-void CMainFrame::ReleaseOpenFolder() {
-  if (!document_) return;
-  document_->CloseFolderDatabase();
-  document_->LoadFolder({}, 1);
 }
 
 bool CMainFrame::ViewerShown() const { return viewerShown_ && viewerShown_(); }

@@ -10,8 +10,9 @@
 //   SaveState           writes all frame state
 //   RunPendingWork      the pump of scan, earlier-product import and list import
 //   Scanning            the scan controller (scanner, scans, page registration)
+//   Desktops            the desktop bar's controller (desktops, their list, media)
+//   Applications        the application bar's controller (registered applications)
 //   SetStatusPaneText, ShowDocumentCount, ShowApplicationHint   status bar
-//   OnDesktopAddRemove, OnDesktopSelChange, OnMediaExchange     desktops and media
 //   Action              the QAction of a command identifier
 //
 // The document, the browser view and the imaging control arrive later; the
@@ -20,8 +21,8 @@
 // (an open in-place editor suspends the browser's, so that Ctrl+N or Ctrl+C
 // reach the editor).
 
-#include "shell/app_bar.h"
-#include "shell/desktop_drive.h"
+#include "shell/app_bar_controller.h"
+#include "shell/desktop_bar_controller.h"
 #include "shell/document_observer.h"
 #include "shell/fd3_doc.h"
 #include "shell/intake_controller.h"
@@ -41,9 +42,7 @@
 #include <vector>
 #include <map>
 
-class DesktopRegisterDlg;
 class SettingsSheet;
-class AppRegistrationDlg;
 class UpdateCheckController;
 class QComboBox;
 class QDialog;
@@ -57,11 +56,10 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
 
  public:
   enum class Request { Scan, EarlierImport, ListImport };
-  // Runs the desktop registration dialog modally; its result code.
-  using DesktopDialogRunner = std::function<int(DesktopRegisterDlg& dialog)>;
+  using DesktopDialogRunner = DesktopBarController::DialogRunner;
   // Runs the settings sheet modally; its result code.
   using SettingsSheetRunner = std::function<int(SettingsSheet& sheet)>;
-  using AppRegistrationRunner = std::function<int(AppRegistrationDlg& dialog)>;
+  using AppRegistrationRunner = AppBarController::RegistrationRunner;
   // Opens a URL in the desktop's browser; false when that fails.
   using UrlOpener = std::function<bool(const QUrl& url)>;
 
@@ -73,11 +71,11 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   bool OnCreate();
 
   QToolBar* GetMainToolBar() const { return mainToolBar_; }
-  QToolBar* GetApplicationBar() const { return applicationBar_; }
-  QToolBar* GetDesktopBar() const { return desktopBar_; }
+  QToolBar* GetApplicationBar() const { return applications_->Bar(); }
+  QToolBar* GetDesktopBar() const { return desktops_->Bar(); }
   QToolBar* GetViewerToolBar() const { return viewerToolBar_; }
   QToolBar* GetImageToolBar() const { return imageToolBar_; }
-  QComboBox* DesktopCombo() const { return desktopCombo_; }
+  QComboBox* DesktopCombo() const { return desktops_->Combo(); }
   QAction* Action(int commandId) const;
   // The hidden modeless confirmation before an outside program is started
   // for a file the viewer cannot show.
@@ -86,12 +84,15 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // One registered application of the application bar (up to 14).
   using RegisteredApplication = AppRegistration;
   static constexpr int kMaxRegisteredApplications = ::kMaxRegisteredApplications;
+  // The application bar: its buttons, the Tools menu's entries of the
+  // applications and the registrations dialog.
+  AppBarController& Applications() { return *applications_; }
   // The first 14 become the application bar's buttons and the Tools menu's
   // entries; the rest are dropped.
-  void SetRegisteredApplications(std::vector<RegisteredApplication> applications);
-  // Reads the registrations of brindel.ini and rebuilds the bar and menu.
-  void BuildApplicationBar();
-  const std::vector<RegisteredApplication>& RegisteredApplications() const { return applications_; }
+  void SetRegisteredApplications(std::vector<RegisteredApplication> applications) {
+    applications_->SetApplications(std::move(applications));
+  }
+  const std::vector<RegisteredApplication>& RegisteredApplications() const { return applications_->Applications(); }
 
   void SetStatusPaneText(int paneId, const QString& text);
   void ShowDocumentCount(int count);
@@ -110,13 +111,16 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The migration of the earlier product and the list import that requests
   // of other programs start.
   IntakeController& Intake() { return *intake_; }
-  bool IsRemovableDesktop() const { return removableDesktop_; }
+  // The desktops: the desktop bar, the registered desktops and the medium
+  // of the current one.
+  DesktopBarController& Desktops() { return *desktops_; }
+  bool IsRemovableDesktop() const { return desktops_->IsRemovableDesktop(); }
   // Tests put a medium of their own under a desktop, and answer the dialog.
-  void SetDriveProbe(DriveProbe probe) { driveProbe_ = std::move(probe); }
-  void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktopDialogRunner_ = std::move(runner); }
+  void SetDriveProbe(DriveProbe probe) { desktops_->SetDriveProbe(std::move(probe)); }
+  void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktops_->SetDialogRunner(std::move(runner)); }
   void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsSheetRunner_ = std::move(runner); }
   void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
-  void SetAppRegistrationRunner(AppRegistrationRunner runner) { appRegistrationRunner_ = std::move(runner); }
+  void SetAppRegistrationRunner(AppRegistrationRunner runner) { applications_->SetRegistrationRunner(std::move(runner)); }
   // The registrations dialog; then the bar and the Tools menu are rebuilt.
   void OnApplicationSettings();
   // The update check (UpdateCheckController), then the pump of what waited.
@@ -128,15 +132,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The home page and the HTML help in the desktop's browser.
   void OnHomePage();
   void OnHelp();
-
-  // The desktop registration dialog; on OK the combo box is refilled.
-  void OnDesktopAddRemove();
-  // Switches to the desktop selected in the combo box; one that cannot be
-  // found gives way to the default desktop (the sample folder).
-  void OnDesktopSelChange();
-  // Closes the open folder while the user exchanges the medium of the
-  // current desktop, then shows the medium's tree and reopens the folder.
-  void OnMediaExchange();
 
   // The central widget slot: the browser view, once it exists.
   void SetView(QWidget* view);
@@ -200,7 +195,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
 
  protected:
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -208,10 +202,11 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void OnRequestMessage(Request request, std::intptr_t wParam);
   void OnScheduledTidyUp();
   void OnAppAbout();
+  // The desktop commands, under the busy flag and followed by the pump.
+  void OnDesktopAddRemove();
+  void OnMediaExchange();
 
   bool CreateMainToolBar();
-  bool CreateApplicationBar();
-  bool CreateDesktopBar();
   bool CreateStatusBar();
   bool CreateViewerToolBar();
   bool CreateImageToolBar();
@@ -220,19 +215,10 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QAction* MakeAction(int commandId, const QString& text, const QString& prompt = {});
   void CreateTitleEditingKeys();
 
+  // Seams: the steps that need the imaging control, the document or the
+  // viewer. Each does what it can without them.
   bool ProbeImagingControl();
-  // Seams: the steps that need the scanner library, the registered
-  // applications, the document or the browser view. Each does what it can
-  // without them and names what it will call.
-  void RestoreFolderTree(const QString& desktop, const QString& folderPath, bool openFolder);
-  QString DocumentFolderPath() const;
   void CloseDocumentFolder();
-  // Closes the open folder and empties the panes, before another tree is shown.
-  void ReleaseOpenFolder();
-  // The default desktop, made when missing and selected in the combo box.
-  QString SelectDefaultDesktop();
-  void NoteDesktopDrive(const QString& desktop);
-  void RefillDesktops(const QStringList& desktops);
   bool ViewerShown() const;
   bool SwitchViewerToBrowser();
   void RunHotScan();
@@ -243,30 +229,18 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void RunTidyUp();
 
   KankyoSettings settings_;
-  std::vector<RegisteredApplication> applications_;
-  QMenu* toolsMenu_ = nullptr;
-  std::vector<QAction*> toolsApplicationEntries_;
   int searchHitMax_ = 100;
   int firstRun_ = 1;
   bool scanRequested_ = false;
   bool earlierImportRequested_ = false;
   bool listImportRequested_ = false;
   QString commandLine_;
-  bool removableDesktop_ = false;
-  QString currentFolderPath_;  // kept for SaveState until the document exists
 
   QToolBar* mainToolBar_ = nullptr;
-  QToolBar* applicationBar_ = nullptr;
-  QToolBar* desktopBar_ = nullptr;
   QToolBar* viewerToolBar_ = nullptr;
   QToolBar* imageToolBar_ = nullptr;
-  QComboBox* desktopCombo_ = nullptr;
-  QPushButton* mediaButton_ = nullptr;
-  DriveProbe driveProbe_;
-  DesktopDialogRunner desktopDialogRunner_;
   SettingsSheetRunner settingsSheetRunner_;
   UrlOpener urlOpener_;
-  AppRegistrationRunner appRegistrationRunner_;
   QDialog* confirmLaunchDialog_ = nullptr;
   QLabel* promptPane_ = nullptr;
   std::map<int, QLabel*> panes_;
@@ -280,6 +254,8 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::vector<QMenu*> viewerMenus_;
   bool viewerMenusShown_ = false;
   // Last, so that they go before the bars and settings they use.
+  std::unique_ptr<AppBarController> applications_;
+  std::unique_ptr<DesktopBarController> desktops_;
   std::unique_ptr<ScanController> scanning_;
   std::unique_ptr<UpdateCheckController> updateCheck_;
   std::unique_ptr<IntakeController> intake_;

@@ -17,11 +17,8 @@
 #include "shell/fd3_doc.h"
 #include "shell/image_utilities.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeDatabase>
-#include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,23 +28,8 @@
 namespace {
 
 constexpr int kUnstackStep = 20;  // pixels right and down of the stack for a page taken out
-constexpr const char* kLaunchCaption = "アプリケーションの起動";
 
 std::string fileNameOf(const ItemInfo& item) { return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext; }
-
-// Programs and launchers are never started from the board: a document that
-// is one is refused like a file without an application.
-bool isProgram(const QString& path) {
-  static const char* const kProgramTypes[] = {
-      "application/x-executable",       "application/x-sharedlib",  "application/x-shellscript",
-      "application/x-desktop",          "application/x-ms-dos-executable", "application/x-msdownload",
-      "application/vnd.microsoft.portable-executable", "application/x-perl", "application/x-python-code",
-      "text/x-python",                  "application/x-ruby",       "application/x-java-archive"};
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-  for (const char* name : kProgramTypes)
-    if (type.inherits(QString::fromLatin1(name))) return true;
-  return false;
-}
 
 class WaitCursor {
  public:
@@ -364,40 +346,26 @@ void BoardOperations::DeleteSelected(bool forGood) {
 // ---- opening -------------------------------------------------------------------------
 
 void BoardOperations::OpenItem(int tileIndex) {
-  const DisplayEntry* e = entry(tileIndex);
-  if (!e || !openFolder()) return;
-  StackInfo stack;
-  ItemInfo item;
-  if (!document_.GetEntryRecords(*e, stack, item)) return;
-  if (item.ImageLevel == kImageLevelImage) {
-    if (openInViewer) openInViewer(tileIndex, e->isStack() ? stack.CurPageNo : 1);
-    return;
+  if (!board_.source()) return;
+  EntryCommands::ShowResult(EntryCommands(*board_.source()).Open(tileIndex, openInViewer), EntryCommands::kLaunchCaption);
+}
+
+// ---- rotation -----------------------------------------------------------------
+
+void BoardOperations::RotateSelection(int degrees) {
+  if (degrees != 90 && degrees != 180 && degrees != 270) return;
+  if (QWidget* window = document_.MainWindow()) {
+    window->raise();
+    window->activateWindow();
   }
-  const QString path = QString::fromStdString(platform::withTrailingSlash(folder()) + fileNameOf(item));
-  const auto refuse = [](const char* text) {
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kLaunchCaption);
-  };
-  if (!QFileInfo::exists(path)) {
-    refuse("ファイルを発見できません");
-    return;
-  }
-  if (isProgram(path)) {
-    refuse("このファイルは単独起動できません");
-    return;
-  }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-    refuse("アプリケーションの起動に失敗しました");
-    return;
-  }
-  FolderDatabase& db = document_.Database();
-  const int today = platform::todayYmd();
-  if (e->isStack()) {
-    stack.LastAccessedDate = today;
-    report(db.SetStackInfo(stack, fieldmask::kStackLastAccessedDate));
-  }
-  item.LastAccessedDate = today;
-  report(db.SetItemInfo(item, fieldmask::kItemLastAccessedDate));
-  if (DisplayEntry* shown = document_.EntryList().GetAt(tileIndex)) shown->lastAccessedDate = today;
+  if (!board_.source() || !openFolder()) return;
+  const std::unique_ptr<Progress> progress = makeProgress ? makeProgress(ProgressKind::Rotate) : nullptr;
+  const CommandResult result =
+      EntryCommands(*board_.source()).Rotate(board_.SelectedEntryIndices(), degrees, bmpResolution, progress.get());
+  for (int index : result.changed)
+    if (const DisplayEntry* e = entry(index)) board_.RefreshThumbnail(e->kind, e->number);
+  // After a cancel the folder is read again, so the board shows what is on disk.
+  if (result.status == CommandStatus::Cancelled) document_.LoadFolder(platform::withTrailingSlash(folder()), 0);
 }
 
 // ---- duplicates ---------------------------------------------------------------

@@ -10,9 +10,10 @@
 //   UnstackOne, UnstackAll   a stack's current page out; the stack split
 //   DeleteSelected           to the trash or for good (EntryCommands)
 //   OpenItem                 the viewer for a page image, else the desktop's
-//                            application for the file
+//                            application for the file (EntryCommands::Open)
 //   RotateSelection          the selected images turned on disk, with their
-//                            stored thumbnails
+//                            stored thumbnails (EntryCommands::Rotate)
+//   DuplicateSelected, ...   copies in the folder (EntryCommands::Duplicate)
 
 #include <functional>
 #include <memory>

@@ -11,6 +11,8 @@
 //   Export         the documents' files written where the user says
 //   Ocr            the documents' images read into their attached texts
 //   Launch, Mail   the documents handed to a registered application, or mailed
+//   Open           a page image in the viewer, another file in its application
+//   Rotate         the documents' image pages turned on disk
 //   ShowResult     a result's message, as every pane shows it
 //
 // Every command answers with a CommandResult: done, cancelled (nothing to
@@ -21,6 +23,7 @@
 // shown, or when a catalogue failure has been shown already).
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +68,7 @@ class EntryCommands {
   // The captions of the commands' messages.
   static constexpr const char* kRenameCaption = "タイトルの変更";
   static constexpr const char* kDeleteCaption = "文書の削除";
+  static constexpr const char* kLaunchCaption = "アプリケーションの起動";
 
   explicit EntryCommands(EntrySource& source) : source_(source) {}
 
@@ -144,6 +148,24 @@ class EntryCommands {
   // The entries' documents and attached texts attached to a new message;
   // cancelled with nothing selected, failed when no mail program started.
   CommandResult Mail(const std::vector<int>& indices, CFD3Doc& lender);
+
+  // Opens entry index's document: a page image (a stack: its current page)
+  // in the viewer through openInViewer (entry, page from 1), any other file
+  // in the desktop's application for it, after which its (and its stack's)
+  // access date is today. A missing file, a program (never started from
+  // here) or a start that fails is refused with its message.
+  using ViewerOpener = std::function<bool(int index, int page)>;
+  CommandResult Open(int index, const ViewerOpener& openInViewer);
+
+  // Every image page of the given entries (a stack: each of its pages)
+  // turned clockwise by 90, 180 or 270 degrees (other angles: cancelled),
+  // with its stored thumbnail; the rotated documents' dates become today.
+  // Pages that are missing, read-only or cannot be written are told and
+  // passed over. Done (or cancelled through progress, after the pages
+  // before) lists the entries whose pictures are stale: single items, and
+  // stacks whose current page turned.
+  CommandResult Rotate(const std::vector<int>& indices, int degrees, int bmpResolution,
+                       CommandProgress* progress = nullptr);
 
   // Shows a result's message (nothing when it has none).
   static void ShowResult(const CommandResult& result, const std::string& caption);

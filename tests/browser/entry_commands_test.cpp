@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -638,3 +639,72 @@ TEST_F(ThreePanes, TheMailCommandMailsTheActivePanesDocuments) {
   EXPECT_EQ(starts.starts()[1].arguments, (QStringList{"--attach", QString::fromStdString(folder + "/inlist.doc")}));
   EXPECT_TRUE(boxes.texts().empty());
 }
+
+// ---- opening -----------------------------------------------------------------------
+
+// The desktop's opening of files, recorded.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+struct OpenCase {
+  const char* name;
+  const char* ext;      // the documents' extension
+  const char* content;  // their files' content; null: no file
+  std::vector<std::string> told;
+  bool opened;
+};
+
+class PanesOpenAlike : public ThreePanes, public ::testing::WithParamInterface<OpenCase> {};
+
+}  // namespace
+
+// The board's double click and the list's open the same way: the file in
+// the desktop's application, stamped as accessed; a missing file or a
+// program is refused with the same message.
+TEST_P(PanesOpenAlike, BoardAndListOpenAlike) {
+  const OpenCase& c = GetParam();
+  fill(c.ext);
+  for (const char* title : kTitles) {
+    const std::string name = std::string(title) + "." + c.ext;
+    if (c.content)
+      touch(name, c.content);
+    else
+      fs::remove(fs::u8path(folder + "/" + name));
+  }
+  OpenedUrls urls;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+  platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(9, 0)));
+  const auto told = onEachPane([&] { ops->OpenItem(entryOf(0, 1)); },
+                               [&] { v->GetListPane()->OpenEntry(entryOf(0, 2)); }, [] {});
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  platform::setFixedNowForTests(std::nullopt);
+  EXPECT_EQ(told[0], c.told);
+  EXPECT_EQ(told[1], c.told);
+  std::vector<std::string> expected;
+  if (c.opened)
+    for (const char* title : {"onboard", "inlist"}) expected.push_back(folder + "/" + title + "." + c.ext);
+  std::vector<std::string> opened;
+  for (const QUrl& url : urls.opened) opened.push_back(url.toLocalFile().toStdString());
+  EXPECT_EQ(opened, expected);
+  for (int n : {1, 2}) {
+    ItemInfo item;
+    ASSERT_EQ(document.Database().GetItemInfo(n, item), 0);
+    EXPECT_EQ(item.LastAccessedDate == 20261224, c.opened) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanesOpenAlike,
+    ::testing::Values(OpenCase{"Document", "txt", "a letter", {}, true},
+                      OpenCase{"FileGone", "txt", nullptr, {"ファイルを発見できません"}, false},
+                      OpenCase{"Program", "sh", "#!/bin/sh\nexit 0\n", {"このファイルは単独起動できません"}, false}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+#include "entry_commands_test.moc"

@@ -399,7 +399,6 @@ class ThreePanes : public BrowserViewFixture {
   }
   void TearDown() override {
     hits.reset();
-    frame.reset();
     BrowserViewFixture::TearDown();
   }
   // The folder's three documents shown in the view, which a main frame
@@ -416,21 +415,8 @@ class ThreePanes : public BrowserViewFixture {
       v = view.get();
       return;
     }
-    frame = std::make_unique<CMainFrame>();
-    frame->PreCreateWindow();
-    ASSERT_TRUE(frame->OnCreate());
-    v = new CFD3View(frame.get());
-    frame->SetDocument(&document);
-    v->AttachDocument(&document);
-    v->AttachToFrame(frame.get());
-    v->OnInitialUpdate();
-    // The frame's own start (restoring the last folder) is over before the
-    // folder is chosen; it would otherwise come in a later pumping.
-    QCoreApplication::sendPostedEvents();
-    v->BuildFolderTreeForDesktop(root);
-    ASSERT_EQ(v->SelectFolderInTree(folder), 1);
-    board = v->GetThumbnailPane();
-    ops = v->boardOperations();
+    showInFrame();
+    v = framed;
   }
   // The search dialog over the desktop with "onhits" found, as the browser
   // opens it: the browser's document lends its catalogue and work folder.
@@ -478,7 +464,6 @@ class ThreePanes : public BrowserViewFixture {
     return told;
   }
 
-  std::unique_ptr<CMainFrame> frame;
   CFD3View* v = nullptr;
   std::unique_ptr<CSearchDlg> hits;
 };

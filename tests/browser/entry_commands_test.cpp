@@ -21,6 +21,7 @@
 #include "shell/fd3_doc.h"
 #include "shell/launch_program.h"
 #include "shell/main_frame.h"
+#include "tests/browser/export_answers.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
@@ -524,13 +525,7 @@ TEST_F(ThreePanes, BoardListAndHitBoardExportAlike) {
   CSearchDlg& dlg = hitBoard();
   testsupport::TempDir out;
   std::vector<std::string> proposed;
-  SetExportDialogRunner([&](CDlgExport2& dialog) {
-    proposed.push_back(dialog.fileNameEdit()->text().toStdString());
-    dialog.formatList()->setCurrentIndex(dialog.formatList()->findData(0));
-    dialog.fileNameEdit()->setText(QString::fromStdString(out.path()) + "/" + dialog.fileNameEdit()->text());
-    dialog.accept();
-    return dialog.result();
-  });
+  SetExportDialogRunner(ExportUnconvertedInto(out.path(), proposed));
   const auto told = onEachPane([&] { v->OnExport(); }, [&] { v->OnExport(); }, [&] { dlg.OnHitExport(); });
   EXPECT_EQ(proposed, (std::vector<std::string>{"onboard.doc", "inlist.doc", "onhits.doc"}));
   for (const char* title : kTitles) {

@@ -17,11 +17,8 @@
 #include "shell/fd3_doc.h"
 #include "shell/image_utilities.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeDatabase>
-#include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,23 +28,8 @@
 namespace {
 
 constexpr int kUnstackStep = 20;  // pixels right and down of the stack for a page taken out
-constexpr const char* kLaunchCaption = "アプリケーションの起動";
 
 std::string fileNameOf(const ItemInfo& item) { return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext; }
-
-// Programs and launchers are never started from the board: a document that
-// is one is refused like a file without an application.
-bool isProgram(const QString& path) {
-  static const char* const kProgramTypes[] = {
-      "application/x-executable",       "application/x-sharedlib",  "application/x-shellscript",
-      "application/x-desktop",          "application/x-ms-dos-executable", "application/x-msdownload",
-      "application/vnd.microsoft.portable-executable", "application/x-perl", "application/x-python-code",
-      "text/x-python",                  "application/x-ruby",       "application/x-java-archive"};
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-  for (const char* name : kProgramTypes)
-    if (type.inherits(QString::fromLatin1(name))) return true;
-  return false;
-}
 
 class WaitCursor {
  public:
@@ -364,103 +346,57 @@ void BoardOperations::DeleteSelected(bool forGood) {
 // ---- opening -------------------------------------------------------------------------
 
 void BoardOperations::OpenItem(int tileIndex) {
-  const DisplayEntry* e = entry(tileIndex);
-  if (!e || !openFolder()) return;
-  StackInfo stack;
-  ItemInfo item;
-  if (!document_.GetEntryRecords(*e, stack, item)) return;
-  if (item.ImageLevel == kImageLevelImage) {
-    if (openInViewer) openInViewer(tileIndex, e->isStack() ? stack.CurPageNo : 1);
-    return;
+  if (!board_.source()) return;
+  EntryCommands::ShowResult(EntryCommands(*board_.source()).Open(tileIndex, openInViewer), EntryCommands::kLaunchCaption);
+}
+
+// ---- rotation -----------------------------------------------------------------
+
+void BoardOperations::RotateSelection(int degrees) {
+  if (degrees != 90 && degrees != 180 && degrees != 270) return;
+  if (QWidget* window = document_.MainWindow()) {
+    window->raise();
+    window->activateWindow();
   }
-  const QString path = QString::fromStdString(platform::withTrailingSlash(folder()) + fileNameOf(item));
-  const auto refuse = [](const char* text) {
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kLaunchCaption);
-  };
-  if (!QFileInfo::exists(path)) {
-    refuse("ファイルを発見できません");
-    return;
-  }
-  if (isProgram(path)) {
-    refuse("このファイルは単独起動できません");
-    return;
-  }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-    refuse("アプリケーションの起動に失敗しました");
-    return;
-  }
-  FolderDatabase& db = document_.Database();
-  const int today = platform::todayYmd();
-  if (e->isStack()) {
-    stack.LastAccessedDate = today;
-    report(db.SetStackInfo(stack, fieldmask::kStackLastAccessedDate));
-  }
-  item.LastAccessedDate = today;
-  report(db.SetItemInfo(item, fieldmask::kItemLastAccessedDate));
-  if (DisplayEntry* shown = document_.EntryList().GetAt(tileIndex)) shown->lastAccessedDate = today;
+  if (!board_.source() || !openFolder()) return;
+  const std::unique_ptr<Progress> progress = makeProgress ? makeProgress(ProgressKind::Rotate) : nullptr;
+  const CommandResult result =
+      EntryCommands(*board_.source()).Rotate(board_.SelectedEntryIndices(), degrees, bmpResolution, progress.get());
+  for (int index : result.changed)
+    if (const DisplayEntry* e = entry(index)) board_.RefreshThumbnail(e->kind, e->number);
+  // After a cancel the folder is read again, so the board shows what is on disk.
+  if (result.status == CommandStatus::Cancelled) document_.LoadFolder(platform::withTrailingSlash(folder()), 0);
 }
 
 // ---- duplicates ---------------------------------------------------------------
 
 namespace {
 
-constexpr const char* kDuplicateFailed = "複製に失敗しました。";
-constexpr const char* kDuplicateNameTooLong = "複製するにはファイル名が長すぎます。";
-constexpr const char* kDuplicateStackTitleTooLong = "複製するにはスタックタイトル名が長すぎます。";
-
-void reportOf(FolderDatabase& db, int code) {
-  SetActiveFolderDatabase(&db);
-  ShowLastDbError(code, false);
-}
-
-void tell(const std::string& text, platform::Icon icon = platform::Icon::Warning) {
-  platform::messageBox(text, platform::Buttons::Ok, icon);
-}
-
-// The message of a copy that was not made; the catalogue's own failures
-// were reported when they happened.
-void tellDuplicateResult(duplicate::Result result) {
-  switch (result) {
-    case duplicate::Result::NameTooLong: tell(kDuplicateNameTooLong); break;
-    case duplicate::Result::NoFreeTitle:
-    case duplicate::Result::FileCopyFailed: tell(kDuplicateFailed); break;
-    default: break;
-  }
-}
+void tell(const std::string& text) { platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning); }
 
 }  // namespace
-
-void BoardOperations::placeOf(int mode, int x, int y, int& outX, int& outY) {
-  if (mode == kDuplicateUnplaced) {
-    outX = outY = 0;
-  } else if (mode == kDuplicateBesideAuto) {
-    outX = x + 1;
-    outY = y;
-  } else {
-    outX = x + kUnstackStep;
-    outY = y + kUnstackStep;
-  }
-}
 
 int BoardOperations::positionMode() const {
   return board_.ArrangesAutomatically() ? kDuplicateBesideAuto : kDuplicateOffset;
 }
 
-bool BoardOperations::duplicateRefused(int count) {
-  return !RoomForCopies(document_.Database(), platform::withTrailingSlash(folder()), count, folderMax);
-}
-
-bool BoardOperations::RoomForCopies(FolderDatabase& db, const std::string& folderWithSlash, int count,
-                                    int folderMax) {
-  int total = 0;
-  const int code = db.GetTotalItemCount(total);
-  reportOf(db, code);
-  if (code != 0) return false;
-  if (total + count > folderMax) {
-    tell("データの登録は、各フォルダ " + std::to_string(folderMax) + " 件までです", platform::Icon::Warning);
-    return false;
+int BoardOperations::duplicate(const std::vector<int>& indices, int mode, bool currentPageOnly, bool addEntries,
+                               bool relayout, Progress* progress) {
+  if (!board_.source()) return 1;
+  EntryCommands::DuplicateRequest request;
+  request.placement = mode;
+  request.currentPageOnly = currentPageOnly;
+  request.addEntries = addEntries;
+  request.folderMax = folderMax;
+  const CommandResult result = EntryCommands(*board_.source()).Duplicate(indices, request, progress);
+  // Copies placed beside their sources find a free place near them.
+  if (mode == kDuplicateOffset) board_.SettleNewTiles(result.changed);
+  EntryCommands::ShowResult(result, platform::kDefaultCaption);
+  if (relayout) {
+    board_.PlaceNewItems();
+    tidy();
   }
-  return !CheckDiskFree(folderWithSlash);
+  return result.done() ? 0 : 1;
 }
 
 void BoardOperations::DuplicateSelected() {
@@ -470,221 +406,15 @@ void BoardOperations::DuplicateSelected() {
 
 void BoardOperations::DuplicateEntries(const std::vector<int>& indices, int mode) {
   const std::unique_ptr<Progress> progress = makeProgress ? makeProgress(ProgressKind::Copy) : nullptr;
-  // Entries are appended behind the list, so the indices stay valid.
-  for (int index : indices) {
-    const DisplayEntry* e = entry(index);
-    if (!e) break;
-    const int result = e->isStack() ? DuplicateStack(index, mode, true, false, progress.get())
-                                    : DuplicateItem(index, mode, true, false, progress.get());
-    if (result != 0) break;
-  }
-}
-
-int BoardOperations::CopyItem(FolderDatabase& db, const std::string& folderWithSlash, const ItemInfo& source, int x,
-                              int y, int mode, ItemInfo& copy) {
-  int posX = 0, posY = 0;
-  placeOf(mode, x, y, posX, posY);
-  int dbCode = 0;
-  const duplicate::Result result =
-      duplicate::DuplicateItemRecord(db, folderWithSlash, source, posX, posY, copy, dbCode);
-  if (result == duplicate::Result::CatalogueFailed) reportOf(db, dbCode);
-  if (result != duplicate::Result::Done) {
-    tellDuplicateResult(result);
-    return 1;
-  }
-  return 0;
+  duplicate(indices, mode, false, true, false, progress.get());
 }
 
 int BoardOperations::DuplicateItem(int entryIndex, int mode, bool addEntry, bool relayout, Progress* progress) {
-  const DisplayEntry* e = entry(entryIndex);
-  if (!e) return 1;
-  if (!openFolder()) {
-    tell("パスが不正です。(DDI:01)");
-    return 1;
-  }
-  FolderDatabase& db = document_.Database();
-  ItemInfo source;
-  int x = 0, y = 0;
-  if (e->isStack()) {
-    StackInfo stack;
-    int code = db.GetStackInfo(e->number, stack);
-    report(code);
-    if (code != 0) return 1;
-    code = db.Stack2Item(stack.StackNo, stack.CurPageNo, source);
-    report(code);
-    if (code != 0) return 1;
-    x = stack.StackPosX;
-    y = stack.StackPosY;
-  } else {
-    const int code = db.GetItemInfo(e->number, source);
-    report(code);
-    if (code != 0) return 1;
-    x = source.SingleItemPosX;
-    y = source.SingleItemPosY;
-  }
-  if (duplicateRefused(1)) return 1;
-  if (progress) {
-    progress->SetTexts(fileNameOf(source), "");
-    if (progress->PumpAndCheckCancel()) return 1;
-  }
-  ItemInfo copy;
-  if (CopyItem(db, platform::withTrailingSlash(folder()), source, x, y, mode, copy) != 0) return 1;
-  if (addEntry) {
-    auto added = std::make_unique<DisplayEntry>();
-    added->kind = 0;
-    added->number = copy.ItemNo;
-    int width = e->cellWidth, height = e->cellHeight;
-    if (e->isStack()) document_.MakeThumbnail(platform::withTrailingSlash(folder()), copy, width, height);
-    added->cellWidth = std::max(width, DisplayEntry::kMinCell);
-    added->cellHeight = std::max(height, DisplayEntry::kMinCell);
-    added->title = fileNameOf(copy);
-    added->officialDate = copy.OfficialDate;
-    added->lastModifiedDate = copy.LastModifiedDate;
-    added->lastAccessedDate = copy.LastAccessedDate;
-    document_.AppendEntry(std::move(added), nullptr, &copy);
-    if (mode == kDuplicateOffset) board_.SettleNewTiles({document_.EntryList().GetCount() - 1});
-  }
-  if (relayout) {
-    board_.PlaceNewItems();
-    tidy();
-  }
-  return 0;
-}
-
-BoardOperations::StackCopy BoardOperations::CopyStackPages(FolderDatabase& db, const std::string& folderWithSlash,
-                                                           const StackInfo& stack, int mode, Progress* progress) {
-  const std::string& dir = folderWithSlash;
-  const auto report = [&db](int code) { reportOf(db, code); };
-  int code = 0;
-  std::vector<MergeElement> elements;
-  std::vector<ItemInfo> copies;
-  bool failed = false;
-  bool cancelled = false;
-  for (int p = 1; p <= stack.PageCount; ++p) {
-    ItemInfo page;
-    code = db.Stack2Item(stack.StackNo, p, page);
-    report(code);
-    if (code != 0) {
-      failed = true;
-      break;
-    }
-    if (progress) {
-      progress->SetTexts(fileNameOf(page), "文書「 " + stack.Title + " 」：全 " + std::to_string(stack.PageCount) +
-                                               " ファイル中 " + std::to_string(p) + " ファイル目");
-      // A cancel keeps the pages copied so far; they are stacked below.
-      if (progress->PumpAndCheckCancel()) {
-        cancelled = true;
-        break;
-      }
-    }
-    ItemInfo copy;
-    int dbCode = 0;
-    const duplicate::Result result = duplicate::DuplicateItemRecord(db, dir, page, 0, 0, copy, dbCode);
-    if (result == duplicate::Result::CatalogueFailed) report(dbCode);
-    if (result != duplicate::Result::Done) {
-      tellDuplicateResult(result);
-      failed = true;
-      break;
-    }
-    MergeElement element;
-    element.Kind = 0;
-    element.No = copy.ItemNo;
-    elements.push_back(element);
-    copies.push_back(copy);
-  }
-  bool stacked = false;
-  StackInfo record = stack;
-  if (elements.size() >= 2) {
-    if (progress) progress->SetTexts(stack.Title, "スタック処理中");
-    bool titleFound = false;
-    for (int n = 1; n <= duplicate::kMaxAttempts; ++n) {
-      const std::string candidate = stack.Title + duplicate::CopySuffix(n);
-      int found = 0, stackNo = 0;
-      report(db.FindStack(candidate, found, stackNo));
-      if (found) continue;
-      const int check = FindInvalidTitleChar(candidate);
-      if (check == kTitleTooLong) {
-        tell(kDuplicateStackTitleTooLong);
-        failed = true;
-        break;
-      }
-      if (check == kTitleValid) {
-        record.Title = candidate;
-        titleFound = true;
-        break;
-      }
-    }
-    if (!titleFound && !failed) {
-      tell(kDuplicateFailed);
-      failed = true;
-    }
-    if (titleFound) {
-      placeOf(mode, stack.StackPosX, stack.StackPosY, record.StackPosX, record.StackPosY);
-      code = db.MergeN(record, elements);
-      report(code);
-      if (code == 0) {
-        record.CurPageNo = std::min(static_cast<int>(elements.size()), std::max(stack.CurPageNo, 1));
-        report(db.SetStackInfo(record, fieldmask::kStackCurPageNo));
-        StackInfo stored;
-        if (db.GetStackInfo(record.StackNo, stored) == 0) record = stored;
-        stacked = true;
-      } else {
-        failed = true;
-      }
-    }
-  }
-  StackCopy made;
-  made.stacked = stacked;
-  made.failed = failed;
-  made.cancelled = cancelled;
-  made.record = record;
-  made.copies = std::move(copies);
-  return made;
+  return duplicate({entryIndex}, mode, true, addEntry, relayout, progress);
 }
 
 int BoardOperations::DuplicateStack(int entryIndex, int mode, bool addEntry, bool relayout, Progress* progress) {
-  const DisplayEntry* e = entry(entryIndex);
-  if (!e) return 1;
-  if (!openFolder()) {
-    tell("パスが不正です。(DDS:01)");
-    return 1;
-  }
-  FolderDatabase& db = document_.Database();
-  StackInfo stack;
-  int code = db.GetStackInfo(e->number, stack);
-  report(code);
-  if (code != 0) return 1;
-  if (duplicateRefused(stack.PageCount)) return 1;
-  const StackCopy made = CopyStackPages(db, platform::withTrailingSlash(folder()), stack, mode, progress);
-  const bool stacked = made.stacked;
-  const bool failed = made.failed;
-  const bool cancelled = made.cancelled;
-  const StackInfo& record = made.record;
-  const std::vector<ItemInfo>& copies = made.copies;
-  if (addEntry) {
-    if (progress) progress->SetTexts("", "表示更新処理中");
-    if (stacked) {
-      auto added = std::make_unique<DisplayEntry>();
-      added->kind = 1;
-      added->number = record.StackNo;
-      added->cellWidth = std::max(e->cellWidth, DisplayEntry::kMinCell);
-      added->cellHeight = std::max(e->cellHeight, DisplayEntry::kMinCell);
-      added->title = record.Title;
-      added->officialDate = record.OfficialDate;
-      added->lastModifiedDate = record.LastModifiedDate;
-      added->lastAccessedDate = record.LastAccessedDate;
-      document_.AppendEntry(std::move(added), &record, nullptr);
-      if (mode == kDuplicateOffset) board_.SettleNewTiles({document_.EntryList().GetCount() - 1});
-    } else {
-      // Copied pages left as single items get entries of their own.
-      for (const ItemInfo& copy : copies) appendItemEntry(copy);
-    }
-  }
-  if (relayout) {
-    board_.PlaceNewItems();
-    tidy();
-  }
-  return failed || cancelled ? 1 : 0;
+  return duplicate({entryIndex}, mode, false, addEntry, relayout, progress);
 }
 
 // ---- page order ---------------------------------------------------------------

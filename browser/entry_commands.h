@@ -7,6 +7,13 @@
 //
 //   RenameStack, RenameDocument   a new title from an in-place edit
 //   ConfirmDelete, DeleteEntries, DeleteEntry   documents to the trash or for good
+//   Duplicate      copies in the documents' own folders, shown as new entries
+//   Export         the documents' files written where the user says
+//   Ocr            the documents' images read into their attached texts
+//   Launch, Mail   the documents handed to a registered application, or mailed
+//   Open           a page image in the viewer, another file in its application
+//   Rotate         the documents' image pages turned on disk
+//   ShowResult     a result's message, as every pane shows it
 //
 // Every command answers with a CommandResult: done, cancelled (nothing to
 // do, or the user said no), refused (the user's input is wrong and may be
@@ -16,11 +23,20 @@
 // shown, or when a catalogue failure has been shown already).
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class CFD3Doc;
 class EntrySource;
+class QWidget;
+struct AppRegistration;
+struct LaunchServices;
+struct OcrRunResult;
+struct OcrRunSettings;
+struct ItemInfo;
+struct StackInfo;
 
 enum class CommandStatus { Done, Cancelled, Refused, Failed };
 
@@ -37,11 +53,22 @@ struct CommandResult {
   static CommandResult Failed(std::string message = {}) { return {CommandStatus::Failed, std::move(message), {}}; }
 };
 
+// What a long command shows while it runs: two lines of text (the file and
+// what is being done) and a cancel request read between files.
+class CommandProgress {
+ public:
+  virtual ~CommandProgress() = default;
+  virtual void SetTexts(const std::string& file, const std::string& text) = 0;
+  // True when the user asked to stop since the last call.
+  virtual bool PumpAndCheckCancel() = 0;
+};
+
 class EntryCommands {
  public:
   // The captions of the commands' messages.
   static constexpr const char* kRenameCaption = "タイトルの変更";
   static constexpr const char* kDeleteCaption = "文書の削除";
+  static constexpr const char* kLaunchCaption = "アプリケーションの起動";
 
   explicit EntryCommands(EntrySource& source) : source_(source) {}
 
@@ -70,8 +97,84 @@ class EntryCommands {
   // A file that cannot be deleted stays, named in the failure's message.
   CommandResult DeleteEntry(int index, bool toTrash);
 
+  // Where a copy lands: unplaced (the list's copies, placed when the board
+  // shows them), at the source's X + 1 (a board that arranges itself), or
+  // 20 pixels right of and below the source.
+  static constexpr int kCopyUnplaced = 0;
+  static constexpr int kCopyBesideAuto = 1;
+  static constexpr int kCopyOffset = 2;
+  struct DuplicateRequest {
+    int placement = kCopyUnplaced;
+    // A stack's current page is copied as a single item (else every page,
+    // stacked again).
+    bool currentPageOnly = false;
+    // The copies join the list as entries of their own (a paste reloads the
+    // folder instead).
+    bool addEntries = true;
+    int folderMax = 2000;  // the most items a folder may hold
+  };
+  // Copies of the given entries in their own folders, in the given order,
+  // under free copy titles; a stack's pages are stacked again under a free
+  // stack title. Ends at the first entry not copied: refused (the folder is
+  // full), failed (its message) or cancelled through progress (the pages
+  // of a stack copied before are stacked all the same). Done, failed or
+  // cancelled lists the new entries.
+  CommandResult Duplicate(const std::vector<int>& indices, const DuplicateRequest& request,
+                          CommandProgress* progress = nullptr);
+
+  // The export dialog for each file of the given entries (a stack: its
+  // pages in order), each document read from its own folder. A document
+  // that cannot be read ends the command before any dialog (failed). The
+  // lender lends its imaging control; parent owns the dialogs.
+  CommandResult Export(const std::vector<int>& indices, CFD3Doc& lender, QWidget* parent);
+
+  // The image pages of the given entries read into their attached texts,
+  // each recorded in its own folder: the sibling application reads them as
+  // a batch, else the user reads them in the interactive OCR dialog. Done
+  // lists the entries when a text was stored (their pictures show it);
+  // run, when given, gets the OCR road's own result.
+  CommandResult Ocr(const std::vector<int>& indices, CFD3Doc& lender, const OcrRunSettings& settings,
+                    QWidget* parent, OcrRunResult* run = nullptr);
+
+  // Registered application on the given entries, each document read from
+  // its own folder. services brings the pane's own print and OCR commands
+  // and its print flags; the command lends the lender and, unless the pane
+  // brings its own, reads the images that the application wants as text
+  // first (without asking), each recorded in its own folder. Done lists
+  // the entries (their access dates may have changed).
+  CommandResult Launch(const AppRegistration& application, const std::vector<int>& indices, CFD3Doc& lender,
+                       LaunchServices services, const OcrRunSettings& ocr, QWidget* parent,
+                       OcrRunResult* run = nullptr);
+  // The entries' documents and attached texts attached to a new message;
+  // cancelled with nothing selected, failed when no mail program started.
+  CommandResult Mail(const std::vector<int>& indices, CFD3Doc& lender);
+
+  // Opens entry index's document: a page image (a stack: its current page)
+  // in the viewer through openInViewer (entry, page from 1), any other file
+  // in the desktop's application for it, after which its (and its stack's)
+  // access date is today. A missing file, a program (never started from
+  // here) or a start that fails is refused with its message.
+  using ViewerOpener = std::function<bool(int index, int page)>;
+  CommandResult Open(int index, const ViewerOpener& openInViewer);
+
+  // Every image page of the given entries (a stack: each of its pages)
+  // turned clockwise by 90, 180 or 270 degrees (other angles: cancelled),
+  // with its stored thumbnail; the rotated documents' dates become today.
+  // Pages that are missing, read-only or cannot be written are told and
+  // passed over. Done (or cancelled through progress, after the pages
+  // before) lists the entries whose pictures are stale: single items, and
+  // stacks whose current page turned.
+  CommandResult Rotate(const std::vector<int>& indices, int degrees, int bmpResolution,
+                       CommandProgress* progress = nullptr);
+
+  // Shows a result's message (nothing when it has none).
+  static void ShowResult(const CommandResult& result, const std::string& caption);
+
   EntrySource& source() const { return source_; }
 
  private:
+  CommandResult duplicateItem(int index, const DuplicateRequest& request, CommandProgress* progress);
+  CommandResult duplicateStack(int index, const DuplicateRequest& request, CommandProgress* progress);
+
   EntrySource& source_;
 };

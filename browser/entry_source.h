@@ -9,12 +9,19 @@
 //   records   ReadRecords, ReadStackPages, FindStack, FindItem, SetStackInfo,
 //             SetItemInfo
 //   removal   UnregisterEntry, RemoveEntry
+//   new ones  EntryDatabase, AddEntry, MakeThumbnail
+//   handing   Selection, OcrStore (the launch, mail and OCR roads)
 //   errors    ReportDbError
 
+#include "shell/launch_documents.h"
+#include "shell/ocr_run.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class FolderDatabase;
 struct DisplayEntry;
 struct ItemInfo;
 struct StackInfo;
@@ -46,6 +53,28 @@ class EntrySource {
   // Entry index leaves the list (and every pane that shows it); the
   // entries after it move up by one.
   virtual void RemoveEntry(int index) = 0;
+
+  // The catalogue of entry index's folder, open; null when it cannot be
+  // opened. The commands that make documents (copies) work in it.
+  virtual FolderDatabase* EntryDatabase(int /*index*/) { return nullptr; }
+  // A document made from entry origin in origin's folder joins the list
+  // behind the others (and every pane that shows it); its index, or -1.
+  virtual int AddEntry(int /*origin*/, std::unique_ptr<DisplayEntry> /*entry*/, const StackInfo* /*stack*/,
+                       const ItemInfo* /*item*/) {
+    return -1;
+  }
+  // Makes the stored thumbnail of a new single item in origin's folder and
+  // gives its cell; false when the owner makes none (the new entry keeps
+  // origin's cell).
+  virtual bool MakeThumbnail(int /*origin*/, const ItemInfo& /*item*/, int& /*width*/, int& /*height*/) {
+    return false;
+  }
+
+  // The given entries as the documents that the launch, mail and OCR roads
+  // read and stamp; null when the owner cannot hand them on.
+  virtual std::unique_ptr<DocumentSelection> Selection(std::vector<int> /*indices*/) { return nullptr; }
+  // Where the OCR's texts of these entries are recorded; null: nowhere.
+  virtual std::unique_ptr<OcrTextStore> OcrStore() { return nullptr; }
 
   // Shows the message of a catalogue code that is not 0 (the owner knows
   // which catalogue's message it is).

@@ -2,6 +2,7 @@
 
 #include "browser/board_copy_move.h"
 #include "browser/board_operations.h"
+#include "browser/entry_commands.h"
 #include "browser/entry_paste.h"
 #include "browser/folder_tree_drop.h"
 #include "browser/board_export.h"
@@ -15,6 +16,7 @@
 #include "browser/list_pane.h"
 #include "browser/search_command.h"
 #include "browser/page_reorder_dlg.h"
+#include "browser/pending_work_scope.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
@@ -321,8 +323,8 @@ void CFD3View::AttachToFrame(CMainFrame* frame) {
       default: frame->SetCommandHandler(id, [this, id] { OnArrange(id); }); break;
     }
   }
-  // Export, properties and conversion work on the board's selected entries
-  // (the list pane calls the same functions with its own).
+  // Properties and conversion work on the board's selected entries (the
+  // list pane calls the same functions with its own).
   const auto onSelection = [this](auto command, bool inList) {
     return [this, command, inList] {
       if (!attachedDocument_) return;
@@ -332,7 +334,7 @@ void CFD3View::AttachToFrame(CMainFrame* frame) {
         command(*attachedDocument_, list_->SelectedEntryIndices(), window());
     };
   };
-  frame->SetCommandHandler(cmd::kExport, onSelection(ExportEntries, true));
+  frame->SetCommandHandler(cmd::kExport, [this] { OnExport(); });
   frame->SetCommandHandler(cmd::kProperties, onSelection(ShowEntryProperties, true));
   frame->SetCommandHandler(cmd::kConvertImageFormat, onSelection(ConvertEntryFormat, false));
   handledCommands_.insert(handledCommands_.end(), {cmd::kExport, cmd::kProperties, cmd::kConvertImageFormat});
@@ -738,6 +740,12 @@ void CFD3View::OnListStackTitle() {
   operations_->ChangeTitle(rows.front());
   // The row is written again from the catalogue, whatever the dialog did.
   list_->UpdateEntry(rows.front(), nullptr, nullptr);
+}
+
+void CFD3View::OnExport() {
+  if (!attachedDocument_ || !boardSource_ || activeSelection().empty()) return;
+  PendingWorkScope busy(this);
+  EntryCommands(*boardSource_).Export(activeSelection(), *attachedDocument_, window());
 }
 
 void CFD3View::OnFileOpen() {

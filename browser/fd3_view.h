@@ -131,6 +131,8 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   // The list's stack title entry: the title change dialog for its row.
   void OnListStackTitle();
   void OnFileOpen();
+  // The export of the active pane's selected documents.
+  void OnExport();
   // ---- launching and mail (browser/fd3_view_launch.cpp) -------------------
   // Registered application `index` on the active pane's selected documents
   // (menu entry, application-bar button, tiles or rows dropped on a button).

@@ -4,6 +4,8 @@
 
 #include "browser/board_copy_move.h"
 #include "browser/board_operations.h"
+#include "browser/entry_commands.h"
+#include "browser/folder_board_source.h"
 #include "browser/fd3_view.h"
 #include "browser/folder_tree.h"
 #include "browser/list_drag.h"
@@ -54,33 +56,23 @@ std::vector<int> CFD3View::activeSelection() const {
 }
 
 void CFD3View::OnLaunchApplication(int index) {
-  if (!frame_ || !attachedDocument_ || viewerShown_) return;
+  if (!frame_ || !attachedDocument_ || !boardSource_ || viewerShown_) return;
   const auto& applications = frame_->RegisteredApplications();
   if (index < 0 || static_cast<std::size_t>(index) >= applications.size()) return;
-  FolderSelection selection(*attachedDocument_, activeSelection());
   LaunchServices services;
-  services.document = attachedDocument_;
   services.printImages = frame_->Settings().KankyoPrintImage != 0;
   services.printOthers = frame_->Settings().KankyoPrintUserSelect != 0;
   services.print = [frame = frame_] { frame->RunCommand(cmd::kPrint); };
   services.ocrSelection = [frame = frame_] { frame->RunCommand(cmd::kOcr); };
-  // Images the application wants as text are read first, without asking.
-  services.recognise = [this](const std::vector<ItemInfo>& items) {
-    OcrPagesSelection pages(attachedDocument_->EntryList().GetFolderPath(), items);
-    FolderOcrStore store(*attachedDocument_);
-    OcrRunSettings settings = OcrRunSettingsOf(frame_->Settings());
-    settings.askBeforeReplacing = false;
-    const OcrRunResult result = RunOcr(pages, store, *attachedDocument_, settings, OcrReading::Batch, window());
-    if (result.programSetToOne) frame_->Settings().KankyoOCRProgram = 1;
-    return result.givenUp;
-  };
-  LaunchApplication(applications[static_cast<std::size_t>(index)], selection, services);
+  OcrRunResult run;
+  EntryCommands(*boardSource_)
+      .Launch(applications[static_cast<std::size_t>(index)], activeSelection(), *attachedDocument_, services,
+              OcrRunSettingsOf(frame_->Settings()), window(), &run);
+  if (run.programSetToOne) frame_->Settings().KankyoOCRProgram = 1;
 }
 
 void CFD3View::OnSendMail() {
-  if (!attachedDocument_) return;
-  FolderSelection selection(*attachedDocument_, activeSelection());
-  if (selection.Count() > 0) MailSelection(selection, *attachedDocument_);
+  if (attachedDocument_ && boardSource_) EntryCommands(*boardSource_).Mail(activeSelection(), *attachedDocument_);
 }
 
 void CFD3View::attachListLaunching(CFD3Doc& document) {

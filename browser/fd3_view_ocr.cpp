@@ -2,7 +2,9 @@
 // the interactive OCR dialog (or by the sibling application) into their
 // attached texts.
 
+#include "browser/entry_commands.h"
 #include "browser/fd3_view.h"
+#include "browser/folder_board_source.h"
 #include "browser/list_pane.h"
 #include "browser/pending_work_scope.h"
 #include "browser/thumbnail_pane_wnd.h"
@@ -13,22 +15,18 @@
 #include "shell/ocr_run.h"
 
 void CFD3View::OcrSelectionToText() {
-  if (!frame_ || !attachedDocument_ || viewerShown_) return;
+  if (!attachedDocument_ || !boardSource_ || viewerShown_) return;
   PendingWorkScope pending(this);
-  const std::vector<int> selected = activeSelection();
-  FolderOcrStore store(*attachedDocument_);
-  const OcrRunSettings settings = OcrRunSettingsOf(frame_->Settings());
-  FolderSelection selection(*attachedDocument_, selected);
-  // The sibling application reads the whole batch by itself; else the user
-  // reads the pages in the OCR dialog.
-  const OcrReading reading =
-      OcrRunFlagsOf(settings.ocrLevel, settings.ocrProgram).useSibling ? OcrReading::Batch : OcrReading::Interactive;
-  const OcrRunResult result = RunOcr(selection, store, *attachedDocument_, settings, reading, window());
-  if (result.programSetToOne) frame_->Settings().KankyoOCRProgram = 1;
+  OcrRunResult run;
+  const CommandResult result = EntryCommands(*boardSource_)
+                                   .Ocr(activeSelection(), *attachedDocument_,
+                                        frame_ ? OcrRunSettingsOf(frame_->Settings()) : OcrRunSettings(), window(),
+                                        &run);
+  if (run.programSetToOne && frame_) frame_->Settings().KankyoOCRProgram = 1;
   // The texts show on the tiles and rows of the documents that got one.
-  for (int index : selected)
+  for (int index : result.changed)
     if (const DisplayEntry* entry = attachedDocument_->EntryList().GetAt(index))
       RefreshThumbnail(entry->kind, entry->number);
   if (paneMode() != kThumbnailMode)
-    for (int index : selected) list_->UpdateEntry(index, nullptr, nullptr);
+    for (int index : result.changed) list_->UpdateEntry(index, nullptr, nullptr);
 }

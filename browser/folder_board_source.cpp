@@ -2,8 +2,12 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "platform/paths.h"
+#include "shell/entry_holder.h"
 #include "shell/fd3_doc.h"
 #include "shell/image_ctrl.h"
+#include "shell/launch_documents.h"
+#include "shell/ocr_run.h"
 
 #include <QWidget>
 
@@ -121,6 +125,24 @@ int FolderBoardSource::UnregisterEntry(int index) {
 }
 
 void FolderBoardSource::RemoveEntry(int index) { document_.DeleteEntry(index); }
+
+FolderDatabase* FolderBoardSource::EntryDatabase(int) { return openFolder() ? &document_.Database() : nullptr; }
+
+int FolderBoardSource::AddEntry(int, std::unique_ptr<DisplayEntry> entry, const StackInfo* stack,
+                                const ItemInfo* item) {
+  return document_.AppendEntry(std::move(entry), stack, item);
+}
+
+std::unique_ptr<DocumentSelection> FolderBoardSource::Selection(std::vector<int> indices) {
+  return std::make_unique<FolderSelection>(document_, std::move(indices));
+}
+
+std::unique_ptr<OcrTextStore> FolderBoardSource::OcrStore() { return std::make_unique<FolderOcrStore>(document_); }
+
+bool FolderBoardSource::MakeThumbnail(int, const ItemInfo& item, int& width, int& height) {
+  document_.MakeThumbnail(platform::withTrailingSlash(document_.EntryList().GetFolderPath()), item, width, height);
+  return true;
+}
 
 bool FolderBoardSource::SortedOrder(int key, std::vector<board::EntryKey>& order) {
   const std::uint32_t mask = sortMaskOf(key);

@@ -33,6 +33,11 @@ class FolderBoardSource : public ThumbnailBoardSource {
   int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) override;
   int UnregisterEntry(int index) override;
   void RemoveEntry(int index) override;
+  FolderDatabase* EntryDatabase(int index) override;
+  int AddEntry(int origin, std::unique_ptr<DisplayEntry> entry, const StackInfo* stack, const ItemInfo* item) override;
+  bool MakeThumbnail(int origin, const ItemInfo& item, int& width, int& height) override;
+  std::unique_ptr<DocumentSelection> Selection(std::vector<int> indices) override;
+  std::unique_ptr<OcrTextStore> OcrStore() override;
   bool SortedOrder(int key, std::vector<board::EntryKey>& order) override;
   CLead* ImagingControl() override;
   void ReportDbError(int code) override;

@@ -165,6 +165,27 @@ class SearchHitSource : public ThumbnailBoardSource {
     hits_.DeleteAt(index);
     if (onRemoved) onRemoved(index);
   }
+  FolderDatabase* EntryDatabase(int index) override {
+    const DisplayEntry* e = hits_.GetAt(index);
+    std::string folder;
+    return e && db_.GetFolderPath(e->flags, folder) ? db_.FolderByNo(e->flags) : nullptr;
+  }
+  // A copy is a hit in its source's folder; it joins the list and its tile
+  // the board.
+  std::function<void(int index, const StackInfo* stack, const ItemInfo* item)> onAdded;
+  int AddEntry(int origin, std::unique_ptr<DisplayEntry> entry, const StackInfo* stack,
+               const ItemInfo* item) override {
+    const DisplayEntry* source = hits_.GetAt(origin);
+    if (!source) return -1;
+    entry->flags = source->flags;
+    const int index = hits_.Add(std::move(entry));
+    if (onAdded) onAdded(index, stack, item);
+    return index;
+  }
+  std::unique_ptr<DocumentSelection> Selection(std::vector<int> indices) override {
+    return std::make_unique<HitSelection>(db_, hits_, std::move(indices));
+  }
+  std::unique_ptr<OcrTextStore> OcrStore() override { return std::make_unique<HitOcrStore>(db_); }
   int FindStack(int index, const std::string& title, int& found, int& stackNo) override {
     StackInfo info;
     const DisplayEntry* e = hits_.GetAt(index);
@@ -251,6 +272,9 @@ CSearchDlg::CSearchDlg(const Setup& setup, QWidget* parent)
   connect(pane_, &ThumbnailPaneWnd::openRequested, this,
           [this](int tile) { ChooseHitAndClose(tile, kOpened); });
   source_->onRemoved = [this](int index) { pane_->RemoveItemAt(index); };
+  source_->onAdded = [this](int index, const StackInfo* stack, const ItemInfo* item) {
+    pane_->AddItem(index, stack, item);
+  };
   connect(pane_, &ThumbnailPaneWnd::deleteRequested, this, &CSearchDlg::OnHitDelete);
   connect(pane_, &ThumbnailPaneWnd::hitChosen, this, [this](int tile, int result) { ChooseHitAndClose(tile, result); });
   connect(pane_, &ThumbnailPaneWnd::viewCommandRequested, this, [this](int command) {
@@ -934,25 +958,24 @@ void CSearchDlg::reject() { SaveHistory(kEnded); }
 
 void CSearchDlg::OnLaunchApplication(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= setup_.applications.size()) return;
-  HitSelection selection(database_, hitList_, pane_->SelectedEntryIndices());
   LaunchServices services;
-  if (!setup_.document && !ownDocument_) ownDocument_ = std::make_unique<CFD3Doc>();
-  services.document = setup_.document ? setup_.document : ownDocument_.get();
   services.printImages = setup_.print.printImages;
   services.printOthers = setup_.print.printListed;
-  // The print code reaches the hit board's own printing.
+  // The print and OCR codes reach the hit board's own commands.
   services.print = [this] { OnPrint(); };
-  LaunchApplication(setup_.applications[static_cast<std::size_t>(index)], selection, services);
+  services.ocrSelection = [this] { OcrSelectedHits(); };
+  EntryCommands(*source_).Launch(setup_.applications[static_cast<std::size_t>(index)], pane_->SelectedEntryIndices(),
+                                 lender(), services, setup_.ocr, this);
 }
 
 void CSearchDlg::OcrSelectedHits() {
-  const std::vector<int> selected = pane_->SelectedEntryIndices();
-  HitSelection selection(database_, hitList_, selected);
-  HitOcrStore store(database_);
+  const CommandResult result = EntryCommands(*source_).Ocr(pane_->SelectedEntryIndices(), lender(), setup_.ocr, this);
+  for (int tile : result.changed) pane_->RebuildTile(tile);
+}
+
+CFD3Doc& CSearchDlg::lender() {
   if (!setup_.document && !ownDocument_) ownDocument_ = std::make_unique<CFD3Doc>();
-  CFD3Doc& document = setup_.document ? *setup_.document : *ownDocument_;
-  RunOcr(selection, store, document, setup_.ocr, OcrReading::Batch, this);
-  for (int tile : selected) pane_->RebuildTile(tile);
+  return setup_.document ? *setup_.document : *ownDocument_;
 }
 
 void CSearchDlg::OnHitProperties() {
@@ -1019,93 +1042,18 @@ void CSearchDlg::OnHitDelete(bool forGood) {
 void CSearchDlg::OnHitDuplicate(bool currentPageOnly) {
   const std::vector<int> selected = pane_->SelectedEntryIndices();
   if (selected.empty() || (currentPageOnly && selected.size() != 1)) return;
-  std::vector<std::pair<int, std::unique_ptr<DisplayEntry>>> made;  // folder number, entry
-  const auto add = [&](int folderNo, int kind, int number, const std::string& title, int width, int height,
-                       const ItemInfo* item, const StackInfo* stack) {
-    auto e = std::make_unique<DisplayEntry>();
-    e->kind = kind;
-    e->number = number;
-    e->flags = folderNo;
-    e->cellWidth = std::max(width, DisplayEntry::kMinCell);
-    e->cellHeight = std::max(height, DisplayEntry::kMinCell);
-    e->title = title;
-    e->officialDate = stack ? stack->OfficialDate : item->OfficialDate;
-    e->lastModifiedDate = stack ? stack->LastModifiedDate : item->LastModifiedDate;
-    e->lastAccessedDate = stack ? stack->LastAccessedDate : item->LastAccessedDate;
-    made.emplace_back(folderNo, std::move(e));
-  };
-  for (int index : selected) {
-    const DisplayEntry* entry = hitList_.GetAt(index);
-    std::string folder;
-    FolderDatabase* db = entry && database_.GetFolderPath(entry->flags, folder) ? database_.FolderByNo(entry->flags)
-                                                                                : nullptr;
-    if (!db) break;
-    const std::string dir = platform::withTrailingSlash(folder);
-    const int folderNo = entry->flags;
-    const int width = entry->cellWidth, height = entry->cellHeight;
-    // Copies land beside their source in the hit's own folder.
-    constexpr int kPlace = BoardOperations::kDuplicateOffset;
-    if (!entry->isStack() || currentPageOnly) {
-      ItemInfo source;
-      int x = 0, y = 0;
-      if (entry->isStack()) {
-        StackInfo stack;
-        if (!database_.GetFolderStackInfo(folderNo, entry->number, stack) ||
-            !database_.FolderStack2Item(folderNo, entry->number, std::max(1, stack.CurPageNo), source))
-          break;
-        x = stack.StackPosX;
-        y = stack.StackPosY;
-      } else {
-        if (!database_.GetFolderItemInfo(folderNo, entry->number, source)) break;
-        x = source.SingleItemPosX;
-        y = source.SingleItemPosY;
-      }
-      ItemInfo copy;
-      if (!BoardOperations::RoomForCopies(*db, dir, 1, setup_.folderMax) ||
-          BoardOperations::CopyItem(*db, dir, source, x, y, kPlace, copy) != 0)
-        break;
-      add(folderNo, 0, copy.ItemNo, copy.Title + "." + copy.Ext, width, height, &copy, nullptr);
-      continue;
-    }
-    StackInfo stack;
-    if (!database_.GetFolderStackInfo(folderNo, entry->number, stack) ||
-        !BoardOperations::RoomForCopies(*db, dir, stack.PageCount, setup_.folderMax))
-      break;
-    const BoardOperations::StackCopy copied = BoardOperations::CopyStackPages(*db, dir, stack, kPlace, nullptr);
-    if (copied.stacked) {
-      add(folderNo, 1, copied.record.StackNo, copied.record.Title, width, height, nullptr, &copied.record);
-    } else {
-      for (const ItemInfo& copy : copied.copies)
-        add(folderNo, 0, copy.ItemNo, copy.Title + "." + copy.Ext, width, height, &copy, nullptr);
-    }
-    if (copied.failed || copied.cancelled) break;
-  }
-  if (made.empty()) return;
-  // The copies join the board behind the hits, in the hits' folders.
-  for (auto& [folderNo, e] : made) {
-    const int index = hitList_.Add(std::move(e));
-    StackInfo stack;
-    ItemInfo item;
-    if (source_->ReadRecords(index, stack, item))
-      pane_->AddItem(index, hitList_.GetAt(index)->isStack() ? &stack : nullptr, &item);
-  }
-  pane_->ArrangeItems(ThumbnailPaneWnd::kSortNone, 1, 0);
+  EntryCommands::DuplicateRequest request;
+  // Copies land beside their source in the hit's own folder.
+  request.placement = EntryCommands::kCopyOffset;
+  request.currentPageOnly = currentPageOnly;
+  request.folderMax = setup_.folderMax;
+  const CommandResult result = EntryCommands(*source_).Duplicate(selected, request);
+  // The copies join the board behind the hits.
+  if (!result.changed.empty()) pane_->ArrangeItems(ThumbnailPaneWnd::kSortNone, 1, 0);
+  EntryCommands::ShowResult(result, platform::kDefaultCaption);
 }
 
-void CSearchDlg::OnHitExport() {
-  std::vector<ExportDocument> documents;
-  for (int index : pane_->SelectedEntryIndices()) {
-    const DisplayEntry* entry = hitList_.GetAt(index);
-    std::string folder;
-    FolderDatabase* db = entry && database_.GetFolderPath(entry->flags, folder) ? database_.FolderByNo(entry->flags)
-                                                                                : nullptr;
-    // Each hit is read while its folder is the one open.
-    if (db && !CollectExportDocument(*db, folder, *entry, documents)) return;
-  }
-  if (documents.empty()) return;
-  if (!setup_.document && !ownDocument_) ownDocument_ = std::make_unique<CFD3Doc>();
-  ExportDocuments(setup_.document ? *setup_.document : *ownDocument_, documents, this);
-}
+void CSearchDlg::OnHitExport() { EntryCommands(*source_).Export(pane_->SelectedEntryIndices(), lender(), this); }
 
 // ---- printing -------------------------------------------------------------
 

@@ -182,6 +182,9 @@ class CSearchDlg : public QDialog {
   void onHitMaxEdited(const QString& text);
   bool runSearch();
   void tellSkippedFolders();
+  // The document that lends the commands its work folder and imaging
+  // control: the browser's, else one of the dialog's own.
+  CFD3Doc& lender();
 
   Setup setup_;
   std::unique_ptr<CFD3Doc> ownDocument_;  // work folder when the browser lends none

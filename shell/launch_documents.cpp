@@ -249,7 +249,7 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
   // A stack gives all its pages to an application that takes several
   // files, else only its current page.
   std::vector<std::string> plain, copyBmp, blackWhite;
-  std::vector<ItemInfo> recognise;
+  std::vector<SelectedDocument> recognise;
   std::vector<SelectedDocument> taken;
   for (const SelectedDocument& selected : documents) {
     SelectedDocument used = selected;
@@ -266,7 +266,11 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
           ItemInfo withText = page;
           withText.TextExt = "TXT";
           plain.push_back(AttachedTextOf(selected.folder, withText));
-          recognise.push_back(page);
+          SelectedDocument one;
+          one.folder = selected.folder;
+          one.folderNo = selected.folderNo;
+          one.pages.push_back(page);
+          recognise.push_back(std::move(one));
           break;
         }
         case Handling::CopyBmp: copyBmp.push_back(path); break;

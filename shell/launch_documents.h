@@ -92,10 +92,11 @@ struct LaunchServices {
   bool printOthers = false;
   std::function<void()> print;         // the view's print command
   std::function<void()> ocrSelection;  // the view's OCR of the selected images
-  // Recognises the images into their attached texts before a start (items
-  // of the OCR-text preparation that have no text yet); true when that
-  // failed. Without it such a launch is refused.
-  std::function<bool(const std::vector<ItemInfo>& items)> recognise;
+  // Recognises the images into their attached texts before a start (pages
+  // of the OCR-text preparation that have no text yet, one document each,
+  // with its folder); true when that failed. Without it such a launch is
+  // refused.
+  std::function<bool(const std::vector<SelectedDocument>& pages)> recognise;
 };
 
 void LaunchApplication(const AppRegistration& application, DocumentSelection& selection,

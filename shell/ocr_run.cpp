@@ -44,6 +44,14 @@ bool FolderOcrStore::Open() {
   return false;
 }
 
+bool FolderOcrStore::ReadyForDialog() {
+  if (document_.EntryList().GetCount() == 0) return false;
+  const std::string folder = document_.EntryList().GetFolderPath();
+  if (!folder.empty() && document_.OpenFolderDatabase(folder)) return true;
+  platform::messageBox("パスが不正です。(DSOPB:01)", platform::Buttons::Ok, platform::Icon::Warning);
+  return false;
+}
+
 bool FolderOcrStore::DocumentNamed(const OcrPage&, const std::string& fileName) {
   const std::size_t point = fileName.rfind('.');
   int found = 0, itemNo = 0;
@@ -54,17 +62,6 @@ bool FolderOcrStore::DocumentNamed(const OcrPage&, const std::string& fileName) 
 
 bool FolderOcrStore::Record(const OcrPage& page, int today) {
   return StoreFolderOcrText(document_.Database(), page.item, today);
-}
-
-bool OcrPagesSelection::Read(std::vector<SelectedDocument>& out) {
-  out.clear();
-  for (const ItemInfo& page : pages_) {
-    SelectedDocument document;
-    document.folder = folder_;
-    document.pages.push_back(page);
-    out.push_back(std::move(document));
-  }
-  return true;
 }
 
 bool HitOcrStore::DocumentNamed(const OcrPage& page, const std::string& fileName) {
@@ -134,16 +131,6 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask)
     }
   }
   return stored;
-}
-
-// The views' road checks the open folder before it looks at the selection:
-// an empty folder has nothing to say, one that will not open says so.
-bool folderReady(CFD3Doc& document) {
-  if (document.EntryList().GetCount() == 0) return false;
-  const std::string folder = document.EntryList().GetFolderPath();
-  if (!folder.empty() && document.OpenFolderDatabase(folder)) return true;
-  platform::messageBox("パスが不正です。(DSOPB:01)", platform::Buttons::Ok, platform::Icon::Warning);
-  return false;
 }
 
 // The pages converted into "ocrin"; a batch shows how far it got.
@@ -221,7 +208,7 @@ OcrRunResult RunOcr(DocumentSelection& selection, OcrTextStore& store, CFD3Doc& 
   result.givenUp = true;
   const OcrRunFlags flags = OcrRunFlagsOf(settings.ocrLevel, settings.ocrProgram);
   result.programSetToOne = settings.ocrLevel >= 4 && settings.ocrProgram == -1;
-  if (reading == OcrReading::Interactive && !folderReady(document)) return result;
+  if (reading == OcrReading::Interactive && !store.ReadyForDialog()) return result;
 
   std::vector<OcrPage> pages;
   if (!CollectOcrPages(selection, pages, static_cast<std::size_t>(flags.limit))) return result;

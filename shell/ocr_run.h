@@ -5,7 +5,7 @@
 //
 //   OcrRunSettings      what the run reads of the program's settings
 //   OcrTextStore        where the texts are recorded (folder or hits)
-//   OcrPagesSelection   given pages of one folder as a selection
+//   OcrPagesSelection   given pages, each with its folder, as a selection
 //   RunOcr              collect, limit, prepare, read (batch or in the
 //                       interactive dialog), store
 
@@ -48,6 +48,9 @@ class OcrTextStore {
   virtual ~OcrTextStore() = default;
   // False when the catalogue cannot be opened (told).
   virtual bool Open() { return true; }
+  // Whether the interactive dialog may run on a selection of these
+  // documents (false: nothing to read, or told why not).
+  virtual bool ReadyForDialog() { return true; }
   // True when the folder holds a document whose own file is `fileName`.
   virtual bool DocumentNamed(const OcrPage& page, const std::string& fileName) = 0;
   virtual bool Record(const OcrPage& page, int today) = 0;
@@ -58,6 +61,9 @@ class FolderOcrStore final : public OcrTextStore {
  public:
   explicit FolderOcrStore(CFD3Doc& document) : document_(document) {}
   bool Open() override;
+  // The open folder is checked before the selection is looked at: an empty
+  // folder has nothing to say, one that will not open says so.
+  bool ReadyForDialog() override;
   bool DocumentNamed(const OcrPage& page, const std::string& fileName) override;
   bool Record(const OcrPage& page, int today) override;
 
@@ -83,19 +89,20 @@ struct OcrRunResult {
   bool programSetToOne = false;  // KankyoOCRProgram -1 became 1 (the caller saves it)
 };
 
-// Given pages of one folder as a selection (the launch's images that want
-// text); they are stamped by the launch itself, not here.
+// Given pages, each with its folder, as a selection (the launch's images
+// that want text); they are stamped by the launch itself, not here.
 class OcrPagesSelection final : public DocumentSelection {
  public:
-  OcrPagesSelection(std::string folder, std::vector<ItemInfo> pages)
-      : folder_(std::move(folder)), pages_(std::move(pages)) {}
+  explicit OcrPagesSelection(std::vector<SelectedDocument> pages) : pages_(std::move(pages)) {}
   int Count() const override { return static_cast<int>(pages_.size()); }
-  bool Read(std::vector<SelectedDocument>& out) override;
+  bool Read(std::vector<SelectedDocument>& out) override {
+    out = pages_;
+    return true;
+  }
   void StampAccessed(const std::vector<SelectedDocument>&) override {}
 
  private:
-  std::string folder_;
-  std::vector<ItemInfo> pages_;
+  std::vector<SelectedDocument> pages_;
 };
 
 // How the pages of a run are read.
@@ -105,8 +112,9 @@ enum class OcrReading {
   // also those read before a stop.
   Batch,
   // In the interactive OCR dialog, where the user reads and corrects them;
-  // its texts are kept only when it ends with OK. The selection is the open
-  // folder's: an empty folder reads nothing and says nothing.
+  // its texts are kept only when it ends with OK. The store decides first
+  // whether the dialog may run (the open folder's: an empty folder reads
+  // nothing and says nothing).
   Interactive,
 };
 

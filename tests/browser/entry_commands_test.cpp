@@ -4,21 +4,33 @@
 
 #include "browser/entry_commands.h"
 #include "browser/folder_board_source.h"
+#include "browser/board_export.h"
 #include "browser/list_pane.h"
+#include "browser/search_dlg.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
+#include "shell/app_profile.h"
+#include "shell/command_ids.h"
 #include "shell/entry_holder.h"
+#include "shell/export_dlg.h"
 #include "shell/fd3_doc.h"
+#include "shell/launch_program.h"
+#include "shell/main_frame.h"
+#include "tests/browser/export_answers.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
 
@@ -368,3 +380,311 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanesDeleteAlike,
                                            DeleteCase{"Cancelled", true, platform::Answer::Cancel},
                                            DeleteCase{"Deleted", true, platform::Answer::Ok}),
                          [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// ---- the board, the list and the hit board end alike ------------------------------
+
+namespace {
+
+// Three documents of the folder, one for each pane: "onboard" (item 1) on
+// the board, "inlist" (item 2) in the list and "onhits" (item 3) on the
+// search dialog's hit board, which finds it by its title.
+class ThreePanes : public BrowserViewFixture {
+ protected:
+  static constexpr const char* kTitles[3] = {"onboard", "inlist", "onhits"};
+
+  void SetUp() override {
+    BrowserViewFixture::SetUp();
+    const std::string work = platform::joinPath(platform::programFolder(), "infos.mdb");
+    ASSERT_EQ(platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb", work), 0);
+    OpenAppProfile()->clear();
+  }
+  void TearDown() override {
+    hits.reset();
+    BrowserViewFixture::TearDown();
+  }
+  // The folder's three documents shown in the view, which a main frame
+  // owns when the command needs the frame's settings.
+  void fill(const std::string& ext, bool withFrame = false) {
+    {
+      CatalogueRows rows(folder);
+      for (int n = 1; n <= 3; ++n) rows.addItem({.itemNo = n, .title = kTitles[n - 1], .ext = ext});
+      rows.db().execute("UPDATE ItemMST SET ImageLevel = 0");  // documents, not images
+    }
+    for (const char* title : kTitles) touch(std::string(title) + "." + ext, title);
+    if (!withFrame) {
+      show();
+      v = view.get();
+      return;
+    }
+    showInFrame();
+    v = framed;
+  }
+  // The search dialog over the desktop with "onhits" found, as the browser
+  // opens it: the browser's document lends its catalogue and work folder.
+  CSearchDlg& hitBoard(int folderMax = 2000, std::vector<AppRegistration> applications = {}) {
+    CSearchDlg::Setup setup;
+    setup.applications = std::move(applications);
+    setup.desktopRoot = root;
+    setup.currentFolder = folder;
+    setup.openFolder = &document.Database();
+    setup.document = &document;
+    setup.folderMax = folderMax;
+    hits = std::make_unique<CSearchDlg>(setup);
+    EXPECT_TRUE(hits->OpenSearchDatabase()) << hits->database().LastError();
+    hits->ResetConditions();
+    hits->Conditions().words = "onhits";
+    hits->Conditions().fullText = false;
+    hits->LoadPages();
+    hits->show();
+    hits->OnSearch();
+    EXPECT_EQ(hits->hits().GetCount(), 1);
+    hits->hitPane()->SelectOnly(0);
+    return *hits;
+  }
+  // Runs command on the board with "onboard" selected, then on the list with
+  // "inlist" selected, then on the hit board with "onhits"; what each pane
+  // told the user.
+  std::vector<std::vector<std::string>> onEachPane(const std::function<void()>& board,
+                                                   const std::function<void()>& list,
+                                                   const std::function<void()>& hitBoard) {
+    std::vector<std::vector<std::string>> told;
+    boxes.clear();
+    this->board->SelectOnly(entryOf(0, 1));
+    board();
+    told.push_back(boxes.texts());
+    boxes.clear();
+    v->OnViewList();
+    CListPane* rows = v->GetListPane();
+    rows->clearSelection();
+    rows->SelectOnlyRow(entryOf(0, 2));
+    list();
+    told.push_back(boxes.texts());
+    boxes.clear();
+    hitBoard();
+    told.push_back(boxes.texts());
+    return told;
+  }
+
+  CFD3View* v = nullptr;
+  std::unique_ptr<CSearchDlg> hits;
+};
+
+struct DuplicateCase {
+  const char* name;
+  int folderMax;
+  bool sourceMissing;
+  std::vector<std::string> told;
+  bool copied;
+};
+
+class PanesDuplicateAlike : public ThreePanes, public ::testing::WithParamInterface<DuplicateCase> {};
+
+}  // namespace
+
+TEST_P(PanesDuplicateAlike, BoardListAndHitBoardEndAlike) {
+  const DuplicateCase& c = GetParam();
+  fill("doc");
+  CSearchDlg& dlg = hitBoard(c.folderMax);
+  if (c.sourceMissing)
+    for (const char* title : kTitles) fs::remove(fs::u8path(folder + "/" + title + ".doc"));
+  ops->folderMax = c.folderMax;
+  const int entries = document.EntryList().GetCount();
+  const auto told = onEachPane([&] { ops->DuplicateSelected(); }, [&] { v->OnEditDuplicate(); },
+                               [&] { dlg.OnHitDuplicate(false); });
+  for (std::size_t pane = 0; pane < 3; ++pane) {
+    SCOPED_TRACE(kTitles[pane]);
+    EXPECT_EQ(told[pane], c.told);
+    const std::string copy = std::string(kTitles[pane]) + "のコピー.doc";
+    EXPECT_EQ(exists(copy), c.copied);
+    if (c.copied) {
+      EXPECT_EQ(testsupport::readFile(folder + "/" + copy), kTitles[pane]);
+    }
+  }
+  // The folder's panes share the document's entries; the hit board has its own.
+  EXPECT_EQ(document.EntryList().GetCount(), entries + (c.copied ? 2 : 0));
+  ASSERT_EQ(dlg.hits().GetCount(), c.copied ? 2 : 1);
+  EXPECT_EQ(dlg.hitPane()->tileCount(), dlg.hits().GetCount());
+  if (c.copied) {
+    EXPECT_EQ(dlg.hits().GetAt(1)->title, "onhitsのコピー.doc");
+    EXPECT_EQ(dlg.hits().GetAt(1)->flags, dlg.hits().GetAt(0)->flags) << "the copy is a hit in its source's folder";
+  }
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanesDuplicateAlike,
+    ::testing::Values(DuplicateCase{"Copied", 2000, false, {}, true},
+                      DuplicateCase{"FolderFull", 3, false, {"データの登録は、各フォルダ 3 件までです"}, false},
+                      DuplicateCase{"SourceGone", 2000, true, {"複製に失敗しました。"}, false}),
+    [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
+
+// Each pane exports its own document through the same dialog; a document
+// whose file is gone opens no dialog on any of them.
+TEST_F(ThreePanes, BoardListAndHitBoardExportAlike) {
+  fill("doc");
+  CSearchDlg& dlg = hitBoard();
+  testsupport::TempDir out;
+  std::vector<std::string> proposed;
+  SetExportDialogRunner(ExportUnconvertedInto(out.path(), proposed));
+  const auto told = onEachPane([&] { v->OnExport(); }, [&] { v->OnExport(); }, [&] { dlg.OnHitExport(); });
+  EXPECT_EQ(proposed, (std::vector<std::string>{"onboard.doc", "inlist.doc", "onhits.doc"}));
+  for (const char* title : kTitles) {
+    EXPECT_EQ(testsupport::readFile(out.path() + "/" + title + ".doc"), title);
+    EXPECT_TRUE(exists(std::string(title) + ".doc")) << "the export leaves the document where it was";
+  }
+  EXPECT_EQ(told, std::vector<std::vector<std::string>>(3));
+
+  proposed.clear();
+  v->OnViewThumbnail();
+  for (const char* title : kTitles) fs::remove(fs::u8path(folder + "/" + title + ".doc"));
+  onEachPane([&] { v->OnExport(); }, [&] { v->OnExport(); }, [&] { dlg.OnHitExport(); });
+  EXPECT_TRUE(proposed.empty());
+  SetExportDialogRunner(nullptr);
+}
+
+// A selection without an image reads nothing and says so the same way on
+// every pane; the hit board takes the folder's road.
+TEST_F(ThreePanes, BoardListAndHitBoardRefuseAnOcrWithoutImagesAlike) {
+  fill("doc");
+  CSearchDlg& dlg = hitBoard();
+  const auto told = onEachPane([&] { v->OcrSelectionToText(); }, [&] { v->OcrSelectionToText(); },
+                               [&] { dlg.OcrSelectedHits(); });
+  EXPECT_EQ(told, std::vector<std::vector<std::string>>(3, {"画像データが選択されていません。"}));
+  for (const char* title : kTitles) EXPECT_FALSE(exists(std::string(title) + ".doc.TXT"));
+}
+
+namespace {
+
+struct LaunchCase {
+  const char* name;
+  int code;                            // the registered application's code
+  std::vector<std::string> arguments;  // "%": the pane's document
+};
+
+class PanesLaunchAlike : public ThreePanes, public ::testing::WithParamInterface<LaunchCase> {};
+
+}  // namespace
+
+// A registered application started on each pane's own document gets the
+// same arguments and leaves the same access date; the mail code mails it.
+TEST_P(PanesLaunchAlike, BoardListAndHitBoardStartAlike) {
+  const LaunchCase& c = GetParam();
+  fill("doc", true);
+  testsupport::TempDir apps;
+  const std::string program = apps.path() + "/viewer";
+  ASSERT_TRUE(testsupport::writeFile(program, "#!/bin/sh\nexit 0\n"));
+  fs::permissions(fs::u8path(program), fs::perms::owner_all);
+  OpenAppProfile()->setValue(BrowserKey(QStringLiteral("MailCommand")), QString::fromStdString(program));
+  const std::vector<AppRegistration> applications{{"表示", QString::fromStdString(program), c.code}};
+  frame->SetRegisteredApplications(applications);
+  CSearchDlg& dlg = hitBoard(2000, applications);
+  RecordedProgramStarts starts;
+  const auto told = onEachPane([&] { emit frame->applicationLaunchRequested(0); }, [&] { v->OnLaunchApplication(0); },
+                               [&] { dlg.OnLaunchApplication(0); });
+  EXPECT_EQ(told, std::vector<std::vector<std::string>>(3));
+  ASSERT_EQ(starts.starts().size(), 3u);
+  for (std::size_t pane = 0; pane < 3; ++pane) {
+    QStringList expected;
+    for (const std::string& argument : c.arguments)
+      expected << QString::fromStdString(argument == "%" ? folder + "/" + kTitles[pane] + ".doc" : argument);
+    EXPECT_EQ(starts.starts()[pane].arguments, expected) << kTitles[pane];
+    ItemInfo item;
+    ASSERT_EQ(document.Database().GetItemInfo(static_cast<int>(pane) + 1, item), 0);
+    EXPECT_EQ(item.LastAccessedDate, platform::todayYmd()) << kTitles[pane];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PanesLaunchAlike,
+                         ::testing::Values(LaunchCase{"Program", kDefaultLaunchCode, {"%"}},
+                                           LaunchCase{"Mail", -3, {"--attach", "%"}}),
+                         [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+// The mail command of the folder's panes mails what the hit board's mail
+// code mails.
+TEST_F(ThreePanes, TheMailCommandMailsTheActivePanesDocuments) {
+  fill("doc", true);
+  testsupport::TempDir apps;
+  const std::string mailer = apps.path() + "/mailer";
+  ASSERT_TRUE(testsupport::writeFile(mailer, "#!/bin/sh\nexit 0\n"));
+  fs::permissions(fs::u8path(mailer), fs::perms::owner_all);
+  OpenAppProfile()->setValue(BrowserKey(QStringLiteral("MailCommand")), QString::fromStdString(mailer));
+  RecordedProgramStarts starts;
+  board->SelectOnly(entryOf(0, 1));
+  frame->RunCommand(cmd::kSendMail);
+  v->OnViewList();
+  v->GetListPane()->SelectOnlyRow(entryOf(0, 2));
+  frame->RunCommand(cmd::kSendMail);
+  ASSERT_EQ(starts.starts().size(), 2u);
+  EXPECT_EQ(starts.starts()[0].arguments, (QStringList{"--attach", QString::fromStdString(folder + "/onboard.doc")}));
+  EXPECT_EQ(starts.starts()[1].arguments, (QStringList{"--attach", QString::fromStdString(folder + "/inlist.doc")}));
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+// ---- opening -----------------------------------------------------------------------
+
+// The desktop's opening of files, recorded.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+struct OpenCase {
+  const char* name;
+  const char* ext;      // the documents' extension
+  const char* content;  // their files' content; null: no file
+  std::vector<std::string> told;
+  bool opened;
+};
+
+class PanesOpenAlike : public ThreePanes, public ::testing::WithParamInterface<OpenCase> {};
+
+}  // namespace
+
+// The board's double click and the list's open the same way: the file in
+// the desktop's application, stamped as accessed; a missing file or a
+// program is refused with the same message.
+TEST_P(PanesOpenAlike, BoardAndListOpenAlike) {
+  const OpenCase& c = GetParam();
+  fill(c.ext);
+  for (const char* title : kTitles) {
+    const std::string name = std::string(title) + "." + c.ext;
+    if (c.content)
+      touch(name, c.content);
+    else
+      fs::remove(fs::u8path(folder + "/" + name));
+  }
+  OpenedUrls urls;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+  platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(9, 0)));
+  const auto told = onEachPane([&] { ops->OpenItem(entryOf(0, 1)); },
+                               [&] { v->GetListPane()->OpenEntry(entryOf(0, 2)); }, [] {});
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  platform::setFixedNowForTests(std::nullopt);
+  EXPECT_EQ(told[0], c.told);
+  EXPECT_EQ(told[1], c.told);
+  std::vector<std::string> expected;
+  if (c.opened)
+    for (const char* title : {"onboard", "inlist"}) expected.push_back(folder + "/" + title + "." + c.ext);
+  std::vector<std::string> opened;
+  for (const QUrl& url : urls.opened) opened.push_back(url.toLocalFile().toStdString());
+  EXPECT_EQ(opened, expected);
+  for (int n : {1, 2}) {
+    ItemInfo item;
+    ASSERT_EQ(document.Database().GetItemInfo(n, item), 0);
+    EXPECT_EQ(item.LastAccessedDate == 20261224, c.opened) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanesOpenAlike,
+    ::testing::Values(OpenCase{"Document", "txt", "a letter", {}, true},
+                      OpenCase{"FileGone", "txt", nullptr, {"ファイルを発見できません"}, false},
+                      OpenCase{"Program", "sh", "#!/bin/sh\nexit 0\n", {"このファイルは単独起動できません"}, false}),
+    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+#include "entry_commands_test.moc"

@@ -496,20 +496,9 @@ TEST_F(LaunchTest, FilesDroppedOnTheListAreImported) {
 // ---- through the frame ---------------------------------------------------------------------
 
 TEST_F(LaunchTest, FrameButtonsMenuEntriesAndDropsLaunchOnTheActivePane) {
-  view.reset();
-  auto frame = std::make_unique<CMainFrame>();
-  frame->PreCreateWindow();
-  ASSERT_TRUE(frame->OnCreate());
-  auto* v = new CFD3View(frame.get());
-  frame->SetDocument(&document);
-  v->AttachDocument(&document);
-  v->AttachToFrame(frame.get());
-  v->OnInitialUpdate();
-  v->BuildFolderTreeForDesktop(root);
-  ASSERT_EQ(v->SelectFolderInTree(folder), 1);
+  showInFrame();
   const std::string program = makeStandIn(apps.path() + "/viewer");
   frame->SetRegisteredApplications({{"表示", QString::fromStdString(program), 2000}});
-  ThumbnailPaneWnd* board = v->GetThumbnailPane();
   board->SelectOnly(-1);
   board->Tile(entryOf("a.doc"))->SetSelected(true);
   emit frame->applicationLaunchRequested(0);                // the bar's button

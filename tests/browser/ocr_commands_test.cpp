@@ -56,27 +56,12 @@ class OcrCommands : public BrowserViewFixture {
       pixDestroy(&pix);
     }
     touch("memo.doc");
-    frame = std::make_unique<CMainFrame>();
-    frame->PreCreateWindow();
-    ASSERT_TRUE(frame->OnCreate());
-    v = new CFD3View(frame.get());
-    frame->SetDocument(&document);
-    v->AttachDocument(&document);
-    v->AttachToFrame(frame.get());
-    v->OnInitialUpdate();
-    // The frame's own start (restoring the last folder) is over before the
-    // test chooses its folder; it would otherwise come in the run's pumping.
-    QCoreApplication::sendPostedEvents();
-    v->BuildFolderTreeForDesktop(root);
-    ASSERT_EQ(v->SelectFolderInTree(folder), 1);
+    showInFrame();
+    v = framed;
     ItemInfo memo;
     ASSERT_EQ(document.Database().GetItemInfo(3, memo), 0);
     memo.ImageLevel = 0;
     ASSERT_EQ(document.Database().SetItemInfo(memo, fieldmask::kItemImageLevel), 0);
-  }
-  void TearDown() override {
-    frame.reset();
-    BrowserViewFixture::TearDown();
   }
   int entry(const std::string& title) {
     for (int i = 0; i < document.EntryList().GetCount(); ++i)
@@ -108,7 +93,6 @@ class OcrCommands : public BrowserViewFixture {
   }
 
   platform::ManualTimerSource timers;
-  std::unique_ptr<CMainFrame> frame;
   CFD3View* v = nullptr;
 };
 

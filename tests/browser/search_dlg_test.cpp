@@ -23,6 +23,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
+#include "tests/browser/export_answers.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/pdf_output.h"
 #include "tests/support/test_env.h"
@@ -673,13 +674,7 @@ TEST_F(HitPrinting, SelectedHitsAreExportedFromTheirOwnFolder) {
   auto dlg = Searched(PagePrintSettings());
   testsupport::TempDir out;
   std::vector<std::string> proposed;
-  SetExportDialogRunner([&](CDlgExport2& dialog) {
-    proposed.push_back(dialog.fileNameEdit()->text().toStdString());
-    dialog.formatList()->setCurrentIndex(dialog.formatList()->findData(0));
-    dialog.fileNameEdit()->setText(QString::fromStdString(out.path()) + "/" + dialog.fileNameEdit()->text());
-    dialog.accept();
-    return dialog.result();
-  });
+  SetExportDialogRunner(ExportUnconvertedInto(out.path(), proposed));
   const int letter = dlg->hits().Find(0, 4);
   ASSERT_GE(letter, 0);
   dlg->hitPane()->SelectOnly(letter);

@@ -12,9 +12,12 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_doc.h"
+#include "shell/main_frame.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/test_env.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,7 @@ class BrowserViewFixture : public ::testing::Test {
   }
   void TearDown() override {
     view.reset();
+    frame.reset();
     document.CloseFolderDatabase();
   }
   // The view on the desktop with the folder selected in its tree.
@@ -49,6 +53,26 @@ class BrowserViewFixture : public ::testing::Test {
     ASSERT_EQ(view->SelectFolderInTree(folder), 1);
     board = view->GetThumbnailPane();
     ops = view->boardOperations();
+  }
+  // The view as the program has it: a main frame's central widget that
+  // takes the frame's commands, on the desktop with the folder selected.
+  void showInFrame() {
+    view.reset();
+    frame = std::make_unique<CMainFrame>();
+    frame->PreCreateWindow();
+    ASSERT_TRUE(frame->OnCreate());
+    framed = new CFD3View(frame.get());
+    frame->SetDocument(&document);
+    framed->AttachDocument(&document);
+    framed->AttachToFrame(frame.get());
+    framed->OnInitialUpdate();
+    // The frame's own start (restoring the last folder) is over before the
+    // folder is chosen; it would otherwise come in a later pumping.
+    QCoreApplication::sendPostedEvents();
+    framed->BuildFolderTreeForDesktop(root);
+    ASSERT_EQ(framed->SelectFolderInTree(folder), 1);
+    board = framed->GetThumbnailPane();
+    ops = framed->boardOperations();
   }
   void touch(const std::string& name, const std::string& text = "x") { std::ofstream(folder + "/" + name) << text; }
   bool exists(const std::string& name) const { return std::filesystem::exists(std::filesystem::u8path(folder + "/" + name)); }
@@ -83,6 +107,8 @@ class BrowserViewFixture : public ::testing::Test {
   std::string folder;
   CFD3Doc document;
   std::unique_ptr<CFD3View> view;
+  std::unique_ptr<CMainFrame> frame;  // showInFrame: owns the view framed
+  CFD3View* framed = nullptr;
   ThumbnailPaneWnd* board = nullptr;
   BoardOperations* ops = nullptr;
 };

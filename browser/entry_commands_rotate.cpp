@@ -1,7 +1,8 @@
-// The board's rotation of the selected images (BoardOperations::RotateSelection).
-#include "browser/board_operations.h"
+// EntryCommands::Rotate: the image pages of entries turned on disk, in
+// their formats, with their stored thumbnails and dates.
+#include "browser/entry_commands.h"
 
-#include "browser/thumbnail_pane_wnd.h"
+#include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
 #include "platform/clock.h"
@@ -10,14 +11,13 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/image_utilities.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QWidget>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -96,40 +96,37 @@ std::vector<Record> datedToday(const std::set<int>& numbers, std::int32_t Record
   return records;
 }
 
+void reportOf(FolderDatabase& db, int code) {
+  SetActiveFolderDatabase(&db);
+  ShowLastDbError(code, false);
+}
+
 }  // namespace
 
-void BoardOperations::RotateSelection(int degrees) {
-  if (degrees != 90 && degrees != 180 && degrees != 270) return;
-  if (QWidget* window = document_.MainWindow()) {
-    window->raise();
-    window->activateWindow();
-  }
-  const std::unique_ptr<Progress> progress = makeProgress ? makeProgress(ProgressKind::Rotate) : nullptr;
-  // A control of the rotation's own: refreshing a tile on the way remakes
-  // the document's control, which would pull it from under the loop.
+CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees, int bmpResolution,
+                                    CommandProgress* progress) {
+  if (degrees != 90 && degrees != 180 && degrees != 270) return CommandResult::Cancelled();
+  // A control of the rotation's own: a pane refreshing a picture remakes the
+  // document's control, which would pull it from under the loop.
   CImageCtrl ctrl;
-  if (!openFolder()) return;
-  FolderDatabase& db = document_.Database();
-  const std::string dir = folder();
-  std::set<int> rotatedItems, rotatedStacks;
+  // The rotated documents by catalogue, whose dates become today at the end.
+  std::map<FolderDatabase*, std::set<int>> rotatedItems, rotatedStacks;
+  CommandResult end = CommandResult::Done({});
   bool cancelled = false;
-  for (int index : board_.SelectedEntryIndices()) {
-    const DisplayEntry* e = entry(index);
-    if (!e) continue;
+  for (int index : indices) {
+    const DisplayEntry* e = source_.Entry(index);
+    FolderDatabase* db = e ? source_.EntryDatabase(index) : nullptr;
+    if (!db) continue;
+    StackInfo stack;
+    ItemInfo item;
+    if (!source_.ReadRecords(index, stack, item)) continue;
     std::vector<ItemInfo> pages;
-    int currentPage = 0;
     if (e->isStack()) {
-      StackInfo stack;
-      if (db.GetStackInfo(e->number, stack) != 0) continue;
-      currentPage = stack.CurPageNo;
-      for (int p = 1; p <= stack.PageCount; ++p) {
-        ItemInfo page;
-        if (db.Stack2Item(e->number, p, page) == 0) pages.push_back(page);
-      }
+      source_.ReadStackPages(index, pages);
     } else {
-      ItemInfo item;
-      if (db.GetItemInfo(e->number, item) == 0) pages.push_back(item);
+      pages.push_back(item);
     }
+    const std::string dir = source_.EntryFolder(index);
     bool rotated = false, currentRotated = false;
     for (const ItemInfo& page : pages) {
       if (page.ImageLevel != kImageLevelImage) continue;
@@ -156,26 +153,26 @@ void BoardOperations::RotateSelection(int degrees) {
       }
       ThumbInfo thumb;
       int found = 0;
-      if (db.GetThumbInfo(page.ItemNo, thumb, found) == 0 && found && rotateThumbnail(thumb, degrees))
-        report(db.SetThumbInfo(thumb));
+      if (db->GetThumbInfo(page.ItemNo, thumb, found) == 0 && found && rotateThumbnail(thumb, degrees))
+        reportOf(*db, db->SetThumbInfo(thumb));
       rotated = true;
-      if (e->isStack() && page.PageNo == currentPage) currentRotated = true;
+      if (e->isStack() && page.PageNo == stack.CurPageNo) currentRotated = true;
     }
     if (rotated) {
-      (e->isStack() ? rotatedStacks : rotatedItems).insert(e->number);
+      (e->isStack() ? rotatedStacks : rotatedItems)[db].insert(e->number);
       // A stack shows its current page: only then is its picture stale.
-      if (!e->isStack() || currentRotated) board_.RefreshThumbnail(e->kind, e->number);
+      if (!e->isStack() || currentRotated) end.changed.push_back(index);
     }
     if (cancelled) break;
   }
   if (progress) progress->SetTexts("", "表示更新処理中");
   const int today = platform::todayYmd();
-  const std::vector<StackInfo> stacks = datedToday(rotatedStacks, &StackInfo::StackNo, today);
-  const std::vector<ItemInfo> items = datedToday(rotatedItems, &ItemInfo::ItemNo, today);
-  if (!stacks.empty())
-    report(db.SetStackInfos(stacks, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
-  if (!items.empty())
-    report(db.SetItemInfos(items, fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate));
-  // After a cancel the folder is read again, so the board shows what is on disk.
-  if (cancelled) document_.LoadFolder(dir + "/", 0);
+  for (const auto& [db, numbers] : rotatedStacks)
+    reportOf(*db, db->SetStackInfos(datedToday(numbers, &StackInfo::StackNo, today),
+                                    fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
+  for (const auto& [db, numbers] : rotatedItems)
+    reportOf(*db, db->SetItemInfos(datedToday(numbers, &ItemInfo::ItemNo, today),
+                                   fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate));
+  if (cancelled) end.status = CommandStatus::Cancelled;
+  return end;
 }

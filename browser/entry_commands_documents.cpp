@@ -1,0 +1,125 @@
+// EntryCommands that hand documents on: the export writes their files
+// outside the folders, the OCR reads their images into attached texts, the
+// launch hands them to a registered application, the mail to a new message,
+// and the open shows one in the viewer or in the desktop's application.
+// Every document is read from its own folder through the source, so the
+// folder's panes and the search dialog's hit board run the same command.
+
+#include "browser/board_export.h"
+#include "browser/entry_commands.h"
+#include "browser/entry_source.h"
+#include "browser/thumbnail_picture.h"
+#include "catalogue/catalogue_records.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "shell/entry_holder.h"
+#include "shell/image_utilities.h"
+#include "shell/launch_documents.h"
+#include "shell/ocr_run.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUrl>
+
+namespace {
+
+// Programs and launchers are never started from the panes: a document that
+// is one is refused like a file without an application.
+bool isProgram(const QString& path) {
+  static const char* const kProgramTypes[] = {
+      "application/x-executable",       "application/x-sharedlib",  "application/x-shellscript",
+      "application/x-desktop",          "application/x-ms-dos-executable", "application/x-msdownload",
+      "application/vnd.microsoft.portable-executable", "application/x-perl", "application/x-python-code",
+      "text/x-python",                  "application/x-ruby",       "application/x-java-archive"};
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+  for (const char* name : kProgramTypes)
+    if (type.inherits(QString::fromLatin1(name))) return true;
+  return false;
+}
+
+}  // namespace
+
+CommandResult EntryCommands::Export(const std::vector<int>& indices, CFD3Doc& lender, QWidget* parent) {
+  std::vector<ExportDocument> documents;
+  for (int index : indices) {
+    const DisplayEntry* entry = source_.Entry(index);
+    if (!entry) continue;
+    FolderDatabase* db = source_.EntryDatabase(index);
+    // No dialog opens for a selection that cannot be read whole.
+    if (!db || !CollectExportDocument(*db, source_.EntryFolder(index), *entry, documents))
+      return CommandResult::Failed();
+  }
+  if (documents.empty()) return CommandResult::Cancelled();
+  ExportDocuments(lender, documents, parent);
+  return CommandResult::Done({});
+}
+
+CommandResult EntryCommands::Ocr(const std::vector<int>& indices, CFD3Doc& lender, const OcrRunSettings& settings,
+                                 QWidget* parent, OcrRunResult* run) {
+  std::unique_ptr<DocumentSelection> selection = source_.Selection(indices);
+  std::unique_ptr<OcrTextStore> store = source_.OcrStore();
+  if (!selection || !store) return CommandResult::Failed();
+  // The sibling application reads the whole batch by itself; else the user
+  // reads the pages in the OCR dialog.
+  const OcrReading reading =
+      OcrRunFlagsOf(settings.ocrLevel, settings.ocrProgram).useSibling ? OcrReading::Batch : OcrReading::Interactive;
+  const OcrRunResult result = RunOcr(*selection, *store, lender, settings, reading, parent);
+  if (run) *run = result;
+  if (result.givenUp) return CommandResult::Cancelled();
+  return CommandResult::Done(result.stored > 0 ? indices : std::vector<int>{});
+}
+
+CommandResult EntryCommands::Launch(const AppRegistration& application, const std::vector<int>& indices,
+                                    CFD3Doc& lender, LaunchServices services, const OcrRunSettings& ocr,
+                                    QWidget* parent, OcrRunResult* run) {
+  std::unique_ptr<DocumentSelection> selection = source_.Selection(indices);
+  if (!selection) return CommandResult::Failed();
+  services.document = &lender;
+  if (!services.recognise) {
+    services.recognise = [this, &lender, ocr, parent, run](const std::vector<SelectedDocument>& pages) {
+      std::unique_ptr<OcrTextStore> store = source_.OcrStore();
+      if (!store) return true;
+      OcrPagesSelection images(pages);
+      OcrRunSettings settings = ocr;
+      settings.askBeforeReplacing = false;
+      const OcrRunResult result = RunOcr(images, *store, lender, settings, OcrReading::Batch, parent);
+      if (run) *run = result;
+      return result.givenUp;
+    };
+  }
+  LaunchApplication(application, *selection, services);
+  return CommandResult::Done(indices);
+}
+
+CommandResult EntryCommands::Mail(const std::vector<int>& indices, CFD3Doc& lender) {
+  std::unique_ptr<DocumentSelection> selection = source_.Selection(indices);
+  if (!selection || selection->Count() == 0) return CommandResult::Cancelled();
+  return MailSelection(*selection, lender) ? CommandResult::Done(indices) : CommandResult::Failed();
+}
+
+CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
+  DisplayEntry* entry = source_.Entry(index);
+  StackInfo stack;
+  ItemInfo item;
+  if (!entry || !source_.ReadRecords(index, stack, item)) return CommandResult::Failed();
+  if (item.ImageLevel == kImageLevelImage) {
+    if (openInViewer) openInViewer(index, entry->isStack() ? stack.CurPageNo : 1);
+    return CommandResult::Done({});
+  }
+  const std::string name = item.Ext.empty() ? item.Title : item.Title + "." + item.Ext;
+  const QString path = QString::fromStdString(platform::withTrailingSlash(source_.EntryFolder(index)) + name);
+  if (!QFileInfo::exists(path)) return CommandResult::Failed("ファイルを発見できません");
+  if (isProgram(path)) return CommandResult::Refused("このファイルは単独起動できません");
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    return CommandResult::Failed("アプリケーションの起動に失敗しました");
+  const int today = platform::todayYmd();
+  if (entry->isStack()) {
+    stack.LastAccessedDate = today;
+    source_.ReportDbError(source_.SetStackInfo(index, stack, fieldmask::kStackLastAccessedDate));
+  }
+  item.LastAccessedDate = today;
+  source_.ReportDbError(source_.SetItemInfo(index, item, fieldmask::kItemLastAccessedDate));
+  entry->lastAccessedDate = today;
+  return CommandResult::Done({index});
+}

@@ -24,6 +24,7 @@
 #include "catalogue/folder_compaction.h"
 #include "catalogue/folder_enumeration.h"
 #include "catalogue/folder_items.h"
+#include "catalogue/folder_lookups.h"
 #include "catalogue/folder_stacks.h"
 #include "catalogue/folder_connection.h"
 #include "catalogue/recordsets.h"
@@ -156,7 +157,7 @@ class FolderDatabase {
   // title.ext; newItemNo gets its number.
   int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo);
 
-  // ---- extended enumerators (FolderEnumeration) and lookups ----------------
+  // ---- extended enumerators (FolderEnumeration) and lookups (FolderLookups)
  public:
   // The item enumeration (read with GetSingleItemNextInfo, ended with
   // PostSingleItem) over all items, or over one stack's pages in page order.
@@ -177,12 +178,12 @@ class FolderDatabase {
   int GetSingleItemPostInfoEx() { return enumeration_.GetSingleItemPostInfoEx(); }
   // A stack's cover page, or an item, with its thumbnail row (sizes 0 and no
   // picture when it has none).
-  int GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb);
-  int GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb);
-
- private:
-  int ReadItemAndThumb(const char* sql, int no, const std::string& operation,
-                       const std::string& notFound, ItemInfo& info, ThumbInfo& thumb);
+  int GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb) {
+    return lookups_.GetThumbInfoFromStackNo(stackNo, info, thumb);
+  }
+  int GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb) {
+    return lookups_.GetThumbInfoFromItemNo(itemNo, info, thumb);
+  }
 
  private:
   // Records a failure and returns its code.
@@ -202,6 +203,7 @@ class FolderDatabase {
   FolderAnnotations annotations_{connection_};
   FolderCompaction compaction_{connection_};
   FolderItems items_{connection_};
+  FolderLookups lookups_{connection_};
   FolderStacks stacks_{connection_};
   FolderEnumeration enumeration_{connection_};
 
@@ -222,26 +224,33 @@ class FolderDatabase {
   // Ends the item enumeration, whichever first-operation opened it.
   int PostSingleItem() { return enumeration_.PostSingleItem(); }
 
-  int GetSingleItemCount(int& count);
-  int GetStackCount(int& count);
-  int GetTotalItemCount(int& count);
+  // Counts, lookups and reads of one row (FolderLookups).
+  int GetSingleItemCount(int& count) { return lookups_.GetSingleItemCount(count); }
+  int GetStackCount(int& count) { return lookups_.GetStackCount(count); }
+  int GetTotalItemCount(int& count) { return lookups_.GetTotalItemCount(count); }
   // empty = 1 when the catalogue holds no row of an entry, an attribute, a
   // thumbnail or a box; 0 otherwise. 60 when it holds rows but neither a
   // single item nor a stack (pages of a stack that is missing): such a
   // catalogue is inconsistent, not empty.
-  int IsEmptyCatalogue(int& empty);
+  int IsEmptyCatalogue(int& empty) { return lookups_.IsEmptyCatalogue(empty); }
 
   // Stack titles compare exactly; item file names ignore the case of ASCII
   // letters.
-  int FindStack(const std::string& title, int& found, int& stackNo);
-  int FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo);
-  int GetStackInfo(int stackNo, StackInfo& info);
-  int GetItemInfo(int itemNo, ItemInfo& info);
-  int Stack2Item(int stackNo, int pageNo, ItemInfo& info);
+  int FindStack(const std::string& title, int& found, int& stackNo) {
+    return lookups_.FindStack(title, found, stackNo);
+  }
+  int FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo) {
+    return lookups_.FindItem(title, ext, found, itemNo);
+  }
+  int GetStackInfo(int stackNo, StackInfo& info) { return lookups_.GetStackInfo(stackNo, info); }
+  int GetItemInfo(int itemNo, ItemInfo& info) { return lookups_.GetItemInfo(itemNo, info); }
+  int Stack2Item(int stackNo, int pageNo, ItemInfo& info) { return lookups_.Stack2Item(stackNo, pageNo, info); }
 
   // Row-to-record copies of the item and stack readers.
   static void ItemListCPItemInfo(const ItemListRecordset& reader, ItemInfo& info);
-  int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info);
+  int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info) {
+    return lookups_.StackListCPStackInfo(reader, info);
+  }
 
   // Registration and removal (FolderItems).
   // Adds one single item; info.ItemNo becomes its number. -20 (no message)
@@ -292,7 +301,6 @@ class FolderDatabase {
   int CheckWritable(const char* notOpen, const char* readOnly, const char* looping) {
     return connection_.checkWritable(notOpen, readOnly, looping);
   }
-  int ReadCount(const std::string& operation, const char* sql, int& count);
   // Runs the updates of one table in one transaction; every row must exist.
   int UpdateRows(const char* table, const char* keyColumn, const std::vector<RowUpdate>& rows,
                  const std::string& tag);

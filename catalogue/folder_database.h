@@ -21,6 +21,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/enumeration_cursor.h"
 #include "catalogue/folder_annotations.h"
+#include "catalogue/folder_attributes.h"
 #include "catalogue/folder_compaction.h"
 #include "catalogue/folder_enumeration.h"
 #include "catalogue/folder_items.h"
@@ -201,6 +202,7 @@ class FolderDatabase {
   FolderConnection connection_;
   // The parts, each over connection_.
   FolderAnnotations annotations_{connection_};
+  FolderAttributes attributes_{connection_};
   FolderCompaction compaction_{connection_};
   FolderItems items_{connection_};
   FolderLookups lookups_{connection_};
@@ -270,12 +272,17 @@ class FolderDatabase {
   // order[i] is the new page number of the page now numbered i + 1.
   int ReorderAll(int stackNo, std::span<const std::int32_t> order) { return stacks_.ReorderAll(stackNo, order); }
 
-  int SetComment(int itemNo, const std::string& text);
-  int SetKeyword(int itemNo, const std::string& text);
-  int SetCreator(int itemNo, const std::string& text);
+  // Comments, keywords and creators (FolderAttributes).
+  int SetComment(int itemNo, const std::string& text) { return attributes_.SetComment(itemNo, text); }
+  int SetKeyword(int itemNo, const std::string& text) { return attributes_.SetKeyword(itemNo, text); }
+  int SetCreator(int itemNo, const std::string& text) { return attributes_.SetCreator(itemNo, text); }
   // kind: "Comment", "Keyword" or "Creator".
-  int SetAttribute(int itemNo, const std::string& text, const std::string& kind);
-  int GetAttribute(int itemNo, std::string& text, const std::string& kind);
+  int SetAttribute(int itemNo, const std::string& text, const std::string& kind) {
+    return attributes_.SetAttribute(itemNo, text, kind);
+  }
+  int GetAttribute(int itemNo, std::string& text, const std::string& kind) {
+    return attributes_.GetAttribute(itemNo, text, kind);
+  }
 
   // Writes the fields that mask selects (fieldmask::) of one or many rows.
   int SetItemInfo(const ItemInfo& info, std::uint32_t mask);

@@ -24,6 +24,7 @@
 #include "catalogue/folder_attributes.h"
 #include "catalogue/folder_compaction.h"
 #include "catalogue/folder_enumeration.h"
+#include "catalogue/folder_fields.h"
 #include "catalogue/folder_items.h"
 #include "catalogue/folder_lookups.h"
 #include "catalogue/folder_stacks.h"
@@ -208,6 +209,7 @@ class FolderDatabase {
   FolderLookups lookups_{connection_};
   FolderStacks stacks_{connection_};
   FolderEnumeration enumeration_{connection_};
+  FolderFields fields_{connection_};
 
   // The caller's transactions, innermost last.
   std::vector<std::unique_ptr<Transaction>> callerTransactions_;
@@ -284,11 +286,12 @@ class FolderDatabase {
     return attributes_.GetAttribute(itemNo, text, kind);
   }
 
-  // Writes the fields that mask selects (fieldmask::) of one or many rows.
-  int SetItemInfo(const ItemInfo& info, std::uint32_t mask);
-  int SetStackInfo(const StackInfo& info, std::uint32_t mask);
-  int SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask);
-  int SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask);
+  // Writes the fields that mask selects (fieldmask::) of one or many rows
+  // (FolderFields).
+  int SetItemInfo(const ItemInfo& info, std::uint32_t mask) { return fields_.SetItemInfo(info, mask); }
+  int SetStackInfo(const StackInfo& info, std::uint32_t mask) { return fields_.SetStackInfo(info, mask); }
+  int SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask) { return fields_.SetItemInfos(infos, mask); }
+  int SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask) { return fields_.SetStackInfos(infos, mask); }
 
   // Stacks and single items together in the order of a sort mask (sortmask::).
   int SortFirst(std::uint32_t mask) { return enumeration_.SortFirst(mask); }
@@ -300,20 +303,11 @@ class FolderDatabase {
   int UnregisterThumb(int itemNo);
   int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found);
 
-  // One row's SET list with its values (inside the field updates only).
-  struct RowUpdate;
-
  private:
   // 40, 50 or (with a loop message) 20 with the given message, else 0.
   int CheckWritable(const char* notOpen, const char* readOnly, const char* looping) {
     return connection_.checkWritable(notOpen, readOnly, looping);
   }
-  // Runs the updates of one table in one transaction; every row must exist.
-  int UpdateRows(const char* table, const char* keyColumn, const std::vector<RowUpdate>& rows,
-                 const std::string& tag);
-  int SetItemRows(std::span<const ItemInfo> infos, std::uint32_t mask, const std::string& tag,
-                  const std::string& ruleTag);
-  int SetStackRows(std::span<const StackInfo> infos, std::uint32_t mask, const std::string& tag);
 };
 
 // A transaction of the caller's on a FolderDatabase for one scope: rolled

@@ -28,6 +28,7 @@
 #include "catalogue/folder_items.h"
 #include "catalogue/folder_lookups.h"
 #include "catalogue/folder_stacks.h"
+#include "catalogue/folder_thumbnails.h"
 #include "catalogue/folder_connection.h"
 #include "catalogue/recordsets.h"
 #include "catalogue/sqlite_database.h"
@@ -210,6 +211,7 @@ class FolderDatabase {
   FolderStacks stacks_{connection_};
   FolderEnumeration enumeration_{connection_};
   FolderFields fields_{connection_};
+  FolderThumbnails thumbnails_{connection_};
 
   // The caller's transactions, innermost last.
   std::vector<std::unique_ptr<Transaction>> callerTransactions_;
@@ -298,10 +300,13 @@ class FolderDatabase {
   int SortNext(SortEntry& entry, int& end) { return enumeration_.SortNext(entry, end); }
   int SortPost() { return enumeration_.SortPost(); }
 
-  int GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found);
-  int SetThumbInfo(const ThumbInfo& thumb);
-  int UnregisterThumb(int itemNo);
-  int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found);
+  // An item's thumbnail row (FolderThumbnails).
+  int GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) { return thumbnails_.GetThumbInfo(itemNo, thumb, found); }
+  int SetThumbInfo(const ThumbInfo& thumb) { return thumbnails_.SetThumbInfo(thumb); }
+  int UnregisterThumb(int itemNo) { return thumbnails_.UnregisterThumb(itemNo); }
+  int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found) {
+    return thumbnails_.GetThumbSizeDate(itemNo, sizeX, sizeY, made, found);
+  }
 
  private:
   // 40, 50 or (with a loop message) 20 with the given message, else 0.

@@ -8,6 +8,12 @@
 //   ShowLastDbError  shows the message of the active document's catalogue
 //   SetActiveFolderDatabase  tells the reporter which catalogue that is
 //
+// FolderDatabase itself keeps the life cycle, the caller's transactions and
+// the tidying of a folder at open; every other operation forwards to a part
+// over the one shared connection (FolderLookups, FolderItems, FolderStacks,
+// FolderAttributes, FolderFields, FolderThumbnails, FolderAnnotations,
+// FolderEnumeration, FolderTransfer, FolderCompaction).
+//
 // Life cycle: closed → OpenFolder → open → CloseFolder (or destructor) →
 // closed. DoesFolderExist and InitFolder work on a closed object only.
 // While open, the owned recordsets exist; an enumeration runs while its
@@ -29,6 +35,7 @@
 #include "catalogue/folder_lookups.h"
 #include "catalogue/folder_stacks.h"
 #include "catalogue/folder_thumbnails.h"
+#include "catalogue/folder_transfer.h"
 #include "catalogue/folder_connection.h"
 #include "catalogue/recordsets.h"
 #include "catalogue/sqlite_database.h"
@@ -147,18 +154,24 @@ class FolderDatabase {
   int GetAnnBoxNext(AnnBox& box) { return annotations_.GetAnnBoxNext(box); }
   int GetAnnBoxPost() { return annotations_.GetAnnBoxPost(); }
 
-  // ---- copying entries between catalogues ----------------------------------
+  // ---- copying entries between catalogues (FolderTransfer) -----------------
  public:
   // Copies an entry (kind 0: single item, else stack with all its pages)
   // with its attributes, boxes and thumbnails into target under new numbers;
   // result gets the new entry's kind (0 item, 1 stack) and number.
-  int DupTo(int kind, int no, FolderDatabase& target, EntryRef& result);
+  int DupTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
+    return transfer_.DupTo(kind, no, target.connection_, result);
+  }
   // DupTo, then removes the entry here. The copy is committed before the
   // removal starts, so a failure leaves the entry in both, never in none.
-  int MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result);
+  int MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
+    return transfer_.MoveTo(kind, no, target.connection_, result);
+  }
   // Copies one item within this catalogue as a single item named
   // title.ext; newItemNo gets its number.
-  int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo);
+  int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo) {
+    return transfer_.DupToThisItem(itemNo, title, ext, newItemNo);
+  }
 
   // ---- extended enumerators (FolderEnumeration) and lookups (FolderLookups)
  public:
@@ -212,6 +225,7 @@ class FolderDatabase {
   FolderEnumeration enumeration_{connection_};
   FolderFields fields_{connection_};
   FolderThumbnails thumbnails_{connection_};
+  FolderTransfer transfer_{connection_, items_};
 
   // The caller's transactions, innermost last.
   std::vector<std::unique_ptr<Transaction>> callerTransactions_;
@@ -306,12 +320,6 @@ class FolderDatabase {
   int UnregisterThumb(int itemNo) { return thumbnails_.UnregisterThumb(itemNo); }
   int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found) {
     return thumbnails_.GetThumbSizeDate(itemNo, sizeX, sizeY, made, found);
-  }
-
- private:
-  // 40, 50 or (with a loop message) 20 with the given message, else 0.
-  int CheckWritable(const char* notOpen, const char* readOnly, const char* looping) {
-    return connection_.checkWritable(notOpen, readOnly, looping);
   }
 };
 

@@ -8,6 +8,12 @@
 //   ShowLastDbError  shows the message of the active document's catalogue
 //   SetActiveFolderDatabase  tells the reporter which catalogue that is
 //
+// FolderDatabase itself keeps the life cycle, the caller's transactions and
+// the tidying of a folder at open; every other operation forwards to a part
+// over the one shared connection (FolderLookups, FolderItems, FolderStacks,
+// FolderAttributes, FolderFields, FolderThumbnails, FolderAnnotations,
+// FolderEnumeration, FolderTransfer, FolderCompaction).
+//
 // Life cycle: closed → OpenFolder → open → CloseFolder (or destructor) →
 // closed. DoesFolderExist and InitFolder work on a closed object only.
 // While open, the owned recordsets exist; an enumeration runs while its
@@ -21,10 +27,15 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/enumeration_cursor.h"
 #include "catalogue/folder_annotations.h"
+#include "catalogue/folder_attributes.h"
 #include "catalogue/folder_compaction.h"
 #include "catalogue/folder_enumeration.h"
+#include "catalogue/folder_fields.h"
 #include "catalogue/folder_items.h"
+#include "catalogue/folder_lookups.h"
 #include "catalogue/folder_stacks.h"
+#include "catalogue/folder_thumbnails.h"
+#include "catalogue/folder_transfer.h"
 #include "catalogue/folder_connection.h"
 #include "catalogue/recordsets.h"
 #include "catalogue/sqlite_database.h"
@@ -143,20 +154,26 @@ class FolderDatabase {
   int GetAnnBoxNext(AnnBox& box) { return annotations_.GetAnnBoxNext(box); }
   int GetAnnBoxPost() { return annotations_.GetAnnBoxPost(); }
 
-  // ---- copying entries between catalogues ----------------------------------
+  // ---- copying entries between catalogues (FolderTransfer) -----------------
  public:
   // Copies an entry (kind 0: single item, else stack with all its pages)
   // with its attributes, boxes and thumbnails into target under new numbers;
   // result gets the new entry's kind (0 item, 1 stack) and number.
-  int DupTo(int kind, int no, FolderDatabase& target, EntryRef& result);
+  int DupTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
+    return transfer_.DupTo(kind, no, target.connection_, result);
+  }
   // DupTo, then removes the entry here. The copy is committed before the
   // removal starts, so a failure leaves the entry in both, never in none.
-  int MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result);
+  int MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
+    return transfer_.MoveTo(kind, no, target.connection_, result);
+  }
   // Copies one item within this catalogue as a single item named
   // title.ext; newItemNo gets its number.
-  int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo);
+  int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo) {
+    return transfer_.DupToThisItem(itemNo, title, ext, newItemNo);
+  }
 
-  // ---- extended enumerators (FolderEnumeration) and lookups ----------------
+  // ---- extended enumerators (FolderEnumeration) and lookups (FolderLookups)
  public:
   // The item enumeration (read with GetSingleItemNextInfo, ended with
   // PostSingleItem) over all items, or over one stack's pages in page order.
@@ -177,12 +194,12 @@ class FolderDatabase {
   int GetSingleItemPostInfoEx() { return enumeration_.GetSingleItemPostInfoEx(); }
   // A stack's cover page, or an item, with its thumbnail row (sizes 0 and no
   // picture when it has none).
-  int GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb);
-  int GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb);
-
- private:
-  int ReadItemAndThumb(const char* sql, int no, const std::string& operation,
-                       const std::string& notFound, ItemInfo& info, ThumbInfo& thumb);
+  int GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb) {
+    return lookups_.GetThumbInfoFromStackNo(stackNo, info, thumb);
+  }
+  int GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb) {
+    return lookups_.GetThumbInfoFromItemNo(itemNo, info, thumb);
+  }
 
  private:
   // Records a failure and returns its code.
@@ -200,10 +217,15 @@ class FolderDatabase {
   FolderConnection connection_;
   // The parts, each over connection_.
   FolderAnnotations annotations_{connection_};
+  FolderAttributes attributes_{connection_};
   FolderCompaction compaction_{connection_};
   FolderItems items_{connection_};
+  FolderLookups lookups_{connection_};
   FolderStacks stacks_{connection_};
   FolderEnumeration enumeration_{connection_};
+  FolderFields fields_{connection_};
+  FolderThumbnails thumbnails_{connection_};
+  FolderTransfer transfer_{connection_, items_};
 
   // The caller's transactions, innermost last.
   std::vector<std::unique_ptr<Transaction>> callerTransactions_;
@@ -222,26 +244,33 @@ class FolderDatabase {
   // Ends the item enumeration, whichever first-operation opened it.
   int PostSingleItem() { return enumeration_.PostSingleItem(); }
 
-  int GetSingleItemCount(int& count);
-  int GetStackCount(int& count);
-  int GetTotalItemCount(int& count);
+  // Counts, lookups and reads of one row (FolderLookups).
+  int GetSingleItemCount(int& count) { return lookups_.GetSingleItemCount(count); }
+  int GetStackCount(int& count) { return lookups_.GetStackCount(count); }
+  int GetTotalItemCount(int& count) { return lookups_.GetTotalItemCount(count); }
   // empty = 1 when the catalogue holds no row of an entry, an attribute, a
   // thumbnail or a box; 0 otherwise. 60 when it holds rows but neither a
   // single item nor a stack (pages of a stack that is missing): such a
   // catalogue is inconsistent, not empty.
-  int IsEmptyCatalogue(int& empty);
+  int IsEmptyCatalogue(int& empty) { return lookups_.IsEmptyCatalogue(empty); }
 
   // Stack titles compare exactly; item file names ignore the case of ASCII
   // letters.
-  int FindStack(const std::string& title, int& found, int& stackNo);
-  int FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo);
-  int GetStackInfo(int stackNo, StackInfo& info);
-  int GetItemInfo(int itemNo, ItemInfo& info);
-  int Stack2Item(int stackNo, int pageNo, ItemInfo& info);
+  int FindStack(const std::string& title, int& found, int& stackNo) {
+    return lookups_.FindStack(title, found, stackNo);
+  }
+  int FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo) {
+    return lookups_.FindItem(title, ext, found, itemNo);
+  }
+  int GetStackInfo(int stackNo, StackInfo& info) { return lookups_.GetStackInfo(stackNo, info); }
+  int GetItemInfo(int itemNo, ItemInfo& info) { return lookups_.GetItemInfo(itemNo, info); }
+  int Stack2Item(int stackNo, int pageNo, ItemInfo& info) { return lookups_.Stack2Item(stackNo, pageNo, info); }
 
   // Row-to-record copies of the item and stack readers.
   static void ItemListCPItemInfo(const ItemListRecordset& reader, ItemInfo& info);
-  int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info);
+  int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info) {
+    return lookups_.StackListCPStackInfo(reader, info);
+  }
 
   // Registration and removal (FolderItems).
   // Adds one single item; info.ItemNo becomes its number. -20 (no message)
@@ -261,44 +290,37 @@ class FolderDatabase {
   // order[i] is the new page number of the page now numbered i + 1.
   int ReorderAll(int stackNo, std::span<const std::int32_t> order) { return stacks_.ReorderAll(stackNo, order); }
 
-  int SetComment(int itemNo, const std::string& text);
-  int SetKeyword(int itemNo, const std::string& text);
-  int SetCreator(int itemNo, const std::string& text);
+  // Comments, keywords and creators (FolderAttributes).
+  int SetComment(int itemNo, const std::string& text) { return attributes_.SetComment(itemNo, text); }
+  int SetKeyword(int itemNo, const std::string& text) { return attributes_.SetKeyword(itemNo, text); }
+  int SetCreator(int itemNo, const std::string& text) { return attributes_.SetCreator(itemNo, text); }
   // kind: "Comment", "Keyword" or "Creator".
-  int SetAttribute(int itemNo, const std::string& text, const std::string& kind);
-  int GetAttribute(int itemNo, std::string& text, const std::string& kind);
+  int SetAttribute(int itemNo, const std::string& text, const std::string& kind) {
+    return attributes_.SetAttribute(itemNo, text, kind);
+  }
+  int GetAttribute(int itemNo, std::string& text, const std::string& kind) {
+    return attributes_.GetAttribute(itemNo, text, kind);
+  }
 
-  // Writes the fields that mask selects (fieldmask::) of one or many rows.
-  int SetItemInfo(const ItemInfo& info, std::uint32_t mask);
-  int SetStackInfo(const StackInfo& info, std::uint32_t mask);
-  int SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask);
-  int SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask);
+  // Writes the fields that mask selects (fieldmask::) of one or many rows
+  // (FolderFields).
+  int SetItemInfo(const ItemInfo& info, std::uint32_t mask) { return fields_.SetItemInfo(info, mask); }
+  int SetStackInfo(const StackInfo& info, std::uint32_t mask) { return fields_.SetStackInfo(info, mask); }
+  int SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask) { return fields_.SetItemInfos(infos, mask); }
+  int SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask) { return fields_.SetStackInfos(infos, mask); }
 
   // Stacks and single items together in the order of a sort mask (sortmask::).
   int SortFirst(std::uint32_t mask) { return enumeration_.SortFirst(mask); }
   int SortNext(SortEntry& entry, int& end) { return enumeration_.SortNext(entry, end); }
   int SortPost() { return enumeration_.SortPost(); }
 
-  int GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found);
-  int SetThumbInfo(const ThumbInfo& thumb);
-  int UnregisterThumb(int itemNo);
-  int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found);
-
-  // One row's SET list with its values (inside the field updates only).
-  struct RowUpdate;
-
- private:
-  // 40, 50 or (with a loop message) 20 with the given message, else 0.
-  int CheckWritable(const char* notOpen, const char* readOnly, const char* looping) {
-    return connection_.checkWritable(notOpen, readOnly, looping);
+  // An item's thumbnail row (FolderThumbnails).
+  int GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) { return thumbnails_.GetThumbInfo(itemNo, thumb, found); }
+  int SetThumbInfo(const ThumbInfo& thumb) { return thumbnails_.SetThumbInfo(thumb); }
+  int UnregisterThumb(int itemNo) { return thumbnails_.UnregisterThumb(itemNo); }
+  int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found) {
+    return thumbnails_.GetThumbSizeDate(itemNo, sizeX, sizeY, made, found);
   }
-  int ReadCount(const std::string& operation, const char* sql, int& count);
-  // Runs the updates of one table in one transaction; every row must exist.
-  int UpdateRows(const char* table, const char* keyColumn, const std::vector<RowUpdate>& rows,
-                 const std::string& tag);
-  int SetItemRows(std::span<const ItemInfo> infos, std::uint32_t mask, const std::string& tag,
-                  const std::string& ruleTag);
-  int SetStackRows(std::span<const StackInfo> infos, std::uint32_t mask, const std::string& tag);
 };
 
 // A transaction of the caller's on a FolderDatabase for one scope: rolled

@@ -102,6 +102,7 @@ TEST_F(FieldMaskTest, ACurrentPageOutsideTheStackIsRefused) {
   EXPECT_EQ(query("SELECT CurPageNo FROM StackMST WHERE StackNo = 1"), before);
   info.CurPageNo = 2;
   EXPECT_EQ(db.SetStackInfo(info, fieldmask::kStackCurPageNo), 0);
+  EXPECT_TRUE(sound());
 }
 
 struct BadText {

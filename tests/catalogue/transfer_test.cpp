@@ -129,6 +129,7 @@ TEST_F(TransferTest, ItemsTakeTheNextNumbersAndOnlyTheRowsTheyHave) {
   ASSERT_EQ(source.DupTo(1, 6, target, made), 0);
   EXPECT_EQ(made.No, 4);
   EXPECT_EQ(count(target.Engine(), "SELECT min(ItemNo) FROM ItemMST WHERE StackNo = 4"), 23);
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
 }
 
 TEST_F(TransferTest, RefusalsChangeNothing) {
@@ -216,10 +217,37 @@ TEST_F(TransferTest, MoveToRemovesTheEntryOnlyAfterTheCopy) {
   EXPECT_EQ(made.No, 4);
   EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST"), 1);
   EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST"), 4);
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(source));
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
 
   // A failed copy: nothing moves, and the text says where.
   EXPECT_EQ(source.MoveTo(0, 4, target, made), 10);
   EXPECT_EQ(source.GetDbLastError().message, "指定されたItemNo(4)が存在しません。: MoveTo:MoveTo");
+}
+
+// A page moves out as a single item; the stack it leaves closes the gap,
+// and a stack left with one page is dissolved.
+TEST_F(TransferTest, MovingAPageKeepsTheStackItLeavesWhole) {
+  openBoth();
+  auto pages = [&] {
+    Statement s(source.Engine(),
+                "SELECT group_concat(ItemNo || '@' || PageNo) FROM (SELECT ItemNo, PageNo FROM ItemMST "
+                "WHERE StackNo = 6 ORDER BY PageNo)");
+    return s.step() && !s.isNull(0) ? s.textAt(0) : std::string("none");
+  };
+  EntryRef made;
+  ASSERT_EQ(source.MoveTo(0, 11, target, made), 0) << source.GetDbLastError().message;
+  EXPECT_EQ(made.Kind, EntryRef::kItem);
+  EXPECT_EQ(pages(), "12@1,13@2");
+  EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST WHERE StackNo IS NULL"), 1);
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(source));
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
+
+  ASSERT_EQ(source.MoveTo(0, 13, target, made), 0) << source.GetDbLastError().message;
+  EXPECT_EQ(pages(), "none");
+  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST WHERE ItemNo = 12 AND StackNo IS NULL"), 1);
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(source));
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
 }
 
 TEST_F(TransferTest, MoveToReportsAFailedRemovalAndKeepsBothCopies) {

@@ -1,4 +1,4 @@
-// FolderDatabase: field-mask updates.
+// The field-mask updates, on the connection that FolderDatabase owns.
 //
 //   SetItemInfo, SetItemInfos     write the item fields a mask selects
 //   SetStackInfo, SetStackInfos   write the stack fields a mask selects
@@ -7,16 +7,21 @@
 // by its rule before anything is written, and a number that names no row
 // fails the whole call.
 
+#include "catalogue/folder_fields.h"
+
 #include "catalogue/catalogue_text.h"
-#include "catalogue/folder_database.h"
 #include "platform/sjis_codec.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
-struct FolderDatabase::RowUpdate {
+namespace {
+
+// One row's SET list with its values.
+struct RowUpdate {
   int key = 0;
   std::string set;  // "A = ?,B = ?"
   std::vector<std::variant<int, std::string>> values;
@@ -36,10 +41,6 @@ struct FolderDatabase::RowUpdate {
     set += part;
   }
 };
-
-namespace {
-
-using RowUpdate = FolderDatabase::RowUpdate;
 
 // Empty when every text keeps its rule, else the first text that breaks one.
 std::optional<std::string> planItem(const ItemInfo& info, std::uint32_t mask, RowUpdate& row) {
@@ -87,85 +88,81 @@ std::optional<std::string> planStack(const StackInfo& info, std::uint32_t mask, 
 constexpr std::uint32_t kItemBits = 0x3FD;
 constexpr std::uint32_t kStackBits = 0xFC00;
 
-}  // namespace
-
-int FolderDatabase::UpdateRows(const char* table, const char* keyColumn,
-                               const std::vector<RowUpdate>& rows, const std::string& tag) {
-  return Guard(("DAOエラーです。: " + tag).c_str(), ("MemoryException : " + tag).c_str(), [&] {
-    Transaction transaction(connection_.db());
+// Runs the updates of one table in one transaction; every row must exist.
+int updateRows(FolderConnection& connection, const char* table, const char* keyColumn,
+               const std::vector<RowUpdate>& rows, const std::string& tag) {
+  return connection.guard(("DAOエラーです。: " + tag).c_str(), ("MemoryException : " + tag).c_str(), [&] {
+    Transaction transaction(connection.db());
     for (const RowUpdate& row : rows) {
-      Statement update(connection_.db(), std::string("UPDATE ") + table + " SET " + row.set + " WHERE " +
-                                      keyColumn + " = ?");
+      Statement update(connection.db(),
+                       std::string("UPDATE ") + table + " SET " + row.set + " WHERE " + keyColumn + " = ?");
       int index = 0;
-      for (const auto& value : row.values)
-        std::visit([&](const auto& v) { update.bind(++index, v); }, value);
+      for (const auto& value : row.values) std::visit([&](const auto& v) { update.bind(++index, v); }, value);
       update.bind(++index, row.key);
       if (update.run() != 1)
-        return SetError(dbresult::kBadArgument, std::string("指定された") + keyColumn + "(" +
-                                                    std::to_string(row.key) + ")が存在しません。: " +
-                                                    tag);
+        return connection.fail(dbresult::kBadArgument, std::string("指定された") + keyColumn + "(" +
+                                                           std::to_string(row.key) + ")が存在しません。: " + tag);
     }
     transaction.commit();
     return dbresult::kOk;
   });
 }
 
-int FolderDatabase::SetItemRows(std::span<const ItemInfo> infos, std::uint32_t mask,
-                                const std::string& tag, const std::string& ruleTag) {
-  if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオーブンされていません。: " + tag);
-  if (!CanUpdate()) return SetError(dbresult::kReadOnly, "リードオンリーです。: " + tag);
+}  // namespace
+
+int FolderFields::SetItemRows(std::span<const ItemInfo> infos, std::uint32_t mask, const std::string& tag,
+                              const std::string& ruleTag) {
+  if (!connection_.isOpen()) return connection_.fail(dbresult::kNotOpen, "DBがオーブンされていません。: " + tag);
+  if (!connection_.canUpdate()) return connection_.fail(dbresult::kReadOnly, "リードオンリーです。: " + tag);
   // A mask without a bit of this kind would leave nothing to write.
   if ((mask & kItemBits) == 0 || infos.empty())
-    return SetError(dbresult::kBadArgument, "項目が一つも指定されていません。: " + tag);
+    return connection_.fail(dbresult::kBadArgument, "項目が一つも指定されていません。: " + tag);
   std::vector<RowUpdate> rows(infos.size());
   for (size_t i = 0; i < infos.size(); ++i)
     if (const auto bad = planItem(infos[i], mask, rows[i]))
-      return SetError(dbresult::kBadArgument,
-                      catalogue::invalidTitleMessage("ItemTitle", *bad, ruleTag));
-  return UpdateRows("ItemMST", "ItemNo", rows, tag);
+      return connection_.fail(dbresult::kBadArgument, catalogue::invalidTitleMessage("ItemTitle", *bad, ruleTag));
+  return updateRows(connection_, "ItemMST", "ItemNo", rows, tag);
 }
 
-int FolderDatabase::SetStackRows(std::span<const StackInfo> infos, std::uint32_t mask,
-                                 const std::string& tag) {
-  if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオーブンされていません。: " + tag);
-  if (!CanUpdate()) return SetError(dbresult::kReadOnly, "リードオンリーです。: " + tag);
+int FolderFields::SetStackRows(std::span<const StackInfo> infos, std::uint32_t mask, const std::string& tag) {
+  if (!connection_.isOpen()) return connection_.fail(dbresult::kNotOpen, "DBがオーブンされていません。: " + tag);
+  if (!connection_.canUpdate()) return connection_.fail(dbresult::kReadOnly, "リードオンリーです。: " + tag);
   if ((mask & kStackBits) == 0 || infos.empty())
-    return SetError(dbresult::kBadArgument, "項目が一つも指定されていません。: " + tag);
+    return connection_.fail(dbresult::kBadArgument, "項目が一つも指定されていません。: " + tag);
   std::vector<RowUpdate> rows(infos.size());
   for (size_t i = 0; i < infos.size(); ++i)
     if (const auto bad = planStack(infos[i], mask, rows[i]))
-      return SetError(dbresult::kBadArgument, catalogue::invalidTitleMessage("StackTitle", *bad, tag));
+      return connection_.fail(dbresult::kBadArgument, catalogue::invalidTitleMessage("StackTitle", *bad, tag));
   if (mask & fieldmask::kStackCurPageNo) {
     // The tile shows page CurPageNo: a number outside 1..n would leave the
     // stack without a cover, and the joined enumeration without the stack.
     const int refused =
-        Guard(("DAOエラーです。: " + tag).c_str(), ("MemoryException : " + tag).c_str(), [&] {
+        connection_.guard(("DAOエラーです。: " + tag).c_str(), ("MemoryException : " + tag).c_str(), [&] {
           for (const StackInfo& info : infos) {
             if (info.CurPageNo >= 1 && info.CurPageNo <= connection_.countPages(info.StackNo)) continue;
-            return SetError(dbresult::kBadArgument,
-                            "指定されたCurPageNo(" + std::to_string(info.CurPageNo) + ")はStackNo(" +
-                                std::to_string(info.StackNo) + ")のページにありません。: " + tag);
+            return connection_.fail(dbresult::kBadArgument, "指定されたCurPageNo(" + std::to_string(info.CurPageNo) +
+                                                                ")はStackNo(" + std::to_string(info.StackNo) +
+                                                                ")のページにありません。: " + tag);
           }
           return dbresult::kOk;
         });
     if (refused != dbresult::kOk) return refused;
   }
-  return UpdateRows("StackMST", "StackNo", rows, tag);
+  return updateRows(connection_, "StackMST", "StackNo", rows, tag);
 }
 
-int FolderDatabase::SetItemInfo(const ItemInfo& info, std::uint32_t mask) {
+int FolderFields::SetItemInfo(const ItemInfo& info, std::uint32_t mask) {
   return SetItemRows({&info, 1}, mask, "SetItemInfo MASK", "SetItemInfo MASK");
 }
 
-int FolderDatabase::SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask) {
+int FolderFields::SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask) {
   return SetItemRows(infos, mask, "SetItemInfo's MASK", "SetItemInfo MASK");
 }
 
-int FolderDatabase::SetStackInfo(const StackInfo& info, std::uint32_t mask) {
+int FolderFields::SetStackInfo(const StackInfo& info, std::uint32_t mask) {
   return SetStackRows({&info, 1}, mask, "SetStackInfo MASK");
 }
 
-int FolderDatabase::SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask) {
+int FolderFields::SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask) {
   return SetStackRows(infos, mask, "SetStackInfo's MASK");
 }
-

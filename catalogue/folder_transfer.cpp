@@ -1,4 +1,5 @@
-// Copying the rows of one entry under new numbers.
+// Copying the rows of one entry under new numbers, on the connection that
+// FolderDatabase owns.
 //
 //   DupTo          an item or a stack with its pages into another catalogue
 //   MoveTo         DupTo, then removal here
@@ -13,7 +14,9 @@
 // transaction that starts only after the first is committed. A failure or a
 // crash in between leaves the entry in both catalogues, never in neither.
 
-#include "catalogue/folder_database.h"
+#include "catalogue/folder_transfer.h"
+
+#include "catalogue/recordsets.h"
 
 #include <new>
 #include <optional>
@@ -93,18 +96,16 @@ void copyItemDependents(SqliteDatabase& from, int fromNo, SqliteDatabase& to, in
 
 }  // namespace
 
-int FolderDatabase::DupTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
-  if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオープンされていません。: DupTo");
-  if (&target == this) return SetError(dbresult::kEnumeration, "同一Folderが指定されました。: DupTo");
-  if (!target.IsOpen())
-    return SetError(dbresult::kEnumeration, "移動先のDBがオープンされていません。: DupTo");
-  if (!target.CanUpdate()) return SetError(dbresult::kReadOnly, "移動先がリードオンリーです。: DupTo");
-  if (target.EnumerationRunning())
-    return SetError(dbresult::kEnumeration,
-                    "移動先がGetFirst..(),GetNext..()のループ中です。: DupTo");
+int FolderTransfer::DupTo(int kind, int no, FolderConnection& target, EntryRef& result) {
+  if (!connection_.isOpen()) return connection_.fail(dbresult::kNotOpen, "DBがオープンされていません。: DupTo");
+  if (&target == &connection_) return connection_.fail(dbresult::kEnumeration, "同一Folderが指定されました。: DupTo");
+  if (!target.isOpen()) return connection_.fail(dbresult::kEnumeration, "移動先のDBがオープンされていません。: DupTo");
+  if (!target.canUpdate()) return connection_.fail(dbresult::kReadOnly, "移動先がリードオンリーです。: DupTo");
+  if (target.enumerationRunning())
+    return connection_.fail(dbresult::kEnumeration, "移動先がGetFirst..(),GetNext..()のループ中です。: DupTo");
 
-  return Guard("DAOエラーです。: DupTo", "MemoryException: DupTo", [&] {
-    SqliteDatabase& to = target.connection_.db();
+  return connection_.guard("DAOエラーです。: DupTo", "MemoryException: DupTo", [&] {
+    SqliteDatabase& to = target.db();
     // Everything the target gets is committed at once or not at all.
     Transaction targetTransaction(to);
     EntryRef made;
@@ -112,8 +113,8 @@ int FolderDatabase::DupTo(int kind, int no, FolderDatabase& target, EntryRef& re
       ItemListRecordset item(connection_.db());
       item.open(OpenType::Snapshot, "SELECT * FROM ItemMST WHERE ItemNo = ?", no);
       if (item.isEOF())
-        return SetError(dbresult::kBadArgument,
-                        "指定されたItemNo(" + std::to_string(no) + ")が存在しません。: MoveTo");
+        return connection_.fail(dbresult::kBadArgument,
+                                "指定されたItemNo(" + std::to_string(no) + ")が存在しません。: MoveTo");
       const int newItemNo = nextItemNo(to);
       insertItemRow(to, *item, newItemNo, 0);
       copyItemDependents(connection_.db(), no, to, newItemNo);
@@ -122,16 +123,16 @@ int FolderDatabase::DupTo(int kind, int no, FolderDatabase& target, EntryRef& re
       StackListRecordset stack(connection_.db());
       stack.open(OpenType::Snapshot, "SELECT * FROM StackMST WHERE StackNo = ?", no);
       if (stack.isEOF())
-        return SetError(dbresult::kBadArgument,
-                        "指定されたStackNo(" + std::to_string(no) + ")が存在しません。: MoveTo");
+        return connection_.fail(dbresult::kBadArgument,
+                                "指定されたStackNo(" + std::to_string(no) + ")が存在しません。: MoveTo");
       ItemListRecordset pages(connection_.db());
       pages.open(OpenType::Snapshot, "SELECT * FROM ItemMST WHERE StackNo = ? ORDER BY PageNo", no);
       const int newStackNo = nextStackNo(to);
       to.execute(
           "INSERT INTO StackMST(StackNo, StackTitle, OfficialDate, LastModifiedDate, "
           "LastAccessedDate, CurPageNo, StackPosX, StackPosY) VALUES(?,?,?,?,?,?,?,?)",
-          newStackNo, stack->StackTitle, stack->OfficialDate, stack->LastModifiedDate,
-          stack->LastAccessedDate, stack->CurPageNo, stack->StackPosX, stack->StackPosY);
+          newStackNo, stack->StackTitle, stack->OfficialDate, stack->LastModifiedDate, stack->LastAccessedDate,
+          stack->CurPageNo, stack->StackPosX, stack->StackPosY);
       int newItemNo = nextItemNo(to);
       for (; !pages.isEOF(); pages.moveNext(), ++newItemNo) {
         insertItemRow(to, *pages, newItemNo, newStackNo);
@@ -145,35 +146,33 @@ int FolderDatabase::DupTo(int kind, int no, FolderDatabase& target, EntryRef& re
   });
 }
 
-int FolderDatabase::MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
-  if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオープンされていません。: MoveTo");
-  if (!CanUpdate()) return SetError(dbresult::kReadOnly, "リードオンリーです。: MoveTo");
-  if (EnumerationRunning())
-    return SetError(dbresult::kEnumeration, "GetFirst..(),GetNext..()のループ中です。: MoveTo");
+int FolderTransfer::MoveTo(int kind, int no, FolderConnection& target, EntryRef& result) {
+  if (const int refused =
+          connection_.checkWritable("DBがオープンされていません。: MoveTo", "リードオンリーです。: MoveTo",
+                                    "GetFirst..(),GetNext..()のループ中です。: MoveTo"))
+    return refused;
   if (const int copied = DupTo(kind, no, target, result); copied != dbresult::kOk)
-    return SetError(copied, connection_.lastError().message + ":MoveTo");
+    return connection_.fail(copied, connection_.lastError().message + ":MoveTo");
   // The copy is committed; a failed removal leaves the entry in both
   // catalogues and says so.
   DissolvedStack dissolved;
-  const int removed = kind == EntryRef::kItem ? UnregisterItem(no, dissolved) : UnregisterStack(no);
-  if (removed != dbresult::kOk) return SetError(removed, connection_.lastError().message + ":MoveTo");
+  const int removed = kind == EntryRef::kItem ? items_.UnregisterItem(no, dissolved) : items_.UnregisterStack(no);
+  if (removed != dbresult::kOk) return connection_.fail(removed, connection_.lastError().message + ":MoveTo");
   return dbresult::kOk;
 }
 
-int FolderDatabase::DupToThisItem(int itemNo, const std::string& title, const std::string& ext,
-                                  int& newItemNo) {
-  if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオープンされていません。: DupToThisItem");
-  if (!CanUpdate()) return SetError(dbresult::kReadOnly, "リードオンリーです。: DupToThisItem");
-  if (EnumerationRunning())
-    return SetError(dbresult::kEnumeration,
-                    "GetFirst..(),GetNext..()のループ中です。: DupToThisItem");
-  return Guard("DAOエラーです。: DupToThisItem", "MemoryException: DupToThisItem", [&] {
+int FolderTransfer::DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo) {
+  if (const int refused = connection_.checkWritable("DBがオープンされていません。: DupToThisItem",
+                                                    "リードオンリーです。: DupToThisItem",
+                                                    "GetFirst..(),GetNext..()のループ中です。: DupToThisItem"))
+    return refused;
+  return connection_.guard("DAOエラーです。: DupToThisItem", "MemoryException: DupToThisItem", [&] {
     Transaction transaction(connection_.db());
     newItemNo = nextItemNo(connection_.db());
     ItemListRecordset item(connection_.db());
     item.open(OpenType::Snapshot, "SELECT * FROM ItemMST WHERE ItemNo = ?", itemNo);
     if (item.isEOF())
-      return SetError(dbresult::kBadArgument, "指定されたItemNoが存在しません。: DupToThisItem");
+      return connection_.fail(dbresult::kBadArgument, "指定されたItemNoが存在しません。: DupToThisItem");
     ItemListFields copy = *item;
     copy.ItemTitle = title + "." + ext;
     copy.ItemExt = ext;

@@ -1,4 +1,4 @@
-// FolderDatabase: the thumbnail row of an item.
+// The thumbnail row of an item, on the connection that FolderDatabase owns.
 //
 //   GetThumbInfo      the whole row, picture included
 //   SetThumbInfo      writes the row, adding it when missing
@@ -7,11 +7,13 @@
 //
 // The picture bytes are stored as the thumbnail maker hands them over.
 
-#include "catalogue/folder_database.h"
+#include "catalogue/folder_thumbnails.h"
 
-int FolderDatabase::GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) {
-  if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオープンされていません。: GetThumbInfo");
-  return Guard("DAOエラーです。: GetThumbInfo", "MemoryException: GetThumbInfo", [&] {
+#include "catalogue/recordsets.h"
+
+int FolderThumbnails::GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) {
+  if (!connection_.isOpen()) return connection_.fail(dbresult::kNotOpen, "DBがオープンされていません。: GetThumbInfo");
+  return connection_.guard("DAOエラーです。: GetThumbInfo", "MemoryException: GetThumbInfo", [&] {
     ThumbRecordset rows(connection_.db());
     rows.open(OpenType::Snapshot,
               "SELECT ItemNo,ThumbDateTime,ThumbSizeX,ThumbSizeY,ThumbData FROM ThumbMST "
@@ -33,11 +35,11 @@ int FolderDatabase::GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) {
   });
 }
 
-int FolderDatabase::SetThumbInfo(const ThumbInfo& thumb) {
-  if (const int refused = CheckWritable("DBがオープンされていません。: SetThumbInfo",
-                                        "リードオンリーです。: SetThumbInfo", nullptr))
+int FolderThumbnails::SetThumbInfo(const ThumbInfo& thumb) {
+  if (const int refused = connection_.checkWritable("DBがオープンされていません。: SetThumbInfo",
+                                                    "リードオンリーです。: SetThumbInfo", nullptr))
     return refused;
-  return Guard("DAOエラーです。: SetThumbInfo", "MemoryException: SetThumbInfo", [&] {
+  return connection_.guard("DAOエラーです。: SetThumbInfo", "MemoryException: SetThumbInfo", [&] {
     Transaction transaction(connection_.db());
     const int changed = connection_.db().execute(
         "UPDATE ThumbMST SET ThumbDateTime = ?,ThumbSizeX = ?,ThumbSizeY = ?,ThumbData = ? "
@@ -53,24 +55,22 @@ int FolderDatabase::SetThumbInfo(const ThumbInfo& thumb) {
   });
 }
 
-int FolderDatabase::UnregisterThumb(int itemNo) {
-  if (const int refused = CheckWritable("DBがオープンされていません。: UnregisterThumb",
-                                        "リードオンリーです。: UnregisterThumb", nullptr))
+int FolderThumbnails::UnregisterThumb(int itemNo) {
+  if (const int refused = connection_.checkWritable("DBがオープンされていません。: UnregisterThumb",
+                                                    "リードオンリーです。: UnregisterThumb", nullptr))
     return refused;
-  return Guard("DAOエラーです。: UnregisterThumb", "MemoryException: UnregisterThumb", [&] {
+  return connection_.guard("DAOエラーです。: UnregisterThumb", "MemoryException: UnregisterThumb", [&] {
     connection_.db().execute("DELETE FROM ThumbMST WHERE ItemNo = ?", itemNo);
     return dbresult::kOk;
   });
 }
 
-int FolderDatabase::GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made,
-                                     int& found) {
-  if (!IsOpen())
-    return SetError(dbresult::kNotOpen, "DBがオープンされていません。: GetThumbSizeDate");
-  return Guard("DAOエラーです。: GetThumbSizeDate", "MemoryException: GetThumbSizeDate", [&] {
+int FolderThumbnails::GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found) {
+  if (!connection_.isOpen())
+    return connection_.fail(dbresult::kNotOpen, "DBがオープンされていません。: GetThumbSizeDate");
+  return connection_.guard("DAOエラーです。: GetThumbSizeDate", "MemoryException: GetThumbSizeDate", [&] {
     ThumbNoDataRecordset rows(connection_.db());
-    rows.open(OpenType::Snapshot,
-              "SELECT ThumbDateTime,ThumbSizeX,ThumbSizeY FROM ThumbMST WHERE ItemNo = ?", itemNo);
+    rows.open(OpenType::Snapshot, "SELECT ThumbDateTime,ThumbSizeX,ThumbSizeY FROM ThumbMST WHERE ItemNo = ?", itemNo);
     found = rows.isEOF() ? 0 : 1;
     if (found) {
       sizeX = rows->ThumbSizeX;

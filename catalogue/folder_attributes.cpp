@@ -1,4 +1,5 @@
-// FolderDatabase: the three free texts of an item.
+// The three free texts of an item, on the connection that FolderDatabase
+// owns.
 //
 //   SetComment, SetKeyword, SetCreator   check the kind's length, then SetAttribute
 //   SetAttribute                         replaces the item's text of one kind
@@ -8,8 +9,10 @@
 // other folders and the search read the rows in that form. An empty text is
 // stored as no row.
 
+#include "catalogue/folder_attributes.h"
+
 #include "catalogue/catalogue_text.h"
-#include "catalogue/folder_database.h"
+#include "catalogue/recordsets.h"
 #include "platform/sjis_codec.h"
 
 #include <string>
@@ -39,52 +42,42 @@ int sjisBytes(const std::string& text) {
 
 }  // namespace
 
-int FolderDatabase::SetComment(int itemNo, const std::string& text) {
-  return SetAttribute(itemNo, text, "Comment");
-}
-int FolderDatabase::SetKeyword(int itemNo, const std::string& text) {
-  return SetAttribute(itemNo, text, "Keyword");
-}
-int FolderDatabase::SetCreator(int itemNo, const std::string& text) {
-  return SetAttribute(itemNo, text, "Creator");
-}
+int FolderAttributes::SetComment(int itemNo, const std::string& text) { return SetAttribute(itemNo, text, "Comment"); }
+int FolderAttributes::SetKeyword(int itemNo, const std::string& text) { return SetAttribute(itemNo, text, "Keyword"); }
+int FolderAttributes::SetCreator(int itemNo, const std::string& text) { return SetAttribute(itemNo, text, "Creator"); }
 
-int FolderDatabase::SetAttribute(int itemNo, const std::string& text, const std::string& kindName) {
+int FolderAttributes::SetAttribute(int itemNo, const std::string& text, const std::string& kindName) {
   const AttributeKind* kind = findKind(kindName);
   if (!kind)
-    return SetError(dbresult::kBadArgument,
-                    "指定された属性(" + kindName + ")はありません。: SetAttribute");
+    return connection_.fail(dbresult::kBadArgument, "指定された属性(" + kindName + ")はありません。: SetAttribute");
   if (sjisBytes(text) > kind->maxBytes)
-    return SetError(dbresult::kBadArgument, std::string("設定された") + kind->name + "(" + text +
-                                                ")が長すぎます。: SetAttribute");
-  if (const int refused = CheckWritable("DBがオープンされていません。: SetAttribute",
-                                        "リードオンリーです。: SetAttribute",
-                                        "GetFirst..(),GetNext..()のループ中です。: SetAttribute"))
+    return connection_.fail(dbresult::kBadArgument,
+                            std::string("設定された") + kind->name + "(" + text + ")が長すぎます。: SetAttribute");
+  if (const int refused =
+          connection_.checkWritable("DBがオープンされていません。: SetAttribute", "リードオンリーです。: SetAttribute",
+                                    "GetFirst..(),GetNext..()のループ中です。: SetAttribute"))
     return refused;
-  return Guard("DAOエラーです。: SetAttribute", "MemoryException : SetAttribute", [&] {
+  return connection_.guard("DAOエラーです。: SetAttribute", "MemoryException : SetAttribute", [&] {
     const std::string table = std::string(kind->name) + "MST";
     Transaction transaction(connection_.db());
     connection_.db().execute("DELETE FROM " + table + " WHERE ItemNo = ?", itemNo);
     if (!text.empty())
       connection_.db().execute("INSERT INTO " + table + "(ItemNo," + kind->name + ") VALUES(?,?)", itemNo,
-                        catalogue::toStoredAttribute(text));
+                               catalogue::toStoredAttribute(text));
     transaction.commit();
     return dbresult::kOk;
   });
 }
 
-int FolderDatabase::GetAttribute(int itemNo, std::string& text, const std::string& kindName) {
-  if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオープンされていません。: GetAttribute");
+int FolderAttributes::GetAttribute(int itemNo, std::string& text, const std::string& kindName) {
+  if (!connection_.isOpen()) return connection_.fail(dbresult::kNotOpen, "DBがオープンされていません。: GetAttribute");
   const AttributeKind* kind = findKind(kindName);
   if (!kind)
-    return SetError(dbresult::kBadArgument,
-                    "指定された属性(" + kindName + ")はありません。: GetAttribute");
-  return Guard("DAOエラーです。: GetAttribute", "MemoryException: GetAttribute", [&] {
+    return connection_.fail(dbresult::kBadArgument, "指定された属性(" + kindName + ")はありません。: GetAttribute");
+  return connection_.guard("DAOエラーです。: GetAttribute", "MemoryException: GetAttribute", [&] {
     AttributeRecordset rows(connection_.db());
     rows.open(OpenType::Snapshot,
-              std::string("SELECT ") + kind->name + " AS WORD FROM " + kind->name +
-                  "MST WHERE ItemNo = ?",
-              itemNo);
+              std::string("SELECT ") + kind->name + " AS WORD FROM " + kind->name + "MST WHERE ItemNo = ?", itemNo);
     text = rows.isEOF() ? std::string() : catalogue::fromStoredAttribute(rows->WORD);
     return dbresult::kOk;
   });

@@ -73,14 +73,14 @@ void ImageEngine::SetImageHandle(std::int32_t handle) { takeImage(img::findImage
 
 float ImageEngine::GetImageWidth() const { return image_ ? static_cast<float>(image_->width()) : 0.0f; }
 float ImageEngine::GetImageHeight() const { return image_ ? static_cast<float>(image_->height()) : 0.0f; }
-short ImageEngine::GetDispid12() const { return image_ ? static_cast<short>(image_->bitsPerPixel()) : 0; }
-short ImageEngine::GetDispid98() const { return image_ && image_->isGrey() ? 1 : 0; }
+short ImageEngine::GetImageBitsPerPixel() const { return image_ ? static_cast<short>(image_->bitsPerPixel()) : 0; }
+short ImageEngine::GetImageIsGrey() const { return image_ && image_->isGrey() ? 1 : 0; }
 
-void ImageEngine::SetDispid23(float width) {
+void ImageEngine::SetDisplayWidth(float width) {
   dest_.setWidth(width);
   notifyChanged();
 }
-void ImageEngine::SetDispid24(float height) {
+void ImageEngine::SetDisplayHeight(float height) {
   dest_.setHeight(height);
   notifyChanged();
 }

@@ -6,9 +6,9 @@
 //   held image      LoadFile, LoadMemory, CreateBlank, GetImageHandle /
 //                   SetImageHandle (an image moves between engines by its
 //                   handle), heldImage, holdsImage, GetImageWidth/Height,
-//                   GetDispid12 (bits), GetDispid98 (grey), GetDibHandle
+//                   GetImageBitsPerPixel (bits), GetImageIsGrey (grey), GetDibHandle
 //   examining       GetFileInfo, then GetInfoFormat, GetBitsPerPixel,
-//                   GetDispid39/40/41/46 (pages, width, height, compression)
+//                   GetInfoPageCount/40/41/46 (pages, width, height, compression)
 //   resolution      GetXResolution / SetXResolution, GetYResolution / SetYResolution
 //   saving          SaveFile, SaveMemory; SaveToFile, SaveToMemory (the same,
 //                   then the TIFF Orientation repair, tiff_orientation.h);
@@ -19,9 +19,9 @@
 //   geometry        Rotate, RotateDegrees, ResizeImage
 //   drawing         BeginDraw / EndDraw (a QPainter into the held image),
 //                   PrintImage (the held image onto a QPainter)
-//   display         the source and display rectangles and the display-only
-//                   properties (4, 7, 8, 20, 104), kept for the window that
-//                   shows the engine; the filters of the start-up settings
+//   display         the source and display rectangles and the display
+//                   settings, kept for the window that shows the engine;
+//                   the filters of the start-up settings
 //
 // Conventions kept from the imaging control: methods return a short, 0 for
 // success and a platform::imaging::kError... code otherwise; colours are
@@ -83,39 +83,57 @@ class ImageEngine {
   // Called after every change of what a window would show; empty: none.
   void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
-  // properties
+  // The held image. Its handle is 0 when none is held; putting 0 discards it.
   std::int32_t GetImageHandle();
   void SetImageHandle(std::int32_t handle);
-  void SetDispid4(bool on) { dispid4_ = on; }
-  bool GetDispid4() const { return dispid4_; }
-  void SetDispid7(bool on) { progressEvents_ = on; }
-  short GetDispid8() const { return dispid8_; }
-  void SetDispid8(short value) { dispid8_ = value; }
-  float GetImageWidth() const;
+  float GetImageWidth() const;  // pixels; 0 without an image
   float GetImageHeight() const;
-  short GetDispid12() const;  // bits per pixel of the held image
-  void SetDispid20(bool on) { dispid20_ = on; }
-  float GetDispid21() const { return static_cast<float>(dest_.left()); }
-  float GetDispid22() const { return static_cast<float>(dest_.top()); }
-  float GetDispid23() const { return static_cast<float>(dest_.width()); }
-  void SetDispid23(float width);
-  float GetDispid24() const { return static_cast<float>(dest_.height()); }
-  void SetDispid24(float height);
-  float GetDispid31() const { return GetImageWidth(); }
-  float GetDispid32() const { return GetImageHeight(); }
+  short GetImageBitsPerPixel() const;  // 0 without an image
+  short GetImageIsGrey() const;        // non-zero for an image of grey levels
+  float GetBitmapWidth() const { return GetImageWidth(); }
+  float GetBitmapHeight() const { return GetImageHeight(); }
+
+  // The resolution in dpi: the held image's, or the examined file's after
+  // GetFileInfo (see the top of this file). Setting gives the held image that
+  // resolution, without changing it under another engine that shares it.
   short GetXResolution() const { return static_cast<short>(xRes_); }
   void SetXResolution(short dpi);
   short GetYResolution() const { return static_cast<short>(yRes_); }
   void SetYResolution(short dpi);
-  std::int32_t GetDispid39() const { return info_.pageCount; }
-  float GetDispid40() const { return static_cast<float>(info_.width); }
-  float GetDispid41() const { return static_cast<float>(info_.height); }
+
+  // The file last examined (GetFileInfo) or loaded.
+  std::int32_t GetInfoPageCount() const { return info_.pageCount; }
+  float GetInfoWidth() const { return static_cast<float>(info_.width); }
+  float GetInfoHeight() const { return static_cast<float>(info_.height); }
   short GetBitsPerPixel() const { return static_cast<short>(infoBits_); }
   short GetInfoFormat() const { return static_cast<short>(info_.format); }
-  std::string GetDispid46() const { return info_.compression; }
-  short GetDispid98() const;  // non-zero for an image of grey levels
-  void SetDispid104(short value) { dispid104_ = value; }
-  short GetDispid104() const { return dispid104_; }
+  std::string GetInfoCompression() const { return info_.compression; }
+
+  // The display rectangle: where in a window the source rectangle is drawn,
+  // in window pixels; the viewer's zoom scales its width and height.
+  float GetDisplayLeft() const { return static_cast<float>(dest_.left()); }
+  float GetDisplayTop() const { return static_cast<float>(dest_.top()); }
+  float GetDisplayWidth() const { return static_cast<float>(dest_.width()); }
+  void SetDisplayWidth(float width);
+  float GetDisplayHeight() const { return static_cast<float>(dest_.height()); }
+  void SetDisplayHeight(float height);
+
+  // Display settings that the callers set and read back; a window of ours
+  // shows the same whatever they hold. Grey scaling: the image view's
+  // smoothing of a reduced page (it draws the page itself). Auto scroll: the
+  // image view scrolls its page itself and turns it off. Auto size: every
+  // instance is made with it off, its owner sizes the window. Progress
+  // events: on during a run of loads and saves on one engine.
+  void SetGreyScaling(short value) { greyScaling_ = value; }
+  short GetGreyScaling() const { return greyScaling_; }
+  void SetAutoScroll(bool on) { autoScroll_ = on; }
+  bool GetAutoScroll() const { return autoScroll_; }
+  void SetAutoSize(bool on) { autoSize_ = on; }
+  void SetProgressEvents(bool on) { progressEvents_ = on; }
+  void SetPaintEffect(short value) { paintEffect_ = value; }
+  short GetPaintEffect() const { return paintEffect_; }
+
+  // One entry of the palette that ReduceColors uses with palette mode 16.
   void SetPaletteEntry(short index, std::int32_t colour);
 
   // methods
@@ -186,11 +204,11 @@ class ImageEngine {
   std::array<std::uint32_t, 256> palette_{};  // 0x00RRGGBB
   QRectF source_;
   QRectF dest_;
-  bool dispid4_ = false;
+  bool autoScroll_ = false;
   bool progressEvents_ = false;
-  bool dispid20_ = true;
-  short dispid8_ = 0;
-  short dispid104_ = 0;
+  bool autoSize_ = true;
+  short greyScaling_ = 0;
+  short paintEffect_ = 0;
   std::string filters_;
   QImage drawTarget_;
   std::unique_ptr<QPainter> drawPainter_;

@@ -59,8 +59,8 @@ TEST_P(HeldAsExamined, TransparencyIsPaperAndDepthsAgree) {
   ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
   EXPECT_EQ(ctrl.GetBitsPerPixel(), c.bits) << "examined";
   ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
-  EXPECT_EQ(ctrl.GetDispid12(), c.bits) << "held";
-  EXPECT_EQ(ctrl.GetDispid98() != 0, c.grey);
+  EXPECT_EQ(ctrl.GetImageBitsPerPixel(), c.bits) << "held";
+  EXPECT_EQ(ctrl.GetImageIsGrey() != 0, c.grey);
   expectNear(at(ctrl, 30, 15), Qt::white, 3, "transparent: paper");
   expectNear(at(ctrl, 10, 8), Qt::black, 3, "opaque ink stays");
   if (c.halfBlue) expectNear(at(ctrl, 30, 22), QColor(127, 127, 255), 4, "half-transparent blue on paper");
@@ -121,7 +121,7 @@ TEST(HeldImage, EveryPageOfAGifLoads) {
                       path));
   ImageEngine ctrl;
   ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
-  ASSERT_EQ(ctrl.GetDispid39(), 2);
+  ASSERT_EQ(ctrl.GetInfoPageCount(), 2);
   const QColor expected[] = {Qt::black, Qt::red};
   const QPoint where[] = {QPoint(10, 8), QPoint(20, 15)};
   for (int page = 1; page <= 2; ++page) {
@@ -129,7 +129,7 @@ TEST(HeldImage, EveryPageOfAGifLoads) {
     ASSERT_EQ(ctrl.GetFileInfo(path, page, 0), 0);
     const int examined = ctrl.GetBitsPerPixel();
     ASSERT_EQ(ctrl.LoadFile(path, 0, page, 1), 0);
-    EXPECT_EQ(ctrl.GetDispid12(), examined);
+    EXPECT_EQ(ctrl.GetImageBitsPerPixel(), examined);
     expectNear(at(ctrl, where[page - 1].x(), where[page - 1].y()), expected[page - 1], 3, "the page's own picture");
     expectNear(at(ctrl, 35, 25), Qt::white, 3, "paper");
   }

@@ -50,12 +50,12 @@ TEST_P(ExamineTest, ReportsFormatSizeDepthResolutionAndPages) {
   ImageEngine ctrl;
   ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
   EXPECT_EQ(ctrl.GetInfoFormat(), c.format);
-  EXPECT_EQ(ctrl.GetDispid40(), c.width);
-  EXPECT_EQ(ctrl.GetDispid41(), c.height);
+  EXPECT_EQ(ctrl.GetInfoWidth(), c.width);
+  EXPECT_EQ(ctrl.GetInfoHeight(), c.height);
   EXPECT_EQ(ctrl.GetBitsPerPixel(), c.bits);
   EXPECT_EQ(ctrl.GetXResolution(), c.dpi);
   EXPECT_EQ(ctrl.GetYResolution(), c.dpi);
-  EXPECT_EQ(ctrl.GetDispid39(), c.pages);
+  EXPECT_EQ(ctrl.GetInfoPageCount(), c.pages);
 
   // The file also loads, with the same size.
   ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
@@ -237,8 +237,8 @@ TEST_F(Fixture, PagesAreAddedToATiffFile) {
   EXPECT_EQ(identify("%w %h;", out), "120 80;80 120;");
   ImageEngine back;
   ASSERT_EQ(back.GetFileInfo(out, 2, 0), 0);
-  EXPECT_EQ(back.GetDispid39(), 2);
-  EXPECT_EQ(back.GetDispid40(), 80);
+  EXPECT_EQ(back.GetInfoPageCount(), 2);
+  EXPECT_EQ(back.GetInfoWidth(), 80);
   ASSERT_EQ(back.LoadFile(out, 0, 2, 1), 0);
   EXPECT_EQ(back.GetImageWidth(), 80);
 
@@ -254,7 +254,7 @@ TEST_F(Fixture, PaletteFormatReducesTheHeldImageFirst) {
   ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
   const std::string out = dir.file("few.gif");
   ASSERT_EQ(ctrl.SaveToFile(out, 2, 4, 0, 0), 0);
-  EXPECT_EQ(ctrl.GetDispid12(), 4) << "the held image itself was reduced";
+  EXPECT_EQ(ctrl.GetImageBitsPerPixel(), 4) << "the held image itself was reduced";
   EXPECT_LE(std::stoi(identify("%k", out)), 16);
 }
 
@@ -354,15 +354,15 @@ TEST_F(Fixture, RotatesByQuartersExactlyAndBySmallAnglesOnWhite) {
 TEST_F(Fixture, ReducesToBlackAndWhiteAndToGreyLevels) {
   ImageEngine ctrl;
   ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
-  EXPECT_EQ(ctrl.GetDispid12(), 24);
-  EXPECT_EQ(ctrl.GetDispid98(), 0);
+  EXPECT_EQ(ctrl.GetImageBitsPerPixel(), 24);
+  EXPECT_EQ(ctrl.GetImageIsGrey(), 0);
 
   ImageEngine grey;
   grey.SetImageHandle(ctrl.GetImageHandle());
   for (int i = 0; i < 256; ++i) grey.SetPaletteEntry(static_cast<short>(i), i * 0x010101);
   ASSERT_EQ(grey.ReduceColors(8, 16, 0, 256), 0);
-  EXPECT_EQ(grey.GetDispid12(), 8);
-  EXPECT_NE(grey.GetDispid98(), 0);
+  EXPECT_EQ(grey.GetImageBitsPerPixel(), 8);
+  EXPECT_NE(grey.GetImageIsGrey(), 0);
   const QColor g = grey.heldImage().pixelColor(50, 30);
   EXPECT_EQ(g.red(), g.green());
   EXPECT_EQ(g.green(), g.blue());
@@ -370,12 +370,12 @@ TEST_F(Fixture, ReducesToBlackAndWhiteAndToGreyLevels) {
   grey.SetPaletteEntry(0, 0);
   grey.SetPaletteEntry(1, 0xFFFFFF);
   ASSERT_EQ(grey.ReduceColors(1, 16, 0, 0), 0);
-  EXPECT_EQ(grey.GetDispid12(), 1);
+  EXPECT_EQ(grey.GetImageBitsPerPixel(), 1);
   EXPECT_EQ(grey.heldImage().pixelColor(15, 8), QColor(Qt::black));
   EXPECT_EQ(grey.heldImage().pixelColor(110, 75), QColor(Qt::white));
 
   ASSERT_EQ(ctrl.ConvertToGrey(8), 0);
-  EXPECT_NE(ctrl.GetDispid98(), 0);
+  EXPECT_NE(ctrl.GetImageIsGrey(), 0);
 }
 
 TEST_F(Fixture, ResizesToTheAskedSize) {
@@ -441,7 +441,7 @@ TEST_F(Fixture, ThumbnailDataGoesThroughMemoryBlocks) {
   ImageEngine back;
   ASSERT_EQ(back.LoadMemory(handle, 0, 1, 1, size), 0);
   EXPECT_EQ(back.GetImageWidth(), 60);
-  EXPECT_EQ(back.GetDispid12(), 8);
+  EXPECT_EQ(back.GetImageBitsPerPixel(), 8);
   EXPECT_TRUE(platform::globalFree(handle));
 }
 
@@ -491,7 +491,7 @@ TEST_F(Fixture, TellsItsListenerWhenWhatAWindowShowsChanges) {
   EXPECT_EQ(changesAfter([&] { ASSERT_EQ(engine.Invert(), 0); }), 1);
   EXPECT_EQ(changesAfter([&] { engine.SetSourceRect(0, 0, 10, 10); }), 1);
   EXPECT_EQ(changesAfter([&] { engine.SetDisplayRect(0, 0, 10, 10); }), 1);
-  EXPECT_EQ(changesAfter([&] { engine.SetDispid23(20); }), 1);
+  EXPECT_EQ(changesAfter([&] { engine.SetDisplayWidth(20); }), 1);
   EXPECT_EQ(changesAfter([&] { ASSERT_EQ(engine.SaveFile(dir.file("x.bmp"), 6, 24, 0, 0), 0); }), 0);
   EXPECT_EQ(changesAfter([&] { engine.SetImageHandle(0); }), 1);
 }
@@ -501,7 +501,7 @@ TEST_F(Fixture, CleanUpStepsKeepTheImageSize) {
   const std::string path = dir.file("page.tif");
   ASSERT_TRUE(convert(imagingtest::bilevelPicture(300, 200) + " -type bilevel -compress Group4", path));
   ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
-  ASSERT_EQ(ctrl.GetDispid12(), 1);
+  ASSERT_EQ(ctrl.GetImageBitsPerPixel(), 1);
   ASSERT_EQ(ctrl.Invert(), 0);
   EXPECT_EQ(ctrl.heldImage().pixelColor(0, 0), QColor(Qt::black)) << "inverted";
   ASSERT_EQ(ctrl.Invert(), 0);

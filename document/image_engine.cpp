@@ -76,15 +76,6 @@ float ImageEngine::GetImageHeight() const { return image_ ? static_cast<float>(i
 short ImageEngine::GetImageBitsPerPixel() const { return image_ ? static_cast<short>(image_->bitsPerPixel()) : 0; }
 short ImageEngine::GetImageIsGrey() const { return image_ && image_->isGrey() ? 1 : 0; }
 
-void ImageEngine::SetDisplayWidth(float width) {
-  dest_.setWidth(width);
-  notifyChanged();
-}
-void ImageEngine::SetDisplayHeight(float height) {
-  dest_.setHeight(height);
-  notifyChanged();
-}
-
 void ImageEngine::SetXResolution(short dpi) {
   xRes_ = dpi;
   if (image_ && image_->xResolution() != dpi) image_ = image_->withResolution(dpi, image_->yResolution());
@@ -349,8 +340,6 @@ short ImageEngine::GetFileInfo(const std::string& path, std::int32_t page, std::
   return img::kOk;
 }
 
-bool ImageEngine::IsOperationAvailable(short /*what*/) { return image_ != nullptr; }
-
 short ImageEngine::SaveMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size) {
   if (handle == nullptr || size == nullptr) return img::kErrorBadArgument;
   *handle = 0;
@@ -374,18 +363,10 @@ short ImageEngine::LoadMemory(std::int32_t handle, short bits, std::int32_t page
   return loadBytes(std::move(bytes), bits, page);
 }
 
-short ImageEngine::ClearRegion() { return image_ ? img::kOk : img::kErrorNoImage; }
-
 short ImageEngine::RotateDegrees(short degrees) {
   return Rotate(static_cast<std::int32_t>(degrees) * 100, 1, 0xFFFFFF);
 }
 
-short ImageEngine::SetLoadFilters(short, short, const std::string& filters) {
-  filters_ = filters;
-  return img::kOk;
-}
-
-short ImageEngine::SetExtraFilters(const std::string&) { return img::kOk; }
 
 // ---------------------------------------------------------------- saves of the hosted controls
 

@@ -48,7 +48,6 @@ class CLead : public QWidget {
   std::int32_t GetImageHandle() { return engine_.GetImageHandle(); }
   void SetImageHandle(std::int32_t handle) { engine_.SetImageHandle(handle); }
   void SetAutoScroll(bool on) { engine_.SetAutoScroll(on); }
-  bool GetAutoScroll() const { return engine_.GetAutoScroll(); }
   void SetProgressEvents(bool on) { engine_.SetProgressEvents(on); }
   short GetGreyScaling() const { return engine_.GetGreyScaling(); }
   void SetGreyScaling(short value) { engine_.SetGreyScaling(value); }
@@ -56,14 +55,8 @@ class CLead : public QWidget {
   float GetImageHeight() const { return engine_.GetImageHeight(); }
   short GetImageBitsPerPixel() const { return engine_.GetImageBitsPerPixel(); }
   void SetAutoSize(bool on) { engine_.SetAutoSize(on); }
-  float GetDisplayLeft() const { return engine_.GetDisplayLeft(); }
-  float GetDisplayTop() const { return engine_.GetDisplayTop(); }
   float GetDisplayWidth() const { return engine_.GetDisplayWidth(); }
-  void SetDisplayWidth(float width) { engine_.SetDisplayWidth(width); }
   float GetDisplayHeight() const { return engine_.GetDisplayHeight(); }
-  void SetDisplayHeight(float height) { engine_.SetDisplayHeight(height); }
-  float GetBitmapWidth() const { return engine_.GetBitmapWidth(); }
-  float GetBitmapHeight() const { return engine_.GetBitmapHeight(); }
   short GetXResolution() const { return engine_.GetXResolution(); }
   void SetXResolution(short dpi) { engine_.SetXResolution(dpi); }
   short GetYResolution() const { return engine_.GetYResolution(); }
@@ -73,10 +66,7 @@ class CLead : public QWidget {
   float GetInfoHeight() const { return engine_.GetInfoHeight(); }
   short GetBitsPerPixel() const { return engine_.GetBitsPerPixel(); }
   short GetInfoFormat() const { return engine_.GetInfoFormat(); }
-  std::string GetInfoCompression() const { return engine_.GetInfoCompression(); }
   short GetImageIsGrey() const { return engine_.GetImageIsGrey(); }
-  void SetPaintEffect(short value) { engine_.SetPaintEffect(value); }
-  short GetPaintEffect() const { return engine_.GetPaintEffect(); }
   void SetPaletteEntry(short index, std::int32_t colour) { engine_.SetPaletteEntry(index, colour); }
 
   // methods of the engine
@@ -114,18 +104,12 @@ class CLead : public QWidget {
   short GetFileInfo(const std::string& path, std::int32_t page, std::int32_t flags) {
     return engine_.GetFileInfo(path, page, flags);
   }
-  bool IsOperationAvailable(short what) { return engine_.IsOperationAvailable(what); }
-  short SaveMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size) {
-    return engine_.SaveMemory(handle, format, bits, quality, size);
-  }
   short LoadMemory(std::int32_t handle, short bits, std::int32_t page, std::int32_t pageCount, std::int32_t size) {
     return engine_.LoadMemory(handle, bits, page, pageCount, size);
   }
-  short ClearRegion() { return engine_.ClearRegion(); }
   short RotateDegrees(short degrees) { return engine_.RotateDegrees(degrees); }
   short SetLoadFilters(short a, short b, const std::string& filters) { return engine_.SetLoadFilters(a, b, filters); }
   short SetExtraFilters(const std::string& filters) { return engine_.SetExtraFilters(filters); }
-  short ResolveSaveBits(short format, short bits) const { return engine_.ResolveSaveBits(format, bits); }
   QImage heldImage() const { return engine_.heldImage(); }
   bool holdsImage() const { return engine_.holdsImage(); }
 

@@ -491,7 +491,6 @@ TEST_F(Fixture, TellsItsListenerWhenWhatAWindowShowsChanges) {
   EXPECT_EQ(changesAfter([&] { ASSERT_EQ(engine.Invert(), 0); }), 1);
   EXPECT_EQ(changesAfter([&] { engine.SetSourceRect(0, 0, 10, 10); }), 1);
   EXPECT_EQ(changesAfter([&] { engine.SetDisplayRect(0, 0, 10, 10); }), 1);
-  EXPECT_EQ(changesAfter([&] { engine.SetDisplayWidth(20); }), 1);
   EXPECT_EQ(changesAfter([&] { ASSERT_EQ(engine.SaveFile(dir.file("x.bmp"), 6, 24, 0, 0), 0); }), 0);
   EXPECT_EQ(changesAfter([&] { engine.SetImageHandle(0); }), 1);
 }

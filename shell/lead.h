@@ -9,8 +9,8 @@
 // The window's own part: Create makes it a hidden child window; paintEvent
 // draws the engine's image from its source rectangle into its display
 // rectangle on the back colour; the engine's change notification repaints,
-// unless SetAutoRepaint has turned repainting off (the viewer does while it
-// changes the display rectangle).
+// unless SetAutoRepaint has turned repainting off. (The image view hides
+// its control and draws the page itself.)
 
 #include "document/image_engine.h"
 

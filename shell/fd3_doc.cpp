@@ -544,7 +544,7 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, CImageCtrl* ctrl, const I
   if (progress) {
     thumbProgress = progress;
     loadInProgress = false;
-    ctrl->SetDispid7(true);
+    ctrl->SetProgressEvents(true);
   }
   ThumbInfo thumb;
   thumb.ItemNo = item.ItemNo;
@@ -554,7 +554,7 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, CImageCtrl* ctrl, const I
     if (thumbProgress) thumbProgress->StepTo(from);
   });
   if (progress) {
-    ctrl->SetDispid7(false);
+    ctrl->SetProgressEvents(false);
     thumbProgress = nullptr;
     progress->StepTo(99);
   }

@@ -216,7 +216,7 @@ std::uint32_t IsImportableImage(CLead& imageCtrl, const std::string& path) {
                      inRange(code, 27, 29) || inRange(code, 74, 76) || inRange(code, 80, 88) ||
                      inRange(code, 93, 98);
   if (image) return kImportableImageClass;
-  if (code == 2 && imageCtrl.GetDispid39() == 1) return kImportableImageClass;
+  if (code == 2 && imageCtrl.GetInfoPageCount() == 1) return kImportableImageClass;
   return 0;
 }
 
@@ -397,7 +397,7 @@ StorageChoice ChooseImportStorage(CLead& imageCtrl, const std::string& path, Imp
     GetSaveFormatRules(imageCtrl, path, choice.format, choice.bitsPerPixel, choice.quality, &choice.extension,
                        choice.keepSource, settings.bmpResolution);
   }
-  if (choice.bitsPerPixel == 8 && imageCtrl.GetDispid98() != 0) {
+  if (choice.bitsPerPixel == 8 && imageCtrl.GetImageIsGrey() != 0) {
     for (int i = 0; i < 256; ++i) imageCtrl.SetPaletteEntry(static_cast<short>(i), i * 0x010101);
     imageCtrl.ReduceColors(8, 0x10, 0, 256);
     applySettingsForClass(ColourClass::Grey, choice.format, choice.bitsPerPixel, choice.quality, choice.extension,
@@ -431,7 +431,7 @@ void ApplyScanCorrections(CLead& imageCtrl, const ScanCorrections& c) {
       default: break;
     }
   }
-  if (c.invert != 0 && imageCtrl.GetDispid12() == 1) imageCtrl.Invert();
+  if (c.invert != 0 && imageCtrl.GetImageBitsPerPixel() == 1) imageCtrl.Invert();
   if (c.despeckle != 0) imageCtrl.Despeckle();
   if (c.deskew != 0) imageCtrl.Deskew();
 }
@@ -445,7 +445,7 @@ bool ScaleToThumbnail(CImageCtrl& imageCtrl, ThumbInfo& thumb, const std::functi
   int cellHeight = 0;
   ComputeThumbnailCell(static_cast<int>(imageCtrl.GetImageWidth()), static_cast<int>(imageCtrl.GetImageHeight()),
                        cellWidth, cellHeight, imageCtrl.GetXResolution(), imageCtrl.GetYResolution());
-  if (imageCtrl.GetDispid12() == 1) {
+  if (imageCtrl.GetImageBitsPerPixel() == 1) {
     // Scaling a 1-bit page straight to the cell loses thin strokes: scale to
     // four times the cell, go to grey, then resample.
     step(86, 95);

@@ -23,7 +23,7 @@ void SetImageCtrlMaker(std::function<std::unique_ptr<CImageCtrl>()> maker) { ima
 
 int ApplyImagingControlSettings(CLead* control) {
   if (control == nullptr) return 1;
-  control->SetDispid20(false);
+  control->SetAutoSize(false);
   control->SetLoadFilters(16, 24, kLoadFilters);
   control->SetExtraFilters(kExtraFilters);
   return 0;

@@ -297,7 +297,7 @@ class CFD3Doc::FileImport {
   // file expands into, the one bitmap of a "Kpx Draw" file.
   int countPages() {
     if (kind_ == ic::kKindImage) {
-      if (ctrl_->GetFileInfo(sourcePath_, 1, 0) == 0) pages_ = std::max(1, static_cast<int>(ctrl_->GetDispid39()));
+      if (ctrl_->GetFileInfo(sourcePath_, 1, 0) == 0) pages_ = std::max(1, static_cast<int>(ctrl_->GetInfoPageCount()));
     } else if (kind_ == ic::kKindZrvUni) {
       return expandZrvUni();
     } else if (kind_ == ic::kKindKpxDraw) {

@@ -76,7 +76,7 @@ void PrepareImagesForOcr(CLead& ctrl, std::vector<OcrPage>& pages, const std::st
       ctrl.SetPaletteEntry(1, 0xFFFFFF);
       ctrl.ReduceColors(1, kPaletteModeUser, 0, 2);
     }
-    short bits = ctrl.GetDispid12();
+    short bits = ctrl.GetImageBitsPerPixel();
     if (bits == 16 || bits == 24 || bits == 32) {
       if (keepColour) bits = 24;
     } else if (bits != 1 && bits != 4 && bits != 8) {

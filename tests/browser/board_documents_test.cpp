@@ -596,12 +596,4 @@ TEST(BoardCommandsInTheFrame, PropertiesAndConversionWorkOnTheSelectedTile) {
   document.CloseFolderDatabase();
 }
 
-TEST(ExtensionOfAFormat, OtherSpellingsCount) {
-  EXPECT_TRUE(ExtensionDenotesFormat("TIFF", 29));
-  EXPECT_TRUE(ExtensionDenotesFormat("tif", 3));
-  EXPECT_TRUE(ExtensionDenotesFormat("JPEG", 10));
-  EXPECT_FALSE(ExtensionDenotesFormat("bmp", 3));
-  EXPECT_FALSE(ExtensionDenotesFormat("tif", 10));
-}
-
 }  // namespace

@@ -1,6 +1,6 @@
 #include "browser/document_conversion.h"
 
-#include "browser/board_export.h"
+#include "browser/document_export.h"
 #include "browser/file_work_window.h"
 #include "catalogue/folder_database.h"
 #include "platform/file_ops.h"

@@ -1,6 +1,7 @@
 #include "browser/document_conversion.h"
 
 #include "browser/document_export.h"
+#include "browser/document_rename.h"
 #include "browser/file_work_window.h"
 #include "catalogue/folder_database.h"
 #include "platform/file_ops.h"
@@ -12,7 +13,6 @@
 #include "shell/image_ctrl.h"
 #include "shell/image_utilities.h"
 
-#include <QDir>
 #include <QString>
 
 #include <sys/stat.h>
@@ -38,16 +38,6 @@ void tell(const char* text, const std::string& path) {
 bool exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Whether an entry of folder is named name, ASCII case ignored (the
-// catalogue compares file names so, while the disk does not).
-bool takenCaseBlind(const std::string& folder, const std::string& name) {
-  const QStringList names =
-      QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QString& found : names)
-    if (platform::asciiEqualsIgnoreCase(found.toStdString(), name)) return true;
-  return false;
 }
 
 std::string nameOf(const std::string& title, const std::string& ext) { return ext.empty() ? title : title + "." + ext; }
@@ -133,8 +123,8 @@ bool DocumentConversion::Check(const ConversionOptions& options) {
   if (!keepName_) {
     int found = 0, other = 0;
     if (ShowLastDbError(doc_.Database().FindItem(item_.Title, newExt_, found, other), false) != 0) return false;
-    if (found || takenCaseBlind(folder_, newName_) ||
-        (hasText_ && takenCaseBlind(folder_, platform::fileNameOf(newText_)))) {
+    if (found || FileNameTakenCaseBlind(folder_, newName_) ||
+        (hasText_ && FileNameTakenCaseBlind(folder_, platform::fileNameOf(newText_)))) {
       tell(kNameTaken, newName_);
       return false;
     }

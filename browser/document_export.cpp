@@ -118,7 +118,8 @@ ExportAnswer::Reply DocumentExport::exportOne(const ExportFile& file, bool moreF
   multiPage = false;
   written = false;
   ExportQuestion question;
-  question.folder = path_.empty() ? startFolder() : QFileInfo(QString::fromStdString(path_)).absolutePath().toStdString();
+  question.folder =
+      path_.empty() ? startFolder() : QFileInfo(QString::fromStdString(path_)).absolutePath().toStdString();
   question.name = platform::fileNameOf(file.source);
   if (file.image && format_ > 0) {
     // The format chosen last is proposed again, with its extension.

@@ -84,7 +84,7 @@ TEST_P(Conversion, ChangesFileTextRowAndThumbnailTogetherOrNothing) {
   ASSERT_EQ(doc.Database().UnregisterThumb(c.itemNo), 0);
   const std::string bytesBefore = testsupport::readFile(file(before.Title + "." + before.Ext));
 
-  DocumentConversion conversion(doc, window);
+  DocumentConversion conversion(doc, forward);
   Stop stop = Stop::None;
   if (!conversion.Examine(entryOf(0, c.itemNo))) {
     stop = Stop::Examine;
@@ -109,7 +109,7 @@ TEST_P(Conversion, ChangesFileTextRowAndThumbnailTogetherOrNothing) {
       EXPECT_EQ(boxes.shown()[0].text, expected.toStdString());
     }
   }
-  EXPECT_EQ(window.broughtForward, c.stop == Stop::Examine && c.damaged ? 1 : 0);
+  EXPECT_EQ(forward.broughtForward, c.stop == Stop::Examine && c.damaged ? 1 : 0);
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(doc.Database()));
 
   const ItemInfo after = item(c.itemNo);

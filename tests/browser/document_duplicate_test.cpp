@@ -4,35 +4,13 @@
 
 #include "browser/document_duplicate.h"
 
-#include "browser/file_work_progress.h"
-#include "catalogue/folder_database.h"
-#include "platform/paths.h"
-#include "platform/program_folder.h"
-#include "platform/user_interaction.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/support/test_env.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include "tests/browser/document_work_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cataloguetest::CatalogueRows;
-
-// Cancels at the pump numbered cancelAt (from 1; 0 never); records the texts.
-class RecordingProgress : public FileWorkProgress {
- public:
-  explicit RecordingProgress(int cancelAt) : cancelAt_(cancelAt) {}
-  void SetTexts(const std::string& file, const std::string& text) override { texts.push_back(file + "|" + text); }
-  bool PumpAndCheckCancel() override { return ++pumps_ == cancelAt_; }
-  std::vector<std::string> texts;
-
- private:
-  int cancelAt_;
-  int pumps_ = 0;
-};
+using documentwork::RecordingProgress;
 
 // The folder: stack 1 "stack1" of three pages (items 1-3, s1p1.bmp ...,
 // at 100, 50), the single item memo.bmp (4, at 30, 40) with its text
@@ -99,11 +77,12 @@ TEST_P(ItemCopy, CopiesRowFileAndTextBesideTheSource) {
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(db));
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, ItemCopy,
-                         ::testing::Values(PlacementCase{"Unplaced", duplicate::kPlaceUnplaced, 0, 0},
-                                           PlacementCase{"BesideInAnArrangedBoard", duplicate::kPlaceBesideAuto, 31, 40},
-                                           PlacementCase{"OffsetDownAndRight", duplicate::kPlaceOffset, 50, 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Placements, ItemCopy,
+    ::testing::Values(PlacementCase{"Unplaced", duplicate::kPlaceUnplaced, 0, 0},
+                      PlacementCase{"BesideInAnArrangedBoard", duplicate::kPlaceBesideAuto, 31, 40},
+                      PlacementCase{"OffsetDownAndRight", duplicate::kPlaceOffset, 50, 60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DuplicateWork, AnItemCopyWhoseFileCannotBeCopiedLeavesNoRow) {
   ASSERT_TRUE(fs::remove(file("memo.bmp.TXT")));
@@ -158,7 +137,8 @@ TEST_P(StackCopy, CopiesThePagesAndStacksThemAgain) {
   const int before = itemCount();
   RecordingProgress progress(c.cancelAt);
 
-  const duplicate::StackCopy made = duplicate::CopyStackPages(db, withSlash(), source, duplicate::kPlaceOffset, &progress);
+  const duplicate::StackCopy made =
+      duplicate::CopyStackPages(db, withSlash(), source, duplicate::kPlaceOffset, &progress);
 
   EXPECT_EQ(made.stacked, c.stacked);
   EXPECT_EQ(made.failed, c.failed);

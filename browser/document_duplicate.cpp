@@ -67,6 +67,18 @@ void tellResult(Result result) {
   }
 }
 
+void placeOf(int placement, int x, int y, int& outX, int& outY) {
+  if (placement == kPlaceUnplaced) {
+    outX = outY = 0;
+  } else if (placement == kPlaceBesideAuto) {
+    outX = x + 1;
+    outY = y;
+  } else {
+    outX = x + kOffsetStep;
+    outY = y + kOffsetStep;
+  }
+}
+
 }  // namespace
 
 std::string CopySuffix(int n) { return n == 1 ? std::string("のコピー") : "のコピーその" + std::to_string(n); }
@@ -132,18 +144,6 @@ Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const 
   return Result::Done;
 }
 
-void PlaceOf(int placement, int x, int y, int& outX, int& outY) {
-  if (placement == kPlaceUnplaced) {
-    outX = outY = 0;
-  } else if (placement == kPlaceBesideAuto) {
-    outX = x + 1;
-    outY = y;
-  } else {
-    outX = x + kOffsetStep;
-    outY = y + kOffsetStep;
-  }
-}
-
 bool RoomForCopies(FolderDatabase& db, const std::string& folderWithSlash, int count, int folderMax) {
   int total = 0;
   const int code = db.GetTotalItemCount(total);
@@ -159,7 +159,7 @@ bool RoomForCopies(FolderDatabase& db, const std::string& folderWithSlash, int c
 int CopyItem(FolderDatabase& db, const std::string& folderWithSlash, const ItemInfo& source, int x, int y,
              int placement, ItemInfo& copy) {
   int posX = 0, posY = 0;
-  PlaceOf(placement, x, y, posX, posY);
+  placeOf(placement, x, y, posX, posY);
   int dbCode = 0;
   const Result result = DuplicateItemRecord(db, folderWithSlash, source, posX, posY, copy, dbCode);
   if (result == Result::CatalogueFailed) reportOf(db, dbCode);
@@ -238,7 +238,7 @@ StackCopy CopyStackPages(FolderDatabase& db, const std::string& folderWithSlash,
       failed = true;
     }
     if (titleFound) {
-      PlaceOf(placement, stack.StackPosX, stack.StackPosY, record.StackPosX, record.StackPosY);
+      placeOf(placement, stack.StackPosX, stack.StackPosY, record.StackPosX, record.StackPosY);
       code = db.MergeN(record, elements);
       report(code);
       if (code == 0) {

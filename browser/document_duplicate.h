@@ -58,15 +58,14 @@ inline constexpr int kPlaceUnplaced = 0;
 inline constexpr int kPlaceBesideAuto = 1;
 inline constexpr int kPlaceOffset = 2;
 inline constexpr int kOffsetStep = 20;
-void PlaceOf(int placement, int x, int y, int& outX, int& outY);
 
 // False (and told) when count more items would pass folderMax, or the disk
 // is too full.
 bool RoomForCopies(FolderDatabase& db, const std::string& folderWithSlash, int count, int folderMax);
 
-// One single item (or a stack's page) copied in db's folder, with a folder
-// of a trailing slash, at a place beside (x, y) by placement; 0 copied, 1
-// not (told).
+// One single item (or a stack's page) copied in db's folder
+// (folderWithSlash), placed beside (x, y) by placement; 0 copied, 1 not
+// (told).
 int CopyItem(FolderDatabase& db, const std::string& folderWithSlash, const ItemInfo& source, int x, int y,
              int placement, ItemInfo& copy);
 

@@ -404,18 +404,63 @@ void BoardOperations::OpenItem(int tileIndex) {
 
 namespace {
 
+constexpr const char* kDuplicateFailed = "複製に失敗しました。";
+constexpr const char* kDuplicateNameTooLong = "複製するにはファイル名が長すぎます。";
+constexpr const char* kDuplicateStackTitleTooLong = "複製するにはスタックタイトル名が長すぎます。";
+
+void reportOf(FolderDatabase& db, int code) {
+  SetActiveFolderDatabase(&db);
+  ShowLastDbError(code, false);
+}
+
 void tell(const std::string& text, platform::Icon icon = platform::Icon::Warning) {
   platform::messageBox(text, platform::Buttons::Ok, icon);
 }
 
+// The message of a copy that was not made; the catalogue's own failures
+// were reported when they happened.
+void tellDuplicateResult(duplicate::Result result) {
+  switch (result) {
+    case duplicate::Result::NameTooLong: tell(kDuplicateNameTooLong); break;
+    case duplicate::Result::NoFreeTitle:
+    case duplicate::Result::FileCopyFailed: tell(kDuplicateFailed); break;
+    default: break;
+  }
+}
+
 }  // namespace
+
+void BoardOperations::placeOf(int mode, int x, int y, int& outX, int& outY) {
+  if (mode == kDuplicateUnplaced) {
+    outX = outY = 0;
+  } else if (mode == kDuplicateBesideAuto) {
+    outX = x + 1;
+    outY = y;
+  } else {
+    outX = x + kUnstackStep;
+    outY = y + kUnstackStep;
+  }
+}
 
 int BoardOperations::positionMode() const {
   return board_.ArrangesAutomatically() ? kDuplicateBesideAuto : kDuplicateOffset;
 }
 
 bool BoardOperations::duplicateRefused(int count) {
-  return !duplicate::RoomForCopies(document_.Database(), platform::withTrailingSlash(folder()), count, folderMax);
+  return !RoomForCopies(document_.Database(), platform::withTrailingSlash(folder()), count, folderMax);
+}
+
+bool BoardOperations::RoomForCopies(FolderDatabase& db, const std::string& folderWithSlash, int count,
+                                    int folderMax) {
+  int total = 0;
+  const int code = db.GetTotalItemCount(total);
+  reportOf(db, code);
+  if (code != 0) return false;
+  if (total + count > folderMax) {
+    tell("データの登録は、各フォルダ " + std::to_string(folderMax) + " 件までです", platform::Icon::Warning);
+    return false;
+  }
+  return !CheckDiskFree(folderWithSlash);
 }
 
 void BoardOperations::DuplicateSelected() {
@@ -433,6 +478,21 @@ void BoardOperations::DuplicateEntries(const std::vector<int>& indices, int mode
                                     : DuplicateItem(index, mode, true, false, progress.get());
     if (result != 0) break;
   }
+}
+
+int BoardOperations::CopyItem(FolderDatabase& db, const std::string& folderWithSlash, const ItemInfo& source, int x,
+                              int y, int mode, ItemInfo& copy) {
+  int posX = 0, posY = 0;
+  placeOf(mode, x, y, posX, posY);
+  int dbCode = 0;
+  const duplicate::Result result =
+      duplicate::DuplicateItemRecord(db, folderWithSlash, source, posX, posY, copy, dbCode);
+  if (result == duplicate::Result::CatalogueFailed) reportOf(db, dbCode);
+  if (result != duplicate::Result::Done) {
+    tellDuplicateResult(result);
+    return 1;
+  }
+  return 0;
 }
 
 int BoardOperations::DuplicateItem(int entryIndex, int mode, bool addEntry, bool relayout, Progress* progress) {
@@ -468,7 +528,7 @@ int BoardOperations::DuplicateItem(int entryIndex, int mode, bool addEntry, bool
     if (progress->PumpAndCheckCancel()) return 1;
   }
   ItemInfo copy;
-  if (duplicate::CopyItem(db, platform::withTrailingSlash(folder()), source, x, y, mode, copy) != 0) return 1;
+  if (CopyItem(db, platform::withTrailingSlash(folder()), source, x, y, mode, copy) != 0) return 1;
   if (addEntry) {
     auto added = std::make_unique<DisplayEntry>();
     added->kind = 0;
@@ -491,6 +551,97 @@ int BoardOperations::DuplicateItem(int entryIndex, int mode, bool addEntry, bool
   return 0;
 }
 
+BoardOperations::StackCopy BoardOperations::CopyStackPages(FolderDatabase& db, const std::string& folderWithSlash,
+                                                           const StackInfo& stack, int mode, Progress* progress) {
+  const std::string& dir = folderWithSlash;
+  const auto report = [&db](int code) { reportOf(db, code); };
+  int code = 0;
+  std::vector<MergeElement> elements;
+  std::vector<ItemInfo> copies;
+  bool failed = false;
+  bool cancelled = false;
+  for (int p = 1; p <= stack.PageCount; ++p) {
+    ItemInfo page;
+    code = db.Stack2Item(stack.StackNo, p, page);
+    report(code);
+    if (code != 0) {
+      failed = true;
+      break;
+    }
+    if (progress) {
+      progress->SetTexts(fileNameOf(page), "文書「 " + stack.Title + " 」：全 " + std::to_string(stack.PageCount) +
+                                               " ファイル中 " + std::to_string(p) + " ファイル目");
+      // A cancel keeps the pages copied so far; they are stacked below.
+      if (progress->PumpAndCheckCancel()) {
+        cancelled = true;
+        break;
+      }
+    }
+    ItemInfo copy;
+    int dbCode = 0;
+    const duplicate::Result result = duplicate::DuplicateItemRecord(db, dir, page, 0, 0, copy, dbCode);
+    if (result == duplicate::Result::CatalogueFailed) report(dbCode);
+    if (result != duplicate::Result::Done) {
+      tellDuplicateResult(result);
+      failed = true;
+      break;
+    }
+    MergeElement element;
+    element.Kind = 0;
+    element.No = copy.ItemNo;
+    elements.push_back(element);
+    copies.push_back(copy);
+  }
+  bool stacked = false;
+  StackInfo record = stack;
+  if (elements.size() >= 2) {
+    if (progress) progress->SetTexts(stack.Title, "スタック処理中");
+    bool titleFound = false;
+    for (int n = 1; n <= duplicate::kMaxAttempts; ++n) {
+      const std::string candidate = stack.Title + duplicate::CopySuffix(n);
+      int found = 0, stackNo = 0;
+      report(db.FindStack(candidate, found, stackNo));
+      if (found) continue;
+      const int check = FindInvalidTitleChar(candidate);
+      if (check == kTitleTooLong) {
+        tell(kDuplicateStackTitleTooLong);
+        failed = true;
+        break;
+      }
+      if (check == kTitleValid) {
+        record.Title = candidate;
+        titleFound = true;
+        break;
+      }
+    }
+    if (!titleFound && !failed) {
+      tell(kDuplicateFailed);
+      failed = true;
+    }
+    if (titleFound) {
+      placeOf(mode, stack.StackPosX, stack.StackPosY, record.StackPosX, record.StackPosY);
+      code = db.MergeN(record, elements);
+      report(code);
+      if (code == 0) {
+        record.CurPageNo = std::min(static_cast<int>(elements.size()), std::max(stack.CurPageNo, 1));
+        report(db.SetStackInfo(record, fieldmask::kStackCurPageNo));
+        StackInfo stored;
+        if (db.GetStackInfo(record.StackNo, stored) == 0) record = stored;
+        stacked = true;
+      } else {
+        failed = true;
+      }
+    }
+  }
+  StackCopy made;
+  made.stacked = stacked;
+  made.failed = failed;
+  made.cancelled = cancelled;
+  made.record = record;
+  made.copies = std::move(copies);
+  return made;
+}
+
 int BoardOperations::DuplicateStack(int entryIndex, int mode, bool addEntry, bool relayout, Progress* progress) {
   const DisplayEntry* e = entry(entryIndex);
   if (!e) return 1;
@@ -504,8 +655,7 @@ int BoardOperations::DuplicateStack(int entryIndex, int mode, bool addEntry, boo
   report(code);
   if (code != 0) return 1;
   if (duplicateRefused(stack.PageCount)) return 1;
-  const duplicate::StackCopy made =
-      duplicate::CopyStackPages(db, platform::withTrailingSlash(folder()), stack, mode, progress);
+  const StackCopy made = CopyStackPages(db, platform::withTrailingSlash(folder()), stack, mode, progress);
   const bool stacked = made.stacked;
   const bool failed = made.failed;
   const bool cancelled = made.cancelled;

@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/document_duplicate.h"
-#include "browser/file_work_progress.h"
 #include "catalogue/catalogue_records.h"
 
 class CFD3Doc;
@@ -53,12 +51,20 @@ class BoardOperations {
 
   // The most items a folder may hold (the main window's setting).
   int folderMax = 2000;
-  // Position of a duplicate (document_duplicate.h).
-  static constexpr int kDuplicateUnplaced = duplicate::kPlaceUnplaced;
-  static constexpr int kDuplicateBesideAuto = duplicate::kPlaceBesideAuto;
-  static constexpr int kDuplicateOffset = duplicate::kPlaceOffset;
-  // What a duplicate or rotation shows while it runs.
-  using Progress = FileWorkProgress;
+  // Position of a duplicate: 0 none (placed later), 1 the source's X + 1
+  // (automatic arrangement), else 20 pixels right and down of the source.
+  static constexpr int kDuplicateUnplaced = 0;
+  static constexpr int kDuplicateBesideAuto = 1;
+  static constexpr int kDuplicateOffset = 2;
+  // What a duplicate shows while it runs: two lines of text (the file and
+  // what is being done) and a cancel request read between files.
+  class Progress {
+   public:
+    virtual ~Progress() = default;
+    virtual void SetTexts(const std::string& file, const std::string& text) = 0;
+    // True when the user asked to stop since the last call.
+    virtual bool PumpAndCheckCancel() = 0;
+  };
   // Makes the progress display of a duplicate or rotation (none: no display).
   enum class ProgressKind { Copy, Rotate };
   std::function<std::unique_ptr<Progress>(ProgressKind)> makeProgress;
@@ -83,6 +89,26 @@ class BoardOperations {
   // when refused, failed or cancelled (the pages copied before a cancel are
   // stacked all the same).
   int DuplicateStack(int entryIndex, int positionMode, bool addEntry, bool relayout, Progress* progress = nullptr);
+  // The copy of a stack's pages in db, the catalogue of folderWithSlash
+  // (any folder): stacked again under a free copy title placed by
+  // positionMode when two or more pages were copied, else left as the
+  // single items in copies. Failures are told to the user.
+  struct StackCopy {
+    bool stacked = false;
+    bool failed = false;
+    bool cancelled = false;
+    StackInfo record;
+    std::vector<ItemInfo> copies;
+  };
+  static StackCopy CopyStackPages(FolderDatabase& db, const std::string& folderWithSlash, const StackInfo& stack,
+                                  int positionMode, Progress* progress);
+  // One single item (or a stack's page) copied in db's folder at a place
+  // beside (x, y) by positionMode; 0 copied, 1 not (told to the user).
+  static int CopyItem(FolderDatabase& db, const std::string& folderWithSlash, const ItemInfo& source, int x, int y,
+                      int positionMode, ItemInfo& copy);
+  // The question before copies: false (and told) when count more items
+  // would pass folderMax, or the disk is too full.
+  static bool RoomForCopies(FolderDatabase& db, const std::string& folderWithSlash, int count, int folderMax);
   // The page reorder dialog for a stack; the new order is stored on OK.
   // runDialog (tests) stands in for the dialog: it gets the page titles and
   // returns the former indices in their new order, or nothing for Cancel.
@@ -110,6 +136,7 @@ class BoardOperations {
   void splitStack(int tileIndex, bool dissolveTwoPages);
   int appendItemEntry(const ItemInfo& item);
   int positionMode() const;
+  static void placeOf(int positionMode, int x, int y, int& outX, int& outY);
   bool duplicateRefused(int count);
   void tidy();
   void report(int code);

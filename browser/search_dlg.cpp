@@ -5,7 +5,6 @@
 #include "browser/page_reorder_dlg.h"
 
 #include "browser/board_export.h"
-#include "browser/document_duplicate.h"
 
 #include "browser/board_properties.h"
 #include "browser/search_related_dlg.h"
@@ -1045,7 +1044,7 @@ void CSearchDlg::OnHitDuplicate(bool currentPageOnly) {
     const int folderNo = entry->flags;
     const int width = entry->cellWidth, height = entry->cellHeight;
     // Copies land beside their source in the hit's own folder.
-    constexpr int kPlace = duplicate::kPlaceOffset;
+    constexpr int kPlace = BoardOperations::kDuplicateOffset;
     if (!entry->isStack() || currentPageOnly) {
       ItemInfo source;
       int x = 0, y = 0;
@@ -1062,17 +1061,17 @@ void CSearchDlg::OnHitDuplicate(bool currentPageOnly) {
         y = source.SingleItemPosY;
       }
       ItemInfo copy;
-      if (!duplicate::RoomForCopies(*db, dir, 1, setup_.folderMax) ||
-          duplicate::CopyItem(*db, dir, source, x, y, kPlace, copy) != 0)
+      if (!BoardOperations::RoomForCopies(*db, dir, 1, setup_.folderMax) ||
+          BoardOperations::CopyItem(*db, dir, source, x, y, kPlace, copy) != 0)
         break;
       add(folderNo, 0, copy.ItemNo, copy.Title + "." + copy.Ext, width, height, &copy, nullptr);
       continue;
     }
     StackInfo stack;
     if (!database_.GetFolderStackInfo(folderNo, entry->number, stack) ||
-        !duplicate::RoomForCopies(*db, dir, stack.PageCount, setup_.folderMax))
+        !BoardOperations::RoomForCopies(*db, dir, stack.PageCount, setup_.folderMax))
       break;
-    const duplicate::StackCopy copied = duplicate::CopyStackPages(*db, dir, stack, kPlace, nullptr);
+    const BoardOperations::StackCopy copied = BoardOperations::CopyStackPages(*db, dir, stack, kPlace, nullptr);
     if (copied.stacked) {
       add(folderNo, 1, copied.record.StackNo, copied.record.Title, width, height, nullptr, &copied.record);
     } else {

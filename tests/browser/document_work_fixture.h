@@ -1,10 +1,9 @@
 #pragma once
 // The document's file work run alone: a document over a real temporary
 // folder catalogue, no view and no dialog; questions answered and recorded
-// by the message-box recorder, the window's and the progress's parts
-// recorded too. The page helpers serve the commands' tests as well.
+// by the message-box recorder, the window's part counted. The page helpers
+// serve the commands' tests as well.
 
-#include "browser/file_work_progress.h"
 #include "browser/file_work_window.h"
 #include "catalogue/folder_database.h"
 #include "platform/clock.h"
@@ -32,20 +31,6 @@ class CountingWindow : public FileWorkWindow {
  public:
   void BringForward() override { ++broughtForward; }
   int broughtForward = 0;
-};
-
-// Cancels at the pump numbered cancelAt (from 1; 0 never); records the
-// texts shown as "file|text".
-class RecordingProgress : public FileWorkProgress {
- public:
-  explicit RecordingProgress(int cancelAt) : cancelAt_(cancelAt) {}
-  void SetTexts(const std::string& file, const std::string& text) override { texts.push_back(file + "|" + text); }
-  bool PumpAndCheckCancel() override { return ++pumps_ == cancelAt_; }
-  std::vector<std::string> texts;
-
- private:
-  int cancelAt_;
-  int pumps_ = 0;
 };
 
 // Bits per sample of each page of a TIFF file, or the bits per pixel of a

@@ -8,7 +8,6 @@
 #include "browser/title_change_dlg.h"
 #include "platform/clock.h"
 #include "shell/command_ids.h"
-#include "tests/browser/document_work_fixture.h"
 #include "tests/browser/view_fixture.h"
 
 #include <QAction>
@@ -159,6 +158,19 @@ TEST_F(ListCommandsTest, RowsCopiedToAFolderStayAndMovedRowsLeaveTheList) {
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
 }
 
+// Cancels at the pump numbered cancelAt (from 1); records the texts shown.
+class FakeProgress : public BoardOperations::Progress {
+ public:
+  explicit FakeProgress(int cancelAt) : cancelAt_(cancelAt) {}
+  void SetTexts(const std::string& file, const std::string& text) override { texts.push_back(file + "|" + text); }
+  bool PumpAndCheckCancel() override { return ++pumps_ == cancelAt_; }
+  std::vector<std::string> texts;
+
+ private:
+  int cancelAt_;
+  int pumps_ = 0;
+};
+
 TEST_F(ListCommandsTest, ACancelledStackDuplicateKeepsThePagesCopiedSoFar) {
   struct Case {
     int cancelAt;                          // pump before page cancelAt
@@ -173,7 +185,7 @@ TEST_F(ListCommandsTest, ACancelledStackDuplicateKeepsThePagesCopiedSoFar) {
   show();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cancelAt);
-    documentwork::RecordingProgress progress(c.cancelAt);
+    FakeProgress progress(c.cancelAt);
     const int entries = document.EntryList().GetCount();
     EXPECT_EQ(ops->DuplicateStack(entryOf(1, stackNo("束")), BoardOperations::kDuplicateOffset, true, true, &progress), 1);
     EXPECT_EQ(progress.texts.front(), "p1.bmp|文書「 束 」：全 6 ファイル中 1 ファイル目");

@@ -21,9 +21,9 @@ bool isReadOnly(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
-// Whether some entry of folder other than `own` is named `name`, ASCII case
-// ignored.
-bool nameTakenCaseBlind(const std::string& folder, const std::string& name, const std::string& own) {
+}  // namespace
+
+bool FileNameTakenCaseBlind(const std::string& folder, const std::string& name, const std::string& own) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return exists(platform::joinPath(folder, name)) && name != own;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -32,8 +32,6 @@ bool nameTakenCaseBlind(const std::string& folder, const std::string& name, cons
   }
   return false;
 }
-
-}  // namespace
 
 DocumentRename RenameDocumentFiles(const std::string& folder, const std::string& oldName,
                                    const std::string& newName, const std::string& textExt) {
@@ -45,8 +43,8 @@ DocumentRename RenameDocumentFiles(const std::string& folder, const std::string&
   const std::string oldTextName = oldName + "." + textExt;
   const std::string newTextName = newName + "." + textExt;
 
-  if (nameTakenCaseBlind(folder, newName, oldName)) return DocumentRename::NameTaken;
-  if (hasText && nameTakenCaseBlind(folder, newTextName, oldTextName)) return DocumentRename::TextNameTaken;
+  if (FileNameTakenCaseBlind(folder, newName, oldName)) return DocumentRename::NameTaken;
+  if (hasText && FileNameTakenCaseBlind(folder, newTextName, oldTextName)) return DocumentRename::TextNameTaken;
 
   if (platform::renameNoReplace(oldPath, newPath) != 0) return DocumentRename::Failed;
   if (hasText && platform::renameNoReplace(platform::joinPath(folder, oldTextName),

@@ -20,3 +20,7 @@ enum class DocumentRename {
 // textExt: the document's text extension (empty: no attached text).
 DocumentRename RenameDocumentFiles(const std::string& folder, const std::string& oldName,
                                    const std::string& newName, const std::string& textExt);
+
+// Whether an entry of folder other than `own` is named `name`, ASCII case
+// ignored: a new name of a document's file must be free so.
+bool FileNameTakenCaseBlind(const std::string& folder, const std::string& name, const std::string& own = {});

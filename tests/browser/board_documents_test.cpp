@@ -21,6 +21,7 @@
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
 #include "shell/registration_info_dlg.h"
+#include "tests/browser/document_work_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
@@ -36,8 +37,6 @@
 #include <QAction>
 #include <QStandardPaths>
 
-#include <tiffio.h>
-
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -48,61 +47,28 @@
 namespace fs = std::filesystem;
 using cataloguetest::CatalogueRows;
 using cataloguetest::ItemRow;
+using documentwork::colourPage;
+using documentwork::monoPage;
+using documentwork::pageBits;
 
 namespace {
 
 constexpr int kToday = 20261224;
 constexpr int kOld = 20261210;
 
-// Pages and bits per sample of a TIFF file, read with libtiff.
-std::vector<int> tiffPageBits(const std::string& path) {
-  std::vector<int> bits;
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  if (!tif) return bits;
-  do {
-    uint16_t b = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &b);
-    bits.push_back(b);
-  } while (TIFFReadDirectory(tif));
-  TIFFClose(tif);
-  return bits;
-}
-
-QImage monoPage(int width, int height) {
-  QImage page(width, height, QImage::Format_Mono);
-  page.fill(1);
-  for (int y = 10; y < 20; ++y)
-    for (int x = 10; x < width - 10; ++x) page.setPixel(x, y, 0);
-  return page;
-}
-
-QImage colourPage(int width, int height) {
-  QImage page(width, height, QImage::Format_RGB888);
-  page.fill(QColor(200, 40, 40));
-  return page;
-}
-
-class BoardDocumentsTest : public ::testing::Test {
+// The document's work fixture with a main window and the commands' dialogs.
+class BoardDocumentsTest : public documentwork::DocumentWorkTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::ensureProgramFolder());
-    folder = platform::joinPath(dir.path(), "書類");
-    cataloguetest::makeCatalogueFolder(folder);
+    DocumentWorkTest::SetUp();
     doc.SetMainWindow(&window);
-    CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
-    platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(10, 0)));
     SetLastExportPath("");
   }
   void TearDown() override {
     SetExportDialogRunner(nullptr);
     SetPropertyDialogRunner(nullptr);
     SetConvertDialogRunner(nullptr);
-    platform::setFixedNowForTests(std::nullopt);
-    doc.CloseFolderDatabase();
-  }
-  std::string file(const std::string& name) const { return platform::joinPath(folder, name); }
-  void savePage(const std::string& name, const QImage& page) {
-    ASSERT_TRUE(page.save(QString::fromStdString(file(name)), "BMP")) << name;
+    DocumentWorkTest::TearDown();
   }
   // The BMP writer always states a resolution; a scanner's BMP often states none.
   void clearBmpResolution(const std::string& name) {
@@ -110,13 +76,6 @@ class BoardDocumentsTest : public ::testing::Test {
     ASSERT_GT(bytes.size(), 46u);
     std::fill(bytes.begin() + 38, bytes.begin() + 46, '\0');
     ASSERT_TRUE(testsupport::writeFile(file(name), bytes));
-  }
-  void load() { doc.LoadFolder(folder + "/", 1); }
-  int entryOf(int kind, int number) const { return doc.EntryList().Find(kind, number); }
-  ItemInfo item(int itemNo) {
-    ItemInfo info;
-    EXPECT_EQ(doc.Database().GetItemInfo(itemNo, info), 0);
-    return info;
   }
   StackInfo stack(int stackNo) {
     StackInfo info;
@@ -129,12 +88,8 @@ class BoardDocumentsTest : public ::testing::Test {
     return text;
   }
 
-  testsupport::TempDir dir;
   testsupport::TempDir out;
-  std::string folder;
   QMainWindow window;
-  CFD3Doc doc;
-  platform::RecordingUserInteraction boxes;
 };
 
 // ---- export ------------------------------------------------------------------------
@@ -196,7 +151,7 @@ TEST_F(ExportTest, AStackAsMultiPageTiffIsOneFileOfThreePages) {
   EXPECT_TRUE(seen[0].multiPageShown);
   EXPECT_EQ(seen[0].skipAllowed, 1);
   const std::string tif = platform::joinPath(out.path(), "s1p1.tif");
-  EXPECT_EQ(tiffPageBits(tif), (std::vector<int>{1, 1, 1})) << "three pages, each kept at 1 bit by depth 0";
+  EXPECT_EQ(pageBits(tif), (std::vector<int>{1, 1, 1})) << "three pages, each kept at 1 bit by depth 0";
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat st {};
@@ -228,7 +183,7 @@ TEST_F(ExportTest, WithoutMultiPageEachPageHasItsDialog) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1].name, QStringLiteral("s1p2.tif")) << "the chosen format's extension is proposed";
   for (int p = 1; p <= 3; ++p)
-    EXPECT_EQ(tiffPageBits(platform::joinPath(out.path(), "s1p" + std::to_string(p) + ".tif")), std::vector<int>{1});
+    EXPECT_EQ(pageBits(platform::joinPath(out.path(), "s1p" + std::to_string(p) + ".tif")), std::vector<int>{1});
 }
 
 TEST_F(ExportTest, FirstExportStartsOnTheDesktopAndCancelKeepsWhatWasWritten) {
@@ -446,7 +401,7 @@ TEST_F(ConversionTest, ANewFormatRenamesFileTextRowAndThumbnailTogether) {
   EXPECT_FALSE(fs::exists(file("page.bmp")));
   EXPECT_FALSE(fs::exists(file("page.bmp.TXT")));
   EXPECT_EQ(testsupport::readFile(file("page.tif.TXT")), "本文");
-  EXPECT_EQ(tiffPageBits(file("page.tif")), std::vector<int>{1});
+  EXPECT_EQ(pageBits(file("page.tif")), std::vector<int>{1});
   EXPECT_EQ(item(1).Ext, "tif");
   EXPECT_EQ(item(1).Title, "page");
   EXPECT_EQ(doc.EntryList().GetAt(entryOf(0, 1))->title, "page.tif");
@@ -459,7 +414,7 @@ TEST_F(ConversionTest, ANewFormatRenamesFileTextRowAndThumbnailTogether) {
 TEST_F(ConversionTest, DepthZeroKeepsTheSourcesDepth) {
   choose(3, 0);
   ASSERT_TRUE(ConvertEntryFormat(doc, {entryOf(0, 1)}, &window));
-  EXPECT_EQ(tiffPageBits(file("page.tif")), std::vector<int>{1}) << "never forced to 8 bits";
+  EXPECT_EQ(pageBits(file("page.tif")), std::vector<int>{1}) << "never forced to 8 bits";
 }
 
 TEST_F(ConversionTest, TheSameFormatKeepsTheName) {
@@ -499,17 +454,17 @@ TEST_F(ConversionTest, EveryPageOfAMultiPageFileIsConvertedOrTheConversionRefuse
       ASSERT_EQ(ctrl.SaveToFile(file("fax.tif"), 3, 0, 0, page), 0);
     }
   }
-  ASSERT_EQ(tiffPageBits(file("fax.tif")).size(), 2u);
+  ASSERT_EQ(pageBits(file("fax.tif")).size(), 2u);
   load();
   choose(10);
   EXPECT_FALSE(ConvertEntryFormat(doc, {entryOf(0, 2)}, &window));
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "ファイル「" + file("fax.tif") + "」は複数の頁を持つため、この形式には変換できません。");
-  EXPECT_EQ(tiffPageBits(file("fax.tif")).size(), 2u);
+  EXPECT_EQ(pageBits(file("fax.tif")).size(), 2u);
 
   choose(29);
   ASSERT_TRUE(ConvertEntryFormat(doc, {entryOf(0, 2)}, &window));
-  EXPECT_EQ(tiffPageBits(file("fax.tif")), (std::vector<int>{1, 1})) << "both pages, in the file's own name";
+  EXPECT_EQ(pageBits(file("fax.tif")), (std::vector<int>{1, 1})) << "both pages, in the file's own name";
 }
 
 TEST_F(ConversionTest, ABrokenFileIsReportedBeforeTheDialog) {
@@ -594,14 +549,6 @@ TEST(BoardCommandsInTheFrame, PropertiesAndConversionWorkOnTheSelectedTile) {
   frame->close();
   frame.reset();
   document.CloseFolderDatabase();
-}
-
-TEST(ExtensionOfAFormat, OtherSpellingsCount) {
-  EXPECT_TRUE(ExtensionDenotesFormat("TIFF", 29));
-  EXPECT_TRUE(ExtensionDenotesFormat("tif", 3));
-  EXPECT_TRUE(ExtensionDenotesFormat("JPEG", 10));
-  EXPECT_FALSE(ExtensionDenotesFormat("bmp", 3));
-  EXPECT_FALSE(ExtensionDenotesFormat("tif", 10));
 }
 
 }  // namespace

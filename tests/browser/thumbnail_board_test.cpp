@@ -1,6 +1,5 @@
 #include "browser/thumbnail_pane_wnd.h"
 
-#include "browser/document_rename.h"
 #include "browser/file_icon.h"
 #include "browser/thumbnail_picture.h"
 #include "browser/title_edit.h"
@@ -586,20 +585,6 @@ TEST_F(TitleEditTest, AClickOnTheCaptionOfASelectedTileOpensTheEditor) {
   QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, caption);
   ASSERT_NE(board->openTitleEdit(), nullptr);
   EXPECT_EQ(board->openTitleEdit()->controlId(), TitleEdit::kLowerCaptionId);
-}
-
-TEST(DocumentRename, RenamesBothOrNeither) {
-  testsupport::TempDir dir;
-  const std::string folder = dir.path();
-  ASSERT_TRUE(testsupport::writeFile(dir.file("a.bmp"), "doc"));
-  ASSERT_TRUE(testsupport::writeFile(dir.file("a.bmp.TXT"), "text"));
-  ASSERT_TRUE(testsupport::writeFile(dir.file("Taken.BMP"), "other"));
-  EXPECT_EQ(RenameDocumentFiles(folder, "a.bmp", "taken.bmp", "TXT"), DocumentRename::NameTaken);
-  EXPECT_EQ(RenameDocumentFiles(folder, "a.bmp", "A.bmp", "TXT"), DocumentRename::Done) << "only the case changes";
-  EXPECT_TRUE(fs::exists(dir.file("A.bmp")));
-  EXPECT_TRUE(fs::exists(dir.file("A.bmp.TXT")));
-  EXPECT_EQ(RenameDocumentFiles(folder, "missing.bmp", "x.bmp", "TXT"), DocumentRename::Done);
-  EXPECT_EQ(testsupport::readFile(dir.file("Taken.BMP")), "other");
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+#include "browser/document_conversion.h"
+
+#include "browser/document_export.h"
+#include "browser/document_rename.h"
+#include "browser/file_work_window.h"
+#include "catalogue/folder_database.h"
+#include "platform/file_ops.h"
+#include "platform/imaging/image.h"
+#include "platform/paths.h"
+#include "platform/sjis_codec.h"
+#include "platform/user_interaction.h"
+#include "shell/fd3_doc.h"
+#include "shell/image_ctrl.h"
+#include "shell/image_utilities.h"
+
+#include <QString>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kImageLevelImage = 1;
+const char* const kBrokenFile = "エラーが発生しました。\nファイル「%1」は壊れています。";
+const char* const kNameTaken = "ファイル「%1」がすでに存在するため、変換できません。";
+const char* const kPagesNotHeld = "ファイル「%1」は複数の頁を持つため、この形式には変換できません。";
+const char* const kWriteFailed = "ファイル「%1」を書き込めませんでした。";
+
+void tell(const char* text, const std::string& path) {
+  platform::messageBox(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(),
+                       platform::Buttons::Ok, platform::Icon::Warning);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string nameOf(const std::string& title, const std::string& ext) { return ext.empty() ? title : title + "." + ext; }
+
+// Writes every page of source, converted, into target (a temporary file);
+// false after the message.
+bool writeConverted(CImageCtrl& ctrl, const std::string& source, const ConversionOptions& c, int pages,
+                    const std::string& target) {
+  for (int page = 1; page <= pages; ++page) {
+    ctrl.SetImageHandle(0);
+    if (ctrl.LoadFile(source, 0, page, 1) != 0) {
+      tell(kBrokenFile, source);
+      return false;
+    }
+    const short rc = ctrl.SaveToFile(target, static_cast<short>(c.format), static_cast<short>(c.bits),
+                                     static_cast<short>(c.quality), page > 1 ? 1 : 0);
+    ctrl.SetImageHandle(0);
+    if (rc != 0) {
+      tell(kWriteFailed, target);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ExtensionDenotesFormat(const std::string& extension, int formatCode) {
+  const std::string own = GetImageFormatExtension(formatCode, "");
+  if (own.empty()) return false;
+  const std::string upper = platform::asciiUpper(extension);
+  if (upper == platform::asciiUpper(own)) return true;
+  // The other spellings of the same kinds of file.
+  if (own == "tif") return upper == "TIFF";
+  if (own == "jpg") return upper == "JPEG" || upper == "JPE";
+  if (own == "bmp") return upper == "DIB";
+  return false;
+}
+
+CImageCtrl* DocumentConversion::freshControl() {
+  doc_.CreateImageCtrl(true);
+  return doc_.imageCtrl();
+}
+
+bool DocumentConversion::Examine(int entryIndex) {
+  index_ = entryIndex;
+  DisplayEntry* entry = doc_.EntryList().GetAt(entryIndex);
+  if (!entry) return false;
+  folder_ = doc_.EntryList().GetFolderPath();
+  if (!doc_.OpenFolderDatabase(folder_)) return false;
+  StackInfo stack;
+  if (!doc_.GetEntryRecords(*entry, stack, item_) || item_.ItemNo == 0 || item_.ImageLevel != kImageLevelImage)
+    return false;
+  path_ = platform::joinPath(folder_, nameOf(item_.Title, item_.Ext));
+  CImageCtrl* ctrl = freshControl();
+  if (!ctrl) return false;
+  if (ctrl->GetFileInfo(path_, 1, 0) != 0) {
+    window_.BringForward();
+    tell(kBrokenFile, path_);
+    return false;
+  }
+  source_.pages = std::max(1, static_cast<int>(ctrl->GetInfoPageCount()));
+  source_.format = ctrl->GetInfoFormat();
+  source_.bits = ctrl->GetBitsPerPixel();
+  return true;
+}
+
+bool DocumentConversion::Check(const ConversionOptions& options) {
+  chosen_.format = options.format;
+  chosen_.bits = std::max(options.bits, 0);
+  chosen_.quality = std::max(options.quality, 0);
+  if (source_.pages > 1 && !platform::imaging::format::isTiff(chosen_.format)) {
+    tell(kPagesNotHeld, path_);
+    return false;
+  }
+  keepName_ = ExtensionDenotesFormat(item_.Ext, chosen_.format);
+  newExt_ = keepName_ ? item_.Ext : GetImageFormatExtension(chosen_.format, item_.Ext);
+  newName_ = nameOf(item_.Title, newExt_);
+  newPath_ = platform::joinPath(folder_, newName_);
+  hasText_ = !item_.TextExt.empty() && exists(path_ + "." + item_.TextExt);
+  oldText_ = path_ + "." + item_.TextExt;
+  newText_ = newPath_ + "." + item_.TextExt;
+  if (!keepName_) {
+    int found = 0, other = 0;
+    if (ShowLastDbError(doc_.Database().FindItem(item_.Title, newExt_, found, other), false) != 0) return false;
+    if (found || FileNameTakenCaseBlind(folder_, newName_) ||
+        (hasText_ && FileNameTakenCaseBlind(folder_, platform::fileNameOf(newText_)))) {
+      tell(kNameTaken, newName_);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DocumentConversion::Write() {
+  CImageCtrl* ctrl = freshControl();
+  if (!ctrl) return false;
+  if (!(keepName_ ? writeInPlace(*ctrl) : writeUnderNewName(*ctrl))) return false;
+  // The thumbnail is made again from the converted file.
+  FolderDatabase& db = doc_.Database();
+  ShowLastDbError(db.UnregisterThumb(item_.ItemNo), false);
+  int width = 0, height = 0;
+  doc_.MakeThumbnail(platform::withTrailingSlash(folder_), item_, width, height);
+  doc_.NotifyEntryChanged(index_, DocumentChange::Entries);
+  return true;
+}
+
+bool DocumentConversion::writeInPlace(CImageCtrl& ctrl) {
+  // The converted file is written beside the old one and renamed over it:
+  // the old file stays whole until the new one is.
+  std::string temporary = platform::joinPath(folder_, ".brindel-convert-XXXXXX");
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    tell(kWriteFailed, path_);
+    return false;
+  }
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);  // the file keeps its permissions
+  ::close(fd);
+  if (!writeConverted(ctrl, path_, chosen_, source_.pages, temporary) ||
+      ::rename(temporary.c_str(), path_.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool DocumentConversion::writeUnderNewName(CImageCtrl& ctrl) {
+  bool converted = true;
+  const int rc = WriteNewFile(newPath_, [&](const std::string& temporary) {
+    converted = writeConverted(ctrl, path_, chosen_, source_.pages, temporary);
+    return converted;
+  });
+  if (rc != 0) {
+    if (converted) tell(rc == EEXIST ? kNameTaken : kWriteFailed, newName_);
+    return false;
+  }
+  if (hasText_ && platform::renameNoReplace(oldText_, newText_) != 0) {
+    ::unlink(newPath_.c_str());
+    tell(kWriteFailed, newText_);
+    return false;
+  }
+  ItemInfo renamed = item_;
+  renamed.Ext = newExt_;
+  if (ShowLastDbError(doc_.Database().SetItemInfo(renamed, fieldmask::kItemTitle), false) != 0) {
+    if (hasText_) platform::renameNoReplace(newText_, oldText_);
+    ::unlink(newPath_.c_str());
+    return false;
+  }
+  // The row names the new file now; the old one belongs to nothing.
+  ::unlink(path_.c_str());
+  item_ = renamed;
+  if (DisplayEntry* entry = doc_.EntryList().GetAt(index_); entry && !entry->isStack()) entry->title = newName_;
+  return true;
+}

@@ -1,0 +1,216 @@
+#include "browser/document_export.h"
+
+#include "catalogue/folder_database.h"
+#include "platform/file_ops.h"
+#include "platform/imaging/image.h"
+#include "platform/paths.h"
+#include "platform/user_interaction.h"
+#include "shell/fd3_doc.h"
+#include "shell/image_ctrl.h"
+#include "shell/image_utilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QString>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kImageLevelImage = 1;
+const char* const kBrokenFile = "エラーが発生しました。\nファイル「%1」は壊れています。";
+const char* const kWriteFailed = "ファイル「%1」を書き込めませんでした。";
+
+std::string gLastExportPath;
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string fileOf(const std::string& folder, const ItemInfo& item) {
+  return platform::joinPath(folder, item.Ext.empty() ? item.Title : item.Title + "." + item.Ext);
+}
+
+void tell(const char* text, const std::string& path) {
+  platform::messageBox(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(),
+                       platform::Buttons::Ok, platform::Icon::Warning);
+}
+
+// The first export starts on the desktop (the home folder without one).
+std::string startFolder() {
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop.toStdString();
+  return QDir::homePath().toStdString();
+}
+
+}  // namespace
+
+bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
+                           std::vector<ExportDocument>& out) {
+  const auto failed = [](int code) {
+    ShowLastDbError(code, false);
+    return false;
+  };
+  ExportDocument document;
+  document.stack = entry.isStack();
+  std::vector<ItemInfo> items;
+  if (entry.isStack()) {
+    if (int code = db.GetFirstStackPage(entry.number); code != 0) return failed(code);
+    for (;;) {
+      ItemInfo page;
+      int end = 0;
+      if (int code = db.GetSingleItemNextInfo(page, end); code != 0) {
+        failed(code);
+        db.PostSingleItem();
+        return false;
+      }
+      if (end) break;
+      items.push_back(page);
+    }
+    db.PostSingleItem();
+  } else {
+    ItemInfo item;
+    if (int code = db.GetItemInfo(entry.number, item); code != 0) return failed(code);
+    items.push_back(item);
+  }
+  for (const ItemInfo& item : items) {
+    const std::string path = fileOf(folder, item);
+    if (exists(path)) document.files.push_back({path, item.ImageLevel == kImageLevelImage});
+  }
+  if (!document.files.empty()) out.push_back(std::move(document));
+  return true;
+}
+
+std::string LastExportPath() { return gLastExportPath; }
+void SetLastExportPath(const std::string& path) { gLastExportPath = path; }
+
+int WriteNewFile(const std::string& target, const std::function<bool(const std::string& temporary)>& fill) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+  std::string pattern = platform::joinPath(platform::parentPath(target), ".brindel-export-XXXXXX");
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return errno;
+  // A new file of the user's: the permissions the umask gives, not mkstemp's 0600.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  if (!fill(pattern)) {
+    ::unlink(pattern.c_str());
+    return EIO;
+  }
+  const int rc = platform::renameNoReplace(pattern, target);
+  if (rc != 0) ::unlink(pattern.c_str());
+  return rc;
+}
+
+DocumentExport::DocumentExport(CFD3Doc& doc, ExportFront& front) : doc_(doc), front_(front), path_(gLastExportPath) {}
+
+ExportAnswer::Reply DocumentExport::exportOne(const ExportFile& file, bool moreFollow, bool offerMultiPage,
+                                              bool& multiPage, bool& written) {
+  multiPage = false;
+  written = false;
+  ExportQuestion question;
+  question.folder =
+      path_.empty() ? startFolder() : QFileInfo(QString::fromStdString(path_)).absolutePath().toStdString();
+  question.name = platform::fileNameOf(file.source);
+  if (file.image && format_ > 0) {
+    // The format chosen last is proposed again, with its extension.
+    const std::string extension = GetImageFormatExtension(format_, "");
+    question.name = platform::stemOf(question.name) + (extension.empty() ? "" : "." + extension);
+  }
+  question.image = file.image;
+  question.offerMultiPage = offerMultiPage;
+  question.format = file.image ? format_ : 0;
+  question.bits = bits_;
+  question.quality = quality_;
+  question.sourceExtension = QFileInfo(QString::fromStdString(file.source)).suffix().toStdString();
+  question.skipAllowed = moreFollow;
+  const ExportAnswer answer = front_.Ask(question);
+  if (answer.reply != ExportAnswer::Reply::Write) return answer.reply;
+  path_ = answer.path;
+  if (file.image) {
+    format_ = answer.format;
+    bits_ = answer.bits;
+    quality_ = answer.quality;
+  }
+  multiPage = answer.multiPage;
+  const int format = file.image ? answer.format : 0;
+  written = format == 0 ? copy(file.source, answer.path) : convert(file.source, answer.path, false);
+  return answer.reply;
+}
+
+bool DocumentExport::copy(const std::string& source, const std::string& target) {
+  const int rc = WriteNewFile(target, [&](const std::string& temporary) {
+    QFile::remove(QString::fromStdString(temporary));
+    return QFile::copy(QString::fromStdString(source), QString::fromStdString(temporary));
+  });
+  if (rc != 0) tell(kWriteFailed, target);
+  return rc == 0;
+}
+
+bool DocumentExport::convert(const std::string& source, const std::string& target, bool addPage) {
+  doc_.CreateImageCtrl(true);
+  CImageCtrl* ctrl = doc_.imageCtrl();
+  if (!ctrl) return false;
+  ctrl->SetImageHandle(0);
+  if (ctrl->LoadFile(source, 0, 1, 1) != 0) {
+    front_.BringForward();
+    tell(kBrokenFile, source);
+    return false;
+  }
+  const auto format = static_cast<short>(format_);
+  // Bits 0 keeps the page's own depth (or the format's default); never 8 forced.
+  const auto bits = static_cast<short>(bits_ < 0 ? 0 : bits_);
+  const auto quality = static_cast<short>(quality_ < 0 ? 0 : quality_);
+  int rc = 0;
+  if (addPage) {
+    // The save writes the grown file beside it and renames it over the old one.
+    rc = ctrl->SaveToFile(target, format, bits, quality, 1) == 0 ? 0 : EIO;
+  } else {
+    rc = WriteNewFile(target, [&](const std::string& temporary) {
+      return ctrl->SaveToFile(temporary, format, bits, quality, 0) == 0;
+    });
+  }
+  ctrl->SetImageHandle(0);
+  if (rc != 0) tell(kWriteFailed, target);
+  return rc == 0;
+}
+
+void DocumentExport::Run(const std::vector<ExportDocument>& documents) {
+  bool cancelled = false;
+  for (size_t d = 0; d < documents.size() && !cancelled; ++d) {
+    const ExportDocument& document = documents[d];
+    const bool lastDocument = d + 1 == documents.size();
+    bool firstImageDone = false;  // the stack's first image page had its question
+    bool appending = false;
+    for (size_t f = 0; f < document.files.size() && !cancelled; ++f) {
+      const ExportFile& file = document.files[f];
+      const bool moreFollow = !(lastDocument && f + 1 == document.files.size());
+      if (file.image && appending) {
+        convert(file.source, path_, true);
+        continue;
+      }
+      bool laterImages = false;
+      for (size_t g = f + 1; g < document.files.size(); ++g) laterImages = laterImages || document.files[g].image;
+      const bool offerMultiPage = document.stack && file.image && !firstImageDone && laterImages;
+      bool multiPage = false, written = false;
+      const ExportAnswer::Reply reply = exportOne(file, moreFollow, offerMultiPage, multiPage, written);
+      if (reply == ExportAnswer::Reply::Cancel) cancelled = true;
+      if (file.image && document.stack && !firstImageDone) {
+        firstImageDone = true;
+        appending = reply == ExportAnswer::Reply::Write && multiPage && written &&
+                    platform::imaging::format::isTiff(format_);
+      }
+    }
+  }
+  // Remembered also after a cancel: the next export starts where this one went.
+  if (!path_.empty()) gLastExportPath = path_;
+}

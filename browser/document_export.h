@@ -1,0 +1,115 @@
+#pragma once
+// DocumentExport: documents written as files outside the folders, without
+// the dialog that asks where. Each document's file (a stack: its pages in
+// page order) is written where the user says for it, one file at a time,
+// copied as it is or converted into an image format. The commands
+// (board_export.h) collect the documents and answer the questions with the
+// export dialog.
+//
+//   CollectExportDocument  a selected entry's files, as a document to export
+//   DocumentExport::Run    the export of collected documents
+//   ExportFront            what the export asks of the user, file by file
+//   LastExportPath         the file last exported to (the next start folder)
+//   WriteNewFile           a new file made through a temporary one beside it
+//
+// Later image pages of a stack are added to the first page's file only
+// when the user chose a multi-page file, the format holds pages (TIFF) and
+// the first page was written; otherwise each page gets its own question.
+// Nothing existing is overwritten: each file is written beside its target
+// and renamed into place without replacing. Cancel ends the export and
+// keeps what was written before. Failures are told through the message-box
+// service and the export goes on with the next file.
+//
+// The imaging goes through the document's imaging control.
+
+#include "browser/file_work_window.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CFD3Doc;
+class CImageCtrl;
+class FolderDatabase;
+struct DisplayEntry;
+
+struct ExportFile {
+  std::string source;
+  bool image = false;
+};
+
+// One selected document: a single item (one file) or a stack's pages.
+struct ExportDocument {
+  bool stack = false;
+  std::vector<ExportFile> files;
+};
+
+// The question for one file, with the answers of the file before as presets.
+struct ExportQuestion {
+  std::string folder;           // shown first
+  std::string name;             // proposed
+  bool image = false;           // else it is only copied as it is
+  bool offerMultiPage = false;  // the first image page of a stack with more to follow
+  int format = -1;              // presets: -1 none yet; format 0 copies as it is
+  int bits = -1;
+  int quality = -1;
+  std::string sourceExtension;
+  bool skipAllowed = false;     // more files follow
+};
+
+struct ExportAnswer {
+  enum class Reply { Write, Skip, Cancel };
+  Reply reply = Reply::Cancel;
+  // With Write:
+  std::string path;  // the full path, a name that no file bears
+  int format = 0;
+  int bits = -1;
+  int quality = -1;
+  bool multiPage = false;
+};
+
+// The window is brought forward before the message about a file that
+// cannot be read.
+class ExportFront : public FileWorkWindow {
+ public:
+  virtual ExportAnswer Ask(const ExportQuestion& question) = 0;
+};
+
+std::string LastExportPath();
+void SetLastExportPath(const std::string& path);
+
+// Appends the document of entry in folder (its files that exist, a stack's
+// in page order) to out; false after a catalogue error (already shown).
+bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
+                           std::vector<ExportDocument>& out);
+
+// Makes target, which must not exist, from a temporary file beside it that
+// fill writes (given its path): renamed into place without replacing, so a
+// file that appeared meanwhile is kept. 0, EEXIST, or another errno (EIO
+// when fill failed); the temporary file never stays behind.
+int WriteNewFile(const std::string& target, const std::function<bool(const std::string& temporary)>& fill);
+
+class DocumentExport {
+ public:
+  // doc lends its imaging control.
+  DocumentExport(CFD3Doc& doc, ExportFront& front);
+
+  // Asks for each file in turn and writes it; the path last written is
+  // remembered (LastExportPath), also after a cancel.
+  void Run(const std::vector<ExportDocument>& documents);
+
+ private:
+  // One file through its question; written: a file was made.
+  ExportAnswer::Reply exportOne(const ExportFile& file, bool moreFollow, bool offerMultiPage, bool& multiPage,
+                                bool& written);
+  bool copy(const std::string& source, const std::string& target);
+  bool convert(const std::string& source, const std::string& target, bool addPage);
+
+  CFD3Doc& doc_;
+  ExportFront& front_;
+  // The choices carried from one file to the next.
+  std::string path_;  // the file last written (or chosen)
+  int format_ = -1;   // -1: not chosen yet; 0: copied as it is
+  int bits_ = -1;
+  int quality_ = -1;
+};

@@ -1,0 +1,206 @@
+// DocumentExport run alone on a real folder: which questions it asks for
+// which files, what it writes where, and what it leaves alone. The answers
+// come from a script in place of the export dialog.
+
+#include "browser/document_export.h"
+
+#include "tests/browser/document_work_fixture.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using cataloguetest::CatalogueRows;
+using documentwork::pageBits;
+using Reply = ExportAnswer::Reply;
+
+// One scripted answer; the file goes under the proposed name (or `name`)
+// into the output folder.
+struct Scripted {
+  Reply reply = Reply::Write;
+  int format = 0;  // 0: copied as it is
+  bool multiPage = false;
+  int bits = 0;
+  std::string name = "";
+};
+
+class ScriptedFront : public ExportFront {
+ public:
+  ScriptedFront(std::string out, std::vector<Scripted> script) : out_(std::move(out)), script_(std::move(script)) {}
+
+  ExportAnswer Ask(const ExportQuestion& q) override {
+    // "<where> <name> <image|copy> [multi] [skip] <preset format>"
+    asked.push_back((q.folder == out_ ? "out " : q.folder == desktop() ? "desk " : q.folder + " ") + q.name +
+                    (q.image ? " image" : " copy") + (q.offerMultiPage ? " multi" : "") +
+                    (q.skipAllowed ? " skip" : "") + " " + std::to_string(q.format));
+    ExportAnswer answer;
+    if (asked.size() > script_.size()) return answer;  // cancelled
+    const Scripted& s = script_[asked.size() - 1];
+    answer.reply = s.reply;
+    answer.path = platform::joinPath(out_, s.name.empty() ? q.name : s.name);
+    answer.format = s.format;
+    answer.bits = s.bits;
+    answer.multiPage = s.multiPage;
+    return answer;
+  }
+  void BringForward() override { ++broughtForward; }
+
+  static std::string desktop() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)).absolutePath().toStdString();
+  }
+
+  std::vector<std::string> asked;
+  int broughtForward = 0;
+
+ private:
+  std::string out_;
+  std::vector<Scripted> script_;
+};
+
+struct ExportCase {
+  const char* name;
+  std::vector<std::pair<int, int>> entries;  // kind, number
+  std::vector<Scripted> script;
+  std::vector<std::string> asked;
+  std::vector<std::string> written;  // the output folder's files, sorted
+  std::string checked = "";          // one of them, whose pages are checked
+  std::vector<int> bits = {};
+  std::string message = "";          // the one box shown ("%f": the folder); empty: none
+  std::string taken = "";            // a file that lies in the output folder first
+};
+
+std::ostream& operator<<(std::ostream& out, const ExportCase& c) { return out << c.name; }
+
+// The folder: stack 1 of three 1-bit pages (items 1-3, s1p1.bmp ...), the
+// colour images one.bmp (4) and two.bmp (5), the document note.doc (6),
+// the damaged broken.bmp (7) and missing.bmp (8), whose file is not there.
+class Export : public documentwork::DocumentWorkTest, public ::testing::WithParamInterface<ExportCase> {
+ protected:
+  void SetUp() override {
+    DocumentWorkTest::SetUp();
+    {
+      CatalogueRows rows(folder);
+      rows.addStackWithPages(1, 1, 3);
+      rows.addItem({.itemNo = 4, .title = "one", .ext = "bmp"});
+      rows.addItem({.itemNo = 5, .title = "two", .ext = "bmp"});
+      rows.addItem({.itemNo = 6, .title = "note", .ext = "doc"});
+      rows.addItem({.itemNo = 7, .title = "broken", .ext = "bmp"});
+      rows.addItem({.itemNo = 8, .title = "missing", .ext = "bmp"});
+      rows.db().execute("UPDATE ItemMST SET ImageLevel = 0 WHERE ItemNo = 6");
+    }
+    for (int p = 1; p <= 3; ++p) savePage("s1p" + std::to_string(p) + ".bmp", documentwork::monoPage(100 + 20 * p, 80));
+    savePage("one.bmp", documentwork::colourPage(40, 30));
+    savePage("two.bmp", documentwork::colourPage(30, 40));
+    ASSERT_TRUE(testsupport::writeFile(file("note.doc"), "a document"));
+    ASSERT_TRUE(testsupport::writeFile(file("broken.bmp"), "BM not a picture"));
+    load();
+    boxes.clear();  // the load's own reports
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ScriptedFront::desktop())));
+    SetLastExportPath("");
+  }
+  void TearDown() override {
+    SetLastExportPath("");
+    DocumentWorkTest::TearDown();
+  }
+  std::vector<std::string> written() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testsupport::TempDir out;
+};
+
+TEST_P(Export, AsksFileByFileAndWritesOnlyNewFiles) {
+  const ExportCase& c = GetParam();
+  if (!c.taken.empty()) {
+    ASSERT_TRUE(testsupport::writeFile(platform::joinPath(out.path(), c.taken), "someone else's"));
+  }
+  std::vector<ExportDocument> documents;
+  for (const auto& [kind, number] : c.entries) {
+    ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(kind, number)),
+                                      documents));
+  }
+  ScriptedFront front(out.path(), c.script);
+  DocumentExport(doc, front).Run(documents);
+
+  EXPECT_EQ(front.asked, c.asked);
+  EXPECT_EQ(written(), c.written) << "no temporary file stays behind";
+  if (!c.checked.empty()) {
+    EXPECT_EQ(pageBits(platform::joinPath(out.path(), c.checked)), c.bits);
+  }
+  if (!c.taken.empty()) {
+    EXPECT_EQ(testsupport::readFile(platform::joinPath(out.path(), c.taken)), "someone else's");
+  }
+  if (c.message.empty()) {
+    EXPECT_TRUE(boxes.shown().empty());
+  } else {
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    QString expected = QString::fromStdString(c.message);
+    expected.replace("%f", QString::fromStdString(folder)).replace("%o", QString::fromStdString(out.path()));
+    EXPECT_EQ(boxes.shown()[0].text, expected.toStdString());
+  }
+  EXPECT_EQ(front.broughtForward, c.message.find("壊れています") != std::string::npos ? 1 : 0);
+  // The next export starts where this one went, also after a cancel.
+  bool answeredWrite = false;
+  for (std::size_t i = 0; i < c.script.size() && i < front.asked.size(); ++i)
+    answeredWrite = answeredWrite || c.script[i].reply == Reply::Write;
+  EXPECT_EQ(platform::parentPath(LastExportPath()), answeredWrite ? out.path() : "");
+}
+
+const Scripted kCopy{};
+const Scripted kSkip{Reply::Skip};
+const Scripted kCancel{Reply::Cancel};
+Scripted tiff(bool multiPage, std::string name = "") { return {Reply::Write, 3, multiPage, 0, std::move(name)}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Export,
+    ::testing::Values(
+        ExportCase{"AStackAsMultiPageTiffIsOneFileWithoutFurtherQuestions", {{1, 1}}, {tiff(true, "s1p1.tif")},
+                   {"desk s1p1.bmp image multi skip -1"}, {"s1p1.tif"}, "s1p1.tif", {1, 1, 1}},
+        ExportCase{"WithoutMultiPageEachPageIsAskedWithTheChosenFormatProposed", {{1, 1}},
+                   {tiff(false, "s1p1.tif"), tiff(false), tiff(false)},
+                   {"desk s1p1.bmp image multi skip -1", "out s1p2.tif image skip 3", "out s1p3.tif image 3"},
+                   {"s1p1.tif", "s1p2.tif", "s1p3.tif"}, "s1p3.tif", {1}},
+        ExportCase{"MultiPageInAFormatWithoutPagesAsksForEachPage", {{1, 1}},
+                   {{Reply::Write, 6, true, 0}, kSkip, kSkip},
+                   {"desk s1p1.bmp image multi skip -1", "out s1p2.bmp image skip 6", "out s1p3.bmp image 6"},
+                   {"s1p1.bmp"}, "s1p1.bmp", {1}},
+        ExportCase{"CopiesAreTheFilesAsTheyAre", {{1, 1}}, {kCopy, kCopy, kCopy},
+                   {"desk s1p1.bmp image multi skip -1", "out s1p2.bmp image skip 0", "out s1p3.bmp image 0"},
+                   {"s1p1.bmp", "s1p2.bmp", "s1p3.bmp"}, "s1p2.bmp", {1}},
+        ExportCase{"SkipLeavesAFileOutAndGoesOn", {{0, 4}, {0, 5}}, {kSkip, kCopy},
+                   {"desk one.bmp image skip -1", "desk two.bmp image -1"}, {"two.bmp"}, "two.bmp", {24}},
+        ExportCase{"CancelEndsTheExportAndKeepsWhatWasWritten", {{0, 4}, {0, 5}, {0, 6}}, {kCopy, kCancel},
+                   {"desk one.bmp image skip -1", "out two.bmp image skip 0"}, {"one.bmp"}, "one.bmp", {24}},
+        ExportCase{"ADocumentIsOnlyCopiedAndAMissingFileLeftOut", {{0, 6}, {0, 8}}, {kCopy},
+                   {"desk note.doc copy 0"}, {"note.doc"}},
+        ExportCase{"ADamagedPageIsToldWithTheWindowForwardAndTheExportGoesOn", {{0, 7}, {0, 4}},
+                   {tiff(false, "broken.tif"), tiff(false)}, {"desk broken.bmp image skip -1", "out one.tif image 3"},
+                   {"one.tif"}, "one.tif", {8}, "エラーが発生しました。\nファイル「%f/broken.bmp」は壊れています。"},
+        ExportCase{"AFileThatAppearedUnderTheChosenNameIsKept", {{0, 4}}, {kCopy}, {"desk one.bmp image -1"},
+                   {"one.bmp"}, "", {}, "ファイル「%o/one.bmp」を書き込めませんでした。", "one.bmp"}),
+    [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+TEST(WriteNewFile, MakesTheTargetWithTheUsersPermissionsOrNothing) {
+  testsupport::TempDir dir;
+  const std::string target = dir.file("new.bin");
+  EXPECT_EQ(WriteNewFile(target, [](const std::string& temporary) { return testsupport::writeFile(temporary, "x"); }),
+            0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a new file of the user's, not a private temporary one";
+  EXPECT_EQ(WriteNewFile(target, [](const std::string&) { return true; }), EEXIST);
+  EXPECT_EQ(WriteNewFile(dir.file("failed.bin"), [](const std::string&) { return false; }), EIO);
+  EXPECT_EQ(testsupport::readFile(target), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing else stays";
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Renaming a document's file with its attached text, on a real folder:
+// both are renamed or neither, and nothing is overwritten.
+
+#include "browser/document_rename.h"
+
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RenameCase {
+  const char* name;
+  std::string from, to;
+  DocumentRename result;
+  std::vector<std::string> files;  // the folder afterwards, sorted
+  std::string textExt = "TXT";
+};
+
+std::ostream& operator<<(std::ostream& out, const RenameCase& c) { return out << c.name; }
+
+// The folder: a.bmp with its text a.bmp.TXT, b.bmp without one, another
+// program's Taken.BMP and c.bmp.txt.
+class RenameFiles : public ::testing::TestWithParam<RenameCase> {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a.bmp", "a.bmp.TXT", "b.bmp", "Taken.BMP", "c.bmp.txt"})
+      ASSERT_TRUE(testsupport::writeFile(dir.file(name), name));
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_P(RenameFiles, RenamesBothOrNeither) {
+  const RenameCase& c = GetParam();
+  EXPECT_EQ(RenameDocumentFiles(dir.path(), c.from, c.to, c.textExt), c.result);
+  EXPECT_EQ(files(), c.files);
+  EXPECT_EQ(testsupport::readFile(dir.file("Taken.BMP")), "Taken.BMP") << "never overwritten";
+  EXPECT_EQ(testsupport::readFile(dir.file("c.bmp.txt")), "c.bmp.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenameFiles,
+    ::testing::Values(
+        RenameCase{"TheFileAndItsText", "a.bmp", "x.bmp", DocumentRename::Done,
+                   {"Taken.BMP", "b.bmp", "c.bmp.txt", "x.bmp", "x.bmp.TXT"}},
+        RenameCase{"OnlyTheCaseChanges", "a.bmp", "A.bmp", DocumentRename::Done,
+                   {"A.bmp", "A.bmp.TXT", "Taken.BMP", "b.bmp", "c.bmp.txt"}},
+        RenameCase{"AFileWithoutText", "b.bmp", "y.bmp", DocumentRename::Done,
+                   {"Taken.BMP", "a.bmp", "a.bmp.TXT", "c.bmp.txt", "y.bmp"}},
+        RenameCase{"NoFileIsNothingToRename", "missing.bmp", "x.bmp", DocumentRename::Done,
+                   {"Taken.BMP", "a.bmp", "a.bmp.TXT", "b.bmp", "c.bmp.txt"}},
+        RenameCase{"ANameTakenInAnotherCase", "a.bmp", "taken.bmp", DocumentRename::NameTaken,
+                   {"Taken.BMP", "a.bmp", "a.bmp.TXT", "b.bmp", "c.bmp.txt"}},
+        RenameCase{"TheTextsNameTakenInAnotherCase", "a.bmp", "c.bmp", DocumentRename::TextNameTaken,
+                   {"Taken.BMP", "a.bmp", "a.bmp.TXT", "b.bmp", "c.bmp.txt"}},
+        RenameCase{"TheTextsNameTakenCountsOnlyWithAText", "b.bmp", "c.bmp", DocumentRename::Done,
+                   {"Taken.BMP", "a.bmp", "a.bmp.TXT", "c.bmp", "c.bmp.txt"}},
+        RenameCase{"ARenameThatFailsChangesNothing", "a.bmp", "no-folder/x.bmp", DocumentRename::Failed,
+                   {"Taken.BMP", "a.bmp", "a.bmp.TXT", "b.bmp", "c.bmp.txt"}}),
+    [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
+
+TEST(FileNameTaken, IgnoresCaseAndTheFileItself) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::writeFile(dir.file("Memo.BMP"), "x"));
+  EXPECT_TRUE(FileNameTakenCaseBlind(dir.path(), "memo.bmp"));
+  EXPECT_FALSE(FileNameTakenCaseBlind(dir.path(), "memo.bmp", "Memo.BMP"));
+  EXPECT_FALSE(FileNameTakenCaseBlind(dir.path(), "other.bmp"));
+}
+
+}  // namespace

@@ -11,7 +11,6 @@
 #include "shell/image_utilities.h"
 #include "shell/imaging_control_startup.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -174,10 +173,6 @@ void CFD3Doc::reportDb(int code) const {
 
 void CFD3Doc::bringMainWindowForward() {
   if (views_) views_->BringMainWindowForward();
-  if (mainWindow_) {
-    mainWindow_->raise();
-    mainWindow_->activateWindow();
-  }
 }
 
 // ------------------------------------------------------------------ catalogue
@@ -581,7 +576,7 @@ void CFD3Doc::CreateImageCtrl(bool recreate) {
   try {
     DestroyImageCtrl();
     auto ctrl = MakeImageCtrl();
-    if (CreateImagingControl(mainWindow_, ctrl.get(), kImageCtrlChildId) != 0) {
+    if (CreateImagingControl(MainWindow(), ctrl.get(), kImageCtrlChildId) != 0) {
       fatalExit()(1);
       return;
     }

@@ -31,7 +31,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -41,6 +40,7 @@
 
 class CImageCtrl;
 class DocumentViews;
+class QWidget;
 
 struct OcrPage;
 
@@ -69,9 +69,17 @@ class CFD3Doc : public QObject {
   void SetProgressSink(ProgressSink* sink) { progressSink_ = sink; }
   void AddObserver(DocumentObserver* observer);
   void RemoveObserver(DocumentObserver* observer);
-  // The window that owns message boxes, dialogs and the imaging control.
-  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
-  QWidget* MainWindow() const { return mainWindow_; }
+  // The main window, kept for the views and commands that give their
+  // dialogs an owner (not owned; forgotten once it is destroyed). The
+  // document itself opens no window and brings the main window forward only
+  // through DocumentViews. A template, so that the document needs no widget
+  // type: the caller's knows its window is one.
+  template <typename Window>
+  void SetMainWindow(Window* window) {
+    mainWindow_ = window;
+    mainWindowAlive_ = window;
+  }
+  QWidget* MainWindow() const { return mainWindowAlive_ ? mainWindow_ : nullptr; }
   // The resolution given to a BMP file that carries none (the BMP setting).
   void SetBmpResolution(int dpi) { bmpResolution_ = dpi; }
   // What ends the program when the imaging control cannot be made; tests
@@ -217,7 +225,8 @@ class CFD3Doc : public QObject {
   std::vector<DocumentObserver*> observers_;
   bool loading_ = false;
   DocumentChanges changesDuringLoad_;
-  QPointer<QWidget> mainWindow_;
+  QWidget* mainWindow_ = nullptr;
+  QPointer<QObject> mainWindowAlive_;
   QPointer<CImageCtrl> imageCtrl_;
   bool imageCtrlHasWindow_ = false;
   int bmpResolution_ = 400;

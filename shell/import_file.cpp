@@ -36,8 +36,8 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_doc.h"
+#include "shell/html_page_drawing.h"
 #include "shell/image_ctrl.h"
-#include "shell/import_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -535,9 +535,7 @@ class CFD3Doc::FileImport {
     if (level == ic::kLevelImage && (format == 1 || format == 2 || format == 4)) {
       doc_.StoreThumbnail(progress_, ctrl_, item);
     } else if (level == ic::kLevelHtml && format == 8) {
-      HtmlDrawDlg draw(doc_.mainWindow_);
-      draw.SetSource(ctrl_, sourcePath_);
-      if (draw.DoModal() == QDialog::Accepted) {
+      if (HtmlPageDrawing().Draw(*ctrl_, sourcePath_)) {
         ctrl_->SetXResolution(kHtmlThumbDpi);
         ctrl_->SetYResolution(kHtmlThumbDpi);
         doc_.StoreThumbnail(progress_, ctrl_, item);

@@ -9,6 +9,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_doc.h"
+#include "shell/html_page_drawing.h"
 #include "shell/import_command.h"
 #include "shell/import_dialogs.h"
 #include "shell/import_file.h"
@@ -483,13 +484,12 @@ TEST(ImportDialogs, TheExtensionFilterAddsDeletesAndJoinsPatterns) {
   EXPECT_EQ(dialog.Result(), QString());
 }
 
-TEST(ImportDialogs, AWebPageIsDrawnWithItsTextAndPictures) {
+TEST(HtmlPageDrawing, AWebPageIsDrawnWithItsTextAndPictures) {
   testsupport::TempDir dir;
   ASSERT_TRUE(importtest::writeHtmlPage(dir.path()));
   CImageCtrl ctrl;
-  HtmlDrawDlg draw;
-  draw.SetSource(&ctrl, dir.path() + "/page.htm");
-  ASSERT_EQ(draw.DoModal(), QDialog::Accepted);
+  HtmlPageDrawing draw;
+  ASSERT_TRUE(draw.Draw(ctrl, dir.path() + "/page.htm"));
   const QImage drawn = ctrl.heldImage();
   ASSERT_EQ(drawn.size(), QSize(800, 800));
   // Both pictures reached the drawing: red and blue pixels below the text.
@@ -502,8 +502,7 @@ TEST(ImportDialogs, AWebPageIsDrawnWithItsTextAndPictures) {
     }
   EXPECT_GT(red, 50);
   EXPECT_GT(blue, 50);
-  draw.SetSource(&ctrl, dir.path() + "/missing.htm");
-  EXPECT_EQ(draw.DoModal(), QDialog::Rejected);
+  EXPECT_FALSE(draw.Draw(ctrl, dir.path() + "/missing.htm"));
 }
 
 }  // namespace

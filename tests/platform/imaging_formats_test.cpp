@@ -6,7 +6,7 @@
 #include "platform/imaging/image.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/magick_codec.h"
-#include "tests/shell/imaging_fixtures.h"
+#include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <leptonica/allheaders.h>

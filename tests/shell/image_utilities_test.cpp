@@ -4,7 +4,7 @@
 
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "tests/shell/imaging_fixtures.h"
+#include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>

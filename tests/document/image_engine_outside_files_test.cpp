@@ -2,10 +2,10 @@
 // depths that examining and loading must agree on, pages of a GIF, and
 // image data that cannot be decoded.
 
-#include "shell/image_ctrl.h"
+#include "document/image_engine.h"
 
 #include "platform/imaging/image.h"
-#include "tests/shell/imaging_fixtures.h"
+#include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& os, const HeldCase& c) { return os << c.n
 
 class HeldAsExamined : public ::testing::TestWithParam<HeldCase> {};
 
-QColor at(CImageCtrl& ctrl, int x, int y) { return ctrl.heldImage().pixelColor(x, y); }
+QColor at(ImageEngine& ctrl, int x, int y) { return ctrl.heldImage().pixelColor(x, y); }
 
 void expectNear(QColor actual, QColor expected, int tolerance, const char* what) {
   EXPECT_NEAR(actual.red(), expected.red(), tolerance) << what;
@@ -55,7 +55,7 @@ TEST_P(HeldAsExamined, TransparencyIsPaperAndDepthsAgree) {
   const std::string path = dir.file(colon == std::string::npos ? file : file.substr(colon + 1));
   ASSERT_TRUE(convert(c.args, colon == std::string::npos ? path : file.substr(0, colon + 1) + path));
 
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
   EXPECT_EQ(ctrl.GetBitsPerPixel(), c.bits) << "examined";
   ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
@@ -69,7 +69,7 @@ TEST_P(HeldAsExamined, TransparencyIsPaperAndDepthsAgree) {
   for (auto [format, bits] : {std::pair{29, 1}, std::pair{6, 0}}) {
     const std::string out = dir.file("out" + std::to_string(format));
     ASSERT_EQ(ctrl.SaveToFile(out, static_cast<short>(format), static_cast<short>(bits), 0, 0), 0);
-    CImageCtrl back;
+    ImageEngine back;
     ASSERT_EQ(back.LoadFile(out, 0, 1, 1), 0);
     expectNear(at(back, 30, 15), Qt::white, 3, "saved: paper");
     expectNear(at(back, 10, 8), Qt::black, 3, "saved: ink");
@@ -101,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeldImage, BitmapWithUnusedFourthByteIsOpaque) {
   testsupport::TempDir dir;
   ASSERT_TRUE(convert("-size 40x30 xc:red -fill black -draw 'rectangle 5,5 20,12'", "PNG24:" + dir.file("a.png")));
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   ASSERT_EQ(ctrl.LoadFile(dir.file("a.png"), 0, 1, 1), 0);
   ASSERT_EQ(ctrl.SaveToFile(dir.file("a.bmp"), 6, 32, 0, 0), 0);
-  CImageCtrl back;
+  ImageEngine back;
   ASSERT_EQ(back.GetFileInfo(dir.file("a.bmp"), 1, 0), 0);
   EXPECT_EQ(back.GetBitsPerPixel(), 24);
   ASSERT_EQ(back.LoadFile(dir.file("a.bmp"), 0, 1, 1), 0);
@@ -119,7 +119,7 @@ TEST(HeldImage, EveryPageOfAGifLoads) {
                       "\\( -size 40x30 xc:white -fill red -draw 'circle 20,15 26,15' -fill blue "
                       "-draw 'rectangle 0,0 3,3' -colors 8 \\)",
                       path));
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
   ASSERT_EQ(ctrl.GetDispid39(), 2);
   const QColor expected[] = {Qt::black, Qt::red};
@@ -161,7 +161,7 @@ TEST(HeldImage, DataThatCannotBeDecodedFailsAtLoad) {
       {"progressive JPEG without its last scans", progressive.substr(0, progressive.size() * 2 / 3)},
       {"LZW TIFF with garbled strip data", garbledTiff},
   };
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   for (const auto& [name, bytes] : damaged) {
     SCOPED_TRACE(name);
     const std::string path = dir.file("damaged");

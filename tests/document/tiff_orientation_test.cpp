@@ -1,8 +1,9 @@
 // The Orientation repair of the TIFF saves.
 
-#include "shell/image_ctrl.h"
+#include "document/image_engine.h"
+#include "document/tiff_orientation.h"
 
-#include "tests/shell/imaging_fixtures.h"
+#include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <tiffio.h>
@@ -55,12 +56,12 @@ constexpr Entry kRotated{274, 3, 1, 6};
 TEST(ResetTiffOrientation, SetsTheTagToTopLeftWhereverTheChainHoldsIt) {
   TiffBytes first(8);
   first.directory(8, {kWidth, kRotated}, 0);
-  EXPECT_EQ(CImageCtrl::ResetTiffOrientation(first.bytes.data(), first.bytes.size()), 0);
+  EXPECT_EQ(ResetTiffOrientation(first.bytes.data(), first.bytes.size()), 0);
   EXPECT_EQ(first.valueAt(8 + 2 + 12), 1u);
 
   TiffBytes second(8);
   second.directory(8, {kWidth}, 40).directory(40, {kWidth, kRotated}, 0);
-  EXPECT_EQ(CImageCtrl::ResetTiffOrientation(second.bytes.data(), second.bytes.size()), 0);
+  EXPECT_EQ(ResetTiffOrientation(second.bytes.data(), second.bytes.size()), 0);
   EXPECT_EQ(second.valueAt(40 + 2 + 12), 1u);
 }
 
@@ -125,7 +126,7 @@ TEST(ResetTiffOrientation, LeavesEveryOtherBufferUnchanged) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> before = c.tiff.bytes;
     const std::size_t length = c.length == 0 ? c.tiff.bytes.size() : c.length;
-    EXPECT_EQ(CImageCtrl::ResetTiffOrientation(c.tiff.bytes.data(), length), c.result);
+    EXPECT_EQ(ResetTiffOrientation(c.tiff.bytes.data(), length), c.result);
     EXPECT_EQ(c.tiff.bytes, before);
   }
 }
@@ -138,7 +139,7 @@ TEST(ResetTiffOrientation, StaysInsideDamagedBuffers) {
     std::vector<std::uint8_t> bytes = seed.bytes;
     for (int i = 0; i < 1 + round % 4; ++i) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
     bytes.resize(8 + random() % (bytes.size() - 7));
-    const int result = CImageCtrl::ResetTiffOrientation(bytes.data(), bytes.size());
+    const int result = ResetTiffOrientation(bytes.data(), bytes.size());
     ASSERT_GE(result, 0);
     ASSERT_LE(result, 3);
   }
@@ -157,7 +158,7 @@ TEST(SaveToFile, FaxKindsAreWrittenTopLeftAndReadableByLibtiff) {
   testsupport::TempDir dir;
   const std::string source = dir.file("in.png");
   ASSERT_TRUE(imagingtest::convert(imagingtest::bilevelPicture(64, 48), source));
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   ASSERT_EQ(ctrl.LoadFile(source, 0, 1, 1), 0);
   for (short format : {27, 28, 29}) {
     const std::string out = dir.file("f" + std::to_string(format) + ".tif");

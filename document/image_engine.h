@@ -1,0 +1,198 @@
+#pragma once
+// ImageEngine: every image operation of the program, without a window. The
+// imaging control (CLead) shows what an engine holds; the document, import,
+// rescan, conversion and export work on an engine of their own.
+//
+//   held image      LoadFile, LoadMemory, CreateBlank, GetImageHandle /
+//                   SetImageHandle (an image moves between engines by its
+//                   handle), heldImage, holdsImage, GetImageWidth/Height,
+//                   GetDispid12 (bits), GetDispid98 (grey), GetDibHandle
+//   examining       GetFileInfo, then GetInfoFormat, GetBitsPerPixel,
+//                   GetDispid39/40/41/46 (pages, width, height, compression)
+//   resolution      GetXResolution / SetXResolution, GetYResolution / SetYResolution
+//   saving          SaveFile, SaveMemory; SaveToFile, SaveToMemory (the same,
+//                   then the TIFF Orientation repair, tiff_orientation.h);
+//                   ResolveSaveBits
+//   clean-up        Despeckle, Invert, Deskew, ConvertToBits, ConvertToGrey,
+//                   ReduceColors (with SetPaletteEntry), ClearRegion,
+//                   IsOperationAvailable
+//   geometry        Rotate, RotateDegrees, ResizeImage
+//   drawing         BeginDraw / EndDraw (a QPainter into the held image),
+//                   PrintImage (the held image onto a QPainter)
+//   display         the source and display rectangles and the display-only
+//                   properties (4, 7, 8, 20, 104), kept for the window that
+//                   shows the engine; the filters of the start-up settings
+//
+// Conventions kept from the imaging control: methods return a short, 0 for
+// success and a platform::imaging::kError... code otherwise; colours are
+// 0x00BBGGRR; an engine holds at most one image.
+//
+// The clean-up steps, as the callers use them:
+//   Despeckle      removes isolated specks (dirt on the open paper) only
+//   Invert         black and white swap (the scan corrections use it on 1-bit pages)
+//   Deskew         straightens a page whose text lines are measurably skewed
+//   ConvertToBits  (bits, colour): reduces to that many bits (the viewer's binarise: 1)
+//   ClearRegion    the engine keeps no region, so it has nothing to do
+//   IsOperationAvailable (0): true while an image is held
+//
+// Bits per pixel of a save (SaveFile, SaveMemory, SaveToFile, SaveToMemory;
+// the colour reduction before the palette format too):
+//   n > 0  that depth; the held image is converted when it has another
+//          (a format that cannot hold n writes its nearest depth)
+//   0      the default of the export dialogs: the held image's depth where
+//          the format holds it, else the format's nearest depth. For the
+//          formats whose depths are grey levels or colour (JPEG kinds, CMP,
+//          FlashPix, EPS; format::namesGreyDepthZero), depth 0 is the one
+//          the dialogs name "グレースケール": 8 bits of grey.
+//   -1     as loaded: the held image's depth for every format (its nearest
+//          where the format cannot hold it)
+// Loads take 0 as "the file's own depth". SaveToFile and SaveToMemory first
+// reduce the held image itself to the palette format's depth (1 to 8 bits)
+// when they write that format.
+//
+// Resolutions: GetXResolution/GetYResolution report the held image's, or
+// after GetFileInfo the examined file's. The examined values never reach the
+// held image: drawing, clean-up and saving use the image's own resolution.
+//
+// Change notification: the listener given to setChangeListener is called
+// whenever what a window would show changes (the held image, the source or
+// display rectangle), so that a window showing the engine repaints.
+
+#include "platform/imaging/image.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+class ImageEngine {
+ public:
+  ImageEngine();
+  ~ImageEngine();
+  ImageEngine(const ImageEngine&) = delete;
+  ImageEngine& operator=(const ImageEngine&) = delete;
+
+  // Called after every change of what a window would show; empty: none.
+  void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
+  // properties
+  std::int32_t GetImageHandle();
+  void SetImageHandle(std::int32_t handle);
+  void SetDispid4(bool on) { dispid4_ = on; }
+  bool GetDispid4() const { return dispid4_; }
+  void SetDispid7(bool on) { progressEvents_ = on; }
+  short GetDispid8() const { return dispid8_; }
+  void SetDispid8(short value) { dispid8_ = value; }
+  float GetImageWidth() const;
+  float GetImageHeight() const;
+  short GetDispid12() const;  // bits per pixel of the held image
+  void SetDispid20(bool on) { dispid20_ = on; }
+  float GetDispid21() const { return static_cast<float>(dest_.left()); }
+  float GetDispid22() const { return static_cast<float>(dest_.top()); }
+  float GetDispid23() const { return static_cast<float>(dest_.width()); }
+  void SetDispid23(float width);
+  float GetDispid24() const { return static_cast<float>(dest_.height()); }
+  void SetDispid24(float height);
+  float GetDispid31() const { return GetImageWidth(); }
+  float GetDispid32() const { return GetImageHeight(); }
+  short GetXResolution() const { return static_cast<short>(xRes_); }
+  void SetXResolution(short dpi);
+  short GetYResolution() const { return static_cast<short>(yRes_); }
+  void SetYResolution(short dpi);
+  std::int32_t GetDispid39() const { return info_.pageCount; }
+  float GetDispid40() const { return static_cast<float>(info_.width); }
+  float GetDispid41() const { return static_cast<float>(info_.height); }
+  short GetBitsPerPixel() const { return static_cast<short>(infoBits_); }
+  short GetInfoFormat() const { return static_cast<short>(info_.format); }
+  std::string GetDispid46() const { return info_.compression; }
+  short GetDispid98() const;  // non-zero for an image of grey levels
+  void SetDispid104(short value) { dispid104_ = value; }
+  short GetDispid104() const { return dispid104_; }
+  void SetPaletteEntry(short index, std::int32_t colour);
+
+  // methods
+  short Despeckle();
+  short ConvertToGrey(short bits);  // callers pass 8
+  short Invert();
+  short SaveFile(const std::string& path, short format, short bits, short quality, short multiPage);
+  short Rotate(std::int32_t hundredths, short flags, std::int32_t fillColour);
+  short Deskew();
+  short CreateBlank(float width, float height, short bits);  // a blank image of that size and depth
+  short PrintImage(QPainter* painter, float left, float top, float width, float height);
+  // A painter drawing into the held image, until EndDraw puts the drawing in place.
+  QPainter* BeginDraw();
+  short EndDraw();
+  short ConvertToBits(short bits, std::int32_t colour);
+  short ResizeImage(float width, float height, short flags);  // flags choose the resampling
+  short LoadFile(const std::string& path, short bits, std::int32_t page, std::int32_t pageCount);
+  std::int32_t GetDibHandle();
+  short ReduceColors(short bits, short paletteMode, short ditherMode, short colours);
+  // The part of the image a window shows, and where in the window it is drawn.
+  short SetSourceRect(float left, float top, float width, float height);
+  short SetDisplayRect(float left, float top, float width, float height);
+  QRectF sourceRect() const { return source_; }
+  QRectF displayRect() const { return dest_; }
+  short GetFileInfo(const std::string& path, std::int32_t page, std::int32_t flags);
+  bool IsOperationAvailable(short what);
+  short SaveMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size);
+  // Loads an image file held in a global-memory block (the catalogue's thumbnails).
+  short LoadMemory(std::int32_t handle, short bits, std::int32_t page, std::int32_t pageCount, std::int32_t size);
+  short ClearRegion();
+  short RotateDegrees(short degrees);
+  // Start-up settings of the file filters.
+  short SetLoadFilters(short a, short b, const std::string& filters);
+  short SetExtraFilters(const std::string& filters);
+
+  // The saves of every hosted control: SaveFile and SaveMemory, preceded by
+  // the palette format's colour reduction and followed by the repair of the
+  // Orientation tag of what they write as TIFF (codes 27-29), so that other
+  // programs show the page the way it was scanned.
+  short SaveToFile(const std::string& path, short format, short bits, short quality, short multiPage);
+  short SaveToMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size);
+
+  // The depth a save with `bits` writes in `format` (see the top of this
+  // file): n > 0 stays, 0 is grey for the grey-or-colour formats, otherwise
+  // the held image's depth.
+  short ResolveSaveBits(short format, short bits) const;
+
+  // The held image as a QImage (null when none), for windows and tests.
+  QImage heldImage() const;
+  bool holdsImage() const { return image_ != nullptr; }
+
+ private:
+  short loadBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, short bits, int page);
+  short replaceImage(platform::imaging::PixPtr pix);
+  void takeImage(std::shared_ptr<platform::imaging::Image> image);
+  short encodeHeld(short format, short bits, short quality, std::span<const std::uint8_t> existing,
+                   std::vector<std::uint8_t>& out);
+  short reduceForPaletteFormat(short bits);
+  Pix* heldPix() const;
+  void notifyChanged() const;
+
+  std::function<void()> changed_;
+  std::shared_ptr<platform::imaging::Image> image_;
+  platform::imaging::FileInfo info_;
+  int infoBits_ = 0;
+  int xRes_ = 0;
+  int yRes_ = 0;
+  std::array<std::uint32_t, 256> palette_{};  // 0x00RRGGBB
+  QRectF source_;
+  QRectF dest_;
+  bool dispid4_ = false;
+  bool progressEvents_ = false;
+  bool dispid20_ = true;
+  short dispid8_ = 0;
+  short dispid104_ = 0;
+  std::string filters_;
+  QImage drawTarget_;
+  std::unique_ptr<QPainter> drawPainter_;
+  mutable QImage displayCache_;  // the held image for drawing; emptied when the image changes
+};

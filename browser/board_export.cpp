@@ -2,13 +2,13 @@
 
 #include "browser/pending_work_scope.h"
 #include "catalogue/folder_database.h"
+#include "document/image_engine.h"
 #include "platform/file_ops.h"
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/export_dlg.h"
 #include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
 #include "shell/image_utilities.h"
 
 #include <QDir>
@@ -118,8 +118,8 @@ class Exporter {
   }
 
   bool Convert(const std::string& source, const std::string& target, bool addPage) {
-    doc_.CreateImageCtrl(true);
-    CImageCtrl* ctrl = doc_.imageCtrl();
+    doc_.CreateImageEngine(true);
+    ImageEngine* ctrl = doc_.imageEngine();
     if (!ctrl) return false;
     ctrl->SetImageHandle(0);
     if (ctrl->LoadFile(source, 0, 1, 1) != 0) {

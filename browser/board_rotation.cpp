@@ -49,7 +49,7 @@ bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpR
     int format = 0, bits = 0, quality = 0;
     std::string otherExtension;
     bool keepSource = true;
-    if (ok) GetSaveFormatRules(ctrl, path, format, bits, quality, &otherExtension, keepSource, bmpResolution);
+    if (ok) GetSaveFormatRules(ctrl.engine(), path, format, bits, quality, &otherExtension, keepSource, bmpResolution);
     // A format the file cannot be written back in would put another
     // format under the file's own extension.
     ok = ok && otherExtension.empty() && ctrl.Rotate(degrees * 100, 1, kWhite) == 0 &&

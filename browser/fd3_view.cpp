@@ -18,6 +18,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
+#include "document/image_engine.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
@@ -25,7 +26,6 @@
 #include "shell/command_ids.h"
 #include "shell/entry_holder.h"
 #include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
 #include "shell/image_utilities.h"
 #include "shell/import_command.h"
 #include "shell/main_frame.h"
@@ -494,8 +494,8 @@ void CFD3View::ShowImageInfoInStatusBar(int entryIndex) {
     show({}, {}, {});
     return;
   }
-  doc.CreateImageCtrl(false);
-  CImageCtrl* ctrl = doc.imageCtrl();
+  doc.CreateImageEngine(false);
+  ImageEngine* ctrl = doc.imageEngine();
   const std::string path = platform::joinPath(folder, item.Ext.empty() ? item.Title : item.Title + "." + item.Ext);
   if (!ctrl || ctrl->GetFileInfo(path, 1, 0) != 0) {
     show(QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown));

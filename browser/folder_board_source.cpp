@@ -2,8 +2,8 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "document/image_engine.h"
 #include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
 
 #include <QWidget>
 
@@ -141,9 +141,9 @@ bool FolderBoardSource::SortedOrder(int key, std::vector<board::EntryKey>& order
   return true;
 }
 
-CLead* FolderBoardSource::ImagingControl() {
-  document_.CreateImageCtrl(false);
-  return document_.imageCtrl();
+ImageEngine* FolderBoardSource::ImagingControl() {
+  document_.CreateImageEngine(false);
+  return document_.imageEngine();
 }
 
 void FolderBoardSource::ReportDbError(int code) {

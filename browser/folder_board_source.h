@@ -34,7 +34,7 @@ class FolderBoardSource : public ThumbnailBoardSource {
   int UnregisterEntry(int index) override;
   void RemoveEntry(int index) override;
   bool SortedOrder(int key, std::vector<board::EntryKey>& order) override;
-  CLead* ImagingControl() override;
+  ImageEngine* ImagingControl() override;
   void ReportDbError(int code) override;
   void SetTitleEditing(bool editing) override;
   void ShowDocumentCount(int count) override;

@@ -3,6 +3,7 @@
 #include "browser/board_export.h"
 #include "browser/pending_work_scope.h"
 #include "catalogue/folder_database.h"
+#include "document/image_engine.h"
 #include "platform/file_ops.h"
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
@@ -10,7 +11,6 @@
 #include "platform/user_interaction.h"
 #include "shell/convert_dlg.h"
 #include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
 #include "shell/image_utilities.h"
 
 #include <QDir>
@@ -70,7 +70,7 @@ struct Conversion {
 
 // Writes every page of source, converted, into target (a temporary file);
 // false after the message.
-bool writeConverted(CImageCtrl& ctrl, const std::string& source, const Conversion& c, const std::string& target) {
+bool writeConverted(ImageEngine& ctrl, const std::string& source, const Conversion& c, const std::string& target) {
   for (int page = 1; page <= c.pages; ++page) {
     ctrl.SetImageHandle(0);
     if (ctrl.LoadFile(source, 0, page, 1) != 0) {
@@ -117,8 +117,8 @@ bool ConvertEntryFormat(CFD3Doc& doc, const std::vector<int>& entryIndices, QWid
     return false;
   const std::string oldName = nameOf(item.Title, item.Ext);
   const std::string path = platform::joinPath(folder, oldName);
-  doc.CreateImageCtrl(true);
-  CImageCtrl* ctrl = doc.imageCtrl();
+  doc.CreateImageEngine(true);
+  ImageEngine* ctrl = doc.imageEngine();
   if (!ctrl) return false;
   if (ctrl->GetFileInfo(path, 1, 0) != 0) {
     if (QWidget* window = doc.MainWindow()) {
@@ -164,8 +164,8 @@ bool ConvertEntryFormat(CFD3Doc& doc, const std::vector<int>& entryIndices, QWid
 
   WaitCursor wait;
   // Made afresh: the control examined before the dialog may have gone while it ran.
-  doc.CreateImageCtrl(true);
-  ctrl = doc.imageCtrl();
+  doc.CreateImageEngine(true);
+  ctrl = doc.imageEngine();
   if (!ctrl) return false;
   if (keepName) {
     // The converted file is written beside the old one and renamed over it:

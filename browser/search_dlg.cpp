@@ -189,7 +189,7 @@ class SearchHitSource : public ThumbnailBoardSource {
     return e && db_.SetFolderItemInfo(e->flags, item, mask) ? 0 : 1;
   }
   bool SortedOrder(int, std::vector<board::EntryKey>&) override { return false; }
-  CLead* ImagingControl() override { return nullptr; }
+  ImageEngine* ImagingControl() override { return nullptr; }
   void ReportDbError(int) override {}
   void SetTitleEditing(bool) override {}
   void ShowDocumentCount(int) override {}

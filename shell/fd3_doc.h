@@ -1,7 +1,7 @@
 #pragma once
 // CFD3Doc: the application's one document. While a folder is shown it owns
 // that folder's open catalogue, the entry list the panes show, and its own
-// imaging-control instance. The views never hold a catalogue of the current
+// image engine. The views never hold a catalogue of the current
 // folder: they ask the document. Its state is its own: the views change it
 // only through the operations below, and learn of every change through
 // DocumentObserver (document_observer.h), each the same way.
@@ -16,7 +16,7 @@
 //                                 behind an entry (a title, stored positions)
 //   SetTitleEditing, GetDefaultAccelerator   in-place editors and shortcuts
 //   MakeThumbnail, MakeStackCell, StoreThumbnail   thumbnails and cell sizes
-//   CreateImageCtrl, DestroyImageCtrl              the document's imaging control
+//   CreateImageEngine, DestroyImageEngine          the document's image engine
 //   GetWorkFolder, DeleteTempFolder                the "tmp" work folder
 //
 // Observers are not owned; one that goes away first removes itself.
@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-class CImageCtrl;
+class ImageEngine;
 class DocumentViews;
 class QWidget;
 
@@ -82,7 +82,7 @@ class CFD3Doc : public QObject {
   QWidget* MainWindow() const { return mainWindowAlive_ ? mainWindow_ : nullptr; }
   // The resolution given to a BMP file that carries none (the BMP setting).
   void SetBmpResolution(int dpi) { bmpResolution_ = dpi; }
-  // What ends the program when the imaging control cannot be made; tests
+  // What ends the program when the image engine cannot be made; tests
   // replace it. The default ends the process with the given code.
   static void SetFatalExitHandler(std::function<void(int)> handler);
 
@@ -134,13 +134,17 @@ class CFD3Doc : public QObject {
 
   void MakeThumbnail(const std::string& folderWithSlash, const ItemInfo& item, int& width, int& height);
   void MakeStackCell(const DisplayEntry& stackEntry, const std::string& folder, int& width, int& height);
-  // Makes and stores the thumbnail of the image now held by ctrl. progress
-  // may be null.
-  void StoreThumbnail(ImportProgress* progress, CImageCtrl* ctrl, const ItemInfo& item);
+  // Makes and stores the thumbnail of the image now held by engine.
+  // progress may be null.
+  void StoreThumbnail(ImportProgress* progress, ImageEngine* engine, const ItemInfo& item);
 
-  void CreateImageCtrl(bool recreate);
-  void DestroyImageCtrl();
-  CImageCtrl* imageCtrl() const;
+  // The document's own image engine, for the document's work and for the
+  // views' (conversion, export, tiles, hand-offs). recreate: a fresh engine
+  // even when there is one. An engine that cannot be made ends the program
+  // (after telling the user).
+  void CreateImageEngine(bool recreate);
+  void DestroyImageEngine();
+  ImageEngine* imageEngine() const { return imageEngine_.get(); }
 
   std::string GetWorkFolder();
   // The selected entries' image pages for an OCR run (shell/ocr_preparation.cpp):
@@ -208,7 +212,7 @@ class CFD3Doc : public QObject {
   CEntryHolder entries;
   FolderDatabase db;
   int paneMode = kThumbnailMode;
-  // Import's progress while the imaging control loads a page or makes a
+  // Import's progress while the image engine loads a page or makes a
   // thumbnail: the dialog, the percentage window the control's progress is
   // mapped into, and whether a load runs or was cancelled.
   ImportProgress* thumbProgress = nullptr;
@@ -227,8 +231,7 @@ class CFD3Doc : public QObject {
   DocumentChanges changesDuringLoad_;
   QWidget* mainWindow_ = nullptr;
   QPointer<QObject> mainWindowAlive_;
-  QPointer<CImageCtrl> imageCtrl_;
-  bool imageCtrlHasWindow_ = false;
+  std::unique_ptr<ImageEngine> imageEngine_;
   int bmpResolution_ = 400;
   std::string workFolder_;
   bool loadingFolder_ = false;

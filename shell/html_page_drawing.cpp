@@ -1,7 +1,7 @@
 #include "shell/html_page_drawing.h"
 
+#include "document/image_engine.h"
 #include "platform/clock.h"
-#include "shell/lead.h"
 
 #include <QFont>
 #include <QPainter>
@@ -13,7 +13,7 @@ constexpr int kBrowserTextPixels = 16;
 
 }  // namespace
 
-bool HtmlPageDrawing::Draw(CLead& ctrl, const std::string& htmlPath) {
+bool HtmlPageDrawing::Draw(ImageEngine& engine, const std::string& htmlPath) {
   const std::int64_t start = platform::monotonicMs();
   PageSource source;
   if (!readPageSource(htmlPath, limits_, source)) return false;
@@ -26,14 +26,14 @@ bool HtmlPageDrawing::Draw(CLead& ctrl, const std::string& htmlPath) {
   document.setDefaultFont(font);
   document.setPage(source.html);
   document.setTextWidth(kSide);
-  ctrl.SetImageHandle(0);
-  if (ctrl.CreateBlank(kSide, kSide, 24) != 0) return false;
-  QPainter* painter = ctrl.BeginDraw();
+  engine.SetImageHandle(0);
+  if (engine.CreateBlank(kSide, kSide, 24) != 0) return false;
+  QPainter* painter = engine.BeginDraw();
   if (!painter) return false;
   painter->fillRect(QRect(0, 0, kSide, kSide), Qt::white);
   painter->setClipRect(QRect(0, 0, kSide, kSide));
   document.drawContents(painter, QRectF(0, 0, kSide, kSide));
-  ctrl.EndDraw();
+  engine.EndDraw();
   loaded_ = document.loaded();
   refused_ = document.refused();
   return true;

@@ -1,6 +1,6 @@
 #pragma once
-// HtmlPageDrawing: draws a web page or a mail into the image an imaging
-// control holds, for the page's thumbnail. Nothing is shown: the drawing is
+// HtmlPageDrawing: draws a web page or a mail into the image an image
+// engine holds, for the page's thumbnail. Nothing is shown: the drawing is
 // made with QTextDocument (formats/html_page_document.h), a picture of the
 // page's text, tables, style sheets and pictures 800 x 800 pixels large,
 // the pictures and style sheets of a page from its own folder, those of an
@@ -13,17 +13,17 @@
 
 #include <string>
 
-class CLead;
+class ImageEngine;
 
 class HtmlPageDrawing {
  public:
   static constexpr int kSide = 800;
 
   void SetLimits(const PageLimits& limits) { limits_ = limits; }
-  // True when the page at htmlPath was drawn into ctrl's image (a new
+  // True when the page at htmlPath was drawn into the engine's image (a new
   // 24-bit image of kSide x kSide); false when the page could not be read
   // or drawn (no message: the caller decides).
-  bool Draw(CLead& ctrl, const std::string& htmlPath);
+  bool Draw(ImageEngine& engine, const std::string& htmlPath);
   // Resources the last drawing read, and those it refused (out of reach,
   // too large, not a picture, or past the time limit).
   int loadedResources() const { return loaded_; }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class CLead;
+class ImageEngine;
 class DocumentSelection;
 
 // The image pages (ImageLevel 1) of the selected documents, a stack's in
@@ -35,5 +35,5 @@ std::string PrepareOcrFolder();
 // as JPEG). A page that cannot be loaded is dropped from the list, so
 // nothing is ever written under its name. onImage(i) runs before image i
 // (0-based) and may pump events.
-void PrepareImagesForOcr(CLead& ctrl, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
+void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
                          bool keepColour, int bmpResolution, const std::function<void(int)>& onImage = {});

@@ -410,7 +410,7 @@ void ImageView::rebuildThumbnail() {
   if (copy.LoadFile(path_, 0, 1, 1) != img::kOk) return;
   ThumbInfo thumb;
   thumb.ItemNo = itemNo_;
-  if (ScaleToThumbnail(copy, thumb)) db_->SetThumbInfo(thumb);
+  if (ScaleToThumbnail(copy.engine(), thumb)) db_->SetThumbInfo(thumb);
 }
 
 bool ImageView::SaveDocument() {

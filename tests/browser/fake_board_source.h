@@ -148,7 +148,7 @@ class FakeBoardSource : public ThumbnailBoardSource {
     order = catalogueOrder;
     return true;
   }
-  CLead* ImagingControl() override { return nullptr; }
+  ImageEngine* ImagingControl() override { return nullptr; }
   void ReportDbError(int) override {}
   void SetTitleEditing(bool editing) override { titleEditing.push_back(editing); }
   void ShowDocumentCount(int) override {}

@@ -3,13 +3,13 @@
 // parts of an archive or a mail), what it may not (anything else on the
 // machine, devices, FIFOs), and the time limit of the whole drawing.
 
+#include "document/image_engine.h"
 #include "formats/html_page_document.h"
 #include "formats/mht_converter.h"
 #include "formats/mime_codecs.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
-#include "shell/image_ctrl.h"
 #include "shell/html_page_drawing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -67,7 +67,7 @@ struct Drawn {
 };
 
 Drawn draw(const std::string& path, const PageLimits& limits = PageLimits{}) {
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   HtmlPageDrawing drawing;
   drawing.SetLimits(limits);
   Drawn drawn;

@@ -4,6 +4,7 @@
 // and a copy that fails.
 
 #include "catalogue/file_utilities.h"
+#include "document/image_engine.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -13,7 +14,6 @@
 #include "shell/import_command.h"
 #include "shell/import_dialogs.h"
 #include "shell/import_file.h"
-#include "shell/image_ctrl.h"
 #include "shell/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
@@ -190,7 +190,7 @@ TEST_F(ImportTest, AMultiPageG4TiffBecomesAStackOfSinglePages) {
     EXPECT_EQ(page.PageNo, p);
     EXPECT_TRUE(hasThumbnail(page.ItemNo));
     // Each page file holds its one page, not the whole source.
-    CImageCtrl probe;
+    ImageEngine probe;
     ASSERT_EQ(probe.GetFileInfo(folder + "/" + page.Title + ".tif", 1, 0), 0);
     EXPECT_EQ(probe.GetDispid39(), 1);
     EXPECT_EQ(probe.GetInfoFormat(), 29);  // G4
@@ -394,7 +394,7 @@ TEST_F(ImportTest, KpxDrawAndZrvUniFilesBecomePageImages) {
   EXPECT_EQ(drawing.Title, "図");
   EXPECT_EQ(drawing.ImageLevel, 1);
   EXPECT_TRUE(hasThumbnail(made.No));
-  CImageCtrl probe;
+  ImageEngine probe;
   ASSERT_EQ(probe.GetFileInfo(folder + "/図." + drawing.Ext, 1, 0), 0);
   EXPECT_EQ(probe.GetBitsPerPixel(), 1);
 
@@ -487,7 +487,7 @@ TEST(ImportDialogs, TheExtensionFilterAddsDeletesAndJoinsPatterns) {
 TEST(HtmlPageDrawing, AWebPageIsDrawnWithItsTextAndPictures) {
   testsupport::TempDir dir;
   ASSERT_TRUE(importtest::writeHtmlPage(dir.path()));
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   HtmlPageDrawing draw;
   ASSERT_TRUE(draw.Draw(ctrl, dir.path() + "/page.htm"));
   const QImage drawn = ctrl.heldImage();

@@ -8,8 +8,8 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/export_dlg.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/image_utilities.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "catalogue/folder_database.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
 #include "shell/registration_info_dlg.h"

@@ -9,10 +9,10 @@
 #include "platform/imaging/image_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QFile>
 #include <QFileInfo>

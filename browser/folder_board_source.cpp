@@ -3,7 +3,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
 #include "document/image_engine.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 
 #include <QWidget>
 

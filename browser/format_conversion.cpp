@@ -10,8 +10,8 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/convert_dlg.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/image_utilities.h"
 
 #include <QDir>
 #include <QGuiApplication>

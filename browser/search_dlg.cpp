@@ -19,7 +19,7 @@
 #include "shell/app_profile.h"
 #include "shell/color_choice_dlg.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/launch_documents.h"
 #include "shell/import_dialogs.h"

@@ -6,7 +6,7 @@
 #include "platform/imaging/image.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QFileInfo>
 

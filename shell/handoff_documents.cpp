@@ -7,7 +7,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/launch_program.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
 #include "shell/fd3_app.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/mail_documents.h"
 
 #include <QDir>

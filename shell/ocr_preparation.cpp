@@ -1,12 +1,12 @@
 #include "shell/ocr_preparation.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
 #include "document/image_engine.h"
+#include "document/image_utilities.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
 #include "shell/handoff_documents.h"
-#include "shell/image_utilities.h"
 #include "shell/launch_documents.h"
 
 #include <QDir>
@@ -93,21 +93,21 @@ void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const
   pages = std::move(prepared);
 }
 
-int CFD3Doc::PrepareSelectionForOcr(const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages,
-                                    bool keepGrey, bool keepColour, int limit, bool limitOn) {
+int PrepareSelectionForOcr(CFD3Doc& document, const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages,
+                           bool keepGrey, bool keepColour, int limit, bool limitOn) {
   pages.clear();
-  if (entries.GetCount() == 0) return 0;
-  CreateImageEngine(true);
-  const std::string folder = entries.GetFolderPath();
-  if (folder.empty() || !OpenFolderDatabase(folder)) {
+  if (document.EntryList().GetCount() == 0) return 0;
+  document.CreateImageEngine(true);
+  const std::string folder = document.EntryList().GetFolderPath();
+  if (folder.empty() || !document.OpenFolderDatabase(folder)) {
     platform::messageBox("パスが不正です。(DSOPB:01)", platform::Buttons::Ok, platform::Icon::Warning);
     return 0;
   }
   const std::string ocrIn = PrepareOcrFolder();
-  FolderSelection selection(*this, selectedEntries);
+  FolderSelection selection(document, selectedEntries);
   CollectOcrPages(selection, pages, limitOn ? static_cast<std::size_t>(std::max(limit, 0)) : pages.max_size());
   const int collected = static_cast<int>(pages.size());
-  if ((!limitOn || collected <= limit) && imageEngine() && !ocrIn.empty())
-    PrepareImagesForOcr(*imageEngine(), pages, ocrIn, keepGrey, keepColour, bmpResolution_);
+  if ((!limitOn || collected <= limit) && document.imageEngine() && !ocrIn.empty())
+    PrepareImagesForOcr(*document.imageEngine(), pages, ocrIn, keepGrey, keepColour, document.BmpResolution());
   return collected;
 }

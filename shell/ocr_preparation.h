@@ -6,6 +6,7 @@
 //   PrepareOcrFolder      "ocrin", emptied
 //   PrepareImagesForOcr   each image converted; one that cannot be loaded
 //                         leaves the run
+//   PrepareSelectionForOcr  the three for the selected entries of a document
 
 #include "shell/ocr_batch.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class ImageEngine;
+class CFD3Doc;
 class DocumentSelection;
 
 // The image pages (ImageLevel 1) of the selected documents, a stack's in
@@ -37,3 +39,10 @@ std::string PrepareOcrFolder();
 // (0-based) and may pump events.
 void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
                          bool keepColour, int bmpResolution, const std::function<void(int)>& onImage = {});
+
+// The selected entries' image pages for an OCR run: "ocrin" emptied, the
+// pages collected (stamped as accessed) and, unless limitOn and there are
+// more than limit, converted into it by the document's engine. The number of
+// pages collected; 0 with no entries or when the catalogue cannot be opened.
+int PrepareSelectionForOcr(CFD3Doc& document, const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages,
+                           bool keepGrey, bool keepColour, int limit, bool limitOn);

@@ -6,7 +6,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
 #include "shell/ocr_control_host.h"
 #include "shell/ocr_dialogs.h"

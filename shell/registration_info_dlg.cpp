@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -10,7 +10,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 #include "viewer/viewer_dialogs.h"
 
 #include <QApplication>

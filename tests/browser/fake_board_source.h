@@ -5,7 +5,7 @@
 #include "browser/thumbnail_board_source.h"
 #include "catalogue/catalogue_records.h"
 #include "platform/sjis_codec.h"
-#include "shell/entry_holder.h"
+#include "document/entry_holder.h"
 
 #include <memory>
 #include <string>

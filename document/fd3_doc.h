@@ -23,10 +23,10 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
-#include "shell/document_observer.h"
-#include "shell/document_progress.h"
-#include "shell/entry_holder.h"
-#include "shell/import_file.h"
+#include "document/document_observer.h"
+#include "document/document_progress.h"
+#include "document/entry_holder.h"
+#include "document/import_file.h"
 
 #include <QObject>
 #include <QPoint>
@@ -41,8 +41,6 @@
 class ImageEngine;
 class DocumentViews;
 class QWidget;
-
-struct OcrPage;
 
 class CFD3Doc : public QObject {
   Q_OBJECT
@@ -82,6 +80,7 @@ class CFD3Doc : public QObject {
   QWidget* MainWindow() const { return mainWindowAlive_ ? mainWindow_ : nullptr; }
   // The resolution given to a BMP file that carries none (the BMP setting).
   void SetBmpResolution(int dpi) { bmpResolution_ = dpi; }
+  int BmpResolution() const { return bmpResolution_; }
   // What ends the program when the image engine cannot be made; tests
   // replace it. The default ends the process with the given code.
   static void SetFatalExitHandler(std::function<void(int)> handler);
@@ -147,12 +146,6 @@ class CFD3Doc : public QObject {
   ImageEngine* imageEngine() const { return imageEngine_.get(); }
 
   std::string GetWorkFolder();
-  // The selected entries' image pages for an OCR run (shell/ocr_preparation.cpp):
-  // "ocrin" emptied, the pages collected (stamped as accessed) and, unless
-  // limitOn and there are more than limit, converted into it. The number of
-  // pages collected; 0 with no entries or when the catalogue cannot be opened.
-  int PrepareSelectionForOcr(const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages, bool keepGrey,
-                             bool keepColour, int limit, bool limitOn);
   void DeleteTempFolder();
   // Set once at start-up: the next DeleteTempFolder clears the work folder.
   static void SetWorkFolderFlag();

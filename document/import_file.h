@@ -24,7 +24,7 @@
 // guarantees of compaction and restore are untouched (bench/import_bench
 // measures this against a WAL journal).
 
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QElapsedTimer>
 

@@ -1,15 +1,15 @@
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/document_views.h"
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
-#include "platform/sjis_codec.h"
+#include "document/image_utilities.h"
 #include "platform/global_memory.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/document_views.h"
-#include "shell/image_utilities.h"
 
 #include <QCursor>
 #include <QDateTime>

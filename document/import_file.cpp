@@ -22,13 +22,15 @@
 //   stackPages         several pages become one stack
 //   commit             the file's rows made durable
 
-#include "shell/import_file.h"
+#include "document/import_file.h"
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/office_archive_text.h"
+#include "document/fd3_doc.h"
+#include "document/html_page_drawing.h"
+#include "document/image_engine.h"
 #include "formats/kpx_draw_reader.h"
 #include "formats/mht_converter.h"
-#include "document/image_engine.h"
 #include "formats/zrv_uni_reader.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
@@ -36,8 +38,6 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/html_page_drawing.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,21 +1,21 @@
-#include "shell/rescan_folder.h"
+#include "document/rescan_folder.h"
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sjis_text.h"
+#include "document/fd3_doc.h"
 #include "document/image_engine.h"
+#include "document/image_utilities.h"
+#include "document/import_file.h"
+#include "document/progress_reporter.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_utilities.h"
-#include "shell/import_file.h"
-#include "shell/progress_reporter.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

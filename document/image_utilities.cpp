@@ -1,4 +1,4 @@
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"

@@ -1,4 +1,4 @@
-#include "shell/html_page_drawing.h"
+#include "document/html_page_drawing.h"
 
 #include "document/image_engine.h"
 #include "platform/clock.h"

@@ -3,6 +3,7 @@
 // parts of an archive or a mail), what it may not (anything else on the
 // machine, devices, FIFOs), and the time limit of the whole drawing.
 
+#include "document/html_page_drawing.h"
 #include "document/image_engine.h"
 #include "formats/html_page_document.h"
 #include "formats/mht_converter.h"
@@ -10,7 +11,6 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
-#include "shell/html_page_drawing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 

@@ -1,21 +1,18 @@
 #include "catalogue/catalogue_records.h"
+#include "document/document_views.h"
+#include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/document_views.h"
-#include "shell/fd3_doc.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QMainWindow>
 
 #include <functional>
 #include <memory>
@@ -108,13 +105,11 @@ class DocumentTest : public ::testing::Test {
     doc.SetViews(&views);
     doc.SetProgressSink(&progress);
     doc.AddObserver(&views);
-    doc.SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
   }
 
   testsupport::TempDir dir;
   std::string folder;
-  QMainWindow window;
   RecordingObserver views;
   RecordingProgressSink progress;
   CFD3Doc doc;

@@ -1,6 +1,6 @@
 // Title rules, BMP resolution, thumbnail cells and the format tables.
 
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include "document/image_engine.h"
 #include "platform/user_interaction.h"

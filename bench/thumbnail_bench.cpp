@@ -75,7 +75,7 @@ void storedThumbnail(benchmark::State& state, const std::string& path) {
     int cellW = 0, cellH = 0;
     ComputeThumbnailCell(static_cast<int>(ctrl.GetImageWidth()), static_cast<int>(ctrl.GetImageHeight()), cellW,
                          cellH, ctrl.GetXResolution(), ctrl.GetYResolution());
-    if (ctrl.GetDispid12() == 1) {
+    if (ctrl.GetImageBitsPerPixel() == 1) {
       ctrl.ResizeImage(static_cast<float>(cellW * 4), static_cast<float>(cellH * 4), 0);
       ctrl.ConvertToGrey(8);
     }

@@ -41,7 +41,7 @@ void tellRotate(const char* format, const ItemInfo& page) {
 bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpResolution) {
   ctrl.SetImageHandle(0);
   if (ctrl.GetFileInfo(path, 1, 0) != 0) return false;
-  const int pages = std::max(1, static_cast<int>(ctrl.GetDispid39()));
+  const int pages = std::max(1, static_cast<int>(ctrl.GetInfoPageCount()));
   const std::string target = pages > 1 ? path + ".rotating" : path;
   bool ok = true;
   for (int page = 1; ok && page <= pages; ++page) {

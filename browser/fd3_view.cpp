@@ -501,7 +501,7 @@ void CFD3View::ShowImageInfoInStatusBar(int entryIndex) {
     show(QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown));
     return;
   }
-  show(QStringLiteral("%1 x %2").arg(static_cast<int>(ctrl->GetDispid40())).arg(static_cast<int>(ctrl->GetDispid41())),
+  show(QStringLiteral("%1 x %2").arg(static_cast<int>(ctrl->GetInfoWidth())).arg(static_cast<int>(ctrl->GetInfoHeight())),
        QString::fromStdString(GetImageFormatName(ctrl->GetInfoFormat())),
        QString::fromStdString(GetColorDepthName(ctrl->GetInfoFormat(), ctrl->GetBitsPerPixel())));
 }

@@ -129,7 +129,7 @@ bool ConvertEntryFormat(CFD3Doc& doc, const std::vector<int>& entryIndices, QWid
     return false;
   }
   Conversion c;
-  c.pages = std::max(1, static_cast<int>(ctrl->GetDispid39()));
+  c.pages = std::max(1, static_cast<int>(ctrl->GetInfoPageCount()));
   ConvertDlg dialog(parent);
   dialog.formatCode = ctrl->GetInfoFormat();
   dialog.colourBits = ctrl->GetBitsPerPixel();

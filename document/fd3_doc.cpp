@@ -539,7 +539,7 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, cons
   if (progress) {
     thumbProgress = progress;
     loadInProgress = false;
-    engine->SetDispid7(true);
+    engine->SetProgressEvents(true);
   }
   ThumbInfo thumb;
   thumb.ItemNo = item.ItemNo;
@@ -549,7 +549,7 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, cons
     if (thumbProgress) thumbProgress->StepTo(from);
   });
   if (progress) {
-    engine->SetDispid7(false);
+    engine->SetProgressEvents(false);
     thumbProgress = nullptr;
     progress->StepTo(99);
   }

@@ -73,17 +73,8 @@ void ImageEngine::SetImageHandle(std::int32_t handle) { takeImage(img::findImage
 
 float ImageEngine::GetImageWidth() const { return image_ ? static_cast<float>(image_->width()) : 0.0f; }
 float ImageEngine::GetImageHeight() const { return image_ ? static_cast<float>(image_->height()) : 0.0f; }
-short ImageEngine::GetDispid12() const { return image_ ? static_cast<short>(image_->bitsPerPixel()) : 0; }
-short ImageEngine::GetDispid98() const { return image_ && image_->isGrey() ? 1 : 0; }
-
-void ImageEngine::SetDispid23(float width) {
-  dest_.setWidth(width);
-  notifyChanged();
-}
-void ImageEngine::SetDispid24(float height) {
-  dest_.setHeight(height);
-  notifyChanged();
-}
+short ImageEngine::GetImageBitsPerPixel() const { return image_ ? static_cast<short>(image_->bitsPerPixel()) : 0; }
+short ImageEngine::GetImageIsGrey() const { return image_ && image_->isGrey() ? 1 : 0; }
 
 void ImageEngine::SetXResolution(short dpi) {
   xRes_ = dpi;
@@ -349,8 +340,6 @@ short ImageEngine::GetFileInfo(const std::string& path, std::int32_t page, std::
   return img::kOk;
 }
 
-bool ImageEngine::IsOperationAvailable(short /*what*/) { return image_ != nullptr; }
-
 short ImageEngine::SaveMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size) {
   if (handle == nullptr || size == nullptr) return img::kErrorBadArgument;
   *handle = 0;
@@ -374,18 +363,10 @@ short ImageEngine::LoadMemory(std::int32_t handle, short bits, std::int32_t page
   return loadBytes(std::move(bytes), bits, page);
 }
 
-short ImageEngine::ClearRegion() { return image_ ? img::kOk : img::kErrorNoImage; }
-
 short ImageEngine::RotateDegrees(short degrees) {
   return Rotate(static_cast<std::int32_t>(degrees) * 100, 1, 0xFFFFFF);
 }
 
-short ImageEngine::SetLoadFilters(short, short, const std::string& filters) {
-  filters_ = filters;
-  return img::kOk;
-}
-
-short ImageEngine::SetExtraFilters(const std::string&) { return img::kOk; }
 
 // ---------------------------------------------------------------- saves of the hosted controls
 

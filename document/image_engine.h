@@ -6,22 +6,22 @@
 //   held image      LoadFile, LoadMemory, CreateBlank, GetImageHandle /
 //                   SetImageHandle (an image moves between engines by its
 //                   handle), heldImage, holdsImage, GetImageWidth/Height,
-//                   GetDispid12 (bits), GetDispid98 (grey), GetDibHandle
+//                   GetImageBitsPerPixel, GetImageIsGrey, GetDibHandle
 //   examining       GetFileInfo, then GetInfoFormat, GetBitsPerPixel,
-//                   GetDispid39/40/41/46 (pages, width, height, compression)
+//                   GetInfoPageCount, GetInfoWidth/Height
 //   resolution      GetXResolution / SetXResolution, GetYResolution / SetYResolution
-//   saving          SaveFile, SaveMemory; SaveToFile, SaveToMemory (the same,
-//                   then the TIFF Orientation repair, tiff_orientation.h);
-//                   ResolveSaveBits
+//   saving          SaveFile; SaveToFile, SaveToMemory (the saves of the
+//                   hosted controls: the palette format's colour reduction
+//                   first, the TIFF Orientation repair after,
+//                   tiff_orientation.h)
 //   clean-up        Despeckle, Invert, Deskew, ConvertToBits, ConvertToGrey,
-//                   ReduceColors (with SetPaletteEntry), ClearRegion,
-//                   IsOperationAvailable
+//                   ReduceColors (with SetPaletteEntry)
 //   geometry        Rotate, RotateDegrees, ResizeImage
 //   drawing         BeginDraw / EndDraw (a QPainter into the held image),
 //                   PrintImage (the held image onto a QPainter)
-//   display         the source and display rectangles and the display-only
-//                   properties (4, 7, 8, 20, 104), kept for the window that
-//                   shows the engine; the filters of the start-up settings
+//   display         SetSourceRect, SetDisplayRect and the display settings,
+//                   kept for the window that shows the engine;
+//                   SetLoadFilters, SetExtraFilters (start-up settings)
 //
 // Conventions kept from the imaging control: methods return a short, 0 for
 // success and a platform::imaging::kError... code otherwise; colours are
@@ -32,10 +32,8 @@
 //   Invert         black and white swap (the scan corrections use it on 1-bit pages)
 //   Deskew         straightens a page whose text lines are measurably skewed
 //   ConvertToBits  (bits, colour): reduces to that many bits (the viewer's binarise: 1)
-//   ClearRegion    the engine keeps no region, so it has nothing to do
-//   IsOperationAvailable (0): true while an image is held
 //
-// Bits per pixel of a save (SaveFile, SaveMemory, SaveToFile, SaveToMemory;
+// Bits per pixel of a save (SaveFile, SaveToFile, SaveToMemory;
 // the colour reduction before the palette format too):
 //   n > 0  that depth; the held image is converted when it has another
 //          (a format that cannot hold n writes its nearest depth)
@@ -83,39 +81,47 @@ class ImageEngine {
   // Called after every change of what a window would show; empty: none.
   void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
-  // properties
+  // The held image. Its handle is 0 when none is held; putting 0 discards it.
   std::int32_t GetImageHandle();
   void SetImageHandle(std::int32_t handle);
-  void SetDispid4(bool on) { dispid4_ = on; }
-  bool GetDispid4() const { return dispid4_; }
-  void SetDispid7(bool on) { progressEvents_ = on; }
-  short GetDispid8() const { return dispid8_; }
-  void SetDispid8(short value) { dispid8_ = value; }
-  float GetImageWidth() const;
+  float GetImageWidth() const;  // pixels; 0 without an image
   float GetImageHeight() const;
-  short GetDispid12() const;  // bits per pixel of the held image
-  void SetDispid20(bool on) { dispid20_ = on; }
-  float GetDispid21() const { return static_cast<float>(dest_.left()); }
-  float GetDispid22() const { return static_cast<float>(dest_.top()); }
-  float GetDispid23() const { return static_cast<float>(dest_.width()); }
-  void SetDispid23(float width);
-  float GetDispid24() const { return static_cast<float>(dest_.height()); }
-  void SetDispid24(float height);
-  float GetDispid31() const { return GetImageWidth(); }
-  float GetDispid32() const { return GetImageHeight(); }
+  short GetImageBitsPerPixel() const;  // 0 without an image
+  short GetImageIsGrey() const;        // non-zero for an image of grey levels
+
+  // The resolution in dpi: the held image's, or the examined file's after
+  // GetFileInfo (see the top of this file). Setting gives the held image that
+  // resolution, without changing it under another engine that shares it.
   short GetXResolution() const { return static_cast<short>(xRes_); }
   void SetXResolution(short dpi);
   short GetYResolution() const { return static_cast<short>(yRes_); }
   void SetYResolution(short dpi);
-  std::int32_t GetDispid39() const { return info_.pageCount; }
-  float GetDispid40() const { return static_cast<float>(info_.width); }
-  float GetDispid41() const { return static_cast<float>(info_.height); }
+
+  // The file last examined (GetFileInfo) or loaded.
+  std::int32_t GetInfoPageCount() const { return info_.pageCount; }
+  float GetInfoWidth() const { return static_cast<float>(info_.width); }
+  float GetInfoHeight() const { return static_cast<float>(info_.height); }
   short GetBitsPerPixel() const { return static_cast<short>(infoBits_); }
   short GetInfoFormat() const { return static_cast<short>(info_.format); }
-  std::string GetDispid46() const { return info_.compression; }
-  short GetDispid98() const;  // non-zero for an image of grey levels
-  void SetDispid104(short value) { dispid104_ = value; }
-  short GetDispid104() const { return dispid104_; }
+
+  // The size of the display rectangle (SetDisplayRect), in window pixels.
+  float GetDisplayWidth() const { return static_cast<float>(dest_.width()); }
+  float GetDisplayHeight() const { return static_cast<float>(dest_.height()); }
+
+  // Display settings. Grey scaling: the image view's smoothing of a reduced
+  // page, which it draws itself; it sets it and reads it back. The others
+  // are accepted and have nothing to do here: auto scroll (the image view
+  // scrolls its page itself and turns it off), auto size (every instance is
+  // made with it off, its owner sizes the window), progress events (on
+  // during a run of loads and saves on one engine; no load or save here
+  // reports progress).
+  void SetGreyScaling(short value) { greyScaling_ = value; }
+  short GetGreyScaling() const { return greyScaling_; }
+  void SetAutoScroll(bool) {}
+  void SetAutoSize(bool) {}
+  void SetProgressEvents(bool) {}
+
+  // One entry of the palette that ReduceColors uses with palette mode 16.
   void SetPaletteEntry(short index, std::int32_t colour);
 
   // methods
@@ -141,15 +147,13 @@ class ImageEngine {
   QRectF sourceRect() const { return source_; }
   QRectF displayRect() const { return dest_; }
   short GetFileInfo(const std::string& path, std::int32_t page, std::int32_t flags);
-  bool IsOperationAvailable(short what);
-  short SaveMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size);
   // Loads an image file held in a global-memory block (the catalogue's thumbnails).
   short LoadMemory(std::int32_t handle, short bits, std::int32_t page, std::int32_t pageCount, std::int32_t size);
-  short ClearRegion();
   short RotateDegrees(short degrees);
-  // Start-up settings of the file filters.
-  short SetLoadFilters(short a, short b, const std::string& filters);
-  short SetExtraFilters(const std::string& filters);
+  // Start-up settings of the file filters: accepted (0); the engine reads
+  // every format it knows whatever they name.
+  short SetLoadFilters(short, short, const std::string&) { return platform::imaging::kOk; }
+  short SetExtraFilters(const std::string&) { return platform::imaging::kOk; }
 
   // The saves of every hosted control: SaveFile and SaveMemory, preceded by
   // the palette format's colour reduction and followed by the repair of the
@@ -158,16 +162,17 @@ class ImageEngine {
   short SaveToFile(const std::string& path, short format, short bits, short quality, short multiPage);
   short SaveToMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size);
 
-  // The depth a save with `bits` writes in `format` (see the top of this
-  // file): n > 0 stays, 0 is grey for the grey-or-colour formats, otherwise
-  // the held image's depth.
-  short ResolveSaveBits(short format, short bits) const;
-
   // The held image as a QImage (null when none), for windows and tests.
   QImage heldImage() const;
   bool holdsImage() const { return image_ != nullptr; }
 
  private:
+  // SaveToMemory without the palette reduction and the repair.
+  short SaveMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size);
+  // The depth a save with `bits` writes in `format` (see the top of this
+  // file): n > 0 stays, 0 is grey for the grey-or-colour formats, otherwise
+  // the held image's depth.
+  short ResolveSaveBits(short format, short bits) const;
   short loadBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, short bits, int page);
   short replaceImage(platform::imaging::PixPtr pix);
   void takeImage(std::shared_ptr<platform::imaging::Image> image);
@@ -186,12 +191,7 @@ class ImageEngine {
   std::array<std::uint32_t, 256> palette_{};  // 0x00RRGGBB
   QRectF source_;
   QRectF dest_;
-  bool dispid4_ = false;
-  bool progressEvents_ = false;
-  bool dispid20_ = true;
-  short dispid8_ = 0;
-  short dispid104_ = 0;
-  std::string filters_;
+  short greyScaling_ = 0;
   QImage drawTarget_;
   std::unique_ptr<QPainter> drawPainter_;
   mutable QImage displayCache_;  // the held image for drawing; emptied when the image changes

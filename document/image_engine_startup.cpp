@@ -21,7 +21,7 @@ std::unique_ptr<ImageEngine> MakeImageEngine() {
 void SetImageEngineMaker(std::function<std::unique_ptr<ImageEngine>()> maker) { engineMaker() = std::move(maker); }
 
 void ApplyImageEngineSettings(ImageEngine& engine) {
-  engine.SetDispid20(false);
+  engine.SetAutoSize(false);
   engine.SetLoadFilters(16, 24, kLoadFilters);
   engine.SetExtraFilters(kExtraFilters);
 }

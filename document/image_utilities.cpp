@@ -215,7 +215,7 @@ std::uint32_t IsImportableImage(ImageEngine& engine, const std::string& path) {
                      inRange(code, 27, 29) || inRange(code, 74, 76) || inRange(code, 80, 88) ||
                      inRange(code, 93, 98);
   if (image) return kImportableImageClass;
-  if (code == 2 && engine.GetDispid39() == 1) return kImportableImageClass;
+  if (code == 2 && engine.GetInfoPageCount() == 1) return kImportableImageClass;
   return 0;
 }
 
@@ -396,7 +396,7 @@ StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, 
     GetSaveFormatRules(engine, path, choice.format, choice.bitsPerPixel, choice.quality, &choice.extension,
                        choice.keepSource, settings.bmpResolution);
   }
-  if (choice.bitsPerPixel == 8 && engine.GetDispid98() != 0) {
+  if (choice.bitsPerPixel == 8 && engine.GetImageIsGrey() != 0) {
     for (int i = 0; i < 256; ++i) engine.SetPaletteEntry(static_cast<short>(i), i * 0x010101);
     engine.ReduceColors(8, 0x10, 0, 256);
     applySettingsForClass(ColourClass::Grey, choice.format, choice.bitsPerPixel, choice.quality, choice.extension,
@@ -430,7 +430,7 @@ void ApplyScanCorrections(ImageEngine& engine, const ScanCorrections& c) {
       default: break;
     }
   }
-  if (c.invert != 0 && engine.GetDispid12() == 1) engine.Invert();
+  if (c.invert != 0 && engine.GetImageBitsPerPixel() == 1) engine.Invert();
   if (c.despeckle != 0) engine.Despeckle();
   if (c.deskew != 0) engine.Deskew();
 }
@@ -444,7 +444,7 @@ bool ScaleToThumbnail(ImageEngine& engine, ThumbInfo& thumb, const std::function
   int cellHeight = 0;
   ComputeThumbnailCell(static_cast<int>(engine.GetImageWidth()), static_cast<int>(engine.GetImageHeight()),
                        cellWidth, cellHeight, engine.GetXResolution(), engine.GetYResolution());
-  if (engine.GetDispid12() == 1) {
+  if (engine.GetImageBitsPerPixel() == 1) {
     // Scaling a 1-bit page straight to the cell loses thin strokes: scale to
     // four times the cell, go to grey, then resample.
     step(86, 95);

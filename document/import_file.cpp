@@ -297,7 +297,7 @@ class CFD3Doc::FileImport {
   // file expands into, the one bitmap of a "Kpx Draw" file.
   int countPages() {
     if (kind_ == ic::kKindImage) {
-      if (engine_->GetFileInfo(sourcePath_, 1, 0) == 0) pages_ = std::max(1, static_cast<int>(engine_->GetDispid39()));
+      if (engine_->GetFileInfo(sourcePath_, 1, 0) == 0) pages_ = std::max(1, static_cast<int>(engine_->GetInfoPageCount()));
     } else if (kind_ == ic::kKindZrvUni) {
       return expandZrvUni();
     } else if (kind_ == ic::kKindKpxDraw) {

@@ -329,7 +329,7 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
       if (kind == ic::kKindKpxDraw) classWord = ic::kOther;
       // An image registered in place is shown as one page: a file of more
       // pages is kept as a plain document.
-      if (kind == ic::kKindImage && engine->GetFileInfo(file, 2, 0) == 0 && engine->GetDispid39() >= 2)
+      if (kind == ic::kKindImage && engine->GetFileInfo(file, 2, 0) == 0 && engine->GetInfoPageCount() >= 2)
         classWord = ic::kOther;
       kind = classWord & ic::kKindMask;
 

@@ -153,7 +153,7 @@ std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, cons
       return broken();
     }
   } else {
-    bits = ctrl.GetDispid12();
+    bits = ctrl.GetImageBitsPerPixel();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) bits = 8;
   }
   const std::string target = targetName(source, folder, extension);

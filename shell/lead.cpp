@@ -29,7 +29,7 @@ void CLead::SetBackColor(std::int32_t colour) {
   update();
 }
 
-void CLead::SetDispid2(bool repaint) {
+void CLead::SetAutoRepaint(bool repaint) {
   repaint_ = repaint;
   if (repaint) update();
 }

@@ -2,15 +2,15 @@
 // CLead: the imaging control, a window that shows what its image engine
 // holds. Every image operation is the engine's (document/image_engine.h,
 // which lists them and the conventions: short result codes, 0x00BBGGRR
-// colours, the depths of a save); the control keeps the methods of the
-// dispatch identifiers the program uses, each handed to its engine, so that
-// a window's callers read as before. Code without a window holds an
-// ImageEngine of its own.
+// colours, the depths of a save); the control keeps the operations the
+// program uses, each handed to its engine, so that a window's callers read
+// as before. Code without a window holds an ImageEngine of its own.
 //
 // The window's own part: Create makes it a hidden child window; paintEvent
 // draws the engine's image from its source rectangle into its display
 // rectangle on the back colour; the engine's change notification repaints,
-// unless property 2 (SetDispid2) has turned repainting off.
+// unless SetAutoRepaint has turned repainting off. (The image view hides
+// its control and draws the page itself.)
 
 #include "document/image_engine.h"
 
@@ -42,41 +42,31 @@ class CLead : public QWidget {
 
   // properties of the window
   void SetBackColor(std::int32_t colour);
-  void SetDispid2(bool repaint);
+  void SetAutoRepaint(bool repaint);
 
   // properties of the engine
   std::int32_t GetImageHandle() { return engine_.GetImageHandle(); }
   void SetImageHandle(std::int32_t handle) { engine_.SetImageHandle(handle); }
-  void SetDispid4(bool on) { engine_.SetDispid4(on); }
-  bool GetDispid4() const { return engine_.GetDispid4(); }
-  void SetDispid7(bool on) { engine_.SetDispid7(on); }
-  short GetDispid8() const { return engine_.GetDispid8(); }
-  void SetDispid8(short value) { engine_.SetDispid8(value); }
+  void SetAutoScroll(bool on) { engine_.SetAutoScroll(on); }
+  void SetProgressEvents(bool on) { engine_.SetProgressEvents(on); }
+  short GetGreyScaling() const { return engine_.GetGreyScaling(); }
+  void SetGreyScaling(short value) { engine_.SetGreyScaling(value); }
   float GetImageWidth() const { return engine_.GetImageWidth(); }
   float GetImageHeight() const { return engine_.GetImageHeight(); }
-  short GetDispid12() const { return engine_.GetDispid12(); }
-  void SetDispid20(bool on) { engine_.SetDispid20(on); }
-  float GetDispid21() const { return engine_.GetDispid21(); }
-  float GetDispid22() const { return engine_.GetDispid22(); }
-  float GetDispid23() const { return engine_.GetDispid23(); }
-  void SetDispid23(float width) { engine_.SetDispid23(width); }
-  float GetDispid24() const { return engine_.GetDispid24(); }
-  void SetDispid24(float height) { engine_.SetDispid24(height); }
-  float GetDispid31() const { return engine_.GetDispid31(); }
-  float GetDispid32() const { return engine_.GetDispid32(); }
+  short GetImageBitsPerPixel() const { return engine_.GetImageBitsPerPixel(); }
+  void SetAutoSize(bool on) { engine_.SetAutoSize(on); }
+  float GetDisplayWidth() const { return engine_.GetDisplayWidth(); }
+  float GetDisplayHeight() const { return engine_.GetDisplayHeight(); }
   short GetXResolution() const { return engine_.GetXResolution(); }
   void SetXResolution(short dpi) { engine_.SetXResolution(dpi); }
   short GetYResolution() const { return engine_.GetYResolution(); }
   void SetYResolution(short dpi) { engine_.SetYResolution(dpi); }
-  std::int32_t GetDispid39() const { return engine_.GetDispid39(); }
-  float GetDispid40() const { return engine_.GetDispid40(); }
-  float GetDispid41() const { return engine_.GetDispid41(); }
+  std::int32_t GetInfoPageCount() const { return engine_.GetInfoPageCount(); }
+  float GetInfoWidth() const { return engine_.GetInfoWidth(); }
+  float GetInfoHeight() const { return engine_.GetInfoHeight(); }
   short GetBitsPerPixel() const { return engine_.GetBitsPerPixel(); }
   short GetInfoFormat() const { return engine_.GetInfoFormat(); }
-  std::string GetDispid46() const { return engine_.GetDispid46(); }
-  short GetDispid98() const { return engine_.GetDispid98(); }
-  void SetDispid104(short value) { engine_.SetDispid104(value); }
-  short GetDispid104() const { return engine_.GetDispid104(); }
+  short GetImageIsGrey() const { return engine_.GetImageIsGrey(); }
   void SetPaletteEntry(short index, std::int32_t colour) { engine_.SetPaletteEntry(index, colour); }
 
   // methods of the engine
@@ -114,18 +104,12 @@ class CLead : public QWidget {
   short GetFileInfo(const std::string& path, std::int32_t page, std::int32_t flags) {
     return engine_.GetFileInfo(path, page, flags);
   }
-  bool IsOperationAvailable(short what) { return engine_.IsOperationAvailable(what); }
-  short SaveMemory(std::int32_t* handle, short format, short bits, short quality, std::int32_t* size) {
-    return engine_.SaveMemory(handle, format, bits, quality, size);
-  }
   short LoadMemory(std::int32_t handle, short bits, std::int32_t page, std::int32_t pageCount, std::int32_t size) {
     return engine_.LoadMemory(handle, bits, page, pageCount, size);
   }
-  short ClearRegion() { return engine_.ClearRegion(); }
   short RotateDegrees(short degrees) { return engine_.RotateDegrees(degrees); }
   short SetLoadFilters(short a, short b, const std::string& filters) { return engine_.SetLoadFilters(a, b, filters); }
   short SetExtraFilters(const std::string& filters) { return engine_.SetExtraFilters(filters); }
-  short ResolveSaveBits(short format, short bits) const { return engine_.ResolveSaveBits(format, bits); }
   QImage heldImage() const { return engine_.heldImage(); }
   bool holdsImage() const { return engine_.holdsImage(); }
 

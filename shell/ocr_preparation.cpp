@@ -76,7 +76,7 @@ void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const
       engine.SetPaletteEntry(1, 0xFFFFFF);
       engine.ReduceColors(1, kPaletteModeUser, 0, 2);
     }
-    short bits = engine.GetDispid12();
+    short bits = engine.GetImageBitsPerPixel();
     if (bits == 16 || bits == 24 || bits == 32) {
       if (keepColour) bits = 24;
     } else if (bits != 1 && bits != 4 && bits != 8) {

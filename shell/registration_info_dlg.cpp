@@ -126,8 +126,8 @@ ImageFacts ExamineImageFile(ImageEngine& ctrl, const std::string& path, int bmpR
   facts.xResolution = QString::number(x);
   facts.yResolution = QString::number(y);
   facts.size = QStringLiteral("幅 %1 ピクセル x 高さ %2 ピクセル")
-                   .arg(static_cast<int>(ctrl.GetDispid40()))
-                   .arg(static_cast<int>(ctrl.GetDispid41()));
+                   .arg(static_cast<int>(ctrl.GetInfoWidth()))
+                   .arg(static_cast<int>(ctrl.GetInfoHeight()));
   std::string format, depth;
   GetImageDescription(ctrl, path, format, depth, bmpResolution);
   facts.format = QString::fromStdString(format);

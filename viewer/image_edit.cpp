@@ -95,7 +95,7 @@ bool ImageView::beginChange(bool sizeChange, int progressKind) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string undo = UndoFilePath();
   QDir().mkpath(QFileInfo(QString::fromStdString(undo)).absolutePath());
-  if (ctrl_->SaveFile(undo, img::format::kTiff, ctrl_->GetDispid12(), 2, 0) != img::kOk) {
+  if (ctrl_->SaveFile(undo, img::format::kTiff, ctrl_->GetImageBitsPerPixel(), 2, 0) != img::kOk) {
     QApplication::restoreOverrideCursor();
     platform::messageBox("元に戻すための画像を保存できませんでした。\n画像は変更されません。", platform::Buttons::Ok,
                          platform::Icon::Warning);
@@ -155,7 +155,7 @@ bool ImageView::ChangeResolution(int dpi) {
   const QSize size = imageSize();
   const auto w = static_cast<float>(static_cast<long long>(size.width()) * dpi / old);
   const auto h = static_cast<float>(static_cast<long long>(size.height()) * dpi / old);
-  ctrl_->ResizeImage(std::max(1.0f, w), std::max(1.0f, h), ctrl_->GetDispid12() == 1 ? 0 : 1);
+  ctrl_->ResizeImage(std::max(1.0f, w), std::max(1.0f, h), ctrl_->GetImageBitsPerPixel() == 1 ? 0 : 1);
   ctrl_->SetXResolution(static_cast<short>(dpi));
   ctrl_->SetYResolution(static_cast<short>(dpi));
   for (Annotation& a : annotations_) a.setRect(scaled(a.rect(), dpi, old));
@@ -331,7 +331,7 @@ bool ImageView::Undo() {
   const std::string swap = undo + "_";
   const QPoint offsets(horizontalScrollBar()->value(), verticalScrollBar()->value());
   // The current image goes aside first; without that copy nothing is swapped.
-  if (ctrl_->SaveFile(swap, img::format::kTiff, ctrl_->GetDispid12(), 2, 0) != img::kOk ||
+  if (ctrl_->SaveFile(swap, img::format::kTiff, ctrl_->GetImageBitsPerPixel(), 2, 0) != img::kOk ||
       ctrl_->LoadFile(undo, 0, 1, 1) != img::kOk) {
     QFile::remove(QString::fromStdString(swap));
     QApplication::restoreOverrideCursor();
@@ -380,7 +380,7 @@ bool ImageView::saveImage() {
   const QFileInfo target(QString::fromStdString(path_));
   const QString temp = target.absolutePath() + "/." + target.fileName() + ".saving";
   const std::string tempPath = temp.toStdString();
-  bool ok = ctrl_->SaveFile(tempPath, static_cast<short>(format_), ctrl_->GetDispid12(), static_cast<short>(quality_),
+  bool ok = ctrl_->SaveFile(tempPath, static_cast<short>(format_), ctrl_->GetImageBitsPerPixel(), static_cast<short>(quality_),
                             0) == img::kOk;
   if (ok) {
     CImageCtrl check;

@@ -44,8 +44,8 @@ ImageView::ImageView(QWidget* parent) : QAbstractScrollArea(parent) {
   made->Create("", 0, QRect(0, 0, 32, 32), viewport(), kControlId);
   ctrl_ = made.release();  // the viewport owns it now
   ApplyImagingControlSettings(ctrl_);
-  ctrl_->SetDispid8(kGrayScalingOn);
-  ctrl_->SetDispid4(false);
+  ctrl_->SetGreyScaling(kGrayScalingOn);
+  ctrl_->SetAutoScroll(false);
   ctrl_->hide();  // the view paints the page itself
 }
 
@@ -87,10 +87,10 @@ bool ImageView::hasImage() const { return state_ != kNoImage && !page_.isNull();
 QSize ImageView::imageSize() const { return page_.size(); }
 int ImageView::xResolution() const { return ctrl_->GetXResolution(); }
 int ImageView::yResolution() const { return ctrl_->GetYResolution(); }
-short ImageView::grayScaling() const { return ctrl_->GetDispid8(); }
+short ImageView::grayScaling() const { return ctrl_->GetGreyScaling(); }
 
 void ImageView::SetGrayScaling(short value) {
-  ctrl_->SetDispid8(value);
+  ctrl_->SetGreyScaling(value);
   smoothedStep_ = 0;
   viewport()->update();
 }
@@ -524,9 +524,9 @@ bool ImageView::CommandEnabled(int commandId) const {
     case vcmd::kDespeckle:
       return hasImage() && state_ != kReadOnly;
     case vcmd::kBinarise:
-      return hasImage() && state_ != kReadOnly && ctrl_->GetDispid12() != 1;
+      return hasImage() && state_ != kReadOnly && ctrl_->GetImageBitsPerPixel() != 1;
     case vcmd::kGreyScale:
-      return hasImage() && state_ != kReadOnly && ctrl_->GetDispid12() != 1 && ctrl_->GetDispid98() == 0;
+      return hasImage() && state_ != kReadOnly && ctrl_->GetImageBitsPerPixel() != 1 && ctrl_->GetImageIsGrey() == 0;
     default:
       return false;
   }

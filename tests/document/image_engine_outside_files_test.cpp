@@ -1,4 +1,4 @@
-// The imaging control on files as other programs write them: transparency,
+// The image engine on files as other programs write them: transparency,
 // depths that examining and loading must agree on, pages of a GIF, and
 // image data that cannot be decoded.
 
@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& os, const HeldCase& c) { return os << c.n
 
 class HeldAsExamined : public ::testing::TestWithParam<HeldCase> {};
 
-QColor at(ImageEngine& ctrl, int x, int y) { return ctrl.heldImage().pixelColor(x, y); }
+QColor at(ImageEngine& engine, int x, int y) { return engine.heldImage().pixelColor(x, y); }
 
 void expectNear(QColor actual, QColor expected, int tolerance, const char* what) {
   EXPECT_NEAR(actual.red(), expected.red(), tolerance) << what;
@@ -55,20 +55,20 @@ TEST_P(HeldAsExamined, TransparencyIsPaperAndDepthsAgree) {
   const std::string path = dir.file(colon == std::string::npos ? file : file.substr(colon + 1));
   ASSERT_TRUE(convert(c.args, colon == std::string::npos ? path : file.substr(0, colon + 1) + path));
 
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
-  EXPECT_EQ(ctrl.GetBitsPerPixel(), c.bits) << "examined";
-  ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
-  EXPECT_EQ(ctrl.GetDispid12(), c.bits) << "held";
-  EXPECT_EQ(ctrl.GetDispid98() != 0, c.grey);
-  expectNear(at(ctrl, 30, 15), Qt::white, 3, "transparent: paper");
-  expectNear(at(ctrl, 10, 8), Qt::black, 3, "opaque ink stays");
-  if (c.halfBlue) expectNear(at(ctrl, 30, 22), QColor(127, 127, 255), 4, "half-transparent blue on paper");
+  ImageEngine engine;
+  ASSERT_EQ(engine.GetFileInfo(path, 1, 0), 0);
+  EXPECT_EQ(engine.GetBitsPerPixel(), c.bits) << "examined";
+  ASSERT_EQ(engine.LoadFile(path, 0, 1, 1), 0);
+  EXPECT_EQ(engine.GetImageBitsPerPixel(), c.bits) << "held";
+  EXPECT_EQ(engine.GetImageIsGrey() != 0, c.grey);
+  expectNear(at(engine, 30, 15), Qt::white, 3, "transparent: paper");
+  expectNear(at(engine, 10, 8), Qt::black, 3, "opaque ink stays");
+  if (c.halfBlue) expectNear(at(engine, 30, 22), QColor(127, 127, 255), 4, "half-transparent blue on paper");
 
   // Saved in black and white (G4) and as a bitmap, the page stays a page.
   for (auto [format, bits] : {std::pair{29, 1}, std::pair{6, 0}}) {
     const std::string out = dir.file("out" + std::to_string(format));
-    ASSERT_EQ(ctrl.SaveToFile(out, static_cast<short>(format), static_cast<short>(bits), 0, 0), 0);
+    ASSERT_EQ(engine.SaveToFile(out, static_cast<short>(format), static_cast<short>(bits), 0, 0), 0);
     ImageEngine back;
     ASSERT_EQ(back.LoadFile(out, 0, 1, 1), 0);
     expectNear(at(back, 30, 15), Qt::white, 3, "saved: paper");
@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeldImage, BitmapWithUnusedFourthByteIsOpaque) {
   testsupport::TempDir dir;
   ASSERT_TRUE(convert("-size 40x30 xc:red -fill black -draw 'rectangle 5,5 20,12'", "PNG24:" + dir.file("a.png")));
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(dir.file("a.png"), 0, 1, 1), 0);
-  ASSERT_EQ(ctrl.SaveToFile(dir.file("a.bmp"), 6, 32, 0, 0), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(dir.file("a.png"), 0, 1, 1), 0);
+  ASSERT_EQ(engine.SaveToFile(dir.file("a.bmp"), 6, 32, 0, 0), 0);
   ImageEngine back;
   ASSERT_EQ(back.GetFileInfo(dir.file("a.bmp"), 1, 0), 0);
   EXPECT_EQ(back.GetBitsPerPixel(), 24);
@@ -119,22 +119,22 @@ TEST(HeldImage, EveryPageOfAGifLoads) {
                       "\\( -size 40x30 xc:white -fill red -draw 'circle 20,15 26,15' -fill blue "
                       "-draw 'rectangle 0,0 3,3' -colors 8 \\)",
                       path));
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
-  ASSERT_EQ(ctrl.GetDispid39(), 2);
+  ImageEngine engine;
+  ASSERT_EQ(engine.GetFileInfo(path, 1, 0), 0);
+  ASSERT_EQ(engine.GetInfoPageCount(), 2);
   const QColor expected[] = {Qt::black, Qt::red};
   const QPoint where[] = {QPoint(10, 8), QPoint(20, 15)};
   for (int page = 1; page <= 2; ++page) {
     SCOPED_TRACE(page);
-    ASSERT_EQ(ctrl.GetFileInfo(path, page, 0), 0);
-    const int examined = ctrl.GetBitsPerPixel();
-    ASSERT_EQ(ctrl.LoadFile(path, 0, page, 1), 0);
-    EXPECT_EQ(ctrl.GetDispid12(), examined);
-    expectNear(at(ctrl, where[page - 1].x(), where[page - 1].y()), expected[page - 1], 3, "the page's own picture");
-    expectNear(at(ctrl, 35, 25), Qt::white, 3, "paper");
+    ASSERT_EQ(engine.GetFileInfo(path, page, 0), 0);
+    const int examined = engine.GetBitsPerPixel();
+    ASSERT_EQ(engine.LoadFile(path, 0, page, 1), 0);
+    EXPECT_EQ(engine.GetImageBitsPerPixel(), examined);
+    expectNear(at(engine, where[page - 1].x(), where[page - 1].y()), expected[page - 1], 3, "the page's own picture");
+    expectNear(at(engine, 35, 25), Qt::white, 3, "paper");
   }
-  EXPECT_NE(ctrl.GetFileInfo(path, 3, 0), 0);
-  EXPECT_NE(ctrl.LoadFile(path, 0, 3, 1), 0);
+  EXPECT_NE(engine.GetFileInfo(path, 3, 0), 0);
+  EXPECT_NE(engine.LoadFile(path, 0, 3, 1), 0);
 }
 
 // Image data that cannot be decoded fails the load with the engine's
@@ -161,21 +161,21 @@ TEST(HeldImage, DataThatCannotBeDecodedFailsAtLoad) {
       {"progressive JPEG without its last scans", progressive.substr(0, progressive.size() * 2 / 3)},
       {"LZW TIFF with garbled strip data", garbledTiff},
   };
-  ImageEngine ctrl;
+  ImageEngine engine;
   for (const auto& [name, bytes] : damaged) {
     SCOPED_TRACE(name);
     const std::string path = dir.file("damaged");
     ASSERT_TRUE(testsupport::writeFile(path, bytes));
-    ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0) << "the headers are whole";
-    EXPECT_EQ(ctrl.LoadFile(path, 0, 1, 1), img::kErrorCorrupt);
-    EXPECT_FALSE(ctrl.holdsImage());
+    ASSERT_EQ(engine.GetFileInfo(path, 1, 0), 0) << "the headers are whole";
+    EXPECT_EQ(engine.LoadFile(path, 0, 1, 1), img::kErrorCorrupt);
+    EXPECT_FALSE(engine.holdsImage());
   }
 
   // A JPEG that lacks only its end marker has every row: it loads.
   const std::string path = dir.file("no-end.jpg");
   ASSERT_TRUE(testsupport::writeFile(path, jpeg.substr(0, jpeg.size() - 2)));
-  ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
-  EXPECT_EQ(ctrl.GetImageWidth(), 300);
+  ASSERT_EQ(engine.LoadFile(path, 0, 1, 1), 0);
+  EXPECT_EQ(engine.GetImageWidth(), 300);
 }
 
 }  // namespace

@@ -47,21 +47,21 @@ TEST_P(ExamineTest, ReportsFormatSizeDepthResolutionAndPages) {
     for (std::size_t at; (at = command.find("%f")) != std::string::npos;) command.replace(at, 2, path);
     ASSERT_TRUE(run(command));
   }
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.GetFileInfo(path, 1, 0), 0);
-  EXPECT_EQ(ctrl.GetInfoFormat(), c.format);
-  EXPECT_EQ(ctrl.GetDispid40(), c.width);
-  EXPECT_EQ(ctrl.GetDispid41(), c.height);
-  EXPECT_EQ(ctrl.GetBitsPerPixel(), c.bits);
-  EXPECT_EQ(ctrl.GetXResolution(), c.dpi);
-  EXPECT_EQ(ctrl.GetYResolution(), c.dpi);
-  EXPECT_EQ(ctrl.GetDispid39(), c.pages);
+  ImageEngine engine;
+  ASSERT_EQ(engine.GetFileInfo(path, 1, 0), 0);
+  EXPECT_EQ(engine.GetInfoFormat(), c.format);
+  EXPECT_EQ(engine.GetInfoWidth(), c.width);
+  EXPECT_EQ(engine.GetInfoHeight(), c.height);
+  EXPECT_EQ(engine.GetBitsPerPixel(), c.bits);
+  EXPECT_EQ(engine.GetXResolution(), c.dpi);
+  EXPECT_EQ(engine.GetYResolution(), c.dpi);
+  EXPECT_EQ(engine.GetInfoPageCount(), c.pages);
 
   // The file also loads, with the same size.
-  ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
-  EXPECT_EQ(ctrl.GetImageWidth(), c.width);
-  EXPECT_EQ(ctrl.GetImageHeight(), c.height);
-  EXPECT_FALSE(ctrl.heldImage().isNull());
+  ASSERT_EQ(engine.LoadFile(path, 0, 1, 1), 0);
+  EXPECT_EQ(engine.GetImageWidth(), c.width);
+  EXPECT_EQ(engine.GetImageHeight(), c.height);
+  EXPECT_FALSE(engine.heldImage().isNull());
 }
 
 const std::string kColour = imagingtest::colourPicture(120, 80);
@@ -121,7 +121,7 @@ struct Fixture : ::testing::Test {
 // ---------------------------------------------------------------- errors
 
 TEST_F(Fixture, FilesThatAreNoImagesFailWithoutHoldingAnything) {
-  ImageEngine ctrl;
+  ImageEngine engine;
   const std::string text = dir.file("note.txt");
   ASSERT_TRUE(testsupport::writeFile(text, "just some words, not a picture"));
   const std::string truncated = dir.file("cut.bmp");
@@ -132,15 +132,15 @@ TEST_F(Fixture, FilesThatAreNoImagesFailWithoutHoldingAnything) {
 
   for (const std::string& path : {text, truncated, dir.file("missing.png")}) {
     SCOPED_TRACE(path);
-    EXPECT_NE(ctrl.GetFileInfo(path, 1, 0), 0);
-    EXPECT_NE(ctrl.LoadFile(path, 0, 1, 1), 0);
-    EXPECT_FALSE(ctrl.holdsImage());
+    EXPECT_NE(engine.GetFileInfo(path, 1, 0), 0);
+    EXPECT_NE(engine.LoadFile(path, 0, 1, 1), 0);
+    EXPECT_FALSE(engine.holdsImage());
   }
   const std::string png = colourPng();
-  EXPECT_NE(ctrl.GetFileInfo(png, 2, 0), 0) << "a page the file does not have";
-  EXPECT_NE(ctrl.SaveFile(dir.file("x.bmp"), 6, 24, 0, 0), 0) << "nothing held";
-  ASSERT_EQ(ctrl.LoadFile(png, 0, 1, 1), 0);
-  EXPECT_NE(ctrl.SaveFile(dir.file("x.cmp"), 5, 24, 0, 0), 0) << "a format this control cannot write";
+  EXPECT_NE(engine.GetFileInfo(png, 2, 0), 0) << "a page the file does not have";
+  EXPECT_NE(engine.SaveFile(dir.file("x.bmp"), 6, 24, 0, 0), 0) << "nothing held";
+  ASSERT_EQ(engine.LoadFile(png, 0, 1, 1), 0);
+  EXPECT_NE(engine.SaveFile(dir.file("x.cmp"), 5, 24, 0, 0), 0) << "a format this engine cannot write";
   EXPECT_FALSE(testsupport::fileExists(dir.file("x.cmp")));
 }
 
@@ -162,11 +162,11 @@ class SaveTest : public Fixture, public ::testing::WithParamInterface<SaveCase> 
 
 TEST_P(SaveTest, WritesAFileOthersReadAndThatLoadsBack) {
   const SaveCase& c = GetParam();
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
-  const QImage before = ctrl.heldImage().convertToFormat(QImage::Format_RGB32);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
+  const QImage before = engine.heldImage().convertToFormat(QImage::Format_RGB32);
   const std::string out = dir.file(std::string("out.") + c.ext);
-  ASSERT_EQ(ctrl.SaveToFile(out, static_cast<short>(c.format), static_cast<short>(c.bits), 2, 0), 0);
+  ASSERT_EQ(engine.SaveToFile(out, static_cast<short>(c.format), static_cast<short>(c.bits), 2, 0), 0);
 
   // (the first image: ImageMagick shows a Photoshop file's layer as a second)
   EXPECT_EQ(identify("%m %w %h", out + "[0]"), std::string(c.identifyFormat) + " 120 80");
@@ -228,33 +228,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Fixture, PagesAreAddedToATiffFile) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
   const std::string out = dir.file("pages.tif");
-  ASSERT_EQ(ctrl.SaveToFile(out, 29, 1, 0, 0), 0);
-  ASSERT_EQ(ctrl.Rotate(9000, 1, 0xFFFFFF), 0);
-  ASSERT_EQ(ctrl.SaveToFile(out, 29, 1, 0, 1), 0);
+  ASSERT_EQ(engine.SaveToFile(out, 29, 1, 0, 0), 0);
+  ASSERT_EQ(engine.Rotate(9000, 1, 0xFFFFFF), 0);
+  ASSERT_EQ(engine.SaveToFile(out, 29, 1, 0, 1), 0);
   EXPECT_EQ(identify("%w %h;", out), "120 80;80 120;");
   ImageEngine back;
   ASSERT_EQ(back.GetFileInfo(out, 2, 0), 0);
-  EXPECT_EQ(back.GetDispid39(), 2);
-  EXPECT_EQ(back.GetDispid40(), 80);
+  EXPECT_EQ(back.GetInfoPageCount(), 2);
+  EXPECT_EQ(back.GetInfoWidth(), 80);
   ASSERT_EQ(back.LoadFile(out, 0, 2, 1), 0);
   EXPECT_EQ(back.GetImageWidth(), 80);
 
   // A page is never added to a file of another kind, which stays as it was.
   const std::string png = colourPng();
   const std::string before = testsupport::readFile(png);
-  EXPECT_NE(ctrl.SaveToFile(png, 29, 1, 0, 1), 0);
+  EXPECT_NE(engine.SaveToFile(png, 29, 1, 0, 1), 0);
   EXPECT_EQ(testsupport::readFile(png), before);
 }
 
 TEST_F(Fixture, PaletteFormatReducesTheHeldImageFirst) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
   const std::string out = dir.file("few.gif");
-  ASSERT_EQ(ctrl.SaveToFile(out, 2, 4, 0, 0), 0);
-  EXPECT_EQ(ctrl.GetDispid12(), 4) << "the held image itself was reduced";
+  ASSERT_EQ(engine.SaveToFile(out, 2, 4, 0, 0), 0);
+  EXPECT_EQ(engine.GetImageBitsPerPixel(), 4) << "the held image itself was reduced";
   EXPECT_LE(std::stoi(identify("%k", out)), 16);
 }
 
@@ -279,10 +279,10 @@ TEST_P(DefaultDepthTest, ZeroAndMinusOneKeepTheDepthTheFormatHolds) {
     source = dir.file("bilevel.tif");
     ASSERT_TRUE(convert(imagingtest::bilevelPicture(120, 80) + " -type bilevel -compress Group4", source));
   }
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(source, 0, 1, 1), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(source, 0, 1, 1), 0);
   const std::string out = dir.file(std::string("out.") + c.ext);
-  ASSERT_EQ(ctrl.SaveToFile(out, static_cast<short>(c.format), static_cast<short>(c.bits), 2, 0), 0);
+  ASSERT_EQ(engine.SaveToFile(out, static_cast<short>(c.format), static_cast<short>(c.bits), 2, 0), 0);
   ImageEngine back;
   ASSERT_EQ(back.GetFileInfo(out, 1, 0), 0);
   if (c.expectBits == 0) EXPECT_LE(back.GetBitsPerPixel(), 8);
@@ -303,17 +303,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DefaultDepthCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Fixture, ExaminingAnotherFileLeavesTheHeldImagesResolution) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);  // 200 dpi
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);  // 200 dpi
   const std::string other = dir.file("other.png");
   ASSERT_TRUE(convert(imagingtest::colourPicture(30, 20) + " -units PixelsPerInch -density 72", "PNG24:" + other));
-  ASSERT_EQ(ctrl.GetFileInfo(other, 1, 0), 0);
-  EXPECT_EQ(ctrl.GetXResolution(), 72) << "the examined file's values are reported";
+  ASSERT_EQ(engine.GetFileInfo(other, 1, 0), 0);
+  EXPECT_EQ(engine.GetXResolution(), 72) << "the examined file's values are reported";
   // Drawing into the held image and saving it keep the image's own 200 dpi.
-  ASSERT_NE(ctrl.BeginDraw(), nullptr);
-  ASSERT_EQ(ctrl.EndDraw(), 0);
+  ASSERT_NE(engine.BeginDraw(), nullptr);
+  ASSERT_EQ(engine.EndDraw(), 0);
   const std::string out = dir.file("drawn.bmp");
-  ASSERT_EQ(ctrl.SaveToFile(out, 6, 24, 0, 0), 0);
+  ASSERT_EQ(engine.SaveToFile(out, 6, 24, 0, 0), 0);
   ImageEngine back;
   ASSERT_EQ(back.GetFileInfo(out, 1, 0), 0);
   EXPECT_EQ(back.GetXResolution(), 200);
@@ -323,9 +323,9 @@ TEST_F(Fixture, ExaminingAnotherFileLeavesTheHeldImagesResolution) {
 // ---------------------------------------------------------------- geometry and depth
 
 TEST_F(Fixture, RotatesByQuartersExactlyAndBySmallAnglesOnWhite) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
-  const QImage original = ctrl.heldImage();
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
+  const QImage original = engine.heldImage();
   const QColor red = original.pixelColor(50, 30);  // inside the red square
   struct Quarter {
     int angle;
@@ -335,16 +335,16 @@ TEST_F(Fixture, RotatesByQuartersExactlyAndBySmallAnglesOnWhite) {
   for (Quarter q : {Quarter{9000, {80, 120}, {80 - 1 - 30, 50}}, Quarter{18000, {120, 80}, {120 - 1 - 50, 80 - 1 - 30}},
                     Quarter{27000, {80, 120}, {30, 120 - 1 - 50}}}) {
     ImageEngine turned;
-    turned.SetImageHandle(ctrl.GetImageHandle());
+    turned.SetImageHandle(engine.GetImageHandle());
     ASSERT_EQ(turned.Rotate(q.angle, 1, 0xFFFFFF), 0);
     const QImage shown = turned.heldImage();
     EXPECT_EQ(shown.size(), q.size) << q.angle;
     EXPECT_EQ(shown.pixelColor(q.redAt), red) << q.angle;
   }
-  EXPECT_EQ(ctrl.heldImage().size(), QSize(120, 80)) << "turning a handed-over image leaves the source";
+  EXPECT_EQ(engine.heldImage().size(), QSize(120, 80)) << "turning a handed-over image leaves the source";
 
-  ASSERT_EQ(ctrl.Rotate(500, 1, 0xFFFFFF), 0);
-  const QImage tilted = ctrl.heldImage();
+  ASSERT_EQ(engine.Rotate(500, 1, 0xFFFFFF), 0);
+  const QImage tilted = engine.heldImage();
   EXPECT_GT(tilted.width(), 120);
   EXPECT_GT(tilted.height(), 80);
   EXPECT_EQ(tilted.pixelColor(0, 0), QColor(Qt::white)) << "the new corners are white";
@@ -352,17 +352,17 @@ TEST_F(Fixture, RotatesByQuartersExactlyAndBySmallAnglesOnWhite) {
 }
 
 TEST_F(Fixture, ReducesToBlackAndWhiteAndToGreyLevels) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
-  EXPECT_EQ(ctrl.GetDispid12(), 24);
-  EXPECT_EQ(ctrl.GetDispid98(), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
+  EXPECT_EQ(engine.GetImageBitsPerPixel(), 24);
+  EXPECT_EQ(engine.GetImageIsGrey(), 0);
 
   ImageEngine grey;
-  grey.SetImageHandle(ctrl.GetImageHandle());
+  grey.SetImageHandle(engine.GetImageHandle());
   for (int i = 0; i < 256; ++i) grey.SetPaletteEntry(static_cast<short>(i), i * 0x010101);
   ASSERT_EQ(grey.ReduceColors(8, 16, 0, 256), 0);
-  EXPECT_EQ(grey.GetDispid12(), 8);
-  EXPECT_NE(grey.GetDispid98(), 0);
+  EXPECT_EQ(grey.GetImageBitsPerPixel(), 8);
+  EXPECT_NE(grey.GetImageIsGrey(), 0);
   const QColor g = grey.heldImage().pixelColor(50, 30);
   EXPECT_EQ(g.red(), g.green());
   EXPECT_EQ(g.green(), g.blue());
@@ -370,25 +370,25 @@ TEST_F(Fixture, ReducesToBlackAndWhiteAndToGreyLevels) {
   grey.SetPaletteEntry(0, 0);
   grey.SetPaletteEntry(1, 0xFFFFFF);
   ASSERT_EQ(grey.ReduceColors(1, 16, 0, 0), 0);
-  EXPECT_EQ(grey.GetDispid12(), 1);
+  EXPECT_EQ(grey.GetImageBitsPerPixel(), 1);
   EXPECT_EQ(grey.heldImage().pixelColor(15, 8), QColor(Qt::black));
   EXPECT_EQ(grey.heldImage().pixelColor(110, 75), QColor(Qt::white));
 
-  ASSERT_EQ(ctrl.ConvertToGrey(8), 0);
-  EXPECT_NE(ctrl.GetDispid98(), 0);
+  ASSERT_EQ(engine.ConvertToGrey(8), 0);
+  EXPECT_NE(engine.GetImageIsGrey(), 0);
 }
 
 TEST_F(Fixture, ResizesToTheAskedSize) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
   for (short flags : {0, 2}) {
     ImageEngine small;
-    small.SetImageHandle(ctrl.GetImageHandle());
+    small.SetImageHandle(engine.GetImageHandle());
     ASSERT_EQ(small.ResizeImage(31, 17, flags), 0);
     EXPECT_EQ(small.GetImageWidth(), 31);
     EXPECT_EQ(small.GetImageHeight(), 17);
   }
-  EXPECT_NE(ctrl.ResizeImage(0, 10, 2), 0);
+  EXPECT_NE(engine.ResizeImage(0, 10, 2), 0);
 }
 
 TEST_F(Fixture, ImagesMoveBetweenInstancesByHandle) {
@@ -412,16 +412,16 @@ TEST_F(Fixture, ImagesMoveBetweenInstancesByHandle) {
 }
 
 TEST_F(Fixture, ResolutionIsSetOnTheHeldImage) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
   ImageEngine other;
-  other.SetImageHandle(ctrl.GetImageHandle());
-  ctrl.SetXResolution(400);
-  ctrl.SetYResolution(400);
-  EXPECT_EQ(ctrl.GetXResolution(), 400);
+  other.SetImageHandle(engine.GetImageHandle());
+  engine.SetXResolution(400);
+  engine.SetYResolution(400);
+  EXPECT_EQ(engine.GetXResolution(), 400);
   EXPECT_EQ(other.GetXResolution(), 200) << "a shared image is not changed under another instance";
   const std::string out = dir.file("r.bmp");
-  ASSERT_EQ(ctrl.SaveToFile(out, 6, 24, 0, 0), 0);
+  ASSERT_EQ(engine.SaveToFile(out, 6, 24, 0, 0), 0);
   ASSERT_EQ(other.GetFileInfo(out, 1, 0), 0);
   EXPECT_EQ(other.GetXResolution(), 400);
 }
@@ -429,11 +429,11 @@ TEST_F(Fixture, ResolutionIsSetOnTheHeldImage) {
 // ---------------------------------------------------------------- memory, drawing
 
 TEST_F(Fixture, ThumbnailDataGoesThroughMemoryBlocks) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
-  ASSERT_EQ(ctrl.ResizeImage(60, 40, 2), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
+  ASSERT_EQ(engine.ResizeImage(60, 40, 2), 0);
   std::int32_t handle = 0, size = 0;
-  ASSERT_EQ(ctrl.SaveToMemory(&handle, 2, 8, 0, &size), 0);
+  ASSERT_EQ(engine.SaveToMemory(&handle, 2, 8, 0, &size), 0);
   ASSERT_NE(handle, 0);
   ASSERT_GT(size, 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(platform::globalLock(handle)), 4), "GIF8");
@@ -441,14 +441,14 @@ TEST_F(Fixture, ThumbnailDataGoesThroughMemoryBlocks) {
   ImageEngine back;
   ASSERT_EQ(back.LoadMemory(handle, 0, 1, 1, size), 0);
   EXPECT_EQ(back.GetImageWidth(), 60);
-  EXPECT_EQ(back.GetDispid12(), 8);
+  EXPECT_EQ(back.GetImageBitsPerPixel(), 8);
   EXPECT_TRUE(platform::globalFree(handle));
 }
 
 TEST_F(Fixture, DibHandleHoldsAPackedBitmap) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(colourPng(), 0, 1, 1), 0);
-  const std::int32_t dib = ctrl.GetDibHandle();
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(colourPng(), 0, 1, 1), 0);
+  const std::int32_t dib = engine.GetDibHandle();
   ASSERT_NE(dib, 0);
   const std::uint8_t* p = platform::globalLock(dib);
   EXPECT_EQ(p[0], 40) << "BITMAPINFOHEADER first";
@@ -459,19 +459,19 @@ TEST_F(Fixture, DibHandleHoldsAPackedBitmap) {
 }
 
 TEST_F(Fixture, DrawsIntoTheImageAndOntoAPainter) {
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.CreateBlank(800, 800, 24), 0);
-  QPainter* painter = ctrl.BeginDraw();
+  ImageEngine engine;
+  ASSERT_EQ(engine.CreateBlank(800, 800, 24), 0);
+  QPainter* painter = engine.BeginDraw();
   ASSERT_NE(painter, nullptr);
   painter->fillRect(QRect(100, 100, 50, 50), Qt::blue);
-  ASSERT_EQ(ctrl.EndDraw(), 0);
-  EXPECT_EQ(ctrl.heldImage().pixelColor(120, 120), QColor(Qt::blue));
-  EXPECT_EQ(ctrl.heldImage().pixelColor(10, 10), QColor(Qt::white));
+  ASSERT_EQ(engine.EndDraw(), 0);
+  EXPECT_EQ(engine.heldImage().pixelColor(120, 120), QColor(Qt::blue));
+  EXPECT_EQ(engine.heldImage().pixelColor(10, 10), QColor(Qt::white));
 
   QImage page(200, 200, QImage::Format_RGB32);
   page.fill(Qt::white);
   QPainter onPage(&page);
-  ASSERT_EQ(ctrl.PrintImage(&onPage, 0, 0, 200, 200), 0);
+  ASSERT_EQ(engine.PrintImage(&onPage, 0, 0, 200, 200), 0);
   onPage.end();
   EXPECT_EQ(page.pixelColor(31, 31), QColor(Qt::blue)) << "drawn scaled to the rectangle";
 }
@@ -491,25 +491,24 @@ TEST_F(Fixture, TellsItsListenerWhenWhatAWindowShowsChanges) {
   EXPECT_EQ(changesAfter([&] { ASSERT_EQ(engine.Invert(), 0); }), 1);
   EXPECT_EQ(changesAfter([&] { engine.SetSourceRect(0, 0, 10, 10); }), 1);
   EXPECT_EQ(changesAfter([&] { engine.SetDisplayRect(0, 0, 10, 10); }), 1);
-  EXPECT_EQ(changesAfter([&] { engine.SetDispid23(20); }), 1);
   EXPECT_EQ(changesAfter([&] { ASSERT_EQ(engine.SaveFile(dir.file("x.bmp"), 6, 24, 0, 0), 0); }), 0);
   EXPECT_EQ(changesAfter([&] { engine.SetImageHandle(0); }), 1);
 }
 
 TEST_F(Fixture, CleanUpStepsKeepTheImageSize) {
-  ImageEngine ctrl;
+  ImageEngine engine;
   const std::string path = dir.file("page.tif");
   ASSERT_TRUE(convert(imagingtest::bilevelPicture(300, 200) + " -type bilevel -compress Group4", path));
-  ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
-  ASSERT_EQ(ctrl.GetDispid12(), 1);
-  ASSERT_EQ(ctrl.Invert(), 0);
-  EXPECT_EQ(ctrl.heldImage().pixelColor(0, 0), QColor(Qt::black)) << "inverted";
-  ASSERT_EQ(ctrl.Invert(), 0);
-  ASSERT_EQ(ctrl.Despeckle(), 0);
-  ASSERT_EQ(ctrl.Deskew(), 0);
-  EXPECT_EQ(ctrl.GetImageWidth(), 300);
-  EXPECT_EQ(ctrl.GetImageHeight(), 200);
-  EXPECT_EQ(ctrl.heldImage().pixelColor(20, 20), QColor(Qt::black));
+  ASSERT_EQ(engine.LoadFile(path, 0, 1, 1), 0);
+  ASSERT_EQ(engine.GetImageBitsPerPixel(), 1);
+  ASSERT_EQ(engine.Invert(), 0);
+  EXPECT_EQ(engine.heldImage().pixelColor(0, 0), QColor(Qt::black)) << "inverted";
+  ASSERT_EQ(engine.Invert(), 0);
+  ASSERT_EQ(engine.Despeckle(), 0);
+  ASSERT_EQ(engine.Deskew(), 0);
+  EXPECT_EQ(engine.GetImageWidth(), 300);
+  EXPECT_EQ(engine.GetImageHeight(), 200);
+  EXPECT_EQ(engine.heldImage().pixelColor(20, 20), QColor(Qt::black));
 }
 
 }  // namespace

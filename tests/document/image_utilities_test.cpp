@@ -282,7 +282,7 @@ TEST_F(RulesFixture, ImportStorageOfAGreyImage) {
   EXPECT_EQ(choice.quality, 2);
   EXPECT_EQ(choice.extension, "jpg");
   EXPECT_FALSE(choice.keepSource);
-  EXPECT_EQ(ctrl.GetDispid12(), 8);
+  EXPECT_EQ(ctrl.GetImageBitsPerPixel(), 8);
 
   settings.autoCompression[1] = 0;
   choice = ChooseImportStorage(ctrl, path, ImportSource::ImageFile, settings);

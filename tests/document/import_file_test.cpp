@@ -190,7 +190,7 @@ TEST_F(ImportTest, AMultiPageG4TiffBecomesAStackOfSinglePages) {
     // Each page file holds its one page, not the whole source.
     ImageEngine probe;
     ASSERT_EQ(probe.GetFileInfo(folder + "/" + page.Title + ".tif", 1, 0), 0);
-    EXPECT_EQ(probe.GetDispid39(), 1);
+    EXPECT_EQ(probe.GetInfoPageCount(), 1);
     EXPECT_EQ(probe.GetInfoFormat(), 29);  // G4
   }
   // The same file again: the stack's title is taken, so its pages too.

@@ -158,15 +158,15 @@ TEST(SaveToFile, FaxKindsAreWrittenTopLeftAndReadableByLibtiff) {
   testsupport::TempDir dir;
   const std::string source = dir.file("in.png");
   ASSERT_TRUE(imagingtest::convert(imagingtest::bilevelPicture(64, 48), source));
-  ImageEngine ctrl;
-  ASSERT_EQ(ctrl.LoadFile(source, 0, 1, 1), 0);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(source, 0, 1, 1), 0);
   for (short format : {27, 28, 29}) {
     const std::string out = dir.file("f" + std::to_string(format) + ".tif");
-    ASSERT_EQ(ctrl.SaveToFile(out, format, 1, 0, 0), 0);
+    ASSERT_EQ(engine.SaveToFile(out, format, 1, 0, 0), 0);
     EXPECT_EQ(orientationOf(out), ORIENTATION_TOPLEFT) << format;
   }
   std::int32_t handle = 0, size = 0;
-  ASSERT_EQ(ctrl.SaveToMemory(&handle, 29, 1, 0, &size), 0);
+  ASSERT_EQ(engine.SaveToMemory(&handle, 29, 1, 0, &size), 0);
   EXPECT_GT(size, 8);
 }
 

@@ -42,8 +42,8 @@ TEST_F(Fixture, WindowShowsTheImageInItsDisplayRectangle) {
 #endif
   EXPECT_EQ(shot.pixelColor(75, 45), QColor(Qt::red)) << "(50, 30) of the image at 150 %";
   EXPECT_EQ(shot.pixelColor(235, 155), QColor(0x80, 0x80, 0x80)) << "background beyond the image";
-  ctrl.SetDispid2(false);
-  EXPECT_EQ(ctrl.GetDispid23(), 180.0f);
+  ctrl.SetAutoRepaint(false);
+  EXPECT_EQ(ctrl.GetDisplayWidth(), 180.0f);
 }
 
 
@@ -73,10 +73,10 @@ TEST_F(Fixture, ChangesOfTheEnginesImageRepaintUnlessRepaintingIsOff) {
   };
   EXPECT_GT(paintsAfter([&] { ctrl.engine().Invert(); }), 0) << "a change made on the engine itself";
   EXPECT_GT(paintsAfter([&] { ctrl.SetSourceRect(0, 0, 60, 40); }), 0);
-  ctrl.SetDispid2(false);
+  ctrl.SetAutoRepaint(false);
   EXPECT_EQ(paintsAfter([&] { ctrl.engine().Invert(); }), 0);
   EXPECT_EQ(paintsAfter([&] { ctrl.SetDisplayRect(0, 0, 60, 40); }), 0);
-  EXPECT_GT(paintsAfter([&] { ctrl.SetDispid2(true); }), 0) << "turning repainting on shows what changed";
+  EXPECT_GT(paintsAfter([&] { ctrl.SetAutoRepaint(true); }), 0) << "turning repainting on shows what changed";
 }
 
 }  // namespace

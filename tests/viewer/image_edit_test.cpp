@@ -207,7 +207,7 @@ TEST_F(ImageEditTest, QuestionsAndFormatChecksChangeNothingWhenRefused) {
   EXPECT_EQ(view.undoState(), ImageView::kNoUndo);
   // PNG holds one bit: binarising makes a 1-bit image with its ink in place.
   ASSERT_TRUE(view.Binarise());
-  EXPECT_EQ(view.control()->GetDispid12(), 1);
+  EXPECT_EQ(view.control()->GetImageBitsPerPixel(), 1);
   EXPECT_EQ(qGray(pixel(150, 150)), 0);
   EXPECT_EQ(qGray(pixel(10, 10)), 255);
 }

@@ -115,8 +115,8 @@ TEST(ViewerDialogs, TrimDialogShowsTheRegionWithItsProportionsAndLetsItGo) {
     QCoreApplication::processEvents();
     CImageCtrl* shown = dialog.control();
     EXPECT_EQ(shown->objectName(), QStringLiteral("ctl10451"));
-    EXPECT_FLOAT_EQ(shown->GetDispid23(), static_cast<float>(shown->width()));
-    EXPECT_NEAR(shown->GetDispid24(), shown->width() / 2.0, 1.0);  // 2:1 kept
+    EXPECT_FLOAT_EQ(shown->GetDisplayWidth(), static_cast<float>(shown->width()));
+    EXPECT_NEAR(shown->GetDisplayHeight(), shown->width() / 2.0, 1.0);  // 2:1 kept
     QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
     EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/trim_dialog.png")));
     dialog.reject();

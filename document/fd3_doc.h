@@ -1,8 +1,11 @@
 #pragma once
 // CFD3Doc: the application's one document. While a folder is shown it owns
 // that folder's open catalogue, the entry list the panes show, and its own
-// image engine. The views never hold a catalogue of the current
-// folder: they ask the document. Its state is its own: the views change it
+// image engine. The views never hold a catalogue of the current folder: they
+// ask the document. It opens no window: questions to the user go through the
+// message-box service, progress through ImportProgress and ProgressSink
+// (document_progress.h), and what it needs of the views through
+// DocumentViews (document_views.h). Its state is its own: the views change it
 // only through the operations below, and learn of every change through
 // DocumentObserver (document_observer.h), each the same way.
 //
@@ -38,8 +41,8 @@
 #include <string>
 #include <vector>
 
-class ImageEngine;
 class DocumentViews;
+class ImageEngine;
 class QWidget;
 
 class CFD3Doc : public QObject {

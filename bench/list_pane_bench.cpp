@@ -11,8 +11,8 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/document_observer.h"
-#include "shell/fd3_doc.h"
+#include "document/document_observer.h"
+#include "document/fd3_doc.h"
 #include "tests/support/test_env.h"
 
 

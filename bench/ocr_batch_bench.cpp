@@ -13,7 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/launch_documents.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_run.h"

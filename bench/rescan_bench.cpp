@@ -9,9 +9,9 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/progress_reporter.h"
-#include "shell/rescan_folder.h"
+#include "document/fd3_doc.h"
+#include "document/progress_reporter.h"
+#include "document/rescan_folder.h"
 #include "tests/support/test_env.h"
 
 

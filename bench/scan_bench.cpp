@@ -12,7 +12,7 @@
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
 #include "shell/scan_page_writer.h"
 #include "shell/scan_registration.h"

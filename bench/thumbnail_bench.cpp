@@ -5,7 +5,7 @@
 
 #include "platform/global_memory.h"
 #include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 #include "tests/platform/japanese_page.h"
 
 #include <QApplication>

@@ -13,9 +13,9 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_utilities.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
+#include "document/image_utilities.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "catalogue/folder_database.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
 #include "shell/registration_info_dlg.h"
@@ -49,12 +49,12 @@ void writeAttributes(FolderDatabase& db, int itemNo, const QString& creator, con
 struct PropertyTarget {
   FolderDatabase& db;
   std::string folder;
-  std::function<CImageCtrl*()> imagingControl;
+  std::function<ImageEngine*()> imagingControl;
 };
 
 ImageFacts factsOf(const PropertyTarget& target, const std::string& path, const ItemInfo& item, int bmpResolution) {
   if (item.ImageLevel != kImageLevelImage) return {};
-  CImageCtrl* ctrl = target.imagingControl ? target.imagingControl() : nullptr;
+  ImageEngine* ctrl = target.imagingControl ? target.imagingControl() : nullptr;
   return ctrl ? ExamineImageFile(*ctrl, path, bmpResolution) : ImageFacts{};
 }
 
@@ -168,8 +168,8 @@ void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWi
   PendingWorkScope busy(parent);
   if (!doc.OpenFolderDatabase(doc.EntryList().GetFolderPath())) return;
   const PropertyTarget target{doc.Database(), doc.EntryList().GetFolderPath(), [&doc] {
-                                doc.CreateImageCtrl(true);
-                                return doc.imageCtrl();
+                                doc.CreateImageEngine(true);
+                                return doc.imageEngine();
                               }};
   if (entry->isStack())
     showStackProperties(target, *entry, parent);
@@ -179,7 +179,7 @@ void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWi
 
 void ShowHitProperties(FolderDatabase& db, const std::string& folder, DisplayEntry& entry, CImageCtrl* ctrl,
                        QWidget* parent) {
-  const PropertyTarget target{db, folder, [ctrl] { return ctrl; }};
+  const PropertyTarget target{db, folder, [ctrl]() -> ImageEngine* { return ctrl ? &ctrl->engine() : nullptr; }};
   if (entry.isStack())
     showStackProperties(target, entry, parent);
   else

@@ -9,9 +9,9 @@
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/image_engine.h"
+#include "document/image_utilities.h"
 
 #include <QString>
 
@@ -44,7 +44,7 @@ std::string nameOf(const std::string& title, const std::string& ext) { return ex
 
 // Writes every page of source, converted, into target (a temporary file);
 // false after the message.
-bool writeConverted(CImageCtrl& ctrl, const std::string& source, const ConversionOptions& c, int pages,
+bool writeConverted(ImageEngine& ctrl, const std::string& source, const ConversionOptions& c, int pages,
                     const std::string& target) {
   for (int page = 1; page <= pages; ++page) {
     ctrl.SetImageHandle(0);
@@ -77,9 +77,9 @@ bool ExtensionDenotesFormat(const std::string& extension, int formatCode) {
   return false;
 }
 
-CImageCtrl* DocumentConversion::freshControl() {
-  doc_.CreateImageCtrl(true);
-  return doc_.imageCtrl();
+ImageEngine* DocumentConversion::freshControl() {
+  doc_.CreateImageEngine(true);
+  return doc_.imageEngine();
 }
 
 bool DocumentConversion::Examine(int entryIndex) {
@@ -92,7 +92,7 @@ bool DocumentConversion::Examine(int entryIndex) {
   if (!doc_.GetEntryRecords(*entry, stack, item_) || item_.ItemNo == 0 || item_.ImageLevel != kImageLevelImage)
     return false;
   path_ = platform::joinPath(folder_, nameOf(item_.Title, item_.Ext));
-  CImageCtrl* ctrl = freshControl();
+  ImageEngine* ctrl = freshControl();
   if (!ctrl) return false;
   if (ctrl->GetFileInfo(path_, 1, 0) != 0) {
     window_.BringForward();
@@ -133,7 +133,7 @@ bool DocumentConversion::Check(const ConversionOptions& options) {
 }
 
 bool DocumentConversion::Write() {
-  CImageCtrl* ctrl = freshControl();
+  ImageEngine* ctrl = freshControl();
   if (!ctrl) return false;
   if (!(keepName_ ? writeInPlace(*ctrl) : writeUnderNewName(*ctrl))) return false;
   // The thumbnail is made again from the converted file.
@@ -145,7 +145,7 @@ bool DocumentConversion::Write() {
   return true;
 }
 
-bool DocumentConversion::writeInPlace(CImageCtrl& ctrl) {
+bool DocumentConversion::writeInPlace(ImageEngine& ctrl) {
   // The converted file is written beside the old one and renamed over it:
   // the old file stays whole until the new one is.
   std::string temporary = platform::joinPath(folder_, ".brindel-convert-XXXXXX");
@@ -165,7 +165,7 @@ bool DocumentConversion::writeInPlace(CImageCtrl& ctrl) {
   return true;
 }
 
-bool DocumentConversion::writeUnderNewName(CImageCtrl& ctrl) {
+bool DocumentConversion::writeUnderNewName(ImageEngine& ctrl) {
   bool converted = true;
   const int rc = WriteNewFile(newPath_, [&](const std::string& temporary) {
     converted = writeConverted(ctrl, path_, chosen_, source_.pages, temporary);

@@ -29,7 +29,7 @@
 #include <string>
 
 class CFD3Doc;
-class CImageCtrl;
+class ImageEngine;
 class FileWorkWindow;
 
 // What Examine found in the file.
@@ -66,9 +66,9 @@ class DocumentConversion {
  private:
   // The document's control made afresh: one made earlier may have gone
   // while the user chose.
-  CImageCtrl* freshControl();
-  bool writeInPlace(CImageCtrl& ctrl);
-  bool writeUnderNewName(CImageCtrl& ctrl);
+  ImageEngine* freshControl();
+  bool writeInPlace(ImageEngine& ctrl);
+  bool writeUnderNewName(ImageEngine& ctrl);
 
   CFD3Doc& doc_;
   FileWorkWindow& window_;

@@ -2,7 +2,7 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <filesystem>
 #include <system_error>

@@ -5,9 +5,9 @@
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/image_engine.h"
+#include "document/image_utilities.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,8 +157,8 @@ bool DocumentExport::copy(const std::string& source, const std::string& target) 
 }
 
 bool DocumentExport::convert(const std::string& source, const std::string& target, bool addPage) {
-  doc_.CreateImageCtrl(true);
-  CImageCtrl* ctrl = doc_.imageCtrl();
+  doc_.CreateImageEngine(true);
+  ImageEngine* ctrl = doc_.imageEngine();
   if (!ctrl) return false;
   ctrl->SetImageHandle(0);
   if (ctrl->LoadFile(source, 0, 1, 1) != 0) {

@@ -29,7 +29,7 @@
 #include <vector>
 
 class CFD3Doc;
-class CImageCtrl;
+class ImageEngine;
 class FolderDatabase;
 struct DisplayEntry;
 

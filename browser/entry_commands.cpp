@@ -7,8 +7,8 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "platform/clock.h"
-#include "shell/entry_holder.h"
-#include "shell/image_utilities.h"
+#include "document/entry_holder.h"
+#include "document/image_utilities.h"
 
 #include <QString>
 

@@ -12,8 +12,8 @@
 #include "catalogue/catalogue_records.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "shell/entry_holder.h"
-#include "shell/image_utilities.h"
+#include "document/entry_holder.h"
+#include "document/image_utilities.h"
 #include "shell/launch_documents.h"
 #include "shell/ocr_run.h"
 

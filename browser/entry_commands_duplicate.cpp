@@ -11,8 +11,8 @@
 #include "catalogue/folder_database.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_holder.h"
-#include "shell/image_utilities.h"
+#include "document/entry_holder.h"
+#include "document/image_utilities.h"
 
 #include <algorithm>
 #include <memory>

@@ -10,9 +10,9 @@
 #include "platform/imaging/image_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_holder.h"
+#include "document/entry_holder.h"
 #include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +49,7 @@ bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpR
     int format = 0, bits = 0, quality = 0;
     std::string otherExtension;
     bool keepSource = true;
-    if (ok) GetSaveFormatRules(ctrl, path, format, bits, quality, &otherExtension, keepSource, bmpResolution);
+    if (ok) GetSaveFormatRules(ctrl.engine(), path, format, bits, quality, &otherExtension, keepSource, bmpResolution);
     // A format the file cannot be written back in would put another
     // format under the file's own extension.
     ok = ok && otherExtension.empty() && ctrl.Rotate(degrees * 100, 1, kWhite) == 0 &&

@@ -2,9 +2,9 @@
 
 #include <QWidget>  // before fd3_doc.h: its QPointer<QWidget> needs the whole class
 
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/progress_dialogs.h"
-#include "shell/rescan_folder.h"
+#include "document/rescan_folder.h"
 
 void Fd3DocAdapter::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag) {
   document_.LoadFolder(pathWithTrailingSlash, layoutFlag);

@@ -20,15 +20,15 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
+#include "document/image_engine.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
+#include "document/image_utilities.h"
 #include "shell/import_command.h"
 #include "shell/main_frame.h"
 #include "shell/progress_dialogs.h"
@@ -496,8 +496,8 @@ void CFD3View::ShowImageInfoInStatusBar(int entryIndex) {
     show({}, {}, {});
     return;
   }
-  doc.CreateImageCtrl(false);
-  CImageCtrl* ctrl = doc.imageCtrl();
+  doc.CreateImageEngine(false);
+  ImageEngine* ctrl = doc.imageEngine();
   const std::string path = platform::joinPath(folder, item.Ext.empty() ? item.Title : item.Title + "." + item.Ext);
   if (!ctrl || ctrl->GetFileInfo(path, 1, 0) != 0) {
     show(QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown));

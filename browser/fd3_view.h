@@ -24,8 +24,8 @@
 
 #include "browser/page_print.h"
 #include "browser/thumbnail_pane_wnd.h"
-#include "shell/document_observer.h"
-#include "shell/document_views.h"
+#include "document/document_observer.h"
+#include "document/document_views.h"
 #include "shell/frame_view.h"
 
 #include <QPoint>

@@ -12,7 +12,7 @@
 #include "browser/list_pane.h"
 #include "platform/paths.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/launch_documents.h"
 #include "shell/main_frame.h"
 #include "shell/ocr_run.h"

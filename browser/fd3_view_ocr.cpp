@@ -9,7 +9,7 @@
 #include "browser/pending_work_scope.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/launch_documents.h"
 #include "shell/main_frame.h"
 #include "shell/ocr_run.h"

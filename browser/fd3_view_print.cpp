@@ -10,8 +10,8 @@
 #include "catalogue/folder_database.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
 #include "shell/main_frame.h"
 

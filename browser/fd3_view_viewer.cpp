@@ -8,7 +8,7 @@
 #include "browser/list_pane.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/main_frame.h"
 
 #include <QApplication>

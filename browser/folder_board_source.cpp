@@ -3,8 +3,8 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
 #include "platform/paths.h"
-#include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/launch_documents.h"
 #include "shell/ocr_run.h"
@@ -163,9 +163,9 @@ bool FolderBoardSource::SortedOrder(int key, std::vector<board::EntryKey>& order
   return true;
 }
 
-CLead* FolderBoardSource::ImagingControl() {
-  document_.CreateImageCtrl(false);
-  return document_.imageCtrl();
+ImageEngine* FolderBoardSource::ImagingControl() {
+  document_.CreateImageEngine(false);
+  return document_.imageEngine();
 }
 
 void FolderBoardSource::ReportDbError(int code) {

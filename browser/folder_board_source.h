@@ -39,7 +39,7 @@ class FolderBoardSource : public ThumbnailBoardSource {
   std::unique_ptr<DocumentSelection> Selection(std::vector<int> indices) override;
   std::unique_ptr<OcrTextStore> OcrStore() override;
   bool SortedOrder(int key, std::vector<board::EntryKey>& order) override;
-  CLead* ImagingControl() override;
+  ImageEngine* ImagingControl() override;
   void ReportDbError(int code) override;
   void SetTitleEditing(bool editing) override;
   void ShowDocumentCount(int count) override;

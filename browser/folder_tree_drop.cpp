@@ -4,8 +4,8 @@
 #include "browser/folder_tree.h"
 #include "catalogue/file_utilities.h"
 #include "platform/paths.h"
-#include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
 #include "shell/import_command.h"
 
 #include <QDropEvent>

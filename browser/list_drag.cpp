@@ -5,7 +5,7 @@
 #include "catalogue/file_utilities.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
 

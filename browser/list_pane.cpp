@@ -9,9 +9,9 @@
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
 #include "shell/cp932_typing.h"
-#include "shell/entry_holder.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_utilities.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
+#include "document/image_utilities.h"
 
 #include <QApplication>
 #include <QClipboard>

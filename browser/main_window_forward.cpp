@@ -1,6 +1,6 @@
 #include "browser/main_window_forward.h"
 
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 #include "shell/kankyo_settings.h"
 #include "shell/lead.h"
 

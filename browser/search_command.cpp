@@ -5,7 +5,7 @@
 #include "browser/search_dlg.h"
 #include "browser/search_related_dlg.h"
 #include "catalogue/related_word_dictionary.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "browser/fd3_view.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "platform/user_interaction.h"

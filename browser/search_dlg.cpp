@@ -19,7 +19,7 @@
 #include "shell/app_profile.h"
 #include "shell/color_choice_dlg.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/launch_documents.h"
 #include "shell/import_dialogs.h"
@@ -210,7 +210,7 @@ class SearchHitSource : public ThumbnailBoardSource {
     return e && db_.SetFolderItemInfo(e->flags, item, mask) ? 0 : 1;
   }
   bool SortedOrder(int, std::vector<board::EntryKey>&) override { return false; }
-  CLead* ImagingControl() override { return nullptr; }
+  ImageEngine* ImagingControl() override { return nullptr; }
   void ReportDbError(int) override {}
   void SetTitleEditing(bool) override {}
   void ShowDocumentCount(int) override {}

@@ -15,7 +15,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/search_database.h"
 #include "shell/app_bar.h"
-#include "shell/entry_holder.h"
+#include "document/entry_holder.h"
 #include "shell/ocr_run.h"
 
 #include <QDialog>

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class CLead;
+class ImageEngine;
 struct DisplayEntry;
 struct ItemInfo;
 struct StackInfo;
@@ -49,8 +49,8 @@ class ThumbnailBoardSource : public EntrySource {
   // owner has no catalogue order: the board then sorts the entries itself.
   virtual bool SortedOrder(int key, std::vector<board::EntryKey>& order) = 0;
 
-  // The imaging control that renders pictures from files; may be null.
-  virtual CLead* ImagingControl() = 0;
+  // The image engine that renders pictures from files; may be null.
+  virtual ImageEngine* ImagingControl() = 0;
   // Set while a title is edited in place (the browser's keys give way).
   virtual void SetTitleEditing(bool editing) = 0;
   virtual void ShowDocumentCount(int count) = 0;

@@ -10,9 +10,9 @@
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
 #include "shell/command_ids.h"
-#include "shell/entry_holder.h"
+#include "document/entry_holder.h"
 #include "shell/page_select_dlg.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 
 #include "browser/file_icon.h"
 #include "catalogue/catalogue_records.h"
+#include "document/image_engine.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
-#include "shell/image_utilities.h"
-#include "shell/lead.h"
+#include "document/image_utilities.h"
 
 #include <QFileInfo>
 
@@ -41,7 +41,7 @@ bool StoredThumbnailUsable(const ThumbInfo& thumbnail, const std::string& path) 
   return !file.exists() || !thumbnail.ThumbDateTime.isValid() || file.lastModified() <= thumbnail.ThumbDateTime;
 }
 
-QImage RenderThumbnailFromFile(CLead& ctrl, const std::string& path, int bmpResolution) {
+QImage RenderThumbnailFromFile(ImageEngine& ctrl, const std::string& path, int bmpResolution) {
   if (ctrl.LoadFile(path, 0, 1, 1) != 0) return {};
   if (ctrl.GetInfoFormat() == kFormatBmp && ctrl.GetXResolution() == kBmpDefaultDpi && GetBmpResolution(path) == 0) {
     ctrl.SetXResolution(static_cast<short>(bmpResolution));
@@ -57,7 +57,7 @@ QImage RenderThumbnailFromFile(CLead& ctrl, const std::string& path, int bmpReso
   return image;
 }
 
-void MakeTilePicture(const PictureRequest& request, CLead* ctrl, FileIcon& picture) {
+void MakeTilePicture(const PictureRequest& request, ImageEngine* ctrl, FileIcon& picture) {
   picture.Free();
   const ThumbInfo* stored = request.thumbnail;
   if (stored && request.folderBoard && request.imageItem && !StoredThumbnailUsable(*stored, request.path))

@@ -16,7 +16,7 @@
 
 #include <string>
 
-class CLead;
+class ImageEngine;
 class FileIcon;
 struct ThumbInfo;
 
@@ -33,11 +33,11 @@ struct PictureRequest {
   int bmpResolution = 400;
 };
 
-void MakeTilePicture(const PictureRequest& request, CLead* imagingControl, FileIcon& picture);
+void MakeTilePicture(const PictureRequest& request, ImageEngine* imagingControl, FileIcon& picture);
 
 // Whether the stored thumbnail may stand for the file at path.
 bool StoredThumbnailUsable(const ThumbInfo& thumbnail, const std::string& path);
 
 // Page 1 of the file scaled to its thumbnail cell; null when it cannot be
 // loaded. The control holds nothing afterwards.
-QImage RenderThumbnailFromFile(CLead& imagingControl, const std::string& path, int bmpResolution);
+QImage RenderThumbnailFromFile(ImageEngine& imagingControl, const std::string& path, int bmpResolution);

@@ -2,7 +2,7 @@
 
 #include "shell/cp932_typing.h"
 #include "platform/sjis_codec.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QKeyEvent>
 

@@ -5,7 +5,7 @@
 // and unbinds all others, so every key is declared here once and works
 // exactly where its table holds.
 
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 
 #include <QKeyCombination>
 

@@ -6,7 +6,7 @@
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
 #include "shell/desktop_register_dlg.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/frame_view.h"
 #include "shell/shell_log.h"
 

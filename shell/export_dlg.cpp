@@ -5,7 +5,7 @@
 #include "catalogue/file_utilities.h"
 #include "platform/user_interaction.h"
 #include "shell/image_format_lists.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "shell/folder_intake.h"
 
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/progress_dialogs.h"
 
 #include "catalogue/file_utilities.h"

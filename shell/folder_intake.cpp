@@ -9,8 +9,8 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/import_file.h"
+#include "document/fd3_doc.h"
+#include "document/import_file.h"
 #include "shell/progress_dialogs.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "shell/handoff_documents.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/image_engine.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
+#include "document/fd3_doc.h"
 #include "shell/launch_program.h"
 
 #include <QDir>
@@ -58,9 +58,9 @@ bool writeListOrTell(const std::string& path, const std::vector<std::string>& li
   return false;
 }
 
-CLead* imagingControl(CFD3Doc& document) {
-  document.CreateImageCtrl(false);
-  return document.imageCtrl();
+ImageEngine* imagingControl(CFD3Doc& document) {
+  document.CreateImageEngine(false);
+  return document.imageEngine();
 }
 
 std::string workFolderOf(CFD3Doc& document) {
@@ -71,7 +71,7 @@ std::string workFolderOf(CFD3Doc& document) {
 }
 
 // Black-and-white copies of the images; unreadable ones are left out silently.
-std::vector<std::string> blackWhiteCopies(CLead* ctrl, const std::vector<std::string>& paths, const std::string& folder,
+std::vector<std::string> blackWhiteCopies(ImageEngine* ctrl, const std::vector<std::string>& paths, const std::string& folder,
                                           const std::string& extension, short format) {
   std::vector<std::string> converted;
   if (!ctrl) return converted;
@@ -130,7 +130,7 @@ bool WriteHandOffList(const std::string& path, const std::vector<std::string>& l
   return file.commit();
 }
 
-std::string ConvertImageToBmp(CLead& ctrl, const std::string& source, const std::string& folder, bool blackWhite,
+std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, const std::string& folder, bool blackWhite,
                               bool reportBroken, const std::string& extension, short format) {
   const auto broken = [&] {
     if (reportBroken) reportBrokenFile(source);
@@ -189,7 +189,7 @@ bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths) {
   DeleteFolderTree(ocrIn);
   QDir().mkpath(QString::fromStdString(ocrIn));
   std::vector<std::string> converted;
-  if (CLead* ctrl = imagingControl(document)) {
+  if (ImageEngine* ctrl = imagingControl(document)) {
     for (const std::string& path : paths) {
       const std::string target = ConvertImageToBmp(*ctrl, path, ocrIn, false, false);
       if (!target.empty()) converted.push_back(target);

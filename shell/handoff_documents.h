@@ -15,7 +15,7 @@
 #include <vector>
 
 class CFD3Doc;
-class CLead;
+class ImageEngine;
 
 enum class HandOffTarget { Lumora, Cardello, Penwise };
 
@@ -47,7 +47,7 @@ std::string ConvertedCopyName(const std::string& source, const std::string& fold
 // palette; otherwise the image keeps its depth (1, 4, 8, 16, 24 or 32 bits,
 // else 8) and a BMP source is copied as it is. Empty when the image cannot
 // be read (reportBroken shows "エラーが発生しました。..." then).
-std::string ConvertImageToBmp(CLead& ctrl, const std::string& source, const std::string& folder, bool blackWhite,
+std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, const std::string& folder, bool blackWhite,
                               bool reportBroken, const std::string& extension = ".BMP", short format = 6);
 
 // The hand-offs; true when the launcher was started. A missing application

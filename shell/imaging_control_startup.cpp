@@ -5,8 +5,6 @@
 #include "shell/lead.h"
 
 namespace {
-constexpr const char* kLoadFilters = "BMP,GIF,TIF,CMP,CUT,XBM,CAL,MPG,MAC,XPM,WMF,DIC,PNM,IMG,PCT,ICA";
-constexpr const char* kExtraFilters = "PLT";
 constexpr int kControlSide = 32;
 
 std::function<std::unique_ptr<CImageCtrl>()>& imageCtrlMaker() {
@@ -23,9 +21,7 @@ void SetImageCtrlMaker(std::function<std::unique_ptr<CImageCtrl>()> maker) { ima
 
 int ApplyImagingControlSettings(CLead* control) {
   if (control == nullptr) return 1;
-  control->SetAutoSize(false);
-  control->SetLoadFilters(16, 24, kLoadFilters);
-  control->SetExtraFilters(kExtraFilters);
+  ApplyImageEngineSettings(control->engine());
   return 0;
 }
 

@@ -6,6 +6,9 @@
 //   CreateImagingControl         creates and sets up; 0 success, 1 failure
 //                                (after telling the user)
 //   ApplyImagingControlSettings  the same settings on an instance that exists
+//                                (its engine's start-up settings)
+
+#include "document/image_engine_startup.h"
 
 #include <functional>
 #include <memory>
@@ -13,10 +16,6 @@
 class CImageCtrl;
 class CLead;
 class QWidget;
-
-inline constexpr const char* kImagingInitFailedMessage = "初期化に失敗しました。\nプログラムを終了します。";
-// When making the instance throws.
-inline constexpr const char* kImagingInitExceptionMessage = "初期化時に異常が発生しました。\nプログラムを終了します。";
 
 std::unique_ptr<CImageCtrl> MakeImageCtrl();
 // Replaces what MakeImageCtrl makes; an empty maker restores a plain CImageCtrl.

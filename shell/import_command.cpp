@@ -1,9 +1,9 @@
 #include "shell/import_command.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
 #include "shell/import_dialogs.h"
 #include "shell/kankyo_settings.h"
 #include "shell/progress_dialogs.h"

@@ -8,7 +8,7 @@
 //   ImportFileLoop     one file after the other under the import progress
 //                      dialog, catalogue writes batched, the folder reloaded
 
-#include "shell/import_file.h"
+#include "document/import_file.h"
 
 #include <QPoint>
 

@@ -2,30 +2,17 @@
 
 #include "shell/file_dialogs.h"
 
-#include "formats/html_page_document.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/lead.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cstdio>
-
-namespace {
-
-constexpr int kBrowserTextPixels = 16;
-
-}  // namespace
 
 // ------------------------------------------------------------------ CDlgImport
 
@@ -184,44 +171,4 @@ void ExtensionFilterDlg::accept() {
   for (int i = 0; i < chosen_->count(); ++i) patterns << chosen_->item(i)->text();
   result_ = patterns.join(QStringLiteral(", "));
   QDialog::accept();
-}
-
-// ------------------------------------------------------------------ HtmlDrawDlg
-
-HtmlDrawDlg::HtmlDrawDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("dlg231"));
-  setWindowTitle(QStringLiteral("HTMLイメージ抽出中..."));
-}
-
-void HtmlDrawDlg::SetSource(CLead* ctrl, const std::string& htmlPath) {
-  ctrl_ = ctrl;
-  path_ = htmlPath;
-}
-
-int HtmlDrawDlg::DoModal() {
-  const std::int64_t start = platform::monotonicMs();
-  const PageLimits limits = limits_;
-  PageSource source;
-  if (!ctrl_ || !readPageSource(path_, limits, source)) return QDialog::Rejected;
-  // A thumbnail shows the top of the page: the rest is not laid out.
-  if (static_cast<std::size_t>(source.html.size()) > limits.drawnTextChars)
-    source.html.truncate(static_cast<qsizetype>(limits.drawnTextChars));
-  HtmlPageDocument document(source, limits, start);
-  // Text at the size a browser gives it on a page 800 pixels wide.
-  QFont font = document.defaultFont();
-  font.setPixelSize(kBrowserTextPixels);
-  document.setDefaultFont(font);
-  document.setPage(source.html);
-  document.setTextWidth(kSide);
-  ctrl_->SetImageHandle(0);
-  if (ctrl_->CreateBlank(kSide, kSide, 24) != 0) return QDialog::Rejected;
-  QPainter* painter = ctrl_->BeginDraw();
-  if (!painter) return QDialog::Rejected;
-  painter->fillRect(QRect(0, 0, kSide, kSide), Qt::white);
-  painter->setClipRect(QRect(0, 0, kSide, kSide));
-  document.drawContents(painter, QRectF(0, 0, kSide, kSide));
-  ctrl_->EndDraw();
-  loaded_ = document.loaded();
-  refused_ = document.refused();
-  return QDialog::Accepted;
 }

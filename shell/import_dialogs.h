@@ -4,19 +4,9 @@
 //   CDlgImport          the import file dialog: several files, refused when
 //                       more are chosen than the folder can still take
 //   ExtensionFilterDlg  "拡張子の指定": builds a list of file patterns
-//   HtmlDrawDlg         draws a web page or a mail into the image of an
-//                       imaging control, for the page's thumbnail
 //
-// HtmlDrawDlg draws with QTextDocument (html_page_document.h): a thumbnail
-// of the page's text, tables, style sheets and pictures at 800 x 800 pixels,
-// the pictures and style sheets of a page from its own folder, those of an
-// archive or a mail from its own parts; no scripts, nothing fetched from the
-// network, every file read through the guarded reader, and the whole drawing
-// within a time limit after which the page is drawn as far as it came. Since
-// that drawing completes at once there is no ready state to wait for:
-// DoModal draws and ends without showing itself.
-
-#include "formats/html_page_document.h"
+// The web page's thumbnail of an import is drawn without a dialog
+// (html_page_drawing.h).
 
 #include <QDialog>
 #include <QFileDialog>
@@ -25,7 +15,6 @@
 #include <string>
 #include <vector>
 
-class CLead;
 class QListWidget;
 class QPushButton;
 
@@ -83,27 +72,4 @@ class ExtensionFilterDlg : public QDialog {
   QListWidget* chosen_;
   QPushButton* add_;
   QPushButton* delete_;
-};
-
-class HtmlDrawDlg : public QDialog {
-  Q_OBJECT
- public:
-  static constexpr int kSide = 800;
-  explicit HtmlDrawDlg(QWidget* parent = nullptr);
-  void SetSource(CLead* ctrl, const std::string& htmlPath);
-  // Accepted when the page was drawn into the control's image; Rejected
-  // when the page could not be read (no message: the caller decides).
-  int DoModal();
-  // Resources the last drawing read, and those it refused (out of reach,
-  // too large, not a picture, or past the time limit).
-  int loadedResources() const { return loaded_; }
-  int refusedResources() const { return refused_; }
-  void SetLimits(const PageLimits& limits) { limits_ = limits; }
-
- private:
-  CLead* ctrl_ = nullptr;
-  std::string path_;
-  PageLimits limits_;
-  int loaded_ = 0;
-  int refused_ = 0;
 };

@@ -2,13 +2,13 @@
 
 #include "catalogue/folder_database.h"
 #include "catalogue/search_database.h"
+#include "document/image_engine.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
 #include "shell/fd3_app.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
+#include "document/fd3_doc.h"
 #include "shell/mail_documents.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ bool isImage(const ItemInfo& page) { return page.ImageLevel == kImageLevelImage;
 // digit and what the file is.
 enum class Handling { Plain, Text, Recognise, CopyBmp, BlackWhiteBmp };
 
-Handling classify(CLead* ctrl, const std::string& path, int code, const ItemInfo& page) {
+Handling classify(ImageEngine* ctrl, const std::string& path, int code, const ItemInfo& page) {
   if (code % 1000 == 0) return Handling::Plain;
   if (!ctrl || ctrl->GetFileInfo(path, 1, 0) != 0) return Handling::Plain;
   switch (Preparation(code)) {
@@ -241,10 +241,10 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
   if (document) document->DeleteTempFolder();
   std::vector<SelectedDocument> documents;
   if (!selection.Read(documents)) return;
-  CLead* ctrl = nullptr;
+  ImageEngine* ctrl = nullptr;
   if (document && application.code % 1000 != 0) {
-    document->CreateImageCtrl(false);
-    ctrl = document->imageCtrl();
+    document->CreateImageEngine(false);
+    ctrl = document->imageEngine();
   }
   // A stack gives all its pages to an application that takes several
   // files, else only its current page.

@@ -15,7 +15,7 @@
 #include "shell/command_ids.h"
 #include "shell/desktop_bar_controller.h"
 #include "shell/frame_icons.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/frame_view.h"
 #include "shell/imaging_control_startup.h"
 #include "shell/lead.h"

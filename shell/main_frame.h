@@ -23,8 +23,8 @@
 
 #include "shell/app_bar_controller.h"
 #include "shell/desktop_bar_controller.h"
-#include "shell/document_observer.h"
-#include "shell/fd3_doc.h"
+#include "document/document_observer.h"
+#include "document/fd3_doc.h"
 #include "shell/intake_controller.h"
 #include "shell/kankyo_settings.h"
 #include "shell/scan_controller.h"

@@ -1,13 +1,13 @@
 #include "shell/ocr_preparation.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/image_engine.h"
+#include "document/image_utilities.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
 #include "shell/handoff_documents.h"
-#include "shell/image_utilities.h"
 #include "shell/launch_documents.h"
-#include "shell/image_ctrl.h"
 
 #include <QDir>
 
@@ -57,26 +57,26 @@ std::string PrepareOcrFolder() {
   return QDir().mkpath(QString::fromStdString(folder)) ? folder : std::string();
 }
 
-void PrepareImagesForOcr(CLead& ctrl, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
+void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
                          bool keepColour, int bmpResolution, const std::function<void(int)>& onImage) {
   std::vector<OcrPage> prepared;
   prepared.reserve(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (onImage) onImage(static_cast<int>(i));
     OcrPage page = std::move(pages[i]);
-    if (ctrl.LoadFile(page.source, 0, 1, 1) != 0) continue;
-    if (ctrl.GetInfoFormat() == kFormatBmp && ctrl.GetXResolution() == kBmpUnstatedDpi &&
+    if (engine.LoadFile(page.source, 0, 1, 1) != 0) continue;
+    if (engine.GetInfoFormat() == kFormatBmp && engine.GetXResolution() == kBmpUnstatedDpi &&
         GetBmpResolution(page.source) == 0 && bmpResolution > 0) {
-      ctrl.SetXResolution(static_cast<short>(bmpResolution));
-      ctrl.SetYResolution(static_cast<short>(bmpResolution));
+      engine.SetXResolution(static_cast<short>(bmpResolution));
+      engine.SetYResolution(static_cast<short>(bmpResolution));
     }
-    page.resolution = std::clamp<int>(ctrl.GetXResolution(), kLowestDpi, kHighestDpi);
+    page.resolution = std::clamp<int>(engine.GetXResolution(), kLowestDpi, kHighestDpi);
     if (!keepGrey) {
-      ctrl.SetPaletteEntry(0, 0x000000);
-      ctrl.SetPaletteEntry(1, 0xFFFFFF);
-      ctrl.ReduceColors(1, kPaletteModeUser, 0, 2);
+      engine.SetPaletteEntry(0, 0x000000);
+      engine.SetPaletteEntry(1, 0xFFFFFF);
+      engine.ReduceColors(1, kPaletteModeUser, 0, 2);
     }
-    short bits = ctrl.GetImageBitsPerPixel();
+    short bits = engine.GetImageBitsPerPixel();
     if (bits == 16 || bits == 24 || bits == 32) {
       if (keepColour) bits = 24;
     } else if (bits != 1 && bits != 4 && bits != 8) {
@@ -84,8 +84,8 @@ void PrepareImagesForOcr(CLead& ctrl, std::vector<OcrPage>& pages, const std::st
     }
     const bool jpeg = keepColour && bits == 24;
     const std::string target = ConvertedCopyName(page.source, ocrIn, jpeg ? ".JPG" : ".BMP");
-    const short saved = jpeg ? ctrl.SaveFile(target, kFormatJpeg, 24, 2, 0) : ctrl.SaveFile(target, kFormatBmp, bits, 0, 0);
-    ctrl.SetImageHandle(0);
+    const short saved = jpeg ? engine.SaveFile(target, kFormatJpeg, 24, 2, 0) : engine.SaveFile(target, kFormatBmp, bits, 0, 0);
+    engine.SetImageHandle(0);
     if (saved != 0) continue;
     page.prepared = target;
     prepared.push_back(std::move(page));
@@ -93,21 +93,21 @@ void PrepareImagesForOcr(CLead& ctrl, std::vector<OcrPage>& pages, const std::st
   pages = std::move(prepared);
 }
 
-int CFD3Doc::PrepareSelectionForOcr(const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages,
-                                    bool keepGrey, bool keepColour, int limit, bool limitOn) {
+int PrepareSelectionForOcr(CFD3Doc& document, const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages,
+                           bool keepGrey, bool keepColour, int limit, bool limitOn) {
   pages.clear();
-  if (entries.GetCount() == 0) return 0;
-  CreateImageCtrl(true);
-  const std::string folder = entries.GetFolderPath();
-  if (folder.empty() || !OpenFolderDatabase(folder)) {
+  if (document.EntryList().GetCount() == 0) return 0;
+  document.CreateImageEngine(true);
+  const std::string folder = document.EntryList().GetFolderPath();
+  if (folder.empty() || !document.OpenFolderDatabase(folder)) {
     platform::messageBox("パスが不正です。(DSOPB:01)", platform::Buttons::Ok, platform::Icon::Warning);
     return 0;
   }
   const std::string ocrIn = PrepareOcrFolder();
-  FolderSelection selection(*this, selectedEntries);
+  FolderSelection selection(document, selectedEntries);
   CollectOcrPages(selection, pages, limitOn ? static_cast<std::size_t>(std::max(limit, 0)) : pages.max_size());
   const int collected = static_cast<int>(pages.size());
-  if ((!limitOn || collected <= limit) && imageCtrl() && !ocrIn.empty())
-    PrepareImagesForOcr(*imageCtrl(), pages, ocrIn, keepGrey, keepColour, bmpResolution_);
+  if ((!limitOn || collected <= limit) && document.imageEngine() && !ocrIn.empty())
+    PrepareImagesForOcr(*document.imageEngine(), pages, ocrIn, keepGrey, keepColour, document.BmpResolution());
   return collected;
 }

@@ -6,6 +6,7 @@
 //   PrepareOcrFolder      "ocrin", emptied
 //   PrepareImagesForOcr   each image converted; one that cannot be loaded
 //                         leaves the run
+//   PrepareSelectionForOcr  the three for the selected entries of a document
 
 #include "shell/ocr_batch.h"
 
@@ -14,7 +15,8 @@
 #include <string>
 #include <vector>
 
-class CLead;
+class ImageEngine;
+class CFD3Doc;
 class DocumentSelection;
 
 // The image pages (ImageLevel 1) of the selected documents, a stack's in
@@ -35,5 +37,12 @@ std::string PrepareOcrFolder();
 // as JPEG). A page that cannot be loaded is dropped from the list, so
 // nothing is ever written under its name. onImage(i) runs before image i
 // (0-based) and may pump events.
-void PrepareImagesForOcr(CLead& ctrl, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
+void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
                          bool keepColour, int bmpResolution, const std::function<void(int)>& onImage = {});
+
+// The selected entries' image pages for an OCR run: "ocrin" emptied, the
+// pages collected (stamped as accessed) and, unless limitOn and there are
+// more than limit, converted into it by the document's engine. The number of
+// pages collected; 0 with no entries or when the catalogue cannot be opened.
+int PrepareSelectionForOcr(CFD3Doc& document, const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages,
+                           bool keepGrey, bool keepColour, int limit, bool limitOn);

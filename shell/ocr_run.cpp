@@ -1,13 +1,13 @@
 #include "shell/ocr_run.h"
 
 #include "catalogue/search_database.h"
+#include "document/image_engine.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
-#include "shell/image_ctrl.h"
 #include "shell/ocr_control_host.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"
@@ -137,18 +137,18 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask)
 bool prepare(std::vector<OcrPage>& pages, CFD3Doc& document, const OcrRunFlags& flags, const OcrRunSettings& settings,
              OcrReading reading, QWidget* parent) {
   const std::string ocrIn = PrepareOcrFolder();
-  document.CreateImageCtrl(true);
-  CLead* ctrl = document.imageCtrl();
-  if (ocrIn.empty() || !ctrl) return false;
+  document.CreateImageEngine(true);
+  ImageEngine* engine = document.imageEngine();
+  if (ocrIn.empty() || !engine) return false;
   if (reading == OcrReading::Interactive) {
-    PrepareImagesForOcr(*ctrl, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution);
+    PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution);
     return true;
   }
   GeneralProgressDlg progress;
   progress.setWindowTitle(QString::fromUtf8(kCaption));
   progress.Create(parent);
   progress.SetMessage(QStringLiteral("OCR準備中..."));
-  PrepareImagesForOcr(*ctrl, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution, [&](int i) {
+  PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution, [&](int i) {
     progress.SetSubMessage(QStringLiteral("%1 件目").arg(i + 1));
     progress.PumpAndCheckCancel();
   });

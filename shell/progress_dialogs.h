@@ -20,7 +20,7 @@
 // (transient for its owner): a child window would be disabled with the owner.
 // Texts are set only when they change, so unchanged steps do not flicker.
 
-#include "shell/document_progress.h"
+#include "document/document_progress.h"
 
 #include <QDialog>
 #include <QPointer>

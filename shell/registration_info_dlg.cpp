@@ -1,10 +1,10 @@
 #include "shell/registration_info_dlg.h"
 
+#include "document/image_engine.h"
 #include "platform/clock.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/image_utilities.h"
-#include "shell/lead.h"
+#include "document/image_utilities.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -114,7 +114,7 @@ QDialogButtonBox* addButtons(QDialog* dialog, QFormLayout* form) {
 
 }  // namespace
 
-ImageFacts ExamineImageFile(CLead& ctrl, const std::string& path, int bmpResolution) {
+ImageFacts ExamineImageFile(ImageEngine& ctrl, const std::string& path, int bmpResolution) {
   ImageFacts facts;
   if (ctrl.GetFileInfo(path, 1, 0) != 0) {
     facts.size = facts.format = facts.colours = QString::fromUtf8(kUnknown);

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-class CLead;
+class ImageEngine;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,7 +39,7 @@ struct ImageFacts {
 // What the property dialogs show of an image file. A BMP that reads as the
 // default 150 dpi while its header states none gets bmpResolution. A file
 // that cannot be examined: empty resolutions, the rest "不明".
-ImageFacts ExamineImageFile(CLead& ctrl, const std::string& path, int bmpResolution);
+ImageFacts ExamineImageFile(ImageEngine& ctrl, const std::string& path, int bmpResolution);
 QString FormatYmdText(int ymd);
 
 // The page part shared by both dialogs: attributes, issue date, the dates

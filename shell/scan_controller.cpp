@@ -5,7 +5,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
 #include "shell/progress_dialogs.h"
 #include "shell/shell_log.h"

@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
 #include "shell/progress_dialogs.h"

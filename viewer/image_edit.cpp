@@ -10,7 +10,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 #include "viewer/viewer_dialogs.h"
 
 #include <QApplication>
@@ -410,7 +410,7 @@ void ImageView::rebuildThumbnail() {
   if (copy.LoadFile(path_, 0, 1, 1) != img::kOk) return;
   ThumbInfo thumb;
   thumb.ItemNo = itemNo_;
-  if (ScaleToThumbnail(copy, thumb)) db_->SetThumbInfo(thumb);
+  if (ScaleToThumbnail(copy.engine(), thumb)) db_->SetThumbInfo(thumb);
 }
 
 bool ImageView::SaveDocument() {

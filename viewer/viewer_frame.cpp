@@ -5,7 +5,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 #include "shell/main_frame.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"

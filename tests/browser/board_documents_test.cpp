@@ -17,7 +17,7 @@
 #include "shell/command_ids.h"
 #include "shell/convert_dlg.h"
 #include "shell/export_dlg.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
 #include "shell/registration_info_dlg.h"

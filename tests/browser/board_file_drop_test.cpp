@@ -9,7 +9,7 @@
 #include "catalogue/file_utilities.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/command_ids.h"
 #include "shell/import_command.h"
 #include "shell/main_frame.h"

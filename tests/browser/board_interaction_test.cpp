@@ -13,7 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/page_select_dlg.h"
 #include "tests/browser/fake_board_source.h"
 #include "tests/catalogue/catalogue_fixture.h"

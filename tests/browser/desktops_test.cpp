@@ -12,7 +12,7 @@
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
 #include "shell/desktop_register_dlg.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/main_frame.h"
 #include "shell/posted_message.h"
 #include "tests/catalogue/catalogue_fixture.h"

@@ -5,7 +5,7 @@
 #include "browser/thumbnail_board_source.h"
 #include "catalogue/catalogue_records.h"
 #include "platform/sjis_codec.h"
-#include "shell/entry_holder.h"
+#include "document/entry_holder.h"
 
 #include <memory>
 #include <string>
@@ -148,7 +148,7 @@ class FakeBoardSource : public ThumbnailBoardSource {
     order = catalogueOrder;
     return true;
   }
-  CLead* ImagingControl() override { return nullptr; }
+  ImageEngine* ImagingControl() override { return nullptr; }
   void ReportDbError(int) override {}
   void SetTitleEditing(bool editing) override { titleEditing.push_back(editing); }
   void ShowDocumentCount(int) override {}

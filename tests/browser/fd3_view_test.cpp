@@ -11,7 +11,7 @@
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/main_frame.h"
 #include "shell/progress_dialogs.h"
 #include "tests/browser/fake_document.h"

@@ -20,7 +20,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/handoff_documents.h"
 #include "shell/launch_documents.h"
 #include "shell/launch_program.h"

@@ -6,7 +6,7 @@
 #include "catalogue/catalogue_records.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "document/image_engine.h"
 #include "tests/browser/fake_board_source.h"
 #include "tests/support/test_env.h"
 
@@ -363,7 +363,7 @@ TEST(ThumbnailPicture, ABmpWithoutResolutionIsTakenAtTheBmpSetting) {
   for (size_t i = 38; i < 46; ++i) bytes[i] = 0;
   ASSERT_TRUE(testsupport::writeFile(plain, bytes));
 
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   // At 400 dpi the page is 2.5 x 3.5 inches: the smallest cell, 77 high.
   QImage picture = RenderThumbnailFromFile(ctrl, plain, 400);
   EXPECT_EQ(picture.height(), 77);

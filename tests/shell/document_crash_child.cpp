@@ -18,7 +18,7 @@
 
 #include "catalogue/folder_database.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/entry_copy.h"
 #include "shell/import_command.h"
 

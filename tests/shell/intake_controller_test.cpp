@@ -7,7 +7,7 @@
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/folder_intake.h"
 #include "shell/frame_view.h"
 #include "shell/kankyo_settings.h"

@@ -11,11 +11,12 @@
 #include "platform/sjis_codec.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/launch_documents.h"
 #include "shell/ocr_batch.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"
+#include "shell/ocr_preparation.h"
 #include "shell/ocr_run.h"
 #include "shell/ocr_sibling.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -368,15 +369,15 @@ TEST_F(OcrRoad, TheDocumentPreparesItsSelectionUnlessItIsOverTheLimit) {
   fill(3, false);
   std::vector<OcrPage> pages;
   const std::string ocrIn = platform::workFolder(platform::workfolder::kOcrIn);
-  EXPECT_EQ(document.PrepareSelectionForOcr({0, 1, 2}, pages, true, true, 2, true), 3);
+  EXPECT_EQ(PrepareSelectionForOcr(document, {0, 1, 2}, pages, true, true, 2, true), 3);
   EXPECT_TRUE(QDir(QString::fromStdString(ocrIn)).isEmpty()) << "over the limit nothing is converted";
   std::ofstream(folder + "/b.bmp") << "broken";
-  EXPECT_EQ(document.PrepareSelectionForOcr({0, 1, 2}, pages, true, true, 2, false), 3);
+  EXPECT_EQ(PrepareSelectionForOcr(document, {0, 1, 2}, pages, true, true, 2, false), 3);
   ASSERT_EQ(pages.size(), 2u) << "the broken image leaves the run";
   EXPECT_EQ(pages[0].prepared, ocrIn + "/a.bmp");
   EXPECT_EQ(pages[1].prepared, ocrIn + "/c.bmp");
   EXPECT_EQ(pages[1].resolution, 300);
   EXPECT_TRUE(exists(pages[1].prepared));
   CFD3Doc empty;
-  EXPECT_EQ(empty.PrepareSelectionForOcr({}, pages, true, true, 50, true), 0);
+  EXPECT_EQ(PrepareSelectionForOcr(empty, {}, pages, true, true, 50, true), 0);
 }

@@ -6,7 +6,7 @@
 #include "catalogue/folder_database.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/viewer_fixture.h"

@@ -21,7 +21,7 @@
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 #include "shell/launch_program.h"
 #include "shell/main_frame.h"
 #include "shell/ocr_dialogs.h"

@@ -1,13 +1,12 @@
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"
+#include "document/image_engine.h"
 #include "platform/global_memory.h"
 #include "platform/imaging/image.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
-#include "shell/lead.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -208,15 +207,15 @@ void ComputeThumbnailCell(int width, int height, int& cellWidth, int& cellHeight
 
 // ---------------------------------------------------------------- format tables
 
-std::uint32_t IsImportableImage(CLead& imageCtrl, const std::string& path) {
+std::uint32_t IsImportableImage(ImageEngine& engine, const std::string& path) {
   if (path.size() >= 4 && platform::asciiEqualsIgnoreCase(path.substr(path.size() - 4), ".PDF")) return 0;
-  if (imageCtrl.GetFileInfo(path, 1, 0) != 0) return 0;
-  const int code = imageCtrl.GetInfoFormat();
+  if (engine.GetFileInfo(path, 1, 0) != 0) return 0;
+  const int code = engine.GetInfoFormat();
   const bool image = isOneOf(code, {1, 3, 6, 10, 11, 15, 16, 17, 55, 63, 64, 101}) || inRange(code, 21, 25) ||
                      inRange(code, 27, 29) || inRange(code, 74, 76) || inRange(code, 80, 88) ||
                      inRange(code, 93, 98);
   if (image) return kImportableImageClass;
-  if (code == 2 && imageCtrl.GetInfoPageCount() == 1) return kImportableImageClass;
+  if (code == 2 && engine.GetInfoPageCount() == 1) return kImportableImageClass;
   return 0;
 }
 
@@ -288,10 +287,10 @@ std::string GetColorDepthName(int code, int bits) {
 
 // ---------------------------------------------------------------- storage forms
 
-void GetSaveFormatRules(CLead& imageCtrl, const std::string& path, int& format, int& bits, int& quality,
+void GetSaveFormatRules(ImageEngine& engine, const std::string& path, int& format, int& bits, int& quality,
                         std::string* extension, bool& keepSource, int bmpResolution) {
-  format = imageCtrl.GetInfoFormat();
-  bits = imageCtrl.GetBitsPerPixel();
+  format = engine.GetInfoFormat();
+  bits = engine.GetBitsPerPixel();
   quality = 0;
   auto keepOr = [&](std::initializer_list<int> kept, int otherwise) {
     if (!isOneOf(bits, kept)) {
@@ -307,8 +306,8 @@ void GetSaveFormatRules(CLead& imageCtrl, const std::string& path, int& format, 
   };
   auto bitmapRule = [&](int code) {
     if (GetBmpResolution(path) == 0) {
-      imageCtrl.SetXResolution(static_cast<short>(bmpResolution));
-      imageCtrl.SetYResolution(static_cast<short>(bmpResolution));
+      engine.SetXResolution(static_cast<short>(bmpResolution));
+      engine.SetYResolution(static_cast<short>(bmpResolution));
     }
     if (code == 84) keepOr({4, 8}, 8);
     else keepOr({1, 4, 8, 16, 24, 32}, 24);
@@ -376,7 +375,7 @@ void ApplySaveFormatSettings(int& format, int& bits, int& quality, std::string& 
   applySettingsForClass(classOf(format, bits), format, bits, quality, extension, settings);
 }
 
-StorageChoice ChooseImportStorage(CLead& imageCtrl, const std::string& path, ImportSource source,
+StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, ImportSource source,
                                   const ImageStorageSettings& settings) {
   StorageChoice choice;
   int startFormat = 0;
@@ -389,17 +388,17 @@ StorageChoice ChooseImportStorage(CLead& imageCtrl, const std::string& path, Imp
     startFormat = 6;
     startBits = 1;
   } else {
-    imageCtrl.GetFileInfo(path, 1, 0);
-    startFormat = imageCtrl.GetInfoFormat();
-    startBits = imageCtrl.GetBitsPerPixel();
+    engine.GetFileInfo(path, 1, 0);
+    startFormat = engine.GetInfoFormat();
+    startBits = engine.GetBitsPerPixel();
     choice.keepSource = source == ImportSource::ImageFile;
     choice.extension = GetImageFormatExtension(startFormat, "");
-    GetSaveFormatRules(imageCtrl, path, choice.format, choice.bitsPerPixel, choice.quality, &choice.extension,
+    GetSaveFormatRules(engine, path, choice.format, choice.bitsPerPixel, choice.quality, &choice.extension,
                        choice.keepSource, settings.bmpResolution);
   }
-  if (choice.bitsPerPixel == 8 && imageCtrl.GetImageIsGrey() != 0) {
-    for (int i = 0; i < 256; ++i) imageCtrl.SetPaletteEntry(static_cast<short>(i), i * 0x010101);
-    imageCtrl.ReduceColors(8, 0x10, 0, 256);
+  if (choice.bitsPerPixel == 8 && engine.GetImageIsGrey() != 0) {
+    for (int i = 0; i < 256; ++i) engine.SetPaletteEntry(static_cast<short>(i), i * 0x010101);
+    engine.ReduceColors(8, 0x10, 0, 256);
     applySettingsForClass(ColourClass::Grey, choice.format, choice.bitsPerPixel, choice.quality, choice.extension,
                           settings);
   } else {
@@ -409,59 +408,59 @@ StorageChoice ChooseImportStorage(CLead& imageCtrl, const std::string& path, Imp
   return choice;
 }
 
-void GetImageDescription(CLead& imageCtrl, const std::string& path, std::string& formatName, std::string& depthName,
+void GetImageDescription(ImageEngine& engine, const std::string& path, std::string& formatName, std::string& depthName,
                          int bmpResolution) {
   int format = 0, bits = 0, quality = 0;
   bool keepSource = true;
-  GetSaveFormatRules(imageCtrl, path, format, bits, quality, nullptr, keepSource, bmpResolution);
+  GetSaveFormatRules(engine, path, format, bits, quality, nullptr, keepSource, bmpResolution);
   formatName = GetImageFormatName(format);
   depthName = GetColorDepthName(format, bits);
 }
 
 // ---------------------------------------------------------------- scan corrections
 
-void ApplyScanCorrections(CLead& imageCtrl, const ScanCorrections& c) {
+void ApplyScanCorrections(ImageEngine& engine, const ScanCorrections& c) {
   if (c.spin == 0 && c.invert == 0 && c.despeckle == 0 && c.deskew == 0) return;
   constexpr std::int32_t kWhite = 0xFFFFFF;
   if (c.spin != 0) {
     switch (c.spinR) {
-      case 0: imageCtrl.Rotate(27000, 1, kWhite); break;
-      case 1: imageCtrl.Rotate(9000, 1, kWhite); break;
-      case 2: imageCtrl.Rotate(18000, 1, kWhite); break;
+      case 0: engine.Rotate(27000, 1, kWhite); break;
+      case 1: engine.Rotate(9000, 1, kWhite); break;
+      case 2: engine.Rotate(18000, 1, kWhite); break;
       default: break;
     }
   }
-  if (c.invert != 0 && imageCtrl.GetImageBitsPerPixel() == 1) imageCtrl.Invert();
-  if (c.despeckle != 0) imageCtrl.Despeckle();
-  if (c.deskew != 0) imageCtrl.Deskew();
+  if (c.invert != 0 && engine.GetImageBitsPerPixel() == 1) engine.Invert();
+  if (c.despeckle != 0) engine.Despeckle();
+  if (c.deskew != 0) engine.Deskew();
 }
 
-bool ScaleToThumbnail(CImageCtrl& imageCtrl, ThumbInfo& thumb, const std::function<void(int, int)>& stage) {
+bool ScaleToThumbnail(ImageEngine& engine, ThumbInfo& thumb, const std::function<void(int, int)>& stage) {
   constexpr short kGif = 2;
   auto step = [&](int from, int to) {
     if (stage) stage(from, to);
   };
   int cellWidth = 0;
   int cellHeight = 0;
-  ComputeThumbnailCell(static_cast<int>(imageCtrl.GetImageWidth()), static_cast<int>(imageCtrl.GetImageHeight()),
-                       cellWidth, cellHeight, imageCtrl.GetXResolution(), imageCtrl.GetYResolution());
-  if (imageCtrl.GetImageBitsPerPixel() == 1) {
+  ComputeThumbnailCell(static_cast<int>(engine.GetImageWidth()), static_cast<int>(engine.GetImageHeight()),
+                       cellWidth, cellHeight, engine.GetXResolution(), engine.GetYResolution());
+  if (engine.GetImageBitsPerPixel() == 1) {
     // Scaling a 1-bit page straight to the cell loses thin strokes: scale to
     // four times the cell, go to grey, then resample.
     step(86, 95);
-    imageCtrl.ResizeImage(static_cast<float>(cellWidth * 4), static_cast<float>(cellHeight * 4), 0);
+    engine.ResizeImage(static_cast<float>(cellWidth * 4), static_cast<float>(cellHeight * 4), 0);
     step(95, 97);
-    imageCtrl.ConvertToGrey(8);
+    engine.ConvertToGrey(8);
     step(97, 99);
   } else {
     step(86, 99);
   }
-  imageCtrl.ResizeImage(static_cast<float>(cellWidth), static_cast<float>(cellHeight), 2);
+  engine.ResizeImage(static_cast<float>(cellWidth), static_cast<float>(cellHeight), 2);
   step(99, 99);
 
   std::int32_t handle = 0;
   std::int32_t size = 0;
-  if (imageCtrl.SaveToMemory(&handle, kGif, 8, 0, &size) != 0 || handle == 0) return false;
+  if (engine.SaveToMemory(&handle, kGif, 8, 0, &size) != 0 || handle == 0) return false;
   thumb.ThumbDateTime = QDateTime::currentDateTime();
   thumb.ThumbSizeX = cellWidth;
   thumb.ThumbSizeY = cellHeight;

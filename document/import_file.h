@@ -24,7 +24,7 @@
 // guarantees of compaction and restore are untouched (bench/import_bench
 // measures this against a WAL journal).
 
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
 #include <QElapsedTimer>
 
@@ -71,10 +71,10 @@ int OleLevelOf(std::uint32_t classWord);
 // The class word of the file at path, whose first bytes are head (at least
 // the first 9 when the file has them): by extension first (text, office,
 // web page and mail), then by signature ("$$ZRV Uni", "Kpx Draw"), then as
-// an image that imageCtrl can examine (never a PDF), else "other". The
+// an image that the engine can examine (never a PDF), else "other". The
 // storage bits (OLE compound file or plain file) are or-ed into the first
 // five kinds.
-std::uint32_t ClassifyImportFile(CLead& imageCtrl, const std::string& path, const std::string& head);
+std::uint32_t ClassifyImportFile(ImageEngine& engine, const std::string& path, const std::string& head);
 
 struct ImportSettings {
   int folderMax = 2000;  // KankyoShowFolderMax2000

@@ -1,6 +1,6 @@
 #pragma once
 // Title and extension rules, the resolution of a BMP file, the size of a
-// thumbnail cell, and the imaging control's format tables: the free
+// thumbnail cell, and the image engine's format tables: the free
 // functions that the document, import, export, the title dialogs and the
 // views share.
 //
@@ -21,8 +21,7 @@
 #include <functional>
 #include <string>
 
-class CLead;
-class CImageCtrl;
+class ImageEngine;
 struct ThumbInfo;
 
 inline constexpr int kTitleMaxBytes = 200;
@@ -59,7 +58,7 @@ bool CheckImportTitle(const std::string& fileName, int pages);
 int GetBmpResolution(const std::string& path);
 void ComputeThumbnailCell(int width, int height, int& cellWidth, int& cellHeight, int xDpi, int yDpi);
 
-std::uint32_t IsImportableImage(CLead& imageCtrl, const std::string& path);
+std::uint32_t IsImportableImage(ImageEngine& engine, const std::string& path);
 
 std::string GetImageFormatName(int code);
 std::string GetImageFormatExtension(int code, const std::string& fallback);
@@ -71,7 +70,7 @@ struct ImageStorageSettings {
   int autoCompression[4] = {2, 1, 1, 1};  // KankyoAutoCmp1 .. KankyoAutoCmp4
 };
 
-void GetSaveFormatRules(CLead& imageCtrl, const std::string& path, int& format, int& bitsPerPixel, int& quality,
+void GetSaveFormatRules(ImageEngine& engine, const std::string& path, int& format, int& bitsPerPixel, int& quality,
                         std::string* extension, bool& keepSource, int bmpResolution);
 void ApplySaveFormatSettings(int& format, int& bitsPerPixel, int& quality, std::string& extension,
                              const ImageStorageSettings& settings);
@@ -84,12 +83,12 @@ struct StorageChoice {
   std::string extension;
   bool keepSource = true;
 };
-// For the page held by `imageCtrl`, loaded from `path`; may turn a grey
+// For the page held by `engine`, loaded from `path`; may turn a grey
 // image into 256 grey levels.
-StorageChoice ChooseImportStorage(CLead& imageCtrl, const std::string& path, ImportSource source,
+StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, ImportSource source,
                                   const ImageStorageSettings& settings);
 
-void GetImageDescription(CLead& imageCtrl, const std::string& path, std::string& formatName,
+void GetImageDescription(ImageEngine& engine, const std::string& path, std::string& formatName,
                          std::string& depthName, int bmpResolution = 400);
 
 struct ScanCorrections {
@@ -99,10 +98,10 @@ struct ScanCorrections {
   int despeckle = 0;  // KankyoScanDespeckle
   int deskew = 0;     // KankyoScanDeskew
 };
-void ApplyScanCorrections(CLead& imageCtrl, const ScanCorrections& corrections);
+void ApplyScanCorrections(ImageEngine& engine, const ScanCorrections& corrections);
 
-// Scales the page held by `imageCtrl` down to its thumbnail cell and fills
+// Scales the page held by `engine` down to its thumbnail cell and fills
 // `thumb` (cell size, GIF bytes, date; the item number is the caller's).
 // `stage(from, to)`, when given, is told the share of a progress bar each
 // step covers. False when the scaled page cannot be saved as a GIF.
-bool ScaleToThumbnail(CImageCtrl& imageCtrl, ThumbInfo& thumb, const std::function<void(int, int)>& stage = {});
+bool ScaleToThumbnail(ImageEngine& engine, ThumbInfo& thumb, const std::function<void(int, int)>& stage = {});

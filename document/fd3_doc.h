@@ -1,8 +1,11 @@
 #pragma once
 // CFD3Doc: the application's one document. While a folder is shown it owns
 // that folder's open catalogue, the entry list the panes show, and its own
-// imaging-control instance. The views never hold a catalogue of the current
-// folder: they ask the document. Its state is its own: the views change it
+// image engine. The views never hold a catalogue of the current folder: they
+// ask the document. It opens no window: questions to the user go through the
+// message-box service, progress through ImportProgress and ProgressSink
+// (document_progress.h), and what it needs of the views through
+// DocumentViews (document_views.h). Its state is its own: the views change it
 // only through the operations below, and learn of every change through
 // DocumentObserver (document_observer.h), each the same way.
 //
@@ -16,22 +19,21 @@
 //                                 behind an entry (a title, stored positions)
 //   SetTitleEditing, GetDefaultAccelerator   in-place editors and shortcuts
 //   MakeThumbnail, MakeStackCell, StoreThumbnail   thumbnails and cell sizes
-//   CreateImageCtrl, DestroyImageCtrl              the document's imaging control
+//   CreateImageEngine, DestroyImageEngine          the document's image engine
 //   GetWorkFolder, DeleteTempFolder                the "tmp" work folder
 //
 // Observers are not owned; one that goes away first removes itself.
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
-#include "shell/document_observer.h"
-#include "shell/document_progress.h"
-#include "shell/entry_holder.h"
-#include "shell/import_file.h"
+#include "document/document_observer.h"
+#include "document/document_progress.h"
+#include "document/entry_holder.h"
+#include "document/import_file.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -39,10 +41,9 @@
 #include <string>
 #include <vector>
 
-class CImageCtrl;
 class DocumentViews;
-
-struct OcrPage;
+class ImageEngine;
+class QWidget;
 
 class CFD3Doc : public QObject {
   Q_OBJECT
@@ -69,12 +70,21 @@ class CFD3Doc : public QObject {
   void SetProgressSink(ProgressSink* sink) { progressSink_ = sink; }
   void AddObserver(DocumentObserver* observer);
   void RemoveObserver(DocumentObserver* observer);
-  // The window that owns message boxes, dialogs and the imaging control.
-  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
-  QWidget* MainWindow() const { return mainWindow_; }
+  // The main window, kept for the views and commands that give their
+  // dialogs an owner (not owned; forgotten once it is destroyed). The
+  // document itself opens no window and brings the main window forward only
+  // through DocumentViews. A template, so that the document needs no widget
+  // type: the caller's knows its window is one.
+  template <typename Window>
+  void SetMainWindow(Window* window) {
+    mainWindow_ = window;
+    mainWindowAlive_ = window;
+  }
+  QWidget* MainWindow() const { return mainWindowAlive_ ? mainWindow_ : nullptr; }
   // The resolution given to a BMP file that carries none (the BMP setting).
   void SetBmpResolution(int dpi) { bmpResolution_ = dpi; }
-  // What ends the program when the imaging control cannot be made; tests
+  int BmpResolution() const { return bmpResolution_; }
+  // What ends the program when the image engine cannot be made; tests
   // replace it. The default ends the process with the given code.
   static void SetFatalExitHandler(std::function<void(int)> handler);
 
@@ -126,21 +136,19 @@ class CFD3Doc : public QObject {
 
   void MakeThumbnail(const std::string& folderWithSlash, const ItemInfo& item, int& width, int& height);
   void MakeStackCell(const DisplayEntry& stackEntry, const std::string& folder, int& width, int& height);
-  // Makes and stores the thumbnail of the image now held by ctrl. progress
-  // may be null.
-  void StoreThumbnail(ImportProgress* progress, CImageCtrl* ctrl, const ItemInfo& item);
+  // Makes and stores the thumbnail of the image now held by engine.
+  // progress may be null.
+  void StoreThumbnail(ImportProgress* progress, ImageEngine* engine, const ItemInfo& item);
 
-  void CreateImageCtrl(bool recreate);
-  void DestroyImageCtrl();
-  CImageCtrl* imageCtrl() const;
+  // The document's own image engine, for the document's work and for the
+  // views' (conversion, export, tiles, hand-offs). recreate: a fresh engine
+  // even when there is one. An engine that cannot be made ends the program
+  // (after telling the user).
+  void CreateImageEngine(bool recreate);
+  void DestroyImageEngine();
+  ImageEngine* imageEngine() const { return imageEngine_.get(); }
 
   std::string GetWorkFolder();
-  // The selected entries' image pages for an OCR run (shell/ocr_preparation.cpp):
-  // "ocrin" emptied, the pages collected (stamped as accessed) and, unless
-  // limitOn and there are more than limit, converted into it. The number of
-  // pages collected; 0 with no entries or when the catalogue cannot be opened.
-  int PrepareSelectionForOcr(const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages, bool keepGrey,
-                             bool keepColour, int limit, bool limitOn);
   void DeleteTempFolder();
   // Set once at start-up: the next DeleteTempFolder clears the work folder.
   static void SetWorkFolderFlag();
@@ -200,7 +208,7 @@ class CFD3Doc : public QObject {
   CEntryHolder entries;
   FolderDatabase db;
   int paneMode = kThumbnailMode;
-  // Import's progress while the imaging control loads a page or makes a
+  // Import's progress while the image engine loads a page or makes a
   // thumbnail: the dialog, the percentage window the control's progress is
   // mapped into, and whether a load runs or was cancelled.
   ImportProgress* thumbProgress = nullptr;
@@ -217,9 +225,9 @@ class CFD3Doc : public QObject {
   std::vector<DocumentObserver*> observers_;
   bool loading_ = false;
   DocumentChanges changesDuringLoad_;
-  QPointer<QWidget> mainWindow_;
-  QPointer<CImageCtrl> imageCtrl_;
-  bool imageCtrlHasWindow_ = false;
+  QWidget* mainWindow_ = nullptr;
+  QPointer<QObject> mainWindowAlive_;
+  std::unique_ptr<ImageEngine> imageEngine_;
   int bmpResolution_ = 400;
   std::string workFolder_;
   bool loadingFolder_ = false;

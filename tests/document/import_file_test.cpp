@@ -4,46 +4,47 @@
 // and a copy that fails.
 
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/html_page_drawing.h"
+#include "document/image_engine.h"
+#include "document/import_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/import_command.h"
-#include "shell/import_dialogs.h"
-#include "shell/import_file.h"
-#include "shell/image_ctrl.h"
-#include "shell/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
-#include <QMainWindow>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using testsupport::fileExists;
 using testsupport::writeFile;
 
 namespace {
 
-// Cancels at the n-th cancel test.
-class CancellingProgress : public ImportProgressDlg {
+// An import's progress that cancels at the n-th cancel test (never with 0)
+// and counts the tests.
+class CancellingProgress : public ImportProgress {
  public:
-  explicit CancellingProgress(int at) : at_(at) {}
+  explicit CancellingProgress(int at = 0) : at_(at) {}
   bool PumpAndCheckCancel() override { return ++pumps_ == at_; }
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return std::exchange(position_, position); }
   int pumps() const { return pumps_; }
 
  private:
   int at_;
   int pumps_ = 0;
+  int position_ = 0;
 };
 
 class ImportTest : public ::testing::Test {
@@ -54,7 +55,6 @@ class ImportTest : public ::testing::Test {
     source = dir.path() + "/持ち込み";
     QDir().mkpath(QString::fromStdString(folder));
     QDir().mkpath(QString::fromStdString(source));
-    doc.SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
   }
   void TearDown() override {
@@ -63,7 +63,7 @@ class ImportTest : public ::testing::Test {
   }
 
   int import(const std::string& name, EntryRef* result = nullptr, bool messages = true,
-             ImportProgressDlg* progress = nullptr) {
+             ImportProgress* progress = nullptr) {
     return doc.ImportFile(progress, result, source + "/" + name, folder + "/", nullptr, std::nullopt, false,
                           messages);
   }
@@ -101,7 +101,6 @@ class ImportTest : public ::testing::Test {
   std::string folder;
   std::string source;
   platform::RecordingUserInteraction boxes;
-  QMainWindow window;
   CFD3Doc doc;
 };
 
@@ -189,7 +188,7 @@ TEST_F(ImportTest, AMultiPageG4TiffBecomesAStackOfSinglePages) {
     EXPECT_EQ(page.PageNo, p);
     EXPECT_TRUE(hasThumbnail(page.ItemNo));
     // Each page file holds its one page, not the whole source.
-    CImageCtrl probe;
+    ImageEngine probe;
     ASSERT_EQ(probe.GetFileInfo(folder + "/" + page.Title + ".tif", 1, 0), 0);
     EXPECT_EQ(probe.GetInfoPageCount(), 1);
     EXPECT_EQ(probe.GetInfoFormat(), 29);  // G4
@@ -314,7 +313,7 @@ TEST_F(ImportTest, ACopyThatFailsOrComesShortLeavesNoEntry) {
 TEST_F(ImportTest, ABatchBuildsOneStackOnlyFromTwoOrMoreRegisteredPages) {
   for (const char* name : {"p1.txt", "p2.txt", "p3.txt"}) ASSERT_TRUE(writeFile(source + "/" + name, name));
   ASSERT_TRUE(writeFile(source + "/p1.ocr", "text of page 1"));
-  ImportProgressDlg progress;
+  CancellingProgress progress;
   EntryRef result;
   ASSERT_EQ(doc.ImportFileBatch(progress, "綴り", source, {"p1.txt", "p2.txt"}, {"p1.ocr", ""}, folder,
                                 {"", ""}, &result, std::nullopt, false, true),
@@ -359,7 +358,7 @@ TEST_F(ImportTest, ABatchStopsAtAFailedFileAndBuildsNoStack) {
   SetImportCopyFunction([&copies](const std::string& from, const std::string& to) {
     return ++copies != 2 && platform::copyFileReplacing(from, to) == 0;
   });
-  ImportProgressDlg progress;
+  CancellingProgress progress;
   EntryRef result{EntryRef::kItem, -7};
   EXPECT_EQ(doc.ImportFileBatch(progress, "S", source, {"a.txt", "b.txt", "c.txt"}, {"", "", ""}, folder,
                                 {"", "", ""}, &result, std::nullopt, false, true),
@@ -393,7 +392,7 @@ TEST_F(ImportTest, KpxDrawAndZrvUniFilesBecomePageImages) {
   EXPECT_EQ(drawing.Title, "図");
   EXPECT_EQ(drawing.ImageLevel, 1);
   EXPECT_TRUE(hasThumbnail(made.No));
-  CImageCtrl probe;
+  ImageEngine probe;
   ASSERT_EQ(probe.GetFileInfo(folder + "/図." + drawing.Ext, 1, 0), 0);
   EXPECT_EQ(probe.GetBitsPerPixel(), 1);
 
@@ -420,76 +419,12 @@ TEST_F(ImportTest, KpxDrawAndZrvUniFilesBecomePageImages) {
   EXPECT_EQ(boxes.texts().back(), "ファイルを展開できません。\n" + source + "/壊れ.zrv");
 }
 
-// The loop's files share a few commits; a file that fails undoes only itself
-// and what came before it is kept, on disk and in the catalogue.
-TEST_F(ImportTest, TheImportLoopKeepsTheFilesBeforeAFailure) {
-  cataloguetest::makeCatalogueFolder(folder);
-  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
-  std::vector<ImportLoopFile> files;
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-    ASSERT_TRUE(writeFile(source + "/" + name, name));
-    files.push_back({source + "/" + name, std::nullopt});
-  }
-  int copies = 0;
-  SetImportCopyFunction([&copies](const std::string& from, const std::string& to) {
-    return ++copies != 2 && platform::copyFileReplacing(from, to) == 0;
-  });
-  EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 1);
-  EXPECT_EQ(doc.Database().TransactionDepth(), 0);
-  doc.CloseFolderDatabase();
-  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
-  const std::vector<ItemInfo> all = items();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].Title, "a");
-  EXPECT_EQ(folderFiles(), std::vector<std::string>{"a.txt"});
-}
-
-TEST(ImportDialogs, TheImportDialogRefusesMoreFilesThanTheFolderTakes) {
-  platform::RecordingUserInteraction boxes;
-  CDlgImport dialog(nullptr, 2);
-  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ファイルのインポート"));
-  EXPECT_TRUE(dialog.CheckSelection({"/a", "/b"}));
-  EXPECT_TRUE(dialog.CheckSelection({"/a"}));
-  EXPECT_TRUE(boxes.shown().empty());
-  EXPECT_FALSE(dialog.CheckSelection({"/a", "/b", "/c"}));
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].text,
-            "インポートできるファイル数を超えています。\nこのフォルダにインポートできるファイル数は 2件です。");
-  EXPECT_EQ(boxes.shown()[0].caption, "インポート");
-}
-
-TEST(ImportDialogs, TheExtensionFilterAddsDeletesAndJoinsPatterns) {
-  ExtensionFilterDlg dialog(nullptr, 1);
-  EXPECT_EQ(dialog.objectName(), QStringLiteral("dlg10110"));
-  ASSERT_EQ(dialog.candidates()->count(), 8);
-  dialog.SetResult(QStringLiteral("*.bmp, *.tif"));
-  EXPECT_EQ(dialog.chosen()->count(), 2);
-  EXPECT_FALSE(dialog.deleteButton()->isEnabled());
-  dialog.candidates()->setCurrentRow(6);  // the word processor's five patterns in one row
-  dialog.OnAdd();
-  EXPECT_TRUE(dialog.deleteButton()->isEnabled());
-  EXPECT_EQ(dialog.chosen()->currentItem()->text(), QStringLiteral("*.jsw, *.jaw, *.jbw, *.jfw, *.jtd"));
-  dialog.chosen()->setCurrentRow(2);
-  dialog.OnDelete();  // the last: the one before takes its place
-  EXPECT_EQ(dialog.chosen()->currentRow(), 1);
-  dialog.accept();
-  EXPECT_EQ(dialog.Result(), QStringLiteral("*.bmp, *.tif"));
-  for (int i = 0; i < 2; ++i) {
-    dialog.chosen()->setCurrentRow(0);
-    dialog.OnDelete();
-  }
-  EXPECT_FALSE(dialog.deleteButton()->isEnabled());
-  dialog.accept();
-  EXPECT_EQ(dialog.Result(), QString());
-}
-
-TEST(ImportDialogs, AWebPageIsDrawnWithItsTextAndPictures) {
+TEST(HtmlPageDrawing, AWebPageIsDrawnWithItsTextAndPictures) {
   testsupport::TempDir dir;
   ASSERT_TRUE(importtest::writeHtmlPage(dir.path()));
-  CImageCtrl ctrl;
-  HtmlDrawDlg draw;
-  draw.SetSource(&ctrl, dir.path() + "/page.htm");
-  ASSERT_EQ(draw.DoModal(), QDialog::Accepted);
+  ImageEngine ctrl;
+  HtmlPageDrawing draw;
+  ASSERT_TRUE(draw.Draw(ctrl, dir.path() + "/page.htm"));
   const QImage drawn = ctrl.heldImage();
   ASSERT_EQ(drawn.size(), QSize(800, 800));
   // Both pictures reached the drawing: red and blue pixels below the text.
@@ -502,8 +437,7 @@ TEST(ImportDialogs, AWebPageIsDrawnWithItsTextAndPictures) {
     }
   EXPECT_GT(red, 50);
   EXPECT_GT(blue, 50);
-  draw.SetSource(&ctrl, dir.path() + "/missing.htm");
-  EXPECT_EQ(draw.DoModal(), QDialog::Rejected);
+  EXPECT_FALSE(draw.Draw(ctrl, dir.path() + "/missing.htm"));
 }
 
 }  // namespace

@@ -1,21 +1,21 @@
-#include "shell/rescan_folder.h"
+#include "document/rescan_folder.h"
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sjis_text.h"
+#include "document/fd3_doc.h"
+#include "document/image_engine.h"
+#include "document/image_utilities.h"
+#include "document/import_file.h"
+#include "document/progress_reporter.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
-#include "shell/import_file.h"
-#include "shell/progress_reporter.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -210,7 +210,7 @@ bool RescanFolder(CFD3Doc& doc, ProgressReporter* progress, const std::string& p
   if (platform::cp932Length(path) + kCatalogueNameBytes > kPathLimit) return false;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  doc.CreateImageCtrl(true);
+  doc.CreateImageEngine(true);
   FolderDatabase& db = doc.Database();
 
   // Items whose files are gone.
@@ -288,8 +288,8 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
   report(db, db.GetTotalItemCount(count));
   bool full = false;
   std::vector<std::string> deferred;
-  if (!doc.imageCtrl()) doc.CreateImageCtrl(false);
-  CImageCtrl* ctrl = doc.imageCtrl();
+  if (!doc.imageEngine()) doc.CreateImageEngine(false);
+  ImageEngine* engine = doc.imageEngine();
   KnownItems known;
   if (!known.Load(db)) return false;
   {
@@ -319,8 +319,8 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
         if (entry->name != name) result.skipped.push_back(file);
         continue;
       }
-      if (!ctrl) continue;
-      std::uint32_t classWord = ClassifyImportFile(*ctrl, file, readHead(file));
+      if (!engine) continue;
+      std::uint32_t classWord = ClassifyImportFile(*engine, file, readHead(file));
       std::uint32_t kind = classWord & ic::kKindMask;
       if (kind == ic::kKindZrvUni) {
         deferred.push_back(name);
@@ -329,7 +329,7 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
       if (kind == ic::kKindKpxDraw) classWord = ic::kOther;
       // An image registered in place is shown as one page: a file of more
       // pages is kept as a plain document.
-      if (kind == ic::kKindImage && ctrl->GetFileInfo(file, 2, 0) == 0 && ctrl->GetInfoPageCount() >= 2)
+      if (kind == ic::kKindImage && engine->GetFileInfo(file, 2, 0) == 0 && engine->GetInfoPageCount() >= 2)
         classWord = ic::kOther;
       kind = classWord & ic::kKindMask;
 
@@ -377,7 +377,7 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
             if (stored == 0) {
               known.Remove(textName);
               known.Add(text.ItemNo, name);
-              doc.StoreThumbnail(nullptr, ctrl, text);
+              doc.StoreThumbnail(nullptr, engine, text);
               ++result.attached;
             }
           }

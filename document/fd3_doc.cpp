@@ -1,17 +1,17 @@
-#include "shell/fd3_doc.h"
+#include "document/fd3_doc.h"
 
 #include "catalogue/file_utilities.h"
-#include "platform/sjis_codec.h"
+#include "document/document_views.h"
+#include "document/image_engine.h"
+#include "document/image_engine_startup.h"
+#include "document/image_utilities.h"
 #include "platform/global_memory.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/document_views.h"
-#include "shell/image_ctrl.h"
-#include "shell/image_utilities.h"
-#include "shell/imaging_control_startup.h"
 
-#include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kImageCtrlChildId = 2000;
 constexpr int kImageLevelImage = 1;
 constexpr int kImageLevelDocument = 2;
 constexpr int kDocumentCell = 103;
@@ -82,7 +81,7 @@ void CFD3Doc::SetWorkFolderFlag() { gWorkFolderFlag = true; }
 CFD3Doc::CFD3Doc() = default;
 
 CFD3Doc::~CFD3Doc() {
-  DestroyImageCtrl();
+  DestroyImageEngine();
   SetActiveFolderDatabase(nullptr);
 }
 
@@ -174,10 +173,6 @@ void CFD3Doc::reportDb(int code) const {
 
 void CFD3Doc::bringMainWindowForward() {
   if (views_) views_->BringMainWindowForward();
-  if (mainWindow_) {
-    mainWindow_->raise();
-    mainWindow_->activateWindow();
-  }
 }
 
 // ------------------------------------------------------------------ catalogue
@@ -470,24 +465,24 @@ void CFD3Doc::SelectEntry(int kind, int number) {
 // ------------------------------------------------------------------ thumbnails
 
 void CFD3Doc::thumbnailFromFile(const std::string& file, const ItemInfo& item, int& width, int& height) {
-  CreateImageCtrl(true);
-  CImageCtrl* ctrl = imageCtrl();
-  if (!ctrl || ctrl->LoadFile(file, 0, 1, 1) != 0) {
+  CreateImageEngine(true);
+  ImageEngine* engine = imageEngine();
+  if (!engine || engine->LoadFile(file, 0, 1, 1) != 0) {
     width = height = DisplayEntry::kMinCell;
     return;
   }
   // The load examined the file already: no second read for its format.
-  if (ctrl->GetInfoFormat() == kFormatBmp &&
-      ctrl->GetXResolution() == kBmpDefaultDpi && GetBmpResolution(file) == 0) {
-    ctrl->SetXResolution(static_cast<short>(bmpResolution_));
-    ctrl->SetYResolution(static_cast<short>(bmpResolution_));
+  if (engine->GetInfoFormat() == kFormatBmp &&
+      engine->GetXResolution() == kBmpDefaultDpi && GetBmpResolution(file) == 0) {
+    engine->SetXResolution(static_cast<short>(bmpResolution_));
+    engine->SetYResolution(static_cast<short>(bmpResolution_));
   }
-  StoreThumbnail(nullptr, ctrl, item);
-  const int w = static_cast<int>(ctrl->GetImageWidth());
-  const int h = static_cast<int>(ctrl->GetImageHeight());
+  StoreThumbnail(nullptr, engine, item);
+  const int w = static_cast<int>(engine->GetImageWidth());
+  const int h = static_cast<int>(engine->GetImageHeight());
   if (w > 0) width = w;
   if (h > 0) height = h;
-  ctrl->SetImageHandle(0);
+  engine->SetImageHandle(0);
 }
 
 void CFD3Doc::MakeThumbnail(const std::string& folderWithSlash, const ItemInfo& item, int& width,
@@ -539,22 +534,22 @@ void CFD3Doc::MakeStackCell(const DisplayEntry& stackEntry, const std::string& f
   db.PostSingleItem();
 }
 
-void CFD3Doc::StoreThumbnail(ImportProgress* progress, CImageCtrl* ctrl, const ItemInfo& item) {
-  if (!ctrl) return;
+void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, const ItemInfo& item) {
+  if (!engine) return;
   if (progress) {
     thumbProgress = progress;
     loadInProgress = false;
-    ctrl->SetProgressEvents(true);
+    engine->SetProgressEvents(true);
   }
   ThumbInfo thumb;
   thumb.ItemNo = item.ItemNo;
-  const bool made = ScaleToThumbnail(*ctrl, thumb, [this](int from, int to) {
+  const bool made = ScaleToThumbnail(*engine, thumb, [this](int from, int to) {
     thumbProgressFrom = from;
     thumbProgressTo = to;
     if (thumbProgress) thumbProgress->StepTo(from);
   });
   if (progress) {
-    ctrl->SetProgressEvents(false);
+    engine->SetProgressEvents(false);
     thumbProgress = nullptr;
     progress->StepTo(99);
   }
@@ -569,38 +564,28 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, CImageCtrl* ctrl, const I
   reportDb(code);
 }
 
-// ------------------------------------------------------------------ imaging control
+// ------------------------------------------------------------------ image engine
 
-void CFD3Doc::CreateImageCtrl(bool recreate) {
-  if (imageCtrl_ && !imageCtrlHasWindow_) {
-    platform::messageBox(kImagingInitFailedMessage, platform::Buttons::Ok, platform::Icon::Error);
-    fatalExit()(1);
-    return;
-  }
-  if (imageCtrl_ && !recreate) return;
+void CFD3Doc::CreateImageEngine(bool recreate) {
+  if (imageEngine_ && !recreate) return;
   try {
-    DestroyImageCtrl();
-    auto ctrl = MakeImageCtrl();
-    if (CreateImagingControl(mainWindow_, ctrl.get(), kImageCtrlChildId) != 0) {
+    DestroyImageEngine();
+    std::unique_ptr<ImageEngine> engine = MakeImageEngine();
+    if (!engine) {
+      platform::messageBox(kImagingInitFailedMessage, platform::Buttons::Ok, platform::Icon::Error);
       fatalExit()(1);
       return;
     }
-    imageCtrlHasWindow_ = true;
-    imageCtrl_ = ctrl.release();  // owned by the main window when there is one, else by us
+    ApplyImageEngineSettings(*engine);
+    imageEngine_ = std::move(engine);
   } catch (...) {
-    // Out of memory or a failure inside the control: the program cannot go on.
+    // Out of memory or a failure inside the engine: the program cannot go on.
     platform::messageBox(kImagingInitExceptionMessage, platform::Buttons::Ok, platform::Icon::Error);
     fatalExit()(1);
   }
 }
 
-CImageCtrl* CFD3Doc::imageCtrl() const { return imageCtrl_.data(); }
-
-void CFD3Doc::DestroyImageCtrl() {
-  delete imageCtrl_.data();
-  imageCtrl_ = nullptr;
-  imageCtrlHasWindow_ = false;
-}
+void CFD3Doc::DestroyImageEngine() { imageEngine_.reset(); }
 
 // ------------------------------------------------------------------ work folder
 

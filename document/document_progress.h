@@ -9,7 +9,7 @@
 //   ProgressSink     makes a display for a long operation the document
 //                    starts itself (loading a large folder)
 
-#include "shell/progress_reporter.h"
+#include "document/progress_reporter.h"
 
 #include <memory>
 #include <string>

@@ -3,14 +3,14 @@
 // parts of an archive or a mail), what it may not (anything else on the
 // machine, devices, FIFOs), and the time limit of the whole drawing.
 
+#include "document/html_page_drawing.h"
+#include "document/image_engine.h"
 #include "formats/html_page_document.h"
 #include "formats/mht_converter.h"
 #include "formats/mime_codecs.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
-#include "shell/image_ctrl.h"
-#include "shell/import_dialogs.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
@@ -60,21 +60,20 @@ int pixelsOf(const QImage& image, QColor colour) {
 }
 
 struct Drawn {
-  int result = -1;
+  bool drawn = false;
   int loaded = 0;
   int refused = 0;
   QImage image;
 };
 
 Drawn draw(const std::string& path, const PageLimits& limits = PageLimits{}) {
-  CImageCtrl ctrl;
-  HtmlDrawDlg dialog;
-  dialog.SetLimits(limits);
-  dialog.SetSource(&ctrl, path);
+  ImageEngine ctrl;
+  HtmlPageDrawing drawing;
+  drawing.SetLimits(limits);
   Drawn drawn;
-  drawn.result = dialog.DoModal();
-  drawn.loaded = dialog.loadedResources();
-  drawn.refused = dialog.refusedResources();
+  drawn.drawn = drawing.Draw(ctrl, path);
+  drawn.loaded = drawing.loadedResources();
+  drawn.refused = drawing.refusedResources();
   drawn.image = ctrl.heldImage();
   return drawn;
 }
@@ -102,7 +101,7 @@ TEST(HtmlPageDrawing, APageShowsOnlyRegularFilesOfItsOwnFolder) {
                         "<img src=\".hidden/green.png\"><img src=\"blue.png\"><img src=\"http://example.com/x.png\">"));
   const auto end = testsupport::runInChild([&] {
     const Drawn drawn = draw(site + "/page.htm");
-    return drawn.result == QDialog::Accepted && drawn.loaded == 1 && pixelsOf(drawn.image, kBlue) > 1000 &&
+    return drawn.drawn && drawn.loaded == 1 && pixelsOf(drawn.image, kBlue) > 1000 &&
            pixelsOf(drawn.image, kRed) == 0 && pixelsOf(drawn.image, kGreen) == 0;
   });
   EXPECT_EQ(end, testsupport::ChildEnd::True);
@@ -126,7 +125,7 @@ TEST(HtmlPageDrawing, AMailShowsThePicturesItHolds) {
   ASSERT_TRUE(writeSquare(dir.file("green.png"), kGreen));
   const auto end = testsupport::runInChild([&] {
     const Drawn drawn = draw(dir.file("mail.eml"));
-    return drawn.result == QDialog::Accepted && drawn.loaded == 2 && pixelsOf(drawn.image, kRed) > 1000 &&
+    return drawn.drawn && drawn.loaded == 2 && pixelsOf(drawn.image, kRed) > 1000 &&
            pixelsOf(drawn.image, kBlue) > 1000 && pixelsOf(drawn.image, kGreen) == 0;
   });
   EXPECT_EQ(end, testsupport::ChildEnd::True);
@@ -152,7 +151,7 @@ TEST(HtmlPageDrawing, AnArchiveIsDrawnWithItsStyleSheetAndPictures) {
   ASSERT_TRUE(QDir(QString::fromStdString(site)).removeRecursively());
 
   const Drawn drawn = draw(dir.file("kept.mht"));
-  ASSERT_EQ(drawn.result, QDialog::Accepted);
+  ASSERT_TRUE(drawn.drawn);
   EXPECT_EQ(drawn.loaded, 3) << "style sheet, picture and the sheet's tile";
   EXPECT_GT(pixelsOf(drawn.image, kGreen), 100000) << "the style sheet's background";
   EXPECT_GT(pixelsOf(drawn.image, kRed), 3000) << "the picture inside the archive";
@@ -178,7 +177,7 @@ TEST(HtmlPageDrawing, ThePageIsDrawnAsFarAsItCameWithinTheTimeLimit) {
   limits.timeMs = 5000;
   const Drawn drawn = draw(dir.file("page.html"), limits);
   platform::setMonotonicClockForTests({});
-  ASSERT_EQ(drawn.result, QDialog::Accepted);
+  ASSERT_TRUE(drawn.drawn);
   EXPECT_EQ(drawn.loaded, 2);
   EXPECT_GE(drawn.refused, 2);
   EXPECT_GT(pixelsOf(drawn.image, kRed), 3000);

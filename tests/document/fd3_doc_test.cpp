@@ -1,23 +1,23 @@
 #include "catalogue/catalogue_records.h"
+#include "document/document_views.h"
+#include "document/fd3_doc.h"
+#include "document/image_engine.h"
+#include "document/image_engine_startup.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/document_views.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QMainWindow>
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -105,13 +105,11 @@ class DocumentTest : public ::testing::Test {
     doc.SetViews(&views);
     doc.SetProgressSink(&progress);
     doc.AddObserver(&views);
-    doc.SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
   }
 
   testsupport::TempDir dir;
   std::string folder;
-  QMainWindow window;
   RecordingObserver views;
   RecordingProgressSink progress;
   CFD3Doc doc;
@@ -146,7 +144,7 @@ TEST_F(DocumentTest, LoadFolderFillsEntriesAndDrivesThePaneInOrder) {
   EXPECT_EQ(item->cellWidth, 103);
   EXPECT_EQ(doc.EntryList().GetAt(2)->cellWidth, 77) << "cells are never below 77 pixels";
   EXPECT_EQ(doc.EntryList().GetFolderPath(), folder);
-  EXPECT_EQ(doc.imageCtrl(), nullptr) << "stored thumbnails need no decoding of pages";
+  EXPECT_EQ(doc.imageEngine(), nullptr) << "stored thumbnails need no decoding of pages";
   EXPECT_TRUE(recorder.shown().empty());
   EXPECT_EQ(views.calls,
             (std::vector<std::string>{"cleared entries|folder|reset", "add 0 stack+page", "add 1 item+page",
@@ -343,9 +341,9 @@ TEST_F(DocumentTest, ImageWithoutStoredThumbnailIsThumbnailedOnce) {
   EXPECT_EQ(gif.width(), thumb.ThumbSizeX);
 
   doc.CloseFolderDatabase();
-  doc.DestroyImageCtrl();
+  doc.DestroyImageEngine();
   doc.LoadFolder(folder + "/", 0);
-  EXPECT_EQ(doc.imageCtrl(), nullptr) << "the second load uses the stored thumbnail";
+  EXPECT_EQ(doc.imageEngine(), nullptr) << "the second load uses the stored thumbnail";
 }
 
 TEST_F(DocumentTest, SameFolderIsNotCompactedAgainUnlessReopenIsRequested) {
@@ -662,4 +660,41 @@ TEST_F(DocumentTest, TheOpenFolderIsComparedExactly) {
   EXPECT_EQ(exists, 0) << "docs has no catalogue";
   EXPECT_EQ(doc.CheckFolderDatabase(upper, exists), 0);
   EXPECT_EQ(exists, 1);
+}
+
+// The document's engine: one that cannot be made tells the user and ends the
+// program with exit code 1; an exception while it is made says so in its own
+// words.
+TEST(DocumentImageEngine, TheProgramEndsWhenTheEngineCannotBeMade) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<ImageEngine>()> maker;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no engine", [] { return std::unique_ptr<ImageEngine>(); }, kImagingInitFailedMessage},
+      {"out of memory", []() -> std::unique_ptr<ImageEngine> { throw std::bad_alloc(); },
+       kImagingInitExceptionMessage},
+      {"the engine fails inside", []() -> std::unique_ptr<ImageEngine> { throw std::runtime_error("engine failed"); },
+       kImagingInitExceptionMessage},
+  };
+  std::vector<int> exitCodes;
+  CFD3Doc::SetFatalExitHandler([&exitCodes](int code) { exitCodes.push_back(code); });
+  for (const Case& c : cases) {
+    platform::RecordingUserInteraction boxes;
+    exitCodes.clear();
+    CFD3Doc doc;
+    SetImageEngineMaker(c.maker);
+    doc.CreateImageEngine(true);
+    SetImageEngineMaker({});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(exitCodes, std::vector<int>{1}) << c.name;
+    EXPECT_EQ(doc.imageEngine(), nullptr) << c.name;
+  }
+  CFD3Doc::SetFatalExitHandler(nullptr);
+  platform::RecordingUserInteraction boxes;
+  CFD3Doc doc;
+  doc.CreateImageEngine(false);
+  EXPECT_NE(doc.imageEngine(), nullptr);
+  EXPECT_TRUE(boxes.shown().empty());
 }

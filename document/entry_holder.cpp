@@ -1,4 +1,4 @@
-#include "shell/entry_holder.h"
+#include "document/entry_holder.h"
 
 #include "platform/user_interaction.h"
 

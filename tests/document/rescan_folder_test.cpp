@@ -3,12 +3,12 @@
 // folders without a catalogue.
 
 #include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
+#include "document/progress_reporter.h"
+#include "document/rescan_folder.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/progress_reporter.h"
-#include "shell/rescan_folder.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
 #include "tests/support/test_env.h"
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QMainWindow>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,6 @@ class RescanTest : public ::testing::Test {
     ASSERT_TRUE(platform::ensureProgramFolder());
     root = dir.path() + "/書類/";
     cataloguetest::makeCatalogueFolder(root.substr(0, root.size() - 1));
-    doc.SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(10, 0)));
   }
@@ -73,7 +71,6 @@ class RescanTest : public ::testing::Test {
 
   testsupport::TempDir dir;
   std::string root;
-  QMainWindow window;
   CFD3Doc doc;
   platform::RecordingUserInteraction boxes;
   RescanReport report;

@@ -1,9 +1,9 @@
 // Title rules, BMP resolution, thumbnail cells and the format tables.
 
-#include "shell/image_utilities.h"
+#include "document/image_utilities.h"
 
+#include "document/image_engine.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
 #include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
@@ -214,7 +214,7 @@ TEST(FormatTables, ApplySaveFormatSettingsByColourClass) {
 
 struct RulesFixture : ::testing::Test {
   testsupport::TempDir dir;
-  CImageCtrl ctrl;
+  ImageEngine ctrl;
   std::string make(const std::string& args, const std::string& name) {
     const std::string path = dir.file(name.substr(name.find(':') + 1));
     EXPECT_TRUE(convert(args, name.find(':') == std::string::npos ? path : name.substr(0, name.find(':') + 1) + path));

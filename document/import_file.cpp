@@ -22,10 +22,13 @@
 //   stackPages         several pages become one stack
 //   commit             the file's rows made durable
 
-#include "shell/import_file.h"
+#include "document/import_file.h"
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/office_archive_text.h"
+#include "document/fd3_doc.h"
+#include "document/html_page_drawing.h"
+#include "document/image_engine.h"
 #include "formats/kpx_draw_reader.h"
 #include "formats/mht_converter.h"
 #include "formats/zrv_uni_reader.h"
@@ -35,9 +38,6 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_doc.h"
-#include "shell/image_ctrl.h"
-#include "shell/import_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +136,7 @@ int importclass::FullTextLevelOf(std::uint32_t w) {
 
 int importclass::OleLevelOf(std::uint32_t w) { return (w & kStorageMask) == kOleStorage ? 2 : 0; }
 
-std::uint32_t ClassifyImportFile(CLead& imageCtrl, const std::string& path, const std::string& head) {
+std::uint32_t ClassifyImportFile(ImageEngine& engine, const std::string& path, const std::string& head) {
   const std::uint32_t storage =
       head.size() >= 8 && head.compare(0, 8, kOleSignature, 8) == 0 ? ic::kOleStorage : ic::kPlainFile;
   if (extensionIs(path, {"TXT"})) return ic::kText | storage;
@@ -146,7 +146,7 @@ std::uint32_t ClassifyImportFile(CLead& imageCtrl, const std::string& path, cons
   if (extensionIs(path, {"MHT", "MHTML", "HTML", "HTM", "EML"})) return ic::kHtml | storage;
   if (head.size() >= 9 && head.compare(0, 9, "$$ZRV Uni") == 0) return ic::kZrvUni | storage;
   if (head.size() >= 9 && head.compare(0, 9, std::string("Kpx Draw\0", 9)) == 0) return ic::kKpxDraw | storage;
-  if (IsImportableImage(imageCtrl, path) != 0) return ic::kImage;
+  if (IsImportableImage(engine, path) != 0) return ic::kImage;
   return ic::kOther;
 }
 
@@ -255,12 +255,12 @@ class CFD3Doc::FileImport {
     return kGoOn;
   }
 
-  // The imaging control, a name that is no catalogue's, a file that can be
+  // The image engine, a name that is no catalogue's, a file that can be
   // read, what kind of document it is, and a name with an extension.
   int examineSource() {
-    doc_.CreateImageCtrl(true);
-    ctrl_ = doc_.imageCtrl();
-    if (!ctrl_) return -1;
+    doc_.CreateImageEngine(true);
+    engine_ = doc_.imageEngine();
+    if (!engine_) return -1;
     if (IsDatabaseFileName(name_)) {
       refuse("このファイルはインポートできません。\n" + sourcePath_);
       return 0;
@@ -279,7 +279,7 @@ class CFD3Doc::FileImport {
       }
       head = bytes.toStdString();
     }
-    classWord_ = ClassifyImportFile(*ctrl_, sourcePath_, head);
+    classWord_ = ClassifyImportFile(*engine_, sourcePath_, head);
     kind_ = classWord_ & ic::kKindMask;
     if (name_.find('.') == std::string::npos) {
       refuse("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n" +
@@ -297,7 +297,7 @@ class CFD3Doc::FileImport {
   // file expands into, the one bitmap of a "Kpx Draw" file.
   int countPages() {
     if (kind_ == ic::kKindImage) {
-      if (ctrl_->GetFileInfo(sourcePath_, 1, 0) == 0) pages_ = std::max(1, static_cast<int>(ctrl_->GetInfoPageCount()));
+      if (engine_->GetFileInfo(sourcePath_, 1, 0) == 0) pages_ = std::max(1, static_cast<int>(engine_->GetInfoPageCount()));
     } else if (kind_ == ic::kKindZrvUni) {
       return expandZrvUni();
     } else if (kind_ == ic::kKindKpxDraw) {
@@ -338,7 +338,7 @@ class CFD3Doc::FileImport {
                out.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<qint64>(size)) ==
                    static_cast<qint64>(size);
       out.close();
-      loaded = loaded && ctrl_->LoadFile(bmp, 0, 1, 1) == 0;
+      loaded = loaded && engine_->LoadFile(bmp, 0, 1, 1) == 0;
       QFile::remove(QString::fromStdString(bmp));
     }
     if (!loaded) {
@@ -441,14 +441,14 @@ class CFD3Doc::FileImport {
       page.ext = "tif";
     }
     step(0);
-    if (kind_ != ic::kKindKpxDraw && ctrl_->LoadFile(loadPath, 0, loadPage, 1) != 0) {
+    if (kind_ != ic::kKindKpxDraw && engine_->LoadFile(loadPath, 0, loadPage, 1) != 0) {
       tell(kErrorStop);
       return -1;
     }
     step(40);
     const ImportSettings& settings = doc_.importSettings_;
-    if (adjustImage_) ApplyScanCorrections(*ctrl_, settings.corrections);
-    page.choice = ChooseImportStorage(*ctrl_, loadPath, storageSource_, settings.storage);
+    if (adjustImage_) ApplyScanCorrections(*engine_, settings.corrections);
+    page.choice = ChooseImportStorage(*engine_, loadPath, storageSource_, settings.storage);
     if (!page.choice.extension.empty()) page.ext = page.choice.extension;
     // The source file is kept as it is only when it is this very page: one
     // page of a file of several, or a corrected page, is saved.
@@ -533,20 +533,18 @@ class CFD3Doc::FileImport {
     const std::uint32_t format = classWord_ & ic::kFormatMask;
     const std::uint32_t level = classWord_ & ic::kLevelMask;
     if (level == ic::kLevelImage && (format == 1 || format == 2 || format == 4)) {
-      doc_.StoreThumbnail(progress_, ctrl_, item);
+      doc_.StoreThumbnail(progress_, engine_, item);
     } else if (level == ic::kLevelHtml && format == 8) {
-      HtmlDrawDlg draw(doc_.mainWindow_);
-      draw.SetSource(ctrl_, sourcePath_);
-      if (draw.DoModal() == QDialog::Accepted) {
-        ctrl_->SetXResolution(kHtmlThumbDpi);
-        ctrl_->SetYResolution(kHtmlThumbDpi);
-        doc_.StoreThumbnail(progress_, ctrl_, item);
+      if (HtmlPageDrawing().Draw(*engine_, sourcePath_)) {
+        engine_->SetXResolution(kHtmlThumbDpi);
+        engine_->SetYResolution(kHtmlThumbDpi);
+        doc_.StoreThumbnail(progress_, engine_, item);
       } else {
         item.ImageLevel = 0;
         doc_.reportDb(db_.SetItemInfo(item, fieldmask::kItemImageLevel));
       }
     }
-    ctrl_->SetImageHandle(0);
+    engine_->SetImageHandle(0);
     step(100);
     return kGoOn;
   }
@@ -629,7 +627,7 @@ class CFD3Doc::FileImport {
   const bool adjustImage_;
   const bool showMessages_;
   bool cancelled_ = false;
-  CImageCtrl* ctrl_ = nullptr;
+  ImageEngine* engine_ = nullptr;
   std::uint32_t classWord_ = 0;
   std::uint32_t kind_ = 0;
   int pages_ = 1;
@@ -673,15 +671,15 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
     }
     return true;
   };
-  CImageCtrl* ctrl = imageCtrl();
+  ImageEngine* engine = imageEngine();
   if ((classWord & importclass::kImageKinds) != 0 && !copyUnchanged) {
-    if (!ctrl) return fail(kErrorStop);
+    if (!engine) return fail(kErrorStop);
     thumbProgress = progress;
     thumbProgressFrom = 44;
     thumbProgressTo = 84;
     loadInProgress = true;
     loadCancelled = false;
-    const short saved = ctrl->SaveToFile(target, static_cast<short>(format), static_cast<short>(bitsPerPixel),
+    const short saved = engine->SaveToFile(target, static_cast<short>(format), static_cast<short>(bitsPerPixel),
                                          static_cast<short>(quality), 0);
     loadInProgress = false;
     thumbProgress = nullptr;

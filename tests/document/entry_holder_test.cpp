@@ -1,5 +1,5 @@
+#include "document/entry_holder.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_holder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,102 @@
+// The import command's own part: the loop over the chosen files under the
+// import progress dialog, and the import's small dialogs. The import of one
+// file is the document's (tests/document/import_file_test.cpp).
+
+#include "document/fd3_doc.h"
+#include "document/import_file.h"
+#include "platform/file_ops.h"
+#include "platform/program_folder.h"
+#include "platform/user_interaction.h"
+#include "shell/import_command.h"
+#include "shell/import_dialogs.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The loop's files share a few commits; a file that fails undoes only itself
+// and what came before it is kept, on disk and in the catalogue.
+TEST(ImportCommand, TheImportLoopKeepsTheFilesBeforeAFailure) {
+  ASSERT_TRUE(platform::ensureProgramFolder());
+  platform::RecordingUserInteraction boxes;
+  testsupport::TempDir dir;
+  const std::string folder = dir.path() + "/書類";
+  const std::string source = dir.path() + "/持ち込み";
+  QDir().mkpath(QString::fromStdString(source));
+  QWidget window;
+  CFD3Doc doc;
+  cataloguetest::makeCatalogueFolder(folder);
+  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
+  std::vector<ImportLoopFile> files;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    ASSERT_TRUE(testsupport::writeFile(source + "/" + name, name));
+    files.push_back({source + "/" + name, std::nullopt});
+  }
+  int copies = 0;
+  SetImportCopyFunction([&copies](const std::string& from, const std::string& to) {
+    return ++copies != 2 && platform::copyFileReplacing(from, to) == 0;
+  });
+  EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 1);
+  EXPECT_EQ(doc.Database().TransactionDepth(), 0);
+  doc.CloseFolderDatabase();
+  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
+  int count = 0;
+  ASSERT_EQ(doc.Database().GetTotalItemCount(count), 0);
+  EXPECT_EQ(count, 1);
+  int found = 0, no = 0;
+  ASSERT_EQ(doc.Database().FindItem("a", "txt", found, no), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_TRUE(testsupport::fileExists(folder + "/a.txt"));
+  EXPECT_FALSE(testsupport::fileExists(folder + "/b.txt"));
+  EXPECT_FALSE(testsupport::fileExists(folder + "/c.txt"));
+  SetImportCopyFunction(nullptr);
+  doc.CloseFolderDatabase();
+}
+
+TEST(ImportDialogs, TheImportDialogRefusesMoreFilesThanTheFolderTakes) {
+  platform::RecordingUserInteraction boxes;
+  CDlgImport dialog(nullptr, 2);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ファイルのインポート"));
+  EXPECT_TRUE(dialog.CheckSelection({"/a", "/b"}));
+  EXPECT_TRUE(dialog.CheckSelection({"/a"}));
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_FALSE(dialog.CheckSelection({"/a", "/b", "/c"}));
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text,
+            "インポートできるファイル数を超えています。\nこのフォルダにインポートできるファイル数は 2件です。");
+  EXPECT_EQ(boxes.shown()[0].caption, "インポート");
+}
+
+TEST(ImportDialogs, TheExtensionFilterAddsDeletesAndJoinsPatterns) {
+  ExtensionFilterDlg dialog(nullptr, 1);
+  EXPECT_EQ(dialog.objectName(), QStringLiteral("dlg10110"));
+  ASSERT_EQ(dialog.candidates()->count(), 8);
+  dialog.SetResult(QStringLiteral("*.bmp, *.tif"));
+  EXPECT_EQ(dialog.chosen()->count(), 2);
+  EXPECT_FALSE(dialog.deleteButton()->isEnabled());
+  dialog.candidates()->setCurrentRow(6);  // the word processor's five patterns in one row
+  dialog.OnAdd();
+  EXPECT_TRUE(dialog.deleteButton()->isEnabled());
+  EXPECT_EQ(dialog.chosen()->currentItem()->text(), QStringLiteral("*.jsw, *.jaw, *.jbw, *.jfw, *.jtd"));
+  dialog.chosen()->setCurrentRow(2);
+  dialog.OnDelete();  // the last: the one before takes its place
+  EXPECT_EQ(dialog.chosen()->currentRow(), 1);
+  dialog.accept();
+  EXPECT_EQ(dialog.Result(), QStringLiteral("*.bmp, *.tif"));
+  for (int i = 0; i < 2; ++i) {
+    dialog.chosen()->setCurrentRow(0);
+    dialog.OnDelete();
+  }
+  EXPECT_FALSE(dialog.deleteButton()->isEnabled());
+  dialog.accept();
+  EXPECT_EQ(dialog.Result(), QString());
+}
+
+}  // namespace

@@ -11,7 +11,7 @@
 // The dialog refuses a name that a file bears; "スキップ" leaves the file
 // out, Cancel ends the export.
 
-#include "browser/document_export.h"
+#include "document/document_export.h"
 
 #include <functional>
 #include <vector>

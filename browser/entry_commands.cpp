@@ -1,6 +1,6 @@
 #include "browser/entry_commands.h"
 
-#include "browser/document_rename.h"
+#include "document/document_rename.h"
 #include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"

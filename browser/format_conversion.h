@@ -8,7 +8,7 @@
 //   ConvertEntryFormat       the command
 //   SetConvertDialogRunner   how the dialog runs (tests answer it)
 
-#include "browser/document_conversion.h"
+#include "document/document_conversion.h"
 
 #include <functional>
 #include <vector>

@@ -2,7 +2,7 @@
 // MainWindowForward: the file work's window (file_work_window.h) as the
 // document's main window, raised and activated when the work asks.
 
-#include "browser/file_work_window.h"
+#include "document/file_work_window.h"
 
 class CFD3Doc;
 

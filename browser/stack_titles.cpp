@@ -1,6 +1,6 @@
 #include "browser/stack_titles.h"
 
-#include "browser/document_rename.h"
+#include "document/document_rename.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/folder_database.h"

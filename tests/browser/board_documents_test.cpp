@@ -21,7 +21,7 @@
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
 #include "shell/registration_info_dlg.h"
-#include "tests/browser/document_work_fixture.h"
+#include "tests/document/document_work_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"

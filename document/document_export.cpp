@@ -1,4 +1,4 @@
-#include "browser/document_export.h"
+#include "document/document_export.h"
 
 #include "catalogue/folder_database.h"
 #include "platform/file_ops.h"

@@ -1,7 +1,7 @@
 // Renaming a document's file with its attached text, on a real folder:
 // both are renamed or neither, and nothing is overwritten.
 
-#include "browser/document_rename.h"
+#include "document/document_rename.h"
 
 #include "tests/support/test_env.h"
 

@@ -1,4 +1,4 @@
-#include "browser/document_rename.h"
+#include "document/document_rename.h"
 
 #include "platform/file_ops.h"
 #include "platform/paths.h"

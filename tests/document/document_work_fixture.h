@@ -4,7 +4,7 @@
 // by the message-box recorder, the window's part counted. The page helpers
 // serve the commands' tests as well.
 
-#include "browser/file_work_window.h"
+#include "document/file_work_window.h"
 #include "catalogue/folder_database.h"
 #include "platform/clock.h"
 #include "platform/paths.h"

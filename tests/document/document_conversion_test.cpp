@@ -2,10 +2,10 @@
 // the document's file, its attached text, its catalogue row and its
 // thumbnail, and what it leaves alone when it is refused.
 
-#include "browser/document_conversion.h"
+#include "document/document_conversion.h"
 
-#include "shell/image_ctrl.h"
-#include "tests/browser/document_work_fixture.h"
+#include "document/image_engine.h"
+#include "tests/document/document_work_fixture.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class Conversion : public documentwork::DocumentWorkTest, public ::testing::With
     savePage("page.bmp", documentwork::monoPage(120, 90));
     ASSERT_TRUE(testsupport::writeFile(file("page.bmp.TXT"), "本文"));
     {
-      CImageCtrl ctrl;
+      ImageEngine ctrl;
       for (int page = 0; page < 2; ++page) {
         ASSERT_EQ(ctrl.LoadFile(file("page.bmp"), 0, 1, 1), 0);
         ASSERT_EQ(ctrl.SaveToFile(file("fax.tif"), 3, 0, 0, page), 0);

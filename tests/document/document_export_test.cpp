@@ -2,9 +2,9 @@
 // which files, what it writes where, and what it leaves alone. The answers
 // come from a script in place of the export dialog.
 
-#include "browser/document_export.h"
+#include "document/document_export.h"
 
-#include "tests/browser/document_work_fixture.h"
+#include "tests/document/document_work_fixture.h"
 
 #include <QDir>
 #include <QStandardPaths>

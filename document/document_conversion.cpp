@@ -1,8 +1,8 @@
-#include "browser/document_conversion.h"
+#include "document/document_conversion.h"
 
-#include "browser/document_export.h"
-#include "browser/document_rename.h"
-#include "browser/file_work_window.h"
+#include "document/document_export.h"
+#include "document/document_rename.h"
+#include "document/file_work_window.h"
 #include "catalogue/folder_database.h"
 #include "platform/file_ops.h"
 #include "platform/imaging/image.h"

@@ -22,7 +22,7 @@
 //
 // The imaging goes through the document's imaging control.
 
-#include "browser/file_work_window.h"
+#include "document/file_work_window.h"
 
 #include <functional>
 #include <string>

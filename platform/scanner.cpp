@@ -42,7 +42,11 @@ bool isFeeder(const std::string& source) {
 
 // Backends may set process-wide signal dispositions for their reader
 // threads or processes; the program's own handlers (the session end on
-// SIGTERM) are put back when the session is over.
+// SIGTERM) are put back when the session is over. SANE's test backend
+// even sets SIGTERM back to the default from its reader thread while a page
+// is read: the session-end signals get their handlers back after each step
+// that may start such a reader, so that a session ending mid-scan still
+// ends the program as usual.
 class SaneSession {
  public:
   SaneSession() {
@@ -57,6 +61,10 @@ class SaneSession {
   SaneSession(const SaneSession&) = delete;
   SaneSession& operator=(const SaneSession&) = delete;
   bool ok() const { return ok_; }
+  void keepSessionEndHandlers() const {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      if (kSignals[i] == SIGTERM || kSignals[i] == SIGHUP) ::sigaction(kSignals[i], &saved_[i], nullptr);
+  }
 
  private:
   static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD};
@@ -222,6 +230,7 @@ class SaneSource : public ScannerSource {
         break;
       }
       const SANE_Status started = sane_start(h);
+      session.keepSessionEndHandlers();
       if (started == SANE_STATUS_NO_DOCS && page > 0) break;  // the feeder ran empty
       if (started == SANE_STATUS_CANCELLED) {
         status = ScanStatus::Cancelled;
@@ -245,6 +254,7 @@ class SaneSource : public ScannerSource {
       while (!cancelled) {
         SANE_Int got = 0;
         read = sane_read(h, buffer.data(), static_cast<SANE_Int>(buffer.size()), &got);
+        session.keepSessionEndHandlers();
         if (read != SANE_STATUS_GOOD) break;
         data.insert(data.end(), buffer.begin(), buffer.begin() + got);
       }

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -461,6 +462,39 @@ TEST_F(SaneScanTest, AFeederOfThreePagesBecomesAStackTitledFromTheClock) {
   EXPECT_EQ(stackTitle(result.entry.No), "2004年5月3日／午後3時7分");
   EXPECT_EQ(itemTitles().size(), 3u);
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The program's own SIGTERM handler (the session end that saves the settings)
+// stays in force while a backend reads: SANE's test backend sets the
+// process's SIGTERM back to the default from its reader thread, after which a
+// session ending mid-scan killed the program.
+TEST_F(SaneScanTest, TheSessionEndHandlerStaysWhileAPageIsRead) {
+  struct sigaction ours = {};
+  ours.sa_handler = [](int) {};
+  sigemptyset(&ours.sa_mask);
+  struct sigaction before = {};
+  ASSERT_EQ(::sigaction(SIGTERM, &ours, &before), 0);
+  platform::ScanSettings settings;
+  settings.source = "Flatbed";
+  settings.mode = "Gray";
+  settings.depth = 8;
+  settings.resolution = 75;
+  std::vector<bool> handlerKept;
+  const std::atomic<bool> cancelled{false};
+  const auto status = platform::makeSaneSource()->acquire(
+      settings,
+      [&](std::vector<std::uint8_t>&&) {
+        struct sigaction now = {};
+        ::sigaction(SIGTERM, nullptr, &now);
+        handlerKept.push_back(now.sa_handler == ours.sa_handler);
+        return true;
+      },
+      cancelled);
+  struct sigaction after = {};
+  ::sigaction(SIGTERM, &before, &after);
+  EXPECT_EQ(status, platform::ScanStatus::Done);
+  EXPECT_EQ(handlerKept, std::vector<bool>{true});
+  EXPECT_EQ(after.sa_handler, ours.sa_handler);
 }
 
 TEST_F(SaneScanTest, AFlatbedPageBecomesASingleItem) {

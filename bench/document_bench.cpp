@@ -4,9 +4,9 @@
 
 #include "bench/folder_of_2000.h"
 #include "catalogue/catalogue_records.h"
-#include "platform/paths.h"
 #include "document/document_observer.h"
 #include "document/fd3_doc.h"
+#include "platform/paths.h"
 #include "tests/support/test_env.h"
 
 #include <QImage>

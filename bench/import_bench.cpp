@@ -15,12 +15,12 @@
 // folder reloaded at the end). Goal: >= 50 pages/s on one core.
 
 #include "catalogue/catalogue_records.h"
+#include "document/fd3_doc.h"
+#include "document/import_file.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/import_command.h"
-#include "document/import_file.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
 #include "tests/support/test_env.h"

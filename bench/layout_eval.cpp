@@ -38,14 +38,14 @@
 //     --quick: 300 dpi only, fewer skews; --vertical-table: only the vertical
 //     pages with a table and a picture (LAYOUT_EVAL_DUMP=1 lists what each
 //     reader found)
+#include "bench/eval_fonts.h"
+#include "bench/page_pix.h"
 #include "layout/field_rings.h"
 #include "layout/layout_pipelines.h"
 #include "layout/layout_status.h"
 #include "layout/library_state.h"
 #include "layout/line_field_steps.h"
 #include "layout/vulay30.h"
-#include "bench/eval_fonts.h"
-#include "bench/page_pix.h"
 #include "tests/layout/region_runner.h"
 #include "tests/layout/test_pages.h"
 #include "tests/support/vertical_table_page.h"

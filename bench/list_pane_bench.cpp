@@ -8,11 +8,11 @@
 #include "bench/folder_of_2000.h"
 #include "browser/list_pane.h"
 #include "catalogue/file_utilities.h"
+#include "document/document_observer.h"
+#include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/document_observer.h"
-#include "document/fd3_doc.h"
 #include "tests/support/test_env.h"
 
 

@@ -8,12 +8,12 @@
 
 #include "bench/page_pix.h"
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
 #include "ocrctl/control_identity.h"
 #include "platform/component_registry.h"
 #include "platform/program_folder.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/launch_documents.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_run.h"

@@ -47,6 +47,8 @@
 //   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only]
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
 //     -v: the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)
+#include "bench/eval_fonts.h"
+#include "bench/page_pix.h"
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
 #include "layout/vulay30.h"
@@ -54,8 +56,6 @@
 #include "recognition/character_codes.h"
 #include "recognition/tesseract_reader.h"
 #include "tests/recognition/line_driver.h"
-#include "bench/eval_fonts.h"
-#include "bench/page_pix.h"
 #include "tests/support/page_renderer.h"
 #include "tests/support/vertical_table_page.h"
 

@@ -6,12 +6,12 @@
 #include "bench/folder_of_2000.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
-#include "platform/paths.h"
-#include "platform/program_folder.h"
-#include "platform/user_interaction.h"
 #include "document/fd3_doc.h"
 #include "document/progress_reporter.h"
 #include "document/rescan_folder.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "platform/user_interaction.h"
 #include "tests/support/test_env.h"
 
 

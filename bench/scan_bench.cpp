@@ -9,10 +9,10 @@
 // BM_ScanToBoard/1  A4 pages (2480 x 3508) from the in-process scanner
 // Goal: <= 50 ms per page on one core.
 
+#include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
 #include "shell/scan_page_writer.h"
 #include "shell/scan_registration.h"

@@ -12,9 +12,9 @@
 
 #include "catalogue/search_database.h"
 
-#include "tests/catalogue/catalogue_fixture.h"
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
+#include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // the cell, save as 8-bit GIF into memory.
 // Goals: a CCITT G4 page within 10 ms, a colour JPEG within 20 ms, one core.
 
+#include "document/image_utilities.h"
 #include "platform/global_memory.h"
 #include "shell/image_ctrl.h"
-#include "document/image_utilities.h"
 #include "tests/platform/japanese_page.h"
 
 #include <QApplication>

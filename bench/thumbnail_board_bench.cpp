@@ -13,10 +13,10 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "tests/support/test_env.h"
 
 #include <QScrollBar>

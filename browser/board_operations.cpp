@@ -5,17 +5,17 @@
 #include "browser/thumbnail_board_source.h"
 
 #include "browser/thumbnail_pane_wnd.h"
-#include "browser/title_change_dlg.h"
 #include "browser/thumbnail_picture.h"
+#include "browser/title_change_dlg.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "platform/user_interaction.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "document/image_utilities.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/user_interaction.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "browser/pending_work_scope.h"
 #include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
 #include "shell/registration_info_dlg.h"

@@ -1,14 +1,14 @@
 #include "browser/entry_commands.h"
 
-#include "document/document_rename.h"
 #include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
-#include "platform/paths.h"
-#include "platform/user_interaction.h"
-#include "platform/clock.h"
+#include "document/document_rename.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/user_interaction.h"
 
 #include <QString>
 

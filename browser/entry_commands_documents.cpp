@@ -10,10 +10,10 @@
 #include "browser/entry_source.h"
 #include "browser/thumbnail_picture.h"
 #include "catalogue/catalogue_records.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
 #include "shell/launch_documents.h"
 #include "shell/ocr_run.h"
 

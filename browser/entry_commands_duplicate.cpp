@@ -9,10 +9,10 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
-#include "platform/paths.h"
-#include "platform/user_interaction.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
+#include "platform/paths.h"
+#include "platform/user_interaction.h"
 
 #include <algorithm>
 #include <memory>

@@ -5,14 +5,14 @@
 #include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "document/entry_holder.h"
+#include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "document/entry_holder.h"
 #include "shell/image_ctrl.h"
-#include "document/image_utilities.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,13 +3,13 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
-#include "document/entry_holder.h"
-#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
 
 #include <QClipboard>

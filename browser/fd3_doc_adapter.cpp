@@ -3,8 +3,8 @@
 #include <QWidget>  // before fd3_doc.h: its QPointer<QWidget> needs the whole class
 
 #include "document/fd3_doc.h"
-#include "shell/progress_dialogs.h"
 #include "document/rescan_folder.h"
+#include "shell/progress_dialogs.h"
 
 void Fd3DocAdapter::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag) {
   document_.LoadFolder(pathWithTrailingSlash, layoutFlag);

@@ -8,10 +8,10 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
-#include "platform/sjis_codec.h"
-#include "platform/user_interaction.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
+#include "platform/sjis_codec.h"
+#include "platform/user_interaction.h"
 #include "shell/kankyo_settings.h"
 #include "shell/main_frame.h"
 

@@ -7,8 +7,8 @@
 #include "browser/folder_tree.h"
 #include "browser/list_pane.h"
 #include "browser/thumbnail_pane_wnd.h"
-#include "shell/command_ids.h"
 #include "document/fd3_doc.h"
+#include "shell/command_ids.h"
 #include "shell/main_frame.h"
 
 #include <QApplication>

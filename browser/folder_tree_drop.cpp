@@ -3,9 +3,9 @@
 #include "browser/board_file_drop.h"
 #include "browser/folder_tree.h"
 #include "catalogue/file_utilities.h"
-#include "platform/paths.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
+#include "platform/paths.h"
 #include "shell/import_command.h"
 
 #include <QDropEvent>

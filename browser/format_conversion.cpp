@@ -2,8 +2,8 @@
 
 #include "browser/main_window_forward.h"
 #include "browser/pending_work_scope.h"
-#include "shell/convert_dlg.h"
 #include "document/fd3_doc.h"
+#include "shell/convert_dlg.h"
 
 #include <QGuiApplication>
 

@@ -3,9 +3,9 @@
 #include "browser/board_file_drop.h"
 #include "browser/list_pane.h"
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
 

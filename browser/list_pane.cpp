@@ -3,15 +3,15 @@
 #include "browser/entry_commands.h"
 #include "browser/folder_board_source.h"
 #include "catalogue/folder_database.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
+#include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
 #include "shell/cp932_typing.h"
-#include "document/entry_holder.h"
-#include "document/fd3_doc.h"
-#include "document/image_utilities.h"
 
 #include <QApplication>
 #include <QClipboard>

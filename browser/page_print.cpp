@@ -1,8 +1,8 @@
 #include "browser/page_print.h"
 
+#include "document/image_utilities.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "document/image_utilities.h"
 #include "shell/kankyo_settings.h"
 #include "shell/lead.h"
 

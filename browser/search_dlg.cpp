@@ -13,16 +13,16 @@
 #include "browser/title_change_dlg.h"
 #include "catalogue/search_folders.h"
 #include "catalogue/sjis_text.h"
+#include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/color_choice_dlg.h"
 #include "shell/command_ids.h"
-#include "document/fd3_doc.h"
 #include "shell/image_ctrl.h"
-#include "shell/launch_documents.h"
 #include "shell/import_dialogs.h"
+#include "shell/launch_documents.h"
 #include "shell/progress_dialogs.h"
 
 #include <QApplication>

@@ -9,13 +9,13 @@
 //   RedisplayHits   the hits kept from the previous search
 //   SaveHistory     ends the dialog (0x8fd, close box) with a result
 
-#include "browser/search_conditions.h"
 #include "browser/board_operations.h"
 #include "browser/page_print.h"
+#include "browser/search_conditions.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/search_database.h"
-#include "shell/app_bar.h"
 #include "document/entry_holder.h"
+#include "shell/app_bar.h"
 #include "shell/ocr_run.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "browser/stack_titles.h"
 
-#include "document/document_rename.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/folder_database.h"
+#include "document/document_rename.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"

@@ -7,12 +7,12 @@
 #include "browser/title_edit.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/sjis_text.h"
+#include "document/entry_holder.h"
+#include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
 #include "shell/command_ids.h"
-#include "document/entry_holder.h"
 #include "shell/page_select_dlg.h"
-#include "document/image_utilities.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -3,10 +3,10 @@
 #include "browser/file_icon.h"
 #include "catalogue/catalogue_records.h"
 #include "document/image_engine.h"
+#include "document/image_utilities.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
-#include "document/image_utilities.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "browser/title_change_dlg.h"
 
-#include "shell/cp932_typing.h"
 #include "browser/stack_titles.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/folder_database.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
+#include "shell/cp932_typing.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

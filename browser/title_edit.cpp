@@ -1,8 +1,8 @@
 #include "browser/title_edit.h"
 
-#include "shell/cp932_typing.h"
-#include "platform/sjis_codec.h"
 #include "document/image_utilities.h"
+#include "platform/sjis_codec.h"
+#include "shell/cp932_typing.h"
 
 #include <QKeyEvent>
 

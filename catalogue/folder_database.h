@@ -29,6 +29,7 @@
 #include "catalogue/folder_annotations.h"
 #include "catalogue/folder_attributes.h"
 #include "catalogue/folder_compaction.h"
+#include "catalogue/folder_connection.h"
 #include "catalogue/folder_enumeration.h"
 #include "catalogue/folder_fields.h"
 #include "catalogue/folder_items.h"
@@ -36,7 +37,6 @@
 #include "catalogue/folder_stacks.h"
 #include "catalogue/folder_thumbnails.h"
 #include "catalogue/folder_transfer.h"
-#include "catalogue/folder_connection.h"
 #include "catalogue/recordsets.h"
 #include "catalogue/sqlite_database.h"
 

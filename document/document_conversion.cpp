@@ -1,17 +1,17 @@
 #include "document/document_conversion.h"
 
+#include "catalogue/folder_database.h"
 #include "document/document_export.h"
 #include "document/document_rename.h"
+#include "document/fd3_doc.h"
 #include "document/file_work_window.h"
-#include "catalogue/folder_database.h"
+#include "document/image_engine.h"
+#include "document/image_utilities.h"
 #include "platform/file_ops.h"
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
-#include "document/image_engine.h"
-#include "document/image_utilities.h"
 
 #include <QString>
 

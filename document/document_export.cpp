@@ -1,13 +1,13 @@
 #include "document/document_export.h"
 
 #include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
+#include "document/image_engine.h"
+#include "document/image_utilities.h"
 #include "platform/file_ops.h"
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
-#include "document/image_engine.h"
-#include "document/image_utilities.h"
 
 #include <QDir>
 #include <QFile>

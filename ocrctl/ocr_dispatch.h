@@ -3,8 +3,8 @@
 // onto OcrControl's typed methods, the event sink, and the control's window.
 #include "ocrctl/area_view.h"
 #include "ocrctl/control_dialogs.h"
-#include "ocrctl/ocr_dispatch_ids.h"
 #include "ocrctl/ocr_control.h"
+#include "ocrctl/ocr_dispatch_ids.h"
 #include "platform/component_registry.h"
 
 #include <QDialog>

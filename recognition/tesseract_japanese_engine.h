@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "recognition/recognition_engine.h"
 #include "recognition/line_alignment.h"
+#include "recognition/recognition_engine.h"
 #include "recognition/tesseract_reader.h"
 #include "recognition/user_patterns.h"
 

@@ -3,9 +3,9 @@
 #include "shell/file_dialogs.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/image_utilities.h"
 #include "platform/user_interaction.h"
 #include "shell/image_format_lists.h"
-#include "document/image_utilities.h"
 
 #include <QCheckBox>
 #include <QComboBox>

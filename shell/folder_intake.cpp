@@ -3,14 +3,14 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sjis_text.h"
+#include "document/fd3_doc.h"
+#include "document/import_file.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
-#include "document/import_file.h"
 #include "shell/progress_dialogs.h"
 
 #include <QDir>

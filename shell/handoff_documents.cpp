@@ -1,13 +1,13 @@
 #include "shell/handoff_documents.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
-#include "document/fd3_doc.h"
 #include "shell/launch_program.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "shell/image_format_lists.h"
 
-#include "platform/imaging/image_codec.h"
 #include "document/image_utilities.h"
+#include "platform/imaging/image_codec.h"
 
 #include <QComboBox>
 

@@ -1,9 +1,9 @@
 #include "shell/intake_controller.h"
 
+#include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/folder_intake.h"
 #include "shell/frame_view.h"
 #include "shell/kankyo_settings.h"

@@ -2,13 +2,13 @@
 
 #include "catalogue/folder_database.h"
 #include "catalogue/search_database.h"
+#include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
 #include "shell/fd3_app.h"
-#include "document/fd3_doc.h"
 #include "shell/mail_documents.h"
 
 #include <QDir>

@@ -21,10 +21,10 @@
 // (an open in-place editor suspends the browser's, so that Ctrl+N or Ctrl+C
 // reach the editor).
 
-#include "shell/app_bar_controller.h"
-#include "shell/desktop_bar_controller.h"
 #include "document/document_observer.h"
 #include "document/fd3_doc.h"
+#include "shell/app_bar_controller.h"
+#include "shell/desktop_bar_controller.h"
 #include "shell/intake_controller.h"
 #include "shell/kankyo_settings.h"
 #include "shell/scan_controller.h"

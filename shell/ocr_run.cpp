@@ -1,12 +1,12 @@
 #include "shell/ocr_run.h"
 
 #include "catalogue/search_database.h"
+#include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
-#include "document/fd3_doc.h"
 #include "shell/kankyo_settings.h"
 #include "shell/ocr_control_host.h"
 #include "shell/ocr_dialogs.h"

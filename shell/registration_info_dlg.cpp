@@ -1,10 +1,10 @@
 #include "shell/registration_info_dlg.h"
 
 #include "document/image_engine.h"
+#include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "document/image_utilities.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -2,11 +2,11 @@
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
 #include "shell/progress_dialogs.h"

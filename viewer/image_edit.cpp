@@ -5,12 +5,12 @@
 #include "viewer/image_view.h"
 
 #include "catalogue/folder_database.h"
+#include "document/image_utilities.h"
 #include "platform/global_memory.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "document/image_utilities.h"
 #include "viewer/viewer_dialogs.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "viewer/viewer_dialogs.h"
 
-#include "shell/cp932_typing.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
+#include "shell/cp932_typing.h"
 #include "shell/image_ctrl.h"
 
 #include <QButtonGroup>

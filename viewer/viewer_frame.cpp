@@ -1,11 +1,11 @@
 #include "viewer/viewer_frame.h"
 
 #include "catalogue/folder_database.h"
+#include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
-#include "document/image_utilities.h"
 #include "shell/main_frame.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"

@@ -11,14 +11,14 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
+#include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/test_env.h"
-#include "tests/browser/view_fixture.h"
 
 #include <QListWidget>
 #include <QTest>

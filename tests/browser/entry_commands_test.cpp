@@ -2,13 +2,15 @@
 // files, rows and entries, and that the board and the list, which both call
 // them, end the same way.
 
+#include "browser/board_export.h"
 #include "browser/entry_commands.h"
 #include "browser/folder_board_source.h"
-#include "browser/board_export.h"
 #include "browser/list_pane.h"
 #include "browser/search_dlg.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -16,9 +18,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
-#include "document/entry_holder.h"
 #include "shell/export_dlg.h"
-#include "document/fd3_doc.h"
 #include "shell/launch_program.h"
 #include "shell/main_frame.h"
 #include "tests/browser/export_answers.h"

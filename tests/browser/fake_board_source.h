@@ -4,8 +4,8 @@
 
 #include "browser/thumbnail_board_source.h"
 #include "catalogue/catalogue_records.h"
-#include "platform/sjis_codec.h"
 #include "document/entry_holder.h"
+#include "platform/sjis_codec.h"
 
 #include <memory>
 #include <string>

@@ -2,9 +2,9 @@
 // stack title, copy and paste) and the duplicate's progress and cancel.
 
 #include "browser/entry_commands.h"
-#include "browser/thumbnail_board_source.h"
 #include "browser/entry_paste.h"
 #include "browser/list_pane.h"
+#include "browser/thumbnail_board_source.h"
 #include "browser/title_change_dlg.h"
 #include "platform/clock.h"
 #include "shell/command_ids.h"

@@ -2,19 +2,19 @@
 // lists, and searching a generated desktop through the real engine with the
 // hits on the hit board.
 
+#include "browser/board_export.h"
 #include "browser/board_menus.h"
 #include "browser/board_properties.h"
-#include "browser/search_conditions.h"
-#include "browser/board_export.h"
-#include "browser/search_dlg.h"
 #include "browser/page_print.h"
+#include "browser/search_conditions.h"
+#include "browser/search_dlg.h"
 #include "browser/search_related_dlg.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
 #include "shell/export_dlg.h"
 #include "shell/image_ctrl.h"
-#include "shell/registration_info_dlg.h"
 #include "shell/import_dialogs.h"
+#include "shell/registration_info_dlg.h"
 
 #include "platform/clock.h"
 #include "platform/file_ops.h"

@@ -1,5 +1,5 @@
-#include "shell/file_drop_list_box.h"
 #include "browser/sort_drag_list_ctrl.h"
+#include "shell/file_drop_list_box.h"
 
 #include "tests/support/test_env.h"
 

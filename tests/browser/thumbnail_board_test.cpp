@@ -4,9 +4,9 @@
 #include "browser/thumbnail_picture.h"
 #include "browser/title_edit.h"
 #include "catalogue/catalogue_records.h"
+#include "document/image_engine.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "document/image_engine.h"
 #include "tests/browser/fake_board_source.h"
 #include "tests/support/test_env.h"
 

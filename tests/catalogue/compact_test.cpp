@@ -1,8 +1,8 @@
 // Compaction, backup and restore of a folder's catalogue file.
 
 #include "catalogue/folder_database.h"
-#include "tests/catalogue/catalogue_fixture.h"
 #include "platform/paths.h"
+#include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <sqlite3.h>

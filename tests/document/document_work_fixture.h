@@ -4,13 +4,13 @@
 // by the message-box recorder, the window's part counted. The page helpers
 // serve the commands' tests as well.
 
-#include "document/file_work_window.h"
 #include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
+#include "document/file_work_window.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

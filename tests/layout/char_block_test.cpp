@@ -5,8 +5,8 @@
 #include "layout/field_rings.h"
 #include "layout/layout_status.h"
 #include "layout/library_state.h"
-#include "platform/global_memory.h"
 #include "layout/vulay30.h"
+#include "platform/global_memory.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/test_pages.h"
 

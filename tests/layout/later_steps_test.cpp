@@ -3,9 +3,9 @@
 // fields.
 #include "layout/field_gaps.h"
 #include "layout/later_steps.h"
+#include "layout/layout_status.h"
 #include "layout/line_splitting.h"
 #include "layout/line_steps.h"
-#include "layout/layout_status.h"
 #include "layout/rect_rings.h"
 #include "layout/ring.h"
 #include "tests/layout/step_fixture.h"

@@ -1,9 +1,9 @@
 // Grouping pixels into components and judging regions as text or figure,
 // on small drawn images, random images against a flood fill, and pages
 // rendered from the CJK font.
+#include "layout/field_rings.h"
 #include "layout/pixel_groups.h"
 #include "layout/rect_rings.h"
-#include "layout/field_rings.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/ring_checker.h"
 #include "tests/layout/test_pages.h"

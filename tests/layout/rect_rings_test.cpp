@@ -1,7 +1,7 @@
 // Rectangle rings: building, moving, copying, freeing two levels deep, and
 // both sorts, with the ring invariants checked after each operation.
-#include "layout/rect_rings.h"
 #include "layout/library_state.h"
+#include "layout/rect_rings.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/ring_checker.h"
 

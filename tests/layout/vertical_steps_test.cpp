@@ -2,13 +2,13 @@
 // the millimetre): components, area limits and ruled lines, the white
 // bands between tiers, the text columns, and the blocks.
 #include "layout/component_steps.h"
+#include "layout/keisen_lists.h"
 #include "layout/layout_pipelines.h"
 #include "layout/pixel_groups.h"
 #include "layout/vertical_blocks.h"
 #include "layout/vertical_columns.h"
 #include "layout/vertical_components.h"
 #include "layout/vertical_gaps.h"
-#include "layout/keisen_lists.h"
 #include "tests/layout/step_fixture.h"
 
 #include <gtest/gtest.h>

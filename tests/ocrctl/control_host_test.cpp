@@ -5,8 +5,8 @@
 #include "ocrctl/ocr_dispatch.h"
 #include "platform/component_registry.h"
 #include "platform/global_memory.h"
-#include "tests/support/page_renderer.h"
 #include "tests/support/edit_distance.h"
+#include "tests/support/page_renderer.h"
 #include "tests/support/test_env.h"
 #include "tests/support/vertical_table_page.h"
 

@@ -1,5 +1,5 @@
-#include "platform/program_folder.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "tests/support/test_env.h"
 
 #include <QFile>

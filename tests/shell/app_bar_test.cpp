@@ -100,8 +100,8 @@ TEST(AppBar, CandidatesEndAtTheFirstBadLineAndSkipRegisteredNames) {
 
 }  // namespace
 
-#include "shell/app_bar_dlg.h"
 #include "platform/user_interaction.h"
+#include "shell/app_bar_dlg.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>

@@ -17,8 +17,8 @@
 // operation and writes one line per step, its kind, to standard output.
 
 #include "catalogue/folder_database.h"
-#include "platform/user_interaction.h"
 #include "document/fd3_doc.h"
+#include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
 #include "shell/import_command.h"
 

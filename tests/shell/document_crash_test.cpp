@@ -12,10 +12,10 @@
 // writes are sampled evenly, so the rounds are the same on any machine.
 
 #include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
 #include "tests/support/test_env.h"

@@ -5,14 +5,14 @@
 // over, and the migration dialog's folder list.
 
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/import_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/file_drop_list_box.h"
 #include "shell/folder_intake.h"
-#include "document/import_file.h"
 #include "shell/migration_dlg.h"
 #include "shell/progress_dialogs.h"
 #include "tests/support/test_env.h"

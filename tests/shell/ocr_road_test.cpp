@@ -2,8 +2,9 @@
 // control created through the component registry on rendered pages.
 
 #include "bench/page_pix.h"
-#include "catalogue/folder_database.h"
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
 #include "ocrctl/control_identity.h"
 #include "platform/clock.h"
 #include "platform/component_registry.h"
@@ -11,7 +12,6 @@
 #include "platform/sjis_codec.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
-#include "document/fd3_doc.h"
 #include "shell/launch_documents.h"
 #include "shell/ocr_batch.h"
 #include "shell/ocr_dialogs.h"
@@ -21,8 +21,8 @@
 #include "shell/ocr_sibling.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
-#include "tests/support/page_renderer.h"
 #include "tests/support/edit_distance.h"
+#include "tests/support/page_renderer.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>

@@ -3,6 +3,8 @@
 // scanner and with SANE's "test" backend.
 
 #include "catalogue/file_utilities.h"
+#include "document/fd3_doc.h"
+#include "document/import_file.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -11,8 +13,6 @@
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "document/fd3_doc.h"
-#include "document/import_file.h"
 #include "shell/kankyo_settings.h"
 #include "shell/main_frame.h"
 #include "shell/posted_message.h"

@@ -4,9 +4,9 @@
 #include "viewer/image_view.h"
 
 #include "catalogue/folder_database.h"
+#include "document/image_utilities.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "document/image_utilities.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/viewer_fixture.h"

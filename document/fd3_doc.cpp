@@ -539,7 +539,6 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, cons
   if (progress) {
     thumbProgress = progress;
     loadInProgress = false;
-    engine->SetProgressEvents(true);
   }
   ThumbInfo thumb;
   thumb.ItemNo = item.ItemNo;
@@ -549,7 +548,6 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, cons
     if (thumbProgress) thumbProgress->StepTo(from);
   });
   if (progress) {
-    engine->SetProgressEvents(false);
     thumbProgress = nullptr;
     progress->StepTo(99);
   }
@@ -576,7 +574,6 @@ void CFD3Doc::CreateImageEngine(bool recreate) {
       fatalExit()(1);
       return;
     }
-    ApplyImageEngineSettings(*engine);
     imageEngine_ = std::move(engine);
   } catch (...) {
     // Out of memory or a failure inside the engine: the program cannot go on.

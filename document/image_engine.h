@@ -19,9 +19,8 @@
 //   geometry        Rotate, RotateDegrees, ResizeImage
 //   drawing         BeginDraw / EndDraw (a QPainter into the held image),
 //                   PrintImage (the held image onto a QPainter)
-//   display         SetSourceRect, SetDisplayRect and the display settings,
-//                   kept for the window that shows the engine;
-//                   SetLoadFilters, SetExtraFilters (start-up settings)
+//   display         SetSourceRect, SetDisplayRect and grey scaling, kept for
+//                   the window that shows the engine
 //
 // Conventions kept from the imaging control: methods return a short, 0 for
 // success and a platform::imaging::kError... code otherwise; colours are
@@ -108,18 +107,10 @@ class ImageEngine {
   float GetDisplayWidth() const { return static_cast<float>(dest_.width()); }
   float GetDisplayHeight() const { return static_cast<float>(dest_.height()); }
 
-  // Display settings. Grey scaling: the image view's smoothing of a reduced
-  // page, which it draws itself; it sets it and reads it back. The others
-  // are accepted and have nothing to do here: auto scroll (the image view
-  // scrolls its page itself and turns it off), auto size (every instance is
-  // made with it off, its owner sizes the window), progress events (on
-  // during a run of loads and saves on one engine; no load or save here
-  // reports progress).
+  // Grey scaling: the image view's smoothing of a reduced page, which it
+  // draws itself; it sets it and reads it back.
   void SetGreyScaling(short value) { greyScaling_ = value; }
   short GetGreyScaling() const { return greyScaling_; }
-  void SetAutoScroll(bool) {}
-  void SetAutoSize(bool) {}
-  void SetProgressEvents(bool) {}
 
   // One entry of the palette that ReduceColors uses with palette mode 16.
   void SetPaletteEntry(short index, std::int32_t colour);
@@ -150,10 +141,6 @@ class ImageEngine {
   // Loads an image file held in a global-memory block (the catalogue's thumbnails).
   short LoadMemory(std::int32_t handle, short bits, std::int32_t page, std::int32_t pageCount, std::int32_t size);
   short RotateDegrees(short degrees);
-  // Start-up settings of the file filters: accepted (0); the engine reads
-  // every format it knows whatever they name.
-  short SetLoadFilters(short, short, const std::string&) { return platform::imaging::kOk; }
-  short SetExtraFilters(const std::string&) { return platform::imaging::kOk; }
 
   // The saves of every hosted control: SaveFile and SaveMemory, preceded by
   // the palette format's colour reduction and followed by the repair of the

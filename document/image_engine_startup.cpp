@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr const char* kLoadFilters = "BMP,GIF,TIF,CMP,CUT,XBM,CAL,MPG,MAC,XPM,WMF,DIC,PNM,IMG,PCT,ICA";
-constexpr const char* kExtraFilters = "PLT";
-
 std::function<std::unique_ptr<ImageEngine>()>& engineMaker() {
   static std::function<std::unique_ptr<ImageEngine>()> maker;
   return maker;
@@ -19,9 +16,3 @@ std::unique_ptr<ImageEngine> MakeImageEngine() {
 }
 
 void SetImageEngineMaker(std::function<std::unique_ptr<ImageEngine>()> maker) { engineMaker() = std::move(maker); }
-
-void ApplyImageEngineSettings(ImageEngine& engine) {
-  engine.SetAutoSize(false);
-  engine.SetLoadFilters(16, 24, kLoadFilters);
-  engine.SetExtraFilters(kExtraFilters);
-}

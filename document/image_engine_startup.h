@@ -1,10 +1,8 @@
 #pragma once
 // Start-up of an image engine: what the document's own engine is made by
-// (tests replace the maker), and the settings every engine gets, the
-// document's and every imaging control's alike.
+// (tests replace the maker).
 //
 //   MakeImageEngine, SetImageEngineMaker   a new engine
-//   ApplyImageEngineSettings               the start-up settings
 //
 // An engine that cannot be made ends the program: its messages are these.
 
@@ -21,6 +19,3 @@ inline constexpr const char* kImagingInitExceptionMessage = "初期化時に異�
 std::unique_ptr<ImageEngine> MakeImageEngine();
 // Replaces what MakeImageEngine makes; an empty maker restores a plain engine.
 void SetImageEngineMaker(std::function<std::unique_ptr<ImageEngine>()> maker);
-
-// The file filters and the display setting every engine starts with.
-void ApplyImageEngineSettings(ImageEngine& engine);

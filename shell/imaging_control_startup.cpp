@@ -20,9 +20,7 @@ std::unique_ptr<CImageCtrl> MakeImageCtrl() {
 void SetImageCtrlMaker(std::function<std::unique_ptr<CImageCtrl>()> maker) { imageCtrlMaker() = std::move(maker); }
 
 int ApplyImagingControlSettings(CLead* control) {
-  if (control == nullptr) return 1;
-  ApplyImageEngineSettings(control->engine());
-  return 0;
+  return control == nullptr ? 1 : 0;
 }
 
 int CreateImagingControl(QWidget* parent, CLead* control, int childId) {

@@ -5,8 +5,9 @@
 //   MakeImageCtrl                a new instance (tests set the maker)
 //   CreateImagingControl         creates and sets up; 0 success, 1 failure
 //                                (after telling the user)
-//   ApplyImagingControlSettings  the same settings on an instance that exists
-//                                (its engine's start-up settings)
+//   ApplyImagingControlSettings  the set-up of an instance that exists: the
+//                                engine needs no start-up settings, so only
+//                                a missing instance fails
 
 #include "document/image_engine_startup.h"
 

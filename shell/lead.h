@@ -47,14 +47,11 @@ class CLead : public QWidget {
   // properties of the engine
   std::int32_t GetImageHandle() { return engine_.GetImageHandle(); }
   void SetImageHandle(std::int32_t handle) { engine_.SetImageHandle(handle); }
-  void SetAutoScroll(bool on) { engine_.SetAutoScroll(on); }
-  void SetProgressEvents(bool on) { engine_.SetProgressEvents(on); }
   short GetGreyScaling() const { return engine_.GetGreyScaling(); }
   void SetGreyScaling(short value) { engine_.SetGreyScaling(value); }
   float GetImageWidth() const { return engine_.GetImageWidth(); }
   float GetImageHeight() const { return engine_.GetImageHeight(); }
   short GetImageBitsPerPixel() const { return engine_.GetImageBitsPerPixel(); }
-  void SetAutoSize(bool on) { engine_.SetAutoSize(on); }
   float GetDisplayWidth() const { return engine_.GetDisplayWidth(); }
   float GetDisplayHeight() const { return engine_.GetDisplayHeight(); }
   short GetXResolution() const { return engine_.GetXResolution(); }
@@ -108,8 +105,6 @@ class CLead : public QWidget {
     return engine_.LoadMemory(handle, bits, page, pageCount, size);
   }
   short RotateDegrees(short degrees) { return engine_.RotateDegrees(degrees); }
-  short SetLoadFilters(short a, short b, const std::string& filters) { return engine_.SetLoadFilters(a, b, filters); }
-  short SetExtraFilters(const std::string& filters) { return engine_.SetExtraFilters(filters); }
   QImage heldImage() const { return engine_.heldImage(); }
   bool holdsImage() const { return engine_.holdsImage(); }
 

@@ -45,7 +45,6 @@ ImageView::ImageView(QWidget* parent) : QAbstractScrollArea(parent) {
   ctrl_ = made.release();  // the viewport owns it now
   ApplyImagingControlSettings(ctrl_);
   ctrl_->SetGreyScaling(kGrayScalingOn);
-  ctrl_->SetAutoScroll(false);
   ctrl_->hide();  // the view paints the page itself
 }
 

@@ -5,25 +5,18 @@
 
 namespace layout {
 
-bool readTemplateFileHeader(std::span<const std::uint8_t> bytes, TemplateFileHeader* out) {
-  if (bytes.size() < 8) return false;
-  out->attributeLength = platform::loadLe16(bytes.data());
-  out->horizontalLines = platform::loadLe16(bytes.data() + 2);
-  out->verticalLines = platform::loadLe16(bytes.data() + 4);
-  out->fieldRecords = platform::loadLe16(bytes.data() + 6);
-  return true;
-}
-
-std::size_t charBlocksOffset(const TemplateFileHeader& h) {
-  return kTemplateFileHeaderBytes + h.attributeLength + 8u * h.horizontalLines + 8u * h.verticalLines +
-         kTemplateFieldBytes * h.fieldRecords;
-}
-
 CharBlockFind findCharBlock(std::span<const std::uint8_t> bytes, int runIndex, CharBlockPlace* out) {
   TemplateFileHeader header;
-  if (!readTemplateFileHeader(bytes, &header)) return CharBlockFind::ShortHeader;
-  std::size_t at = charBlocksOffset(header);
-  while (at <= bytes.size() && bytes.size() - at >= kCharBlockHeaderBytes) {
+  switch (decode_template_file_header(bytes, &header)) {
+    case TemplateHeaderStatus::Done:
+      break;
+    case TemplateHeaderStatus::Short:
+      return CharBlockFind::ShortHeader;
+    case TemplateHeaderStatus::PastEnd:
+      return CharBlockFind::NotFound;
+  }
+  std::size_t at = header.charBlocksAt();
+  while (bytes.size() - at >= kCharBlockHeaderBytes) {
     const std::uint8_t* p = bytes.data() + at;
     const int index = static_cast<std::int16_t>(platform::loadLe16(p));
     const int rows = static_cast<std::int16_t>(platform::loadLe16(p + 2));

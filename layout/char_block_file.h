@@ -1,9 +1,8 @@
 // Character-kind blocks in the bytes of a per-template file, apart from the
 // library's rings and files, so that the reader can be tried on any input.
 //
-//   readTemplateFileHeader  L, H, V and N from the first eight bytes
-//   charBlocksOffset        where the blocks begin: 32 + L + 8H + 8V + 870N
-//   findCharBlock           the block of a run index, walking from there
+//   findCharBlock           the block of a run index, walking from where the
+//                           file's header places the blocks
 //   appendCharBlock         one block's bytes
 //
 // A block is: word run index, word rows R, word columns C, then R x C mask
@@ -12,7 +11,7 @@
 // there.  Nothing is read that is not inside the bytes.
 #pragma once
 
-#include "layout/template_record_codec.h"  // kTemplateFieldBytes
+#include "layout/template_file_header.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,19 +20,7 @@
 
 namespace layout {
 
-inline constexpr std::size_t kTemplateFileHeaderBytes = 32;
 inline constexpr std::size_t kCharBlockHeaderBytes = 6;
-
-struct TemplateFileHeader {
-  std::uint16_t attributeLength = 0;
-  std::uint16_t horizontalLines = 0;
-  std::uint16_t verticalLines = 0;
-  std::uint16_t fieldRecords = 0;
-};
-
-// False when fewer than eight bytes are there.
-bool readTemplateFileHeader(std::span<const std::uint8_t> bytes, TemplateFileHeader* out);
-std::size_t charBlocksOffset(const TemplateFileHeader& header);
 
 struct CharBlockPlace {
   std::size_t offset = 0;   // of the block's index word
@@ -43,6 +30,8 @@ struct CharBlockPlace {
   std::span<const std::uint8_t> grid;
 };
 
+// ShortHeader: the file cannot hold the header's counts.  A header whose
+// counts place the blocks past the end finds nothing.
 enum class CharBlockFind { Found, NotFound, ShortHeader };
 
 CharBlockFind findCharBlock(std::span<const std::uint8_t> bytes, int runIndex, CharBlockPlace* out);

@@ -176,6 +176,8 @@ short rewrite_template_field(int position) {
   auto& session = templateSession();
   // A template being registered is written whole at OK.
   if (session.operationMode == kModeRegister) return kStatusDone;
+  // Only a position of the working ring (1 up) gets this far; the file's
+  // record count bounds it from above.
   const userfld* field = working_field_at(position);
   if (field == nullptr) return kStatusNothing;
   TemplateTable table;

@@ -7,14 +7,13 @@
 // 300 entries of 16 bytes (7048).  The table of earlier versions is the same
 // without the 20-byte title.
 //
-// "@N" file: header (32: attribute length, horizontal and vertical line
-// counts, record count), the attribute, the lines (8 bytes each), the field
-// records (template_record_codec.h), the character-kind blocks to the end.
+// "@N" file: the header (template_file_header.h), the attribute, the lines
+// (8 bytes each), the field records (template_record_codec.h), the
+// character-kind blocks to the end.
 #include "layout/template_table.h"
 
 #include "layout/layout_status.h"
 #include "platform/byte_order.h"
-
 
 #include <algorithm>
 #include <cstring>
@@ -119,21 +118,24 @@ short decode_old_template_table(std::span<const std::uint8_t> bytes, TemplateTab
 }
 
 std::vector<std::uint8_t> encode_template_file(const TemplateFile& file) {
-  const std::size_t lines = 8 * (file.hlines.size() + file.vlines.size());
+  TemplateFileHeader header;
+  header.attributeLength = static_cast<std::uint16_t>(file.attribute.size());
+  header.horizontalLines = static_cast<std::uint16_t>(file.hlines.size());
+  header.verticalLines = static_cast<std::uint16_t>(file.vlines.size());
+  header.fieldRecords = static_cast<std::uint16_t>(file.fields.size());
+  const std::size_t lines = kTemplateLineBytes * (file.hlines.size() + file.vlines.size());
   std::vector<std::uint8_t> out(kTemplateFileHeaderBytes + file.attribute.size() + lines +
                                     kTemplateFieldBytes * file.fields.size() + file.charBlocks.size(),
                                 0);
-  storeLe16(&out[0], static_cast<std::uint16_t>(file.attribute.size()));
-  storeLe16(&out[2], static_cast<std::uint16_t>(file.hlines.size()));
-  storeLe16(&out[4], static_cast<std::uint16_t>(file.vlines.size()));
-  storeLe16(&out[6], static_cast<std::uint16_t>(file.fields.size()));
+  const auto head = encode_template_file_header(header);
+  std::copy(head.begin(), head.end(), out.begin());
   std::uint8_t* at = out.data() + kTemplateFileHeaderBytes;
   std::memcpy(at, file.attribute.data(), file.attribute.size());
   at += file.attribute.size();
   for (const auto* list : {&file.hlines, &file.vlines}) {
     for (const TemplateLine& l : *list) {
       putLine(at, l);
-      at += 8;
+      at += kTemplateLineBytes;
     }
   }
   for (const TemplateFieldEntry& f : file.fields) {
@@ -145,26 +147,26 @@ std::vector<std::uint8_t> encode_template_file(const TemplateFile& file) {
 }
 
 short decode_template_file(std::span<const std::uint8_t> bytes, TemplateFile* file, TemplateRecordKind kind) {
-  if (bytes.size() < kTemplateFileHeaderBytes || bytes.size() > kTemplateFileMaxBytes) return kStatusFileRead;
-  const std::size_t L = loadLe16(&bytes[0]);
-  const std::size_t H = loadLe16(&bytes[2]);
-  const std::size_t V = loadLe16(&bytes[4]);
-  const std::size_t N = loadLe16(&bytes[6]);
+  TemplateFileHeader header;
+  if (bytes.size() > kTemplateFileMaxBytes ||
+      decode_template_file_header(bytes, &header, kind) != TemplateHeaderStatus::Done ||
+      header.attributeLength > kTemplateAttributeMax) {
+    return kStatusFileRead;
+  }
   const std::size_t recordBytes = template_record_bytes(kind);
-  if (L > kTemplateAttributeMax) return kStatusFileRead;
-  const std::size_t linesAt = kTemplateFileHeaderBytes + L;
-  const std::size_t fieldsAt = linesAt + 8 * (H + V);
-  const std::size_t blocksAt = fieldsAt + recordBytes * N;
-  if (blocksAt > bytes.size()) return kStatusFileRead;
   TemplateFile f;
-  f.attribute.assign(reinterpret_cast<const char*>(&bytes[kTemplateFileHeaderBytes]), L);
-  f.hlines.reserve(H);
-  f.vlines.reserve(V);
-  for (std::size_t i = 0; i < H; ++i) f.hlines.push_back(getLine(&bytes[linesAt + 8 * i]));
-  for (std::size_t i = 0; i < V; ++i) f.vlines.push_back(getLine(&bytes[linesAt + 8 * (H + i)]));
-  f.fields.resize(N);
-  for (std::size_t i = 0; i < N; ++i) {
-    const std::span<const std::uint8_t> r = bytes.subspan(fieldsAt + recordBytes * i, recordBytes);
+  f.attribute.assign(reinterpret_cast<const char*>(&bytes[header.attributeAt()]), header.attributeLength);
+  f.hlines.reserve(header.horizontalLines);
+  f.vlines.reserve(header.verticalLines);
+  for (std::size_t i = 0; i < header.horizontalLines; ++i) {
+    f.hlines.push_back(getLine(&bytes[header.horizontalLinesAt() + kTemplateLineBytes * i]));
+  }
+  for (std::size_t i = 0; i < header.verticalLines; ++i) {
+    f.vlines.push_back(getLine(&bytes[header.verticalLinesAt() + kTemplateLineBytes * i]));
+  }
+  f.fields.resize(header.fieldRecords);
+  for (std::size_t i = 0; i < header.fieldRecords; ++i) {
+    const std::span<const std::uint8_t> r = bytes.subspan(header.fieldsAt() + recordBytes * i, recordBytes);
     // A current record is kept as stored, reserved bytes and all.
     if (kind == TemplateRecordKind::Current) {
       std::copy(r.begin(), r.end(), f.fields[i].begin());
@@ -174,7 +176,7 @@ short decode_template_file(std::span<const std::uint8_t> bytes, TemplateFile* fi
     if (decode_template_record(r, &record, kind) != kStatusDone) return kStatusFileRead;
     f.fields[i] = encode_template_record(record);
   }
-  f.charBlocks.assign(bytes.begin() + static_cast<std::ptrdiff_t>(blocksAt), bytes.end());
+  f.charBlocks.assign(bytes.begin() + static_cast<std::ptrdiff_t>(header.charBlocksAt(kind)), bytes.end());
   *file = std::move(f);
   return kStatusDone;
 }

@@ -24,9 +24,9 @@
 #pragma once
 
 #include "layout/char_block.h"       // kTemplateFileMaxBytes, template_file_path, write_char_blocks
-#include "layout/char_block_file.h"  // kTemplateFileHeaderBytes
 #include "layout/records.h"
 #include "layout/template_field.h"  // template_field_to_fld, the record codec
+#include "layout/template_file_header.h"
 
 #include <array>
 #include <cstdint>
@@ -120,8 +120,8 @@ bool template_table_has_title(std::span<const std::uint8_t> bytes);
 short decode_old_template_table(std::span<const std::uint8_t> bytes, TemplateTable* table);
 
 std::vector<std::uint8_t> encode_template_file(const TemplateFile& file);
-// 1, or -123 when the counts of the header do not fit the bytes or the
-// attribute text exceeds its buffer.  Old records are converted to the
+// 1, or -123 when the header is short, its counts do not fit the bytes or
+// the attribute text exceeds its buffer.  Old records are converted to the
 // current form (see decode_template_record).
 short decode_template_file(std::span<const std::uint8_t> bytes, TemplateFile* file,
                            TemplateRecordKind kind = TemplateRecordKind::Current);

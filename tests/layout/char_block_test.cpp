@@ -212,6 +212,7 @@ TEST_F(CharBlockTest, DamagedFilesAreRefused) {
   const std::vector<Case> cases = {
       {"empty file", "", layout::kStatusFileWrite},
       {"header cut short", std::string(7, '\0'), layout::kStatusFileWrite},
+      {"header cut within its reserved bytes", std::string(31, '\0'), layout::kStatusNothing},
       {"sections end before the blocks", templateFile("").substr(0, 100), layout::kStatusNothing},
       {"block header cut short", templateFile(block.substr(0, 5)), layout::kStatusNothing},
       {"grid cut short", templateFile(block.substr(0, 9)), layout::kStatusNothing},

@@ -1,10 +1,11 @@
 // The field record of the per-template files: the codec's round trip over
 // named cases, its refusal of input of the wrong size, what a field keeps
 // of itself in a record and what reading gives back, and a golden file that
-// pins the bytes.
+// pins the bytes, the file's header included.
 #include "layout/field_rings.h"
 #include "layout/layout_status.h"
 #include "layout/template_field.h"
+#include "layout/template_file_header.h"
 #include "layout/template_record_codec.h"
 #include "layout/template_table.h"
 #include "platform/byte_order.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -263,8 +265,10 @@ std::vector<std::uint8_t> oldRecord(std::size_t width, std::uint16_t blockCount,
 }
 
 std::vector<std::uint8_t> oldFileWith(const std::vector<std::vector<std::uint8_t>>& records) {
-  std::vector<std::uint8_t> f(kTemplateFileHeaderBytes, 0);
-  platform::storeLe16(&f[6], static_cast<std::uint16_t>(records.size()));
+  TemplateFileHeader header;
+  header.fieldRecords = static_cast<std::uint16_t>(records.size());
+  const auto head = encode_template_file_header(header);
+  std::vector<std::uint8_t> f(head.begin(), head.end());
   for (const auto& r : records) f.insert(f.end(), r.begin(), r.end());
   return f;
 }
@@ -333,6 +337,15 @@ TEST_F(TemplateField, GoldenFileHoldsTheSameBytes) {
   const std::vector<std::uint8_t> golden = readAll(goldenPath());
   ASSERT_EQ(golden.size(), bytes.size()) << goldenPath();
   EXPECT_TRUE(golden == bytes) << "the bytes written changed: compare with " << goldenPath();
+
+  // Its header counts the parts the file was written from and places them
+  // where they are.
+  TemplateFileHeader header;
+  ASSERT_EQ(decode_template_file_header(golden, &header), TemplateHeaderStatus::Done);
+  EXPECT_EQ(header, (TemplateFileHeader{static_cast<std::uint16_t>(file.attribute.size()), 1, 1, 6}));
+  const auto head = encode_template_file_header(header);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), golden.begin()));
+  EXPECT_EQ(header.charBlocksAt(), golden.size() - file.charBlocks.size());
 
   // The stored file reads back into the fields it was written from.
   TemplateFile read;

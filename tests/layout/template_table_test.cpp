@@ -1,9 +1,11 @@
-// The template table, per-template files, names, navigation and the
-// conversion of tables of earlier versions, on files in a temporary folder.
+// The template table, per-template files, names, navigation, the rewriting
+// of one field and the conversion of tables of earlier versions, on files in
+// a temporary folder.
 #include "layout/field_rings.h"
 #include "layout/keisen_lists.h"
 #include "layout/layout_status.h"
 #include "layout/line_field_steps.h"
+#include "layout/template_session.h"
 #include "layout/template_table.h"
 #include "platform/byte_order.h"
 #include "platform/sjis_codec.h"
@@ -264,6 +266,61 @@ TEST_F(TemplateTableTest, MalformedFilesAreRefused) {
   userfld* read = nullptr;
   KeisenPair readLines;
   EXPECT_EQ(read_template_file(&read, &readLines, 0, folder_, nullptr, table), kStatusFileRead);
+}
+
+// The dialogs rewrite one field of a template on disk by its position in
+// the working template, which lives in the library's session and context.
+class TemplateRewriteTest : public TemplateTableTest {
+ protected:
+  void TearDown() override {
+    clear_working_template();
+    templateSession() = TemplateSession{};
+    templateContext() = TemplateContext{};
+    TemplateTableTest::TearDown();
+  }
+};
+
+// Only a position the file holds is written, and only that record changes.
+TEST_F(TemplateRewriteTest, RewritingAFieldReplacesOnlyTheRecordAtItsPosition) {
+  addField(10, 10, 500, 100, 1);
+  addField(10, 200, 500, 300, 2);
+  addH(100, 1100, 150);
+  ctx_.attribute = "attr";
+  ASSERT_EQ(register_template(ctx_, fields_, lines_, page_, kSlotActive), 1);
+  templateContext() = ctx_;
+  templateContext().current = 0;
+  templateSession().operationMode = kModeModify;
+  ASSERT_EQ(load_working_template(kModeModify), 1);
+  // A third field in the working template, which the file does not hold.
+  ASSERT_EQ(add_plain_fld(&templateSession().working, 10, 400, 500, 500), 1);
+  const auto before = fileBytes(path("@N000000"));
+
+  struct Case {
+    int position;
+    short status;
+  };
+  const Case refused[] = {{0, kStatusNothing}, {-1, kStatusNothing}, {4, kStatusNothing}, {3, kStatusFileRead}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(rewrite_template_field(c.position), c.status) << c.position;
+    EXPECT_EQ(fileBytes(path("@N000000")), before) << c.position;
+  }
+
+  working_field_at(2)->params.setByte(ParamBlock::kDirection, 1);
+  ASSERT_EQ(rewrite_template_field(2), kStatusDone);
+  const auto after = fileBytes(path("@N000000"));
+  ASSERT_EQ(after.size(), before.size());
+  TemplateFileHeader header;
+  ASSERT_EQ(decode_template_file_header(after, &header), TemplateHeaderStatus::Done);
+  const auto second = static_cast<std::ptrdiff_t>(header.fieldsAt() + kTemplateFieldBytes);
+  const auto end = second + static_cast<std::ptrdiff_t>(kTemplateFieldBytes);
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + second, before.begin()));
+  EXPECT_TRUE(std::equal(after.begin() + end, after.end(), before.begin() + end));
+  TemplateFieldRecord record;
+  ASSERT_EQ(decode_template_record(std::span(after).subspan(static_cast<std::size_t>(second), kTemplateFieldBytes),
+                                   &record),
+            kStatusDone);
+  EXPECT_EQ(record.direction, 1);
+  EXPECT_EQ(record.number, 2);
 }
 
 TEST_F(TemplateTableTest, DeletedTemplateIsNotReadAndCurrentStays) {

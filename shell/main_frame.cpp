@@ -83,6 +83,8 @@ CMainFrame::CMainFrame(QWidget* parent)
   updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return urlOpener_(url); });
   intake_ = std::make_unique<IntakeController>(
       *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
+  requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); });
+  connect(requests_.get(), &RequestPump::requestReceived, this, &CMainFrame::requestReceived);
 }
 
 CMainFrame::~CMainFrame() {
@@ -532,12 +534,8 @@ bool CMainFrame::event(QEvent* event) {
     OnRestoreAfterStart();
     return true;
   }
-  if (type == kScanRequestMessage || type == kEarlierImportMessage || type == kListImportMessage) {
-    const auto wParam = static_cast<PostedMessage*>(event)->wParam();
-    OnRequestMessage(type == kScanRequestMessage      ? Request::Scan
-                     : type == kEarlierImportMessage ? Request::EarlierImport
-                                                     : Request::ListImport,
-                     wParam);
+  if (const auto request = RequestPump::RequestOf(type)) {
+    requests_->Receive(*request, static_cast<PostedMessage*>(event)->wParam());
     return true;
   }
   if (type == kSwitchDesktopMessage) {
@@ -551,56 +549,7 @@ bool CMainFrame::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-namespace {
-// The command line that a repeated start stored for us.
-QString storedCommandLine() { return QString::fromStdString(GetCmdLineSetting()); }
-const char* requestName(CMainFrame::Request r) {
-  switch (r) {
-    case CMainFrame::Request::Scan: return "BRDLPOSTCOMTWAINHOTSCANMESSAGE";
-    case CMainFrame::Request::EarlierImport: return "BRDLFD2CONVERTMESSAGE";
-    case CMainFrame::Request::ListImport: return "BRDLKPX70IMPORTMESSAGE";
-  }
-  return "";
-}
-}  // namespace
-
-void CMainFrame::OnRequestMessage(Request request, std::intptr_t wParam) {
-  qCInfo(lcRequests).nospace() << "received " << requestName(request) << " wParam=" << wParam;
-  emit requestReceived(request, wParam);
-  switch (request) {
-    case Request::Scan:
-      scanRequested_ = true;
-      break;
-    case Request::EarlierImport:
-      if (wParam) commandLine_ = storedCommandLine();
-      earlierImportRequested_ = true;
-      break;
-    case Request::ListImport:
-      if (wParam) commandLine_ = storedCommandLine();
-      listImportRequested_ = true;
-      break;
-  }
-  if (!IsBusy()) RunPendingWork();
-}
-
-void CMainFrame::RunPendingWork() {
-  SetBusy(true);
-  for (;;) {
-    if (scanRequested_) {
-      scanRequested_ = false;
-      RunHotScan();
-    } else if (earlierImportRequested_) {
-      earlierImportRequested_ = false;
-      ImportFromEarlierProduct();
-    } else if (listImportRequested_) {
-      listImportRequested_ = false;
-      ImportFromRecognitionApp();
-    } else {
-      break;
-    }
-  }
-  SetBusy(false);
-}
+void CMainFrame::RunPendingWork() { requests_->Run(); }
 
 void CMainFrame::ActivateFromOtherInstance() {
   if (isMinimized()) showNormal();
@@ -751,6 +700,14 @@ void CMainFrame::ShowViewerMenus(bool viewer) {
                            : (document_ ? document_->GetDefaultAccelerator() : CFD3Doc::AcceleratorTable::Browser));
 }
 
+void CMainFrame::ServeRequest(Request request) {
+  switch (request) {
+    case Request::Scan: RunHotScan(); break;
+    case Request::EarlierImport: ImportFromEarlierProduct(); break;
+    case Request::ListImport: ImportFromRecognitionApp(); break;
+  }
+}
+
 void CMainFrame::RunHotScan() {
   // Not over the viewer, and not inside another scan or modal operation.
   if (ViewerShown() || !isEnabled()) {
@@ -758,7 +715,7 @@ void CMainFrame::RunHotScan() {
     return;
   }
   qCInfo(lcRequests) << "serving scan request";
-  emit pendingWorkServed(Request::Scan, commandLine_);
+  emit pendingWorkServed(Request::Scan, CommandLine());
   // Pages need a folder to go into; without one a scan would only be kept.
   if (!document_ || document_->EntryList().GetFolderPath().empty()) {
     qCInfo(lcRequests) << "no folder is open: nothing scanned";
@@ -768,15 +725,15 @@ void CMainFrame::RunHotScan() {
 }
 
 void CMainFrame::ImportFromEarlierProduct() {
-  qCInfo(lcRequests).noquote() << "serving earlier-product import:" << commandLine_;
-  emit pendingWorkServed(Request::EarlierImport, commandLine_);
-  intake_->MigrateEarlierProduct(commandLine_);
+  qCInfo(lcRequests).noquote() << "serving earlier-product import:" << CommandLine();
+  emit pendingWorkServed(Request::EarlierImport, CommandLine());
+  intake_->MigrateEarlierProduct(CommandLine());
 }
 
 void CMainFrame::ImportFromRecognitionApp() {
-  qCInfo(lcRequests).noquote() << "serving list import:" << commandLine_;
-  emit pendingWorkServed(Request::ListImport, commandLine_);
-  intake_->ImportList(commandLine_);
+  qCInfo(lcRequests).noquote() << "serving list import:" << CommandLine();
+  emit pendingWorkServed(Request::ListImport, CommandLine());
+  intake_->ImportList(CommandLine());
 }
 
 void CMainFrame::RunTidyUp() {

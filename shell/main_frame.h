@@ -8,7 +8,8 @@
 //   OnCreate            builds everything, in order; false: the program ends
 //   OnRestoreAfterStart the private restore message (desktops, schedule, pending work)
 //   SaveState           writes all frame state
-//   RunPendingWork      the pump of scan, earlier-product import and list import
+//   RunPendingWork      the request pump (RequestPump): scan, earlier-product
+//                       import and list import
 //   Scanning            the scan controller (scanner, scans, page registration)
 //   Desktops            the desktop bar's controller (desktops, their list, media)
 //   Applications        the application bar's controller (registered applications)
@@ -27,6 +28,7 @@
 #include "shell/desktop_bar_controller.h"
 #include "shell/intake_controller.h"
 #include "shell/kankyo_settings.h"
+#include "shell/request_pump.h"
 #include "shell/scan_controller.h"
 #include "shell/viewer_face.h"
 
@@ -55,7 +57,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   Q_OBJECT
 
  public:
-  enum class Request { Scan, EarlierImport, ListImport };
+  using Request = RequestPump::Request;
   using DesktopDialogRunner = DesktopBarController::DialogRunner;
   // Runs the settings sheet modally; its result code.
   using SettingsSheetRunner = std::function<int(SettingsSheet& sheet)>;
@@ -106,8 +108,8 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void SetSearchHitMax(int count) { searchHitMax_ = count; }
   int FirstRun() const { return firstRun_; }
   void SetFirstRun(int value) { firstRun_ = value; }
-  const QString& CommandLine() const { return commandLine_; }
-  void SetCommandLine(const QString& commandLine) { commandLine_ = commandLine; }
+  const QString& CommandLine() const { return requests_->CommandLine(); }
+  void SetCommandLine(const QString& commandLine) { requests_->SetCommandLine(commandLine); }
   // The migration of the earlier product and the list import that requests
   // of other programs start.
   IntakeController& Intake() { return *intake_; }
@@ -170,6 +172,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The desktop session ends: false refuses (the viewer stays open),
   // otherwise the state is saved.
   bool QueryEndSession();
+  // The pump of the requests that waited (RequestPump).
   void RunPendingWork();
 
   // ---- scanning -------------------------------------------------------------
@@ -199,7 +202,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
 
  private:
   void OnRestoreAfterStart();
-  void OnRequestMessage(Request request, std::intptr_t wParam);
   void OnScheduledTidyUp();
   void OnAppAbout();
   // The desktop commands, under the busy flag and followed by the pump.
@@ -221,6 +223,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void CloseDocumentFolder();
   bool ViewerShown() const;
   bool SwitchViewerToBrowser();
+  void ServeRequest(Request request);
   void RunHotScan();
   void ImportFromEarlierProduct();
   void ImportFromRecognitionApp();
@@ -231,10 +234,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   KankyoSettings settings_;
   int searchHitMax_ = 100;
   int firstRun_ = 1;
-  bool scanRequested_ = false;
-  bool earlierImportRequested_ = false;
-  bool listImportRequested_ = false;
-  QString commandLine_;
 
   QToolBar* mainToolBar_ = nullptr;
   QToolBar* viewerToolBar_ = nullptr;
@@ -259,6 +258,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::unique_ptr<ScanController> scanning_;
   std::unique_ptr<UpdateCheckController> updateCheck_;
   std::unique_ptr<IntakeController> intake_;
+  std::unique_ptr<RequestPump> requests_;
 };
 
 // The maker's home page, opened by its command.

@@ -32,7 +32,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +61,7 @@ constexpr int kProbeControlId = 1;
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent),
       settingsSheetRunner_([](SettingsSheet& sheet) { return sheet.exec(); }),
-      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+      help_(std::make_unique<HelpPages>()) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("ブリンデル3"));
   setMinimumSize(kMinimumTrackSize);
@@ -80,7 +79,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     if (QAction* action = Action(cmd::kMediaExchange)) action->setEnabled(removable);
   });
   scanning_ = std::make_unique<ScanController>(*this, settings_);
-  updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return urlOpener_(url); });
+  updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return help_->OpenUrl(url); });
   intake_ = std::make_unique<IntakeController>(
       *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
   requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); });
@@ -397,8 +396,8 @@ void CMainFrame::CreateMenus() {
   SetCommandHandler(cmd::kSelectScanner, [this] { OnSelectScanner(); });
   SetCommandHandler(cmd::kAbout, [this] { OnAppAbout(); });
   SetCommandHandler(cmd::kSettings, [this] { OnSettings(); });
-  SetCommandHandler(cmd::kHomePage, [this] { OnHomePage(); });
-  SetCommandHandler(cmd::kHelp, [this] { OnHelp(); });
+  SetCommandHandler(cmd::kHomePage, [this] { help_->OpenHomePage(); });
+  SetCommandHandler(cmd::kHelp, [this] { help_->OpenHelp(); });
   SetCommandHandler(cmd::kApplicationSettings, [this] { OnApplicationSettings(); });
   SetCommandHandler(cmd::kUpdateCheck, [this] { OnUpdateCheck(); });
   SetCommandHandler(cmd::kScheduledTidyUp, [this] { OnScheduledTidyUp(); });
@@ -426,7 +425,7 @@ void CMainFrame::CreateTitleEditingKeys() {
     if (QLineEdit* edit = focusedEdit()) edit->paste();
   });
   addAction(MakeAction(cmd::kViewerHelp, QStringLiteral("ヘルプ(&H)")));
-  SetCommandHandler(cmd::kViewerHelp, [this] { OnHelp(); });
+  SetCommandHandler(cmd::kViewerHelp, [this] { help_->OpenHelp(); });
 }
 
 void CMainFrame::ApplyAccelerators(CFD3Doc::AcceleratorTable table) {
@@ -476,19 +475,6 @@ void CMainFrame::OnApplicationSettings() { applications_->EditRegistrations(); }
 
 void CMainFrame::OnUpdateCheck() {
   if (updateCheck_->Run()) RunPendingWork();
-}
-
-void CMainFrame::OnHomePage() {
-  if (!urlOpener_(QUrl(QString::fromUtf8(kHomePageUrl))))
-    platform::messageBox("Webページが開けませんでした。\nWebブラウザがインストールされているか確認してください。",
-                         platform::Buttons::Ok, platform::Icon::Error);
-}
-
-void CMainFrame::OnHelp() {
-  // The HTML help beside the program, when it was installed.
-  const QString index = QString::fromStdString(platform::resourceFolder()) + QStringLiteral("/help/index.html");
-  if (!QFile::exists(index) || !urlOpener_(QUrl::fromLocalFile(index)))
-    platform::messageBox("ヘルプがインストールされていません。", platform::Buttons::Ok, platform::Icon::Warning);
 }
 
 void CMainFrame::OnAppAbout() {

@@ -26,6 +26,7 @@
 #include "document/fd3_doc.h"
 #include "shell/app_bar_controller.h"
 #include "shell/desktop_bar_controller.h"
+#include "shell/help_pages.h"
 #include "shell/intake_controller.h"
 #include "shell/kankyo_settings.h"
 #include "shell/request_pump.h"
@@ -62,8 +63,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // Runs the settings sheet modally; its result code.
   using SettingsSheetRunner = std::function<int(SettingsSheet& sheet)>;
   using AppRegistrationRunner = AppBarController::RegistrationRunner;
-  // Opens a URL in the desktop's browser; false when that fails.
-  using UrlOpener = std::function<bool(const QUrl& url)>;
+  using UrlOpener = HelpPages::UrlOpener;
 
   explicit CMainFrame(QWidget* parent = nullptr);
   ~CMainFrame() override;
@@ -121,7 +121,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void SetDriveProbe(DriveProbe probe) { desktops_->SetDriveProbe(std::move(probe)); }
   void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktops_->SetDialogRunner(std::move(runner)); }
   void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsSheetRunner_ = std::move(runner); }
-  void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+  void SetUrlOpener(UrlOpener opener) { help_->SetUrlOpener(std::move(opener)); }
   void SetAppRegistrationRunner(AppRegistrationRunner runner) { applications_->SetRegistrationRunner(std::move(runner)); }
   // The registrations dialog; then the bar and the Tools menu are rebuilt.
   void OnApplicationSettings();
@@ -131,9 +131,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The settings sheet over the settings block; OK applies and writes the
   // block, Cancel undoes the colour preview.
   void OnSettings();
-  // The home page and the HTML help in the desktop's browser.
-  void OnHomePage();
-  void OnHelp();
 
   // The central widget slot: the browser view, once it exists.
   void SetView(QWidget* view);
@@ -239,7 +236,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QToolBar* viewerToolBar_ = nullptr;
   QToolBar* imageToolBar_ = nullptr;
   SettingsSheetRunner settingsSheetRunner_;
-  UrlOpener urlOpener_;
   QDialog* confirmLaunchDialog_ = nullptr;
   QLabel* promptPane_ = nullptr;
   std::map<int, QLabel*> panes_;
@@ -253,6 +249,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::vector<QMenu*> viewerMenus_;
   bool viewerMenusShown_ = false;
   // Last, so that they go before the bars and settings they use.
+  std::unique_ptr<HelpPages> help_;
   std::unique_ptr<AppBarController> applications_;
   std::unique_ptr<DesktopBarController> desktops_;
   std::unique_ptr<ScanController> scanning_;
@@ -260,9 +257,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::unique_ptr<IntakeController> intake_;
   std::unique_ptr<RequestPump> requests_;
 };
-
-// The maker's home page, opened by its command.
-inline constexpr const char* kHomePageUrl = "https://www.velnor.example/";
 
 // The default prompt of the first status pane.
 inline constexpr const char* kDefaultPrompt = "ヘルプを表示するには[F1]を押してください。";

@@ -4,7 +4,6 @@
 #include "catalogue/folder_settings.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
-#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -14,7 +13,6 @@
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
 #include "shell/desktop_bar_controller.h"
-#include "shell/fd3_app.h"
 #include "shell/frame_icons.h"
 #include "shell/frame_view.h"
 #include "shell/imaging_control_startup.h"
@@ -22,7 +20,6 @@
 #include "shell/lead.h"
 #include "shell/posted_message.h"
 #include "shell/progress_dialogs.h"
-#include "shell/settings_sheet.h"
 #include "shell/shell_log.h"
 #include "shell/splash_window.h"
 #include "shell/tidy_up_schedule.h"
@@ -60,7 +57,6 @@ constexpr int kProbeControlId = 1;
 
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent),
-      settingsSheetRunner_([](SettingsSheet& sheet) { return sheet.exec(); }),
       help_(std::make_unique<HelpPages>()) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("ブリンデル3"));
@@ -84,6 +80,8 @@ CMainFrame::CMainFrame(QWidget* parent)
       *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
   requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); });
   connect(requests_.get(), &RequestPump::requestReceived, this, &CMainFrame::requestReceived);
+  settingsCommand_ = std::make_unique<SettingsCommand>(settings_, *this);
+  connect(settingsCommand_.get(), &SettingsCommand::settingsApplied, this, &CMainFrame::settingsApplied);
 }
 
 CMainFrame::~CMainFrame() {
@@ -96,6 +94,7 @@ void CMainFrame::SetDocument(CFD3Doc* document) {
   desktops_->SetDocument(document);
   scanning_->SetDocument(document);
   intake_->SetDocument(document);
+  settingsCommand_->SetDocument(document);
   if (document_) {
     document_->AddObserver(this);
     ApplyAccelerators(document_->GetDefaultAccelerator());
@@ -440,33 +439,7 @@ void CMainFrame::ApplyAccelerators(CFD3Doc::AcceleratorTable table) {
 
 void CMainFrame::OnSettings() {
   SetBusy(true);
-  const int backBefore = settings_.KankyoColorBackColor;
-  const int itemBefore = settings_.KankyoColorItemColor;
-  SettingsSheet sheet(settings_, CFD3App::FindOcrApplication(), this);
-  sheet.SetColorPreview([this](int back, int item) {
-    settings_.KankyoColorBackColor = back;
-    settings_.KankyoColorItemColor = item;
-    emit settingsApplied();
-  });
-  if (settingsSheetRunner_(sheet) == QDialog::Accepted) {
-    KankyoSettings result = sheet.Values();
-    result.KankyoScanNameBase = result.KankyoScanNameBase.trimmed();
-    result.printPatterns = BuildPrintPatterns(result.KankyoPrintUserSelect, result.KankyoPrintFileExt);
-    const bool extChanged = result.KankyoShowExtMode != settings_.KankyoShowExtMode;
-    const bool thumbnails = document_ && document_->PaneMode() == CFD3Doc::kThumbnailMode;
-    const bool fontChanged = result.KankyoShowFontSize != settings_.KankyoShowFontSize && thumbnails;
-    settings_ = result;
-    emit settingsApplied();
-    if ((extChanged || fontChanged) && document_ && !document_->FolderPath().empty())
-      document_->LoadFolder(platform::withTrailingSlash(document_->FolderPath()), 0);
-    auto profile = OpenAppProfile();
-    settings_.SaveSettings(*profile);
-    profile->sync();
-  } else {
-    settings_.KankyoColorBackColor = backBefore;
-    settings_.KankyoColorItemColor = itemBefore;
-    emit settingsApplied();
-  }
+  settingsCommand_->Run();
   update();
   RunPendingWork();
 }

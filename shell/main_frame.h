@@ -31,6 +31,7 @@
 #include "shell/kankyo_settings.h"
 #include "shell/request_pump.h"
 #include "shell/scan_controller.h"
+#include "shell/settings_command.h"
 #include "shell/viewer_face.h"
 
 #include <QKeySequence>
@@ -45,7 +46,6 @@
 #include <vector>
 #include <map>
 
-class SettingsSheet;
 class UpdateCheckController;
 class QComboBox;
 class QDialog;
@@ -60,8 +60,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
  public:
   using Request = RequestPump::Request;
   using DesktopDialogRunner = DesktopBarController::DialogRunner;
-  // Runs the settings sheet modally; its result code.
-  using SettingsSheetRunner = std::function<int(SettingsSheet& sheet)>;
+  using SettingsSheetRunner = SettingsCommand::SheetRunner;
   using AppRegistrationRunner = AppBarController::RegistrationRunner;
   using UrlOpener = HelpPages::UrlOpener;
 
@@ -120,7 +119,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // Tests put a medium of their own under a desktop, and answer the dialog.
   void SetDriveProbe(DriveProbe probe) { desktops_->SetDriveProbe(std::move(probe)); }
   void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktops_->SetDialogRunner(std::move(runner)); }
-  void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsSheetRunner_ = std::move(runner); }
+  void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsCommand_->SetSheetRunner(std::move(runner)); }
   void SetUrlOpener(UrlOpener opener) { help_->SetUrlOpener(std::move(opener)); }
   void SetAppRegistrationRunner(AppRegistrationRunner runner) { applications_->SetRegistrationRunner(std::move(runner)); }
   // The registrations dialog; then the bar and the Tools menu are rebuilt.
@@ -128,8 +127,8 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The update check (UpdateCheckController), then the pump of what waited.
   void OnUpdateCheck();
 
-  // The settings sheet over the settings block; OK applies and writes the
-  // block, Cancel undoes the colour preview.
+  // The settings sheet over the settings block (SettingsCommand), then the
+  // pump of what waited.
   void OnSettings();
 
   // The central widget slot: the browser view, once it exists.
@@ -235,7 +234,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QToolBar* mainToolBar_ = nullptr;
   QToolBar* viewerToolBar_ = nullptr;
   QToolBar* imageToolBar_ = nullptr;
-  SettingsSheetRunner settingsSheetRunner_;
   QDialog* confirmLaunchDialog_ = nullptr;
   QLabel* promptPane_ = nullptr;
   std::map<int, QLabel*> panes_;
@@ -256,6 +254,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::unique_ptr<UpdateCheckController> updateCheck_;
   std::unique_ptr<IntakeController> intake_;
   std::unique_ptr<RequestPump> requests_;
+  std::unique_ptr<SettingsCommand> settingsCommand_;
 };
 
 // The default prompt of the first status pane.

@@ -3,10 +3,8 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_settings.h"
 #include "document/fd3_doc.h"
-#include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
-#include "platform/user_interaction.h"
 #include "shell/accelerator_tables.h"
 #include "shell/app_bar_controller.h"
 #include "shell/app_profile.h"
@@ -22,7 +20,6 @@
 #include "shell/progress_dialogs.h"
 #include "shell/shell_log.h"
 #include "shell/splash_window.h"
-#include "shell/tidy_up_schedule.h"
 #include "shell/update_check_controller.h"
 
 #include <QApplication>
@@ -82,6 +79,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   connect(requests_.get(), &RequestPump::requestReceived, this, &CMainFrame::requestReceived);
   settingsCommand_ = std::make_unique<SettingsCommand>(settings_, *this);
   connect(settingsCommand_.get(), &SettingsCommand::settingsApplied, this, &CMainFrame::settingsApplied);
+  tidyUp_ = std::make_unique<TidyUpScheduler>(settings_);
 }
 
 CMainFrame::~CMainFrame() {
@@ -528,13 +526,7 @@ void CMainFrame::OnRestoreAfterStart() {
 
   QCoreApplication::processEvents();
 
-  const int today = platform::todayYmd();
-  const int lastDate = profile->value(BrowserKey(QStringLiteral("LastDate")), 0).toInt();
-  bool due = false;
-  if (lastDate != today) {
-    profile->setValue(BrowserKey(QStringLiteral("LastDate")), today);
-    due = settings_.KankyoToriaezuScheduleFlg && IsTidyUpDue(settings_.KankyoToriaezuScheduleDate, lastDate, today);
-  }
+  const bool due = tidyUp_->CheckAtStart(*profile);
   profile.reset();
   emit restoredAfterStart();
   if (due) {
@@ -561,9 +553,7 @@ void CMainFrame::OnMediaExchange() {
 }
 
 void CMainFrame::OnScheduledTidyUp() {
-  const auto answer = platform::messageBox("文書整理の予定時間になりました。\n検索を開始しますか？",
-                                           platform::Buttons::OkCancel, platform::Icon::Question, "文書整理");
-  if (answer == platform::Answer::Ok)
+  if (tidyUp_->Offer())
     PostCommand(this, cmd::kTidyUp);
   else
     RunPendingWork();
@@ -697,7 +687,7 @@ void CMainFrame::ImportFromRecognitionApp() {
 
 void CMainFrame::RunTidyUp() {
   SetBusy(true);
-  qCWarning(lcRequests) << "the tidy-up is not available yet";
+  tidyUp_->Run();
   RunPendingWork();
 }
 

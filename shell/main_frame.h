@@ -32,6 +32,7 @@
 #include "shell/request_pump.h"
 #include "shell/scan_controller.h"
 #include "shell/settings_command.h"
+#include "shell/tidy_up_scheduler.h"
 #include "shell/viewer_face.h"
 
 #include <QKeySequence>
@@ -255,6 +256,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::unique_ptr<IntakeController> intake_;
   std::unique_ptr<RequestPump> requests_;
   std::unique_ptr<SettingsCommand> settingsCommand_;
+  std::unique_ptr<TidyUpScheduler> tidyUp_;
 };
 
 // The default prompt of the first status pane.

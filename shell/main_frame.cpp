@@ -5,6 +5,7 @@
 #include "document/fd3_doc.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "shell/about_dlg.h"
 #include "shell/accelerator_tables.h"
 #include "shell/app_bar_controller.h"
 #include "shell/app_profile.h"
@@ -24,8 +25,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +32,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -155,7 +152,7 @@ bool CMainFrame::OnCreate() {
 
   scanning_->Startup(platform::workFolder(platform::workfolder::kScanTmp));
 
-  CreateConfirmLaunchDialog();
+  confirmLaunchDialog_ = new ConfirmLaunchDlg(this);
   PostMessage(this, kRestoreAfterStartMessage);
   return true;
 }
@@ -229,22 +226,6 @@ bool CMainFrame::CreateImageToolBar() {
   imageToolBar_ = new QToolBar(QStringLiteral("画像ツールバー"), this);
   imageToolBar_->setObjectName(IdObjectName("bar", bar::kImageToolBar));
   return true;
-}
-
-void CMainFrame::CreateConfirmLaunchDialog() {
-  confirmLaunchDialog_ = new QDialog(this);
-  confirmLaunchDialog_->setObjectName(QStringLiteral("dlg10480"));
-  confirmLaunchDialog_->setWindowTitle(QStringLiteral("外部プログラム起動確認ダイアログ"));
-  confirmLaunchDialog_->setModal(false);
-  auto* layout = new QVBoxLayout(confirmLaunchDialog_);
-  auto* text = new QLabel(QStringLiteral("は、Viewerでは表示できないファイル形式です。"), confirmLaunchDialog_);
-  text->setObjectName(QStringLiteral("fileKindText"));
-  layout->addWidget(text);
-  auto* launch = new QPushButton(QStringLiteral("外部プログラムを起動"), confirmLaunchDialog_);
-  launch->setObjectName(QStringLiteral("launchButton"));
-  connect(launch, &QPushButton::clicked, confirmLaunchDialog_, &QDialog::accept);
-  layout->addWidget(launch);
-  confirmLaunchDialog_->hide();
 }
 
 // ---- menus and commands ------------------------------------------------
@@ -449,17 +430,7 @@ void CMainFrame::OnUpdateCheck() {
 }
 
 void CMainFrame::OnAppAbout() {
-  QDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("dlg10532"));
-  dialog.setWindowTitle(QStringLiteral("ブリンデル3のバージョン情報"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* picture = new QLabel(&dialog);
-  picture->setPixmap(DrawSplashPicture().scaledToWidth(320, Qt::SmoothTransformation));
-  layout->addWidget(picture);
-  layout->addWidget(new QLabel(QStringLiteral("ブリンデル  バージョン 3.0"), &dialog));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  layout->addWidget(buttons);
+  AboutDlg dialog(this);
   dialog.exec();
 }
 

@@ -25,6 +25,7 @@
 #include "document/document_observer.h"
 #include "document/fd3_doc.h"
 #include "shell/app_bar_controller.h"
+#include "shell/confirm_launch_dlg.h"
 #include "shell/desktop_bar_controller.h"
 #include "shell/help_pages.h"
 #include "shell/intake_controller.h"
@@ -49,10 +50,8 @@
 
 class UpdateCheckController;
 class QComboBox;
-class QDialog;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QToolBar;
 
 class CMainFrame : public QMainWindow, public DocumentObserver {
@@ -81,7 +80,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QAction* Action(int commandId) const;
   // The hidden modeless confirmation before an outside program is started
   // for a file the viewer cannot show.
-  QDialog* ConfirmLaunchDialog() const { return confirmLaunchDialog_; }
+  ConfirmLaunchDlg* ConfirmLaunchDialog() const { return confirmLaunchDialog_; }
 
   // One registered application of the application bar (up to 14).
   using RegisteredApplication = AppRegistration;
@@ -210,7 +209,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   bool CreateViewerToolBar();
   bool CreateImageToolBar();
   void CreateMenus();
-  void CreateConfirmLaunchDialog();
   QAction* MakeAction(int commandId, const QString& text, const QString& prompt = {});
   void CreateTitleEditingKeys();
 
@@ -235,7 +233,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QToolBar* mainToolBar_ = nullptr;
   QToolBar* viewerToolBar_ = nullptr;
   QToolBar* imageToolBar_ = nullptr;
-  QDialog* confirmLaunchDialog_ = nullptr;
+  ConfirmLaunchDlg* confirmLaunchDialog_ = nullptr;
   QLabel* promptPane_ = nullptr;
   std::map<int, QLabel*> panes_;
   std::map<int, QAction*> actions_;

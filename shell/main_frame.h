@@ -209,6 +209,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   bool CreateViewerToolBar();
   bool CreateImageToolBar();
   void CreateMenus();
+  void BindCommands();
   QAction* MakeAction(int commandId, const QString& text, const QString& prompt = {});
   void CreateTitleEditingKeys();
 

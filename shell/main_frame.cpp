@@ -1,9 +1,6 @@
 #include "shell/main_frame.h"
 
-#include "catalogue/file_utilities.h"
-#include "catalogue/folder_settings.h"
 #include "document/fd3_doc.h"
-#include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "shell/about_dlg.h"
 #include "shell/accelerator_tables.h"
@@ -14,21 +11,17 @@
 #include "shell/desktop_bar_controller.h"
 #include "shell/frame_icons.h"
 #include "shell/frame_menus.h"
-#include "shell/frame_view.h"
 #include "shell/imaging_control_startup.h"
 #include "shell/intake_controller.h"
 #include "shell/lead.h"
 #include "shell/posted_message.h"
-#include "shell/progress_dialogs.h"
 #include "shell/shell_log.h"
 #include "shell/splash_window.h"
+#include "shell/tidy_up_scheduler.h"
 #include "shell/update_check_controller.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,8 +31,6 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 
 namespace {
 

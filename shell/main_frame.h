@@ -1,20 +1,28 @@
 #pragma once
 // CMainFrame: the program's one top-level window. It owns the tool bars, the
-// application bar, the desktop bar and the status bar, the settings block,
-// the three pending-work requests and the command line of this start; it
-// places itself from the stored geometry, restores the last desktop and
-// folder once it is shown, and saves its state when it closes.
+// status bar, the settings block and the commands' actions, and wires the
+// small parts that do the work; it places itself from the stored geometry,
+// restores the last desktop and folder once it is shown, and saves its state
+// when it closes.
 //
 //   OnCreate            builds everything, in order; false: the program ends
 //   OnRestoreAfterStart the private restore message (desktops, schedule, pending work)
 //   SaveState           writes all frame state
-//   RunPendingWork      the request pump (RequestPump): scan, earlier-product
-//                       import and list import
+//   RunPendingWork      the request pump: scan, earlier-product import and list import
 //   Scanning            the scan controller (scanner, scans, page registration)
 //   Desktops            the desktop bar's controller (desktops, their list, media)
 //   Applications        the application bar's controller (registered applications)
 //   SetStatusPaneText, ShowDocumentCount, ShowApplicationHint   status bar
 //   Action              the QAction of a command identifier
+//
+// The parts it owns and wires:
+//   RequestPump         requests of other parts and instances, served when idle
+//   SettingsCommand     the settings sheet's round trip
+//   TidyUpScheduler     the daily tidy-up: due at start, offered, run
+//   HelpPages           the help and the home page in the desktop's browser
+//   BuildFrameMenus     the browser's menus; AboutDlg, ConfirmLaunchDlg its dialogs
+//   AppBarController, DesktopBarController, ScanController,
+//   UpdateCheckController, IntakeController   as above and their commands
 //
 // The document, the browser view and the imaging control arrive later; the
 // frame reaches them only through the seams below (see "Seams"). The frame
@@ -33,7 +41,6 @@
 #include "shell/request_pump.h"
 #include "shell/scan_controller.h"
 #include "shell/settings_command.h"
-#include "shell/tidy_up_scheduler.h"
 #include "shell/viewer_face.h"
 
 #include <QKeySequence>
@@ -48,6 +55,7 @@
 #include <vector>
 #include <map>
 
+class TidyUpScheduler;
 class UpdateCheckController;
 class QComboBox;
 class QLabel;

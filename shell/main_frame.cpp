@@ -1,54 +1,36 @@
 #include "shell/main_frame.h"
 
-#include "catalogue/file_utilities.h"
-#include "catalogue/folder_settings.h"
 #include "document/fd3_doc.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
 #include "platform/program_folder.h"
-#include "platform/user_interaction.h"
+#include "shell/about_dlg.h"
 #include "shell/accelerator_tables.h"
 #include "shell/app_bar_controller.h"
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
 #include "shell/desktop_bar_controller.h"
-#include "shell/fd3_app.h"
 #include "shell/frame_icons.h"
-#include "shell/frame_view.h"
+#include "shell/frame_menus.h"
 #include "shell/imaging_control_startup.h"
 #include "shell/intake_controller.h"
 #include "shell/lead.h"
 #include "shell/posted_message.h"
-#include "shell/progress_dialogs.h"
-#include "shell/settings_sheet.h"
 #include "shell/shell_log.h"
 #include "shell/splash_window.h"
-#include "shell/tidy_up_schedule.h"
+#include "shell/tidy_up_scheduler.h"
 #include "shell/update_check_controller.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 
 namespace {
 
@@ -61,8 +43,7 @@ constexpr int kProbeControlId = 1;
 
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent),
-      settingsSheetRunner_([](SettingsSheet& sheet) { return sheet.exec(); }),
-      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+      help_(std::make_unique<HelpPages>()) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("ブリンデル3"));
   setMinimumSize(kMinimumTrackSize);
@@ -80,9 +61,14 @@ CMainFrame::CMainFrame(QWidget* parent)
     if (QAction* action = Action(cmd::kMediaExchange)) action->setEnabled(removable);
   });
   scanning_ = std::make_unique<ScanController>(*this, settings_);
-  updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return urlOpener_(url); });
+  updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return help_->OpenUrl(url); });
   intake_ = std::make_unique<IntakeController>(
       *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
+  requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); });
+  connect(requests_.get(), &RequestPump::requestReceived, this, &CMainFrame::requestReceived);
+  settingsCommand_ = std::make_unique<SettingsCommand>(settings_, *this);
+  connect(settingsCommand_.get(), &SettingsCommand::settingsApplied, this, &CMainFrame::settingsApplied);
+  tidyUp_ = std::make_unique<TidyUpScheduler>(settings_);
 }
 
 CMainFrame::~CMainFrame() {
@@ -95,6 +81,7 @@ void CMainFrame::SetDocument(CFD3Doc* document) {
   desktops_->SetDocument(document);
   scanning_->SetDocument(document);
   intake_->SetDocument(document);
+  settingsCommand_->SetDocument(document);
   if (document_) {
     document_->AddObserver(this);
     ApplyAccelerators(document_->GetDefaultAccelerator());
@@ -128,6 +115,7 @@ bool CMainFrame::OnCreate() {
       !CreateViewerToolBar() || !CreateImageToolBar())
     return false;
   CreateMenus();
+  BindCommands();
 
   // Docking: the desktop bar and the viewer tool bar top or bottom only.
   addToolBar(Qt::TopToolBarArea, mainToolBar_);
@@ -157,7 +145,7 @@ bool CMainFrame::OnCreate() {
 
   scanning_->Startup(platform::workFolder(platform::workfolder::kScanTmp));
 
-  CreateConfirmLaunchDialog();
+  confirmLaunchDialog_ = new ConfirmLaunchDlg(this);
   PostMessage(this, kRestoreAfterStartMessage);
   return true;
 }
@@ -233,22 +221,6 @@ bool CMainFrame::CreateImageToolBar() {
   return true;
 }
 
-void CMainFrame::CreateConfirmLaunchDialog() {
-  confirmLaunchDialog_ = new QDialog(this);
-  confirmLaunchDialog_->setObjectName(QStringLiteral("dlg10480"));
-  confirmLaunchDialog_->setWindowTitle(QStringLiteral("外部プログラム起動確認ダイアログ"));
-  confirmLaunchDialog_->setModal(false);
-  auto* layout = new QVBoxLayout(confirmLaunchDialog_);
-  auto* text = new QLabel(QStringLiteral("は、Viewerでは表示できないファイル形式です。"), confirmLaunchDialog_);
-  text->setObjectName(QStringLiteral("fileKindText"));
-  layout->addWidget(text);
-  auto* launch = new QPushButton(QStringLiteral("外部プログラムを起動"), confirmLaunchDialog_);
-  launch->setObjectName(QStringLiteral("launchButton"));
-  connect(launch, &QPushButton::clicked, confirmLaunchDialog_, &QDialog::accept);
-  layout->addWidget(launch);
-  confirmLaunchDialog_->hide();
-}
-
 // ---- menus and commands ------------------------------------------------
 
 QAction* CMainFrame::MakeAction(int commandId, const QString& text, const QString& prompt) {
@@ -284,98 +256,9 @@ void CMainFrame::RunCommand(int commandId) {
 }
 
 void CMainFrame::CreateMenus() {
-  struct Entry {
-    int id;  // 0: separator
-    const char* text;
-  };
-  // Keys come from the accelerator tables, bound by ApplyAccelerators.
-  auto fill = [this](QMenu* menu, std::initializer_list<Entry> entries) {
-    for (const Entry& e : entries) {
-      if (e.id == 0) {
-        menu->addSeparator();
-        continue;
-      }
-      menu->addAction(MakeAction(e.id, QString::fromUtf8(e.text)));
-    }
-  };
-  QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
-  fill(file, {{cmd::kFileOpen, "開く(&O)"},
-              {cmd::kFileNewFolder, "フォルダの新規作成(&N)"},
-              {0, nullptr},
-              {cmd::kImport, "インポート(&I)..."},
-              {cmd::kExport, "エクスポート(&E)..."},
-              {0, nullptr},
-              {cmd::kScan, "スキャン(&S)..."},
-              {cmd::kSelectScanner, "スキャナの選択(&T)..."},
-              {0, nullptr},
-              {cmd::kPrint, "印刷(&P)..."},
-              {cmd::kSendMail, "メール送信(&M)..."},
-              {0, nullptr},
-              {cmd::kRename, "タイトルの変更(&R)..."},
-              {cmd::kProperties, "プロパティ(&K)..."},
-              {0, nullptr},
-              {cmd::kAppExit, "アプリケーションの終了(&X)"}});
-  QMenu* edit = bar->addMenu(QStringLiteral("編集(&E)"));
-  fill(edit, {{cmd::kCopy, "コピー(&C)"},
-              {cmd::kPaste, "貼り付け(&P)"},
-              {cmd::kDuplicate, "複製(&Y)"},
-              {cmd::kDelete, "削除(&D)\tDel"},
-              {0, nullptr},
-              {cmd::kSelectAll, "全てを選択(&A)"},
-              {0, nullptr},
-              {cmd::kStack, "スタック(&S)"},
-              {cmd::kUnstackOne, "１頁解除(&U)"},
-              {cmd::kUnstackAll, "全頁解除(&V)"},
-              {cmd::kReorderPages, "頁並べ替え(&O)..."},
-              {0, nullptr},
-              {cmd::kRotateRight, "右９０度(&R)"},
-              {cmd::kRotate180, "１８０度(&H)"},
-              {cmd::kRotateLeft, "左９０度(&L)"}});
-  QMenu* view = bar->addMenu(QStringLiteral("表示(&V)"));
-  fill(view, {{cmd::kViewToolBar, "ツールバー(&T)"},
-              {cmd::kViewStatusBar, "ステータスバー(&S)"},
-              {cmd::kViewApplicationBar, "アプリケーションバー(&A)"},
-              {cmd::kViewDesktopBar, "デスクトップバー(&D)"},
-              {0, nullptr},
-              {cmd::kViewThumbnail, "サムネイル表示(&G)"},
-              {cmd::kViewList, "リスト表示(&L)"},
-              {0, nullptr}});
-  // Position 8 of this menu: the arrangement submenu that the view greys in list mode.
-  QMenu* arrange = view->addMenu(QStringLiteral("サムネイルの整列(&I)"));
-  arrange->setObjectName(QStringLiteral("arrangeMenu"));
-  fill(arrange, {{cmd::kSortTitle, "タイトル順(&N)"},
-                 {cmd::kSortIssueDate, "正式発行日順(&P)"},
-                 {cmd::kSortModified, "最終更新日順(&U)"},
-                 {cmd::kSortAccessed, "最終参照日順(&R)"},
-                 {0, nullptr},
-                 {cmd::kAutoArrange, "サムネイルの自動整列(&A)"},
-                 {cmd::kArrangeEvenly, "等間隔に整列(&U)"}});
-  fill(view, {{0, nullptr}, {cmd::kViewRefresh, "最新の情報に更新(&R)"}});
-  QMenu* tools = bar->addMenu(QStringLiteral("ツール(&T)"));
-  tools->setObjectName(QStringLiteral("toolsMenu"));
-  applications_->SetToolsMenu(tools);
-  fill(tools, {{cmd::kSearch, "検索(&F)..."},
-               {cmd::kTidyUp, "文書整理(&C)..."},
-               {0, nullptr},
-               {cmd::kOcr, "OCR(&O)..."},
-               {0, nullptr},
-               {cmd::kDictionaryMaintenance, "関連語辞書メンテナンス(&M)..."},
-               {0, nullptr},
-               {cmd::kDesktopAddRemove, "デスクトップの追加／削除(&E)..."},
-               {cmd::kMediaExchange, "メディア入れ替え(&X)..."},
-               {0, nullptr},
-               {cmd::kApplicationSettings, "アプリケーションの設定(&A)..."},
-               {0, nullptr},
-               {cmd::kSettings, "環境設定(&S)..."}});
-  QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-  fill(help, {{cmd::kHelp, "ヘルプ(&H)"},
-              {0, nullptr},
-              {cmd::kHomePage, "Velnor ホームページの表示(&W)..."},
-              {cmd::kUpdateCheck, "自動アップデート(&U)..."},
-              {0, nullptr},
-              {cmd::kAbout, "バージョン情報(&A)..."}});
-
+  const FrameMenus menus =
+      BuildFrameMenus(*menuBar(), [this](int commandId, const QString& text) { return MakeAction(commandId, text); });
+  applications_->SetToolsMenu(menus.tools);
   // Bars shown and hidden from the View menu, checked while visible.
   const std::pair<int, QWidget*> toggles[] = {{cmd::kViewToolBar, mainToolBar_},
                                               {cmd::kViewStatusBar, statusBar()},
@@ -386,8 +269,13 @@ void CMainFrame::CreateMenus() {
     action->setCheckable(true);
     QWidget* target = widget;
     SetCommandHandler(id, [target] { target->setVisible(!target->isVisible()); });
-    connect(view, &QMenu::aboutToShow, action, [action, target] { action->setChecked(target->isVisible()); });
+    connect(menus.view, &QMenu::aboutToShow, action, [action, target] { action->setChecked(target->isVisible()); });
   }
+}
+
+// The frame's own commands; the others stay disabled until their handlers
+// arrive with the document, the view and the viewer.
+void CMainFrame::BindCommands() {
   CreateTitleEditingKeys();
   ApplyAccelerators(document_ ? document_->GetDefaultAccelerator() : CFD3Doc::AcceleratorTable::Browser);
   SetCommandHandler(cmd::kAppExit, [this] { close(); });
@@ -395,8 +283,8 @@ void CMainFrame::CreateMenus() {
   SetCommandHandler(cmd::kSelectScanner, [this] { OnSelectScanner(); });
   SetCommandHandler(cmd::kAbout, [this] { OnAppAbout(); });
   SetCommandHandler(cmd::kSettings, [this] { OnSettings(); });
-  SetCommandHandler(cmd::kHomePage, [this] { OnHomePage(); });
-  SetCommandHandler(cmd::kHelp, [this] { OnHelp(); });
+  SetCommandHandler(cmd::kHomePage, [this] { help_->OpenHomePage(); });
+  SetCommandHandler(cmd::kHelp, [this] { help_->OpenHelp(); });
   SetCommandHandler(cmd::kApplicationSettings, [this] { OnApplicationSettings(); });
   SetCommandHandler(cmd::kUpdateCheck, [this] { OnUpdateCheck(); });
   SetCommandHandler(cmd::kScheduledTidyUp, [this] { OnScheduledTidyUp(); });
@@ -424,7 +312,7 @@ void CMainFrame::CreateTitleEditingKeys() {
     if (QLineEdit* edit = focusedEdit()) edit->paste();
   });
   addAction(MakeAction(cmd::kViewerHelp, QStringLiteral("ヘルプ(&H)")));
-  SetCommandHandler(cmd::kViewerHelp, [this] { OnHelp(); });
+  SetCommandHandler(cmd::kViewerHelp, [this] { help_->OpenHelp(); });
 }
 
 void CMainFrame::ApplyAccelerators(CFD3Doc::AcceleratorTable table) {
@@ -439,33 +327,7 @@ void CMainFrame::ApplyAccelerators(CFD3Doc::AcceleratorTable table) {
 
 void CMainFrame::OnSettings() {
   SetBusy(true);
-  const int backBefore = settings_.KankyoColorBackColor;
-  const int itemBefore = settings_.KankyoColorItemColor;
-  SettingsSheet sheet(settings_, CFD3App::FindOcrApplication(), this);
-  sheet.SetColorPreview([this](int back, int item) {
-    settings_.KankyoColorBackColor = back;
-    settings_.KankyoColorItemColor = item;
-    emit settingsApplied();
-  });
-  if (settingsSheetRunner_(sheet) == QDialog::Accepted) {
-    KankyoSettings result = sheet.Values();
-    result.KankyoScanNameBase = result.KankyoScanNameBase.trimmed();
-    result.printPatterns = BuildPrintPatterns(result.KankyoPrintUserSelect, result.KankyoPrintFileExt);
-    const bool extChanged = result.KankyoShowExtMode != settings_.KankyoShowExtMode;
-    const bool thumbnails = document_ && document_->PaneMode() == CFD3Doc::kThumbnailMode;
-    const bool fontChanged = result.KankyoShowFontSize != settings_.KankyoShowFontSize && thumbnails;
-    settings_ = result;
-    emit settingsApplied();
-    if ((extChanged || fontChanged) && document_ && !document_->FolderPath().empty())
-      document_->LoadFolder(platform::withTrailingSlash(document_->FolderPath()), 0);
-    auto profile = OpenAppProfile();
-    settings_.SaveSettings(*profile);
-    profile->sync();
-  } else {
-    settings_.KankyoColorBackColor = backBefore;
-    settings_.KankyoColorItemColor = itemBefore;
-    emit settingsApplied();
-  }
+  settingsCommand_->Run();
   update();
   RunPendingWork();
 }
@@ -476,31 +338,8 @@ void CMainFrame::OnUpdateCheck() {
   if (updateCheck_->Run()) RunPendingWork();
 }
 
-void CMainFrame::OnHomePage() {
-  if (!urlOpener_(QUrl(QString::fromUtf8(kHomePageUrl))))
-    platform::messageBox("Webページが開けませんでした。\nWebブラウザがインストールされているか確認してください。",
-                         platform::Buttons::Ok, platform::Icon::Error);
-}
-
-void CMainFrame::OnHelp() {
-  // The HTML help beside the program, when it was installed.
-  const QString index = QString::fromStdString(platform::resourceFolder()) + QStringLiteral("/help/index.html");
-  if (!QFile::exists(index) || !urlOpener_(QUrl::fromLocalFile(index)))
-    platform::messageBox("ヘルプがインストールされていません。", platform::Buttons::Ok, platform::Icon::Warning);
-}
-
 void CMainFrame::OnAppAbout() {
-  QDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("dlg10532"));
-  dialog.setWindowTitle(QStringLiteral("ブリンデル3のバージョン情報"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* picture = new QLabel(&dialog);
-  picture->setPixmap(DrawSplashPicture().scaledToWidth(320, Qt::SmoothTransformation));
-  layout->addWidget(picture);
-  layout->addWidget(new QLabel(QStringLiteral("ブリンデル  バージョン 3.0"), &dialog));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  layout->addWidget(buttons);
+  AboutDlg dialog(this);
   dialog.exec();
 }
 
@@ -532,12 +371,8 @@ bool CMainFrame::event(QEvent* event) {
     OnRestoreAfterStart();
     return true;
   }
-  if (type == kScanRequestMessage || type == kEarlierImportMessage || type == kListImportMessage) {
-    const auto wParam = static_cast<PostedMessage*>(event)->wParam();
-    OnRequestMessage(type == kScanRequestMessage      ? Request::Scan
-                     : type == kEarlierImportMessage ? Request::EarlierImport
-                                                     : Request::ListImport,
-                     wParam);
+  if (const auto request = RequestPump::RequestOf(type)) {
+    requests_->Receive(*request, static_cast<PostedMessage*>(event)->wParam());
     return true;
   }
   if (type == kSwitchDesktopMessage) {
@@ -551,56 +386,7 @@ bool CMainFrame::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-namespace {
-// The command line that a repeated start stored for us.
-QString storedCommandLine() { return QString::fromStdString(GetCmdLineSetting()); }
-const char* requestName(CMainFrame::Request r) {
-  switch (r) {
-    case CMainFrame::Request::Scan: return "BRDLPOSTCOMTWAINHOTSCANMESSAGE";
-    case CMainFrame::Request::EarlierImport: return "BRDLFD2CONVERTMESSAGE";
-    case CMainFrame::Request::ListImport: return "BRDLKPX70IMPORTMESSAGE";
-  }
-  return "";
-}
-}  // namespace
-
-void CMainFrame::OnRequestMessage(Request request, std::intptr_t wParam) {
-  qCInfo(lcRequests).nospace() << "received " << requestName(request) << " wParam=" << wParam;
-  emit requestReceived(request, wParam);
-  switch (request) {
-    case Request::Scan:
-      scanRequested_ = true;
-      break;
-    case Request::EarlierImport:
-      if (wParam) commandLine_ = storedCommandLine();
-      earlierImportRequested_ = true;
-      break;
-    case Request::ListImport:
-      if (wParam) commandLine_ = storedCommandLine();
-      listImportRequested_ = true;
-      break;
-  }
-  if (!IsBusy()) RunPendingWork();
-}
-
-void CMainFrame::RunPendingWork() {
-  SetBusy(true);
-  for (;;) {
-    if (scanRequested_) {
-      scanRequested_ = false;
-      RunHotScan();
-    } else if (earlierImportRequested_) {
-      earlierImportRequested_ = false;
-      ImportFromEarlierProduct();
-    } else if (listImportRequested_) {
-      listImportRequested_ = false;
-      ImportFromRecognitionApp();
-    } else {
-      break;
-    }
-  }
-  SetBusy(false);
-}
+void CMainFrame::RunPendingWork() { requests_->Run(); }
 
 void CMainFrame::ActivateFromOtherInstance() {
   if (isMinimized()) showNormal();
@@ -620,13 +406,7 @@ void CMainFrame::OnRestoreAfterStart() {
 
   QCoreApplication::processEvents();
 
-  const int today = platform::todayYmd();
-  const int lastDate = profile->value(BrowserKey(QStringLiteral("LastDate")), 0).toInt();
-  bool due = false;
-  if (lastDate != today) {
-    profile->setValue(BrowserKey(QStringLiteral("LastDate")), today);
-    due = settings_.KankyoToriaezuScheduleFlg && IsTidyUpDue(settings_.KankyoToriaezuScheduleDate, lastDate, today);
-  }
+  const bool due = tidyUp_->CheckAtStart(*profile);
   profile.reset();
   emit restoredAfterStart();
   if (due) {
@@ -653,9 +433,7 @@ void CMainFrame::OnMediaExchange() {
 }
 
 void CMainFrame::OnScheduledTidyUp() {
-  const auto answer = platform::messageBox("文書整理の予定時間になりました。\n検索を開始しますか？",
-                                           platform::Buttons::OkCancel, platform::Icon::Question, "文書整理");
-  if (answer == platform::Answer::Ok)
+  if (tidyUp_->Offer())
     PostCommand(this, cmd::kTidyUp);
   else
     RunPendingWork();
@@ -751,6 +529,14 @@ void CMainFrame::ShowViewerMenus(bool viewer) {
                            : (document_ ? document_->GetDefaultAccelerator() : CFD3Doc::AcceleratorTable::Browser));
 }
 
+void CMainFrame::ServeRequest(Request request) {
+  switch (request) {
+    case Request::Scan: RunHotScan(); break;
+    case Request::EarlierImport: ImportFromEarlierProduct(); break;
+    case Request::ListImport: ImportFromRecognitionApp(); break;
+  }
+}
+
 void CMainFrame::RunHotScan() {
   // Not over the viewer, and not inside another scan or modal operation.
   if (ViewerShown() || !isEnabled()) {
@@ -758,7 +544,7 @@ void CMainFrame::RunHotScan() {
     return;
   }
   qCInfo(lcRequests) << "serving scan request";
-  emit pendingWorkServed(Request::Scan, commandLine_);
+  emit pendingWorkServed(Request::Scan, CommandLine());
   // Pages need a folder to go into; without one a scan would only be kept.
   if (!document_ || document_->EntryList().GetFolderPath().empty()) {
     qCInfo(lcRequests) << "no folder is open: nothing scanned";
@@ -768,20 +554,20 @@ void CMainFrame::RunHotScan() {
 }
 
 void CMainFrame::ImportFromEarlierProduct() {
-  qCInfo(lcRequests).noquote() << "serving earlier-product import:" << commandLine_;
-  emit pendingWorkServed(Request::EarlierImport, commandLine_);
-  intake_->MigrateEarlierProduct(commandLine_);
+  qCInfo(lcRequests).noquote() << "serving earlier-product import:" << CommandLine();
+  emit pendingWorkServed(Request::EarlierImport, CommandLine());
+  intake_->MigrateEarlierProduct(CommandLine());
 }
 
 void CMainFrame::ImportFromRecognitionApp() {
-  qCInfo(lcRequests).noquote() << "serving list import:" << commandLine_;
-  emit pendingWorkServed(Request::ListImport, commandLine_);
-  intake_->ImportList(commandLine_);
+  qCInfo(lcRequests).noquote() << "serving list import:" << CommandLine();
+  emit pendingWorkServed(Request::ListImport, CommandLine());
+  intake_->ImportList(CommandLine());
 }
 
 void CMainFrame::RunTidyUp() {
   SetBusy(true);
-  qCWarning(lcRequests) << "the tidy-up is not available yet";
+  tidyUp_->Run();
   RunPendingWork();
 }
 

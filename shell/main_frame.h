@@ -1,19 +1,28 @@
 #pragma once
 // CMainFrame: the program's one top-level window. It owns the tool bars, the
-// application bar, the desktop bar and the status bar, the settings block,
-// the three pending-work requests and the command line of this start; it
-// places itself from the stored geometry, restores the last desktop and
-// folder once it is shown, and saves its state when it closes.
+// status bar, the settings block and the commands' actions, and wires the
+// small parts that do the work; it places itself from the stored geometry,
+// restores the last desktop and folder once it is shown, and saves its state
+// when it closes.
 //
 //   OnCreate            builds everything, in order; false: the program ends
 //   OnRestoreAfterStart the private restore message (desktops, schedule, pending work)
 //   SaveState           writes all frame state
-//   RunPendingWork      the pump of scan, earlier-product import and list import
+//   RunPendingWork      the request pump: scan, earlier-product import and list import
 //   Scanning            the scan controller (scanner, scans, page registration)
 //   Desktops            the desktop bar's controller (desktops, their list, media)
 //   Applications        the application bar's controller (registered applications)
 //   SetStatusPaneText, ShowDocumentCount, ShowApplicationHint   status bar
 //   Action              the QAction of a command identifier
+//
+// The parts it owns and wires:
+//   RequestPump         requests of other parts and instances, served when idle
+//   SettingsCommand     the settings sheet's round trip
+//   TidyUpScheduler     the daily tidy-up: due at start, offered, run
+//   HelpPages           the help and the home page in the desktop's browser
+//   BuildFrameMenus     the browser's menus; AboutDlg, ConfirmLaunchDlg its dialogs
+//   AppBarController, DesktopBarController, ScanController,
+//   UpdateCheckController, IntakeController   as above and their commands
 //
 // The document, the browser view and the imaging control arrive later; the
 // frame reaches them only through the seams below (see "Seams"). The frame
@@ -24,10 +33,14 @@
 #include "document/document_observer.h"
 #include "document/fd3_doc.h"
 #include "shell/app_bar_controller.h"
+#include "shell/confirm_launch_dlg.h"
 #include "shell/desktop_bar_controller.h"
+#include "shell/help_pages.h"
 #include "shell/intake_controller.h"
 #include "shell/kankyo_settings.h"
+#include "shell/request_pump.h"
 #include "shell/scan_controller.h"
+#include "shell/settings_command.h"
 #include "shell/viewer_face.h"
 
 #include <QKeySequence>
@@ -42,26 +55,22 @@
 #include <vector>
 #include <map>
 
-class SettingsSheet;
+class TidyUpScheduler;
 class UpdateCheckController;
 class QComboBox;
-class QDialog;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QToolBar;
 
 class CMainFrame : public QMainWindow, public DocumentObserver {
   Q_OBJECT
 
  public:
-  enum class Request { Scan, EarlierImport, ListImport };
+  using Request = RequestPump::Request;
   using DesktopDialogRunner = DesktopBarController::DialogRunner;
-  // Runs the settings sheet modally; its result code.
-  using SettingsSheetRunner = std::function<int(SettingsSheet& sheet)>;
+  using SettingsSheetRunner = SettingsCommand::SheetRunner;
   using AppRegistrationRunner = AppBarController::RegistrationRunner;
-  // Opens a URL in the desktop's browser; false when that fails.
-  using UrlOpener = std::function<bool(const QUrl& url)>;
+  using UrlOpener = HelpPages::UrlOpener;
 
   explicit CMainFrame(QWidget* parent = nullptr);
   ~CMainFrame() override;
@@ -79,7 +88,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   QAction* Action(int commandId) const;
   // The hidden modeless confirmation before an outside program is started
   // for a file the viewer cannot show.
-  QDialog* ConfirmLaunchDialog() const { return confirmLaunchDialog_; }
+  ConfirmLaunchDlg* ConfirmLaunchDialog() const { return confirmLaunchDialog_; }
 
   // One registered application of the application bar (up to 14).
   using RegisteredApplication = AppRegistration;
@@ -106,8 +115,8 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void SetSearchHitMax(int count) { searchHitMax_ = count; }
   int FirstRun() const { return firstRun_; }
   void SetFirstRun(int value) { firstRun_ = value; }
-  const QString& CommandLine() const { return commandLine_; }
-  void SetCommandLine(const QString& commandLine) { commandLine_ = commandLine; }
+  const QString& CommandLine() const { return requests_->CommandLine(); }
+  void SetCommandLine(const QString& commandLine) { requests_->SetCommandLine(commandLine); }
   // The migration of the earlier product and the list import that requests
   // of other programs start.
   IntakeController& Intake() { return *intake_; }
@@ -118,20 +127,17 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // Tests put a medium of their own under a desktop, and answer the dialog.
   void SetDriveProbe(DriveProbe probe) { desktops_->SetDriveProbe(std::move(probe)); }
   void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktops_->SetDialogRunner(std::move(runner)); }
-  void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsSheetRunner_ = std::move(runner); }
-  void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+  void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsCommand_->SetSheetRunner(std::move(runner)); }
+  void SetUrlOpener(UrlOpener opener) { help_->SetUrlOpener(std::move(opener)); }
   void SetAppRegistrationRunner(AppRegistrationRunner runner) { applications_->SetRegistrationRunner(std::move(runner)); }
   // The registrations dialog; then the bar and the Tools menu are rebuilt.
   void OnApplicationSettings();
   // The update check (UpdateCheckController), then the pump of what waited.
   void OnUpdateCheck();
 
-  // The settings sheet over the settings block; OK applies and writes the
-  // block, Cancel undoes the colour preview.
+  // The settings sheet over the settings block (SettingsCommand), then the
+  // pump of what waited.
   void OnSettings();
-  // The home page and the HTML help in the desktop's browser.
-  void OnHomePage();
-  void OnHelp();
 
   // The central widget slot: the browser view, once it exists.
   void SetView(QWidget* view);
@@ -170,6 +176,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // The desktop session ends: false refuses (the viewer stays open),
   // otherwise the state is saved.
   bool QueryEndSession();
+  // The pump of the requests that waited (RequestPump).
   void RunPendingWork();
 
   // ---- scanning -------------------------------------------------------------
@@ -199,7 +206,6 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
 
  private:
   void OnRestoreAfterStart();
-  void OnRequestMessage(Request request, std::intptr_t wParam);
   void OnScheduledTidyUp();
   void OnAppAbout();
   // The desktop commands, under the busy flag and followed by the pump.
@@ -211,7 +217,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   bool CreateViewerToolBar();
   bool CreateImageToolBar();
   void CreateMenus();
-  void CreateConfirmLaunchDialog();
+  void BindCommands();
   QAction* MakeAction(int commandId, const QString& text, const QString& prompt = {});
   void CreateTitleEditingKeys();
 
@@ -221,6 +227,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void CloseDocumentFolder();
   bool ViewerShown() const;
   bool SwitchViewerToBrowser();
+  void ServeRequest(Request request);
   void RunHotScan();
   void ImportFromEarlierProduct();
   void ImportFromRecognitionApp();
@@ -231,17 +238,11 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   KankyoSettings settings_;
   int searchHitMax_ = 100;
   int firstRun_ = 1;
-  bool scanRequested_ = false;
-  bool earlierImportRequested_ = false;
-  bool listImportRequested_ = false;
-  QString commandLine_;
 
   QToolBar* mainToolBar_ = nullptr;
   QToolBar* viewerToolBar_ = nullptr;
   QToolBar* imageToolBar_ = nullptr;
-  SettingsSheetRunner settingsSheetRunner_;
-  UrlOpener urlOpener_;
-  QDialog* confirmLaunchDialog_ = nullptr;
+  ConfirmLaunchDlg* confirmLaunchDialog_ = nullptr;
   QLabel* promptPane_ = nullptr;
   std::map<int, QLabel*> panes_;
   std::map<int, QAction*> actions_;
@@ -254,15 +255,16 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   std::vector<QMenu*> viewerMenus_;
   bool viewerMenusShown_ = false;
   // Last, so that they go before the bars and settings they use.
+  std::unique_ptr<HelpPages> help_;
   std::unique_ptr<AppBarController> applications_;
   std::unique_ptr<DesktopBarController> desktops_;
   std::unique_ptr<ScanController> scanning_;
   std::unique_ptr<UpdateCheckController> updateCheck_;
   std::unique_ptr<IntakeController> intake_;
+  std::unique_ptr<RequestPump> requests_;
+  std::unique_ptr<SettingsCommand> settingsCommand_;
+  std::unique_ptr<TidyUpScheduler> tidyUp_;
 };
-
-// The maker's home page, opened by its command.
-inline constexpr const char* kHomePageUrl = "https://www.velnor.example/";
 
 // The default prompt of the first status pane.
 inline constexpr const char* kDefaultPrompt = "ヘルプを表示するには[F1]を押してください。";

@@ -317,6 +317,38 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
   EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/main_frame.png")));
 }
 
+// Writes the frame's menus, the About box and the launch confirmation as
+// pictures to look at. The About box is grabbed while its command runs it.
+TEST_F(MainFrameTest, ScreenshotsOfTheMenusAndTheFramesDialogs) {
+  auto frame = startFrame();
+  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
+  const QList<QAction*> menus = frame->menuBar()->actions();
+  for (int i = 0; i < menus.size(); ++i) {
+    QMenu* menu = menus[i]->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(frame->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/frame_menu_%1.png").arg(i)));
+    menu->hide();
+  }
+  QImage about;
+  QTimer::singleShot(0, frame.get(), [&about] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "dlg10532");
+    about = dialog->grab().toImage();
+    dialog->close();
+  });
+  frame->RunCommand(cmd::kAbout);
+  ASSERT_FALSE(about.isNull());
+  EXPECT_TRUE(about.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/about_dialog.png")));
+  QDialog* confirm = frame->ConfirmLaunchDialog();
+  confirm->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(confirm->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/confirm_launch_dialog.png")));
+  confirm->hide();
+}
+
 }  // namespace
 
 namespace {

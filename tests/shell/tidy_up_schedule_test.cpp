@@ -1,6 +1,13 @@
 #include "shell/tidy_up_schedule.h"
 
+#include "platform/user_interaction.h"
+#include "shell/app_profile.h"
+#include "shell/kankyo_settings.h"
+#include "shell/tidy_up_scheduler.h"
+
 #include <QDate>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +59,62 @@ TEST(WeekdayNumber, SundayIsOne) {
   EXPECT_EQ(WeekdayNumber(QDate(2023, 12, 31)), 1);
   EXPECT_EQ(WeekdayNumber(QDate(2024, 1, 6)), 7);
   EXPECT_EQ(WeekdayNumber(QDate(2024, 1, 2)), 3);
+}
+
+// ---- the scheduler at the restore after start ------------------------------
+
+struct StartRow {
+  const char* name;
+  bool scheduled;       // KankyoToriaezuScheduleFlg
+  int schedule;         // KankyoToriaezuScheduleDate
+  int storedLastDate;   // 0: none stored yet
+  bool due;
+};
+
+void PrintTo(const StartRow& row, std::ostream* os) { *os << row.name; }
+
+class TidyUpSchedulerStart : public ::testing::TestWithParam<StartRow> {};
+
+// Each start stores today as the last start's date; only the first start of
+// a day with a schedule switched on can find the tidy-up due.
+TEST_P(TidyUpSchedulerStart, StoresTodayAndDecidesOncePerDay) {
+  const StartRow& row = GetParam();
+  constexpr int kToday = 20240315;  // a Friday
+  QTemporaryDir dir;
+  QSettings profile(dir.filePath(QStringLiteral("profile.ini")), QSettings::IniFormat);
+  if (row.storedLastDate) profile.setValue(BrowserKey(QStringLiteral("LastDate")), row.storedLastDate);
+  KankyoSettings settings;
+  settings.KankyoToriaezuScheduleFlg = row.scheduled ? 1 : 0;
+  settings.KankyoToriaezuScheduleDate = row.schedule;
+  const TidyUpScheduler scheduler(settings, [] { return kToday; });
+  EXPECT_EQ(scheduler.CheckAtStart(profile), row.due);
+  EXPECT_EQ(profile.value(BrowserKey(QStringLiteral("LastDate"))).toInt(), kToday);
+  EXPECT_FALSE(scheduler.CheckAtStart(profile)) << "a second start on the same day";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TidyUpSchedulerStart,
+    ::testing::Values(StartRow{"monthly_first_start_of_the_month", true, 9, 20240229, true},
+                      StartRow{"monthly_later_in_the_month", true, 9, 20240314, false},
+                      StartRow{"switched_off", false, 0, 20240229, false},
+                      StartRow{"daily_first_start_ever", true, 0, 0, true},
+                      StartRow{"daily_second_start_today", true, 0, 20240315, false},
+                      StartRow{"on_friday", true, 6, 20240314, true},
+                      StartRow{"on_another_weekday", true, 2, 20240314, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TidyUpSchedulerOffer, StartsOnOkOnly) {
+  KankyoSettings settings;
+  const TidyUpScheduler scheduler(settings, [] { return 20240301; });
+  platform::RecordingUserInteraction recorder;
+  recorder.script({platform::Answer::Ok, platform::Answer::Cancel});
+  EXPECT_TRUE(scheduler.Offer());
+  EXPECT_FALSE(scheduler.Offer());
+  ASSERT_EQ(recorder.shown().size(), 2u);
+  EXPECT_EQ(recorder.shown()[0].text, "文書整理の予定時間になりました。\n検索を開始しますか？");
+  EXPECT_EQ(recorder.shown()[0].caption, "文書整理");
+  EXPECT_EQ(recorder.shown()[0].buttons, platform::Buttons::OkCancel);
+  EXPECT_EQ(recorder.shown()[0].icon, platform::Icon::Question);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "browser/board_operations.h"
 
-#include "browser/document_duplicate.h"
 #include "browser/entry_commands.h"
 #include "browser/thumbnail_board_source.h"
 

@@ -22,6 +22,8 @@
 // A result's message is what the pane shows (empty when nothing is to be
 // shown, or when a catalogue failure has been shown already).
 
+#include "document/document_duplicate.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -100,9 +102,9 @@ class EntryCommands {
   // Where a copy lands: unplaced (the list's copies, placed when the board
   // shows them), at the source's X + 1 (a board that arranges itself), or
   // 20 pixels right of and below the source.
-  static constexpr int kCopyUnplaced = 0;
-  static constexpr int kCopyBesideAuto = 1;
-  static constexpr int kCopyOffset = 2;
+  static constexpr int kCopyUnplaced = duplicate::kUnplaced;
+  static constexpr int kCopyBesideAuto = duplicate::kBesideAuto;
+  static constexpr int kCopyOffset = duplicate::kOffset;
   struct DuplicateRequest {
     int placement = kCopyUnplaced;
     // A stack's current page is copied as a single item (else every page,

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/document_selection.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
@@ -185,7 +186,7 @@ bool EntryClipboardCommands::pasteOne(const ClipboardEntry& entry, FolderDatabas
       tellNotFound(name);
       return true;
     }
-    if (!entrycopy::ReadEntryPages(sourceDb, 1, no, pages)) return true;
+    if (!ReadEntryPages(sourceDb, 1, no, pages)) return true;
     if (total + static_cast<int>(pages.size()) > limit) {
       overLimit();
       return false;

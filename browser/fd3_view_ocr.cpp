@@ -10,7 +10,6 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
-#include "shell/launch_documents.h"
 #include "shell/main_frame.h"
 #include "shell/ocr_run.h"
 

@@ -2,11 +2,11 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "document/document_selection.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "shell/image_ctrl.h"
-#include "shell/launch_documents.h"
 #include "shell/ocr_run.h"
 
 #include <QWidget>

@@ -2,14 +2,17 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"
+#include "catalogue/file_utilities.h"
 #include "document/image_engine.h"
 #include "platform/global_memory.h"
 #include "platform/imaging/image.h"
+#include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -472,4 +475,13 @@ bool ScaleToThumbnail(ImageEngine& engine, ThumbInfo& thumb, const std::function
   }
   platform::globalFree(block);
   return !thumb.ThumbData.empty();
+}
+
+std::string ConvertedCopyName(const std::string& source, const std::string& folder, const std::string& extension) {
+  const std::string name = platform::fileNameOf(source);
+  std::string target = platform::withTrailingSlash(folder) + name;
+  const bool hasExtension = name.size() >= extension.size() &&
+                            platform::asciiEqualsIgnoreCase(name.substr(name.size() - extension.size()), extension);
+  if (!hasExtension) target = SplitFileTitle(target, extension);
+  return QFileInfo::exists(QString::fromStdString(target)) ? MakeUniqueFileName(target) : target;
 }

@@ -12,6 +12,7 @@
 //   GetImageDescription                                    storage forms
 //   ApplyScanCorrections                                   rotate, invert, despeckle, deskew
 //   ScaleToThumbnail                                       a page's thumbnail record
+//   ConvertedCopyName                                      a converted image's name
 //
 // Titles are UTF-8; every byte limit and position counts Shift-JIS bytes.
 // A character without a Shift-JIS code (Hangul, emoji) is refused with a
@@ -56,6 +57,10 @@ bool CheckImportTitle(const std::string& fileName, int pages);
 // The resolution (dpi) that a BMP file states in its info header, of any
 // version that has one; 0 when it states none or one outside 50-1200.
 int GetBmpResolution(const std::string& path);
+// The name a converted copy of source takes in folder: the file's own
+// name, its extension made `extension` (".BMP") unless it already is (any
+// case), numbered when the name is taken.
+std::string ConvertedCopyName(const std::string& source, const std::string& folder, const std::string& extension);
 void ComputeThumbnailCell(int width, int height, int& cellWidth, int& cellHeight, int xDpi, int yDpi);
 
 std::uint32_t IsImportableImage(ImageEngine& engine, const std::string& path);

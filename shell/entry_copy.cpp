@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/document_selection.h"
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
@@ -41,40 +42,6 @@ void dropCopies(std::vector<std::string>& copied, std::vector<std::string>& part
 }
 
 }  // namespace
-
-bool ReadEntryPages(FolderDatabase& source, int kind, int number, std::vector<ItemInfo>& pages) {
-  pages.clear();
-  if (kind == 0) {
-    ItemInfo item;
-    const int code = source.GetItemInfo(number, item);
-    ShowLastDbError(code, false);
-    if (code != 0) return false;
-    pages.push_back(item);
-    return true;
-  }
-  StackInfo stack;
-  int code = source.GetStackInfo(number, stack);
-  ShowLastDbError(code, false);
-  if (code != 0) return false;
-  code = source.GetFirstStackPage(number);
-  ShowLastDbError(code, false);
-  if (code != 0) return false;
-  bool ok = true;
-  for (;;) {
-    ItemInfo page;
-    int end = 0;
-    code = source.GetSingleItemNextInfo(page, end);
-    if (code != 0) {
-      ShowLastDbError(code, false);
-      ok = false;
-      break;
-    }
-    if (end) break;
-    pages.push_back(page);
-  }
-  source.PostSingleItem();
-  return ok && !pages.empty();
-}
 
 std::vector<std::string> FileNamesOf(const ItemInfo& item) {
   std::vector<std::string> names{fileNameOf(item)};

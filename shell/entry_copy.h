@@ -36,10 +36,6 @@ enum CheckCode {
 
 inline constexpr int kMaxPath = 260;
 
-// The pages of an entry in page order (one for a single item); false when
-// they cannot be read (reported).
-bool ReadEntryPages(FolderDatabase& source, int kind, int number, std::vector<ItemInfo>& pages);
-
 // The document file name and, when the item has one, its attached text.
 std::vector<std::string> FileNamesOf(const ItemInfo& item);
 

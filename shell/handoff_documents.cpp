@@ -3,6 +3,7 @@
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
+#include "document/image_utilities.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
@@ -25,17 +26,6 @@ bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStd
 
 std::string withSlash(const std::string& folder) {
   return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-}
-
-// The file's own name with extension (".BMP") unless its last characters
-// already are that extension in any case.
-std::string targetName(const std::string& source, const std::string& folder, const std::string& extension) {
-  const std::string name = platform::fileNameOf(source);
-  std::string target = withSlash(folder) + name;
-  const bool hasExtension = name.size() >= extension.size() &&
-                            platform::asciiEqualsIgnoreCase(name.substr(name.size() - extension.size()), extension);
-  if (!hasExtension) target = SplitFileTitle(target, extension);
-  return exists(target) ? MakeUniqueFileName(target) : target;
 }
 
 // The list file's name: the given one, or a numbered one when that exists.
@@ -90,10 +80,6 @@ bool startLauncher(const std::string& folder, const char* launcher, const std::s
 
 }  // namespace
 
-std::string ConvertedCopyName(const std::string& source, const std::string& folder, const std::string& extension) {
-  return targetName(source, folder, extension);
-}
-
 int HandOffLimit(int ocrLevel) { return ocrLevel >= 7 ? 100 : 50; }
 
 int HandOffLimitOf(HandOffTarget target, int ocrLevel) {
@@ -139,7 +125,7 @@ std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, cons
   if (!blackWhite) {
     if (ctrl.GetFileInfo(source, 1, 0) != 0) return broken();
     if (ctrl.GetInfoFormat() == kFormatBmp && format == kFormatBmp) {
-      const std::string target = targetName(source, folder, extension);
+      const std::string target = ConvertedCopyName(source, folder, extension);
       return QFile::copy(QString::fromStdString(source), QString::fromStdString(target)) ? target : broken();
     }
   }
@@ -156,7 +142,7 @@ std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, cons
     bits = ctrl.GetImageBitsPerPixel();
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) bits = 8;
   }
-  const std::string target = targetName(source, folder, extension);
+  const std::string target = ConvertedCopyName(source, folder, extension);
   const short saved = ctrl.SaveFile(target, format, bits, 0, 0);
   ctrl.SetImageHandle(0);
   return saved == 0 ? target : broken();

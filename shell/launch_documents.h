@@ -6,7 +6,8 @@
 // list and the search dialog's hit board all come here, each with a
 // DocumentSelection of its own.
 //
-//   DocumentSelection, FolderSelection, HitSelection   the selected documents of a pane
+//   DocumentSelection, FolderSelection, HitSelection   the selected documents
+//                                        of a pane (the document's, included here)
 //   LaunchApplication                    a registered application on the selection
 //   RunBuiltInApplication                the negative codes
 //   MailSelection                        the documents and their attached texts by mail
@@ -16,6 +17,7 @@
 // hand-off went out.
 
 #include "catalogue/catalogue_records.h"
+#include "document/document_selection.h"
 #include "shell/app_bar.h"
 #include "shell/handoff_documents.h"
 
@@ -23,66 +25,7 @@
 #include <string>
 #include <vector>
 
-class CEntryHolder;
 class CFD3Doc;
-class SearchDatabase;
-
-// One selected document: a single item (stackNo 0, one page) or a stack
-// with its pages in page order.
-struct SelectedDocument {
-  std::string folder;  // without trailing slash
-  int folderNo = 0;    // the search database's folder number (hits only)
-  int stackNo = 0;
-  int currentPage = 0;  // the stack's current page number
-  std::vector<ItemInfo> pages;
-};
-
-// The document file of a page: folder/title.ext.
-std::string DocumentFileOf(const std::string& folder, const ItemInfo& item);
-// Its attached text file: the document file's whole name, a point and the
-// text extension; empty when the page has none.
-std::string AttachedTextOf(const std::string& folder, const ItemInfo& item);
-
-class DocumentSelection {
- public:
-  virtual ~DocumentSelection() = default;
-  virtual int Count() const = 0;
-  // The documents in the pane's order; false after a catalogue error (told).
-  virtual bool Read(std::vector<SelectedDocument>& out) = 0;
-  // Stamps the given pages (and their stacks) as accessed today.
-  virtual void StampAccessed(const std::vector<SelectedDocument>& documents) = 0;
-};
-
-// The selected entries of the open folder (the folder board and the list).
-class FolderSelection final : public DocumentSelection {
- public:
-  FolderSelection(CFD3Doc& document, std::vector<int> entryIndices)
-      : document_(document), entries_(std::move(entryIndices)) {}
-  int Count() const override { return static_cast<int>(entries_.size()); }
-  bool Read(std::vector<SelectedDocument>& out) override;
-  void StampAccessed(const std::vector<SelectedDocument>& documents) override;
-
- private:
-  CFD3Doc& document_;
-  std::vector<int> entries_;
-};
-
-// The selected hits of the search dialog's board: each hit read from its
-// own folder through the cross-folder search database (a hit entry's flags
-// hold its folder number). Hits that cannot be read are left out.
-class HitSelection final : public DocumentSelection {
- public:
-  HitSelection(SearchDatabase& database, const CEntryHolder& hits, std::vector<int> hitIndices)
-      : database_(database), hits_(hits), indices_(std::move(hitIndices)) {}
-  int Count() const override { return static_cast<int>(indices_.size()); }
-  bool Read(std::vector<SelectedDocument>& out) override;
-  void StampAccessed(const std::vector<SelectedDocument>& documents) override;
-
- private:
-  SearchDatabase& database_;
-  const CEntryHolder& hits_;
-  std::vector<int> indices_;
-};
 
 // What the pane lends to the program's own actions.
 struct LaunchServices {

@@ -1,12 +1,12 @@
 #pragma once
 // The OCR road's core: which recogniser a run goes to and how many images
 // it takes, the pages of a run, and how a recognised text becomes the
-// attached text file of its document. No widgets here; the preparation of
-// the images (ocr_preparation), the recognisers (ocr_control_host,
-// ocr_sibling) and the dialogs (ocr_dialogs) build on it.
+// attached text file of its document. No widgets here; the recognisers
+// (ocr_control_host, ocr_sibling) and the dialogs (ocr_dialogs) build on
+// it, over the pages that the document prepares (document/ocr_preparation).
 //
 //   OcrRunFlags, OcrRunFlagsOf, OcrRunLimit      the road and its limit
-//   OcrPage                                      one image of a run
+//   OcrPage (document/ocr_page.h)                one image of a run
 //   OcrTextPathOf                                where a prepared image's text goes
 //   EncodeOcrText, WriteOcrText                  the recogniser's text as a file
 //   ToHalfWidth                                  the half-width output mode
@@ -16,6 +16,7 @@
 //   PageRecogniser, RunOcrPages                  the batch over the prepared pages
 
 #include "catalogue/catalogue_records.h"
+#include "document/ocr_page.h"
 
 #include <functional>
 #include <string>
@@ -38,16 +39,6 @@ OcrRunFlags OcrRunFlagsOf(int ocrLevel, int ocrProgram);
 // The one limit of an OCR run: 100 images when the sibling application's
 // level is 7 or more, else 50.
 int OcrRunLimit(int ocrLevel);
-
-// One image of a run, from the selection to its stored text.
-struct OcrPage {
-  std::string folder;  // the document's folder, without trailing slash
-  int folderNo = 0;    // the search database's folder number (hits only)
-  ItemInfo item;       // the page's record as read
-  std::string source;  // the document's file: folder/Title.Ext
-  std::string prepared;  // the converted copy in "ocrin"; empty until prepared
-  int resolution = 0;    // dpi of the prepared copy, 200..400
-};
 
 // The file a recogniser writes a prepared image's text to: its whole name
 // with ".TXT" added.

@@ -3,6 +3,7 @@
 #include "catalogue/search_database.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
+#include "document/ocr_preparation.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -11,7 +12,6 @@
 #include "shell/ocr_control_host.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"
-#include "shell/ocr_preparation.h"
 #include "shell/ocr_sibling.h"
 #include "shell/progress_dialogs.h"
 

@@ -9,7 +9,7 @@
 //   RunOcr              collect, limit, prepare, read (batch or in the
 //                       interactive dialog), store
 
-#include "shell/launch_documents.h"
+#include "document/document_selection.h"
 #include "shell/ocr_batch.h"
 
 #include <functional>

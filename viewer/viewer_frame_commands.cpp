@@ -4,11 +4,11 @@
 #include "viewer/viewer_frame.h"
 
 #include "catalogue/folder_database.h"
+#include "document/document_selection.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "shell/launch_documents.h"
 #include "shell/launch_program.h"
 #include "shell/mail_documents.h"
 #include "shell/main_frame.h"

@@ -2,7 +2,6 @@
 // catalogue behind the board.
 
 #include "browser/board_operations.h"
-#include "browser/document_duplicate.h"
 #include "browser/fd3_view.h"
 #include "browser/page_reorder_dlg.h"
 #include "browser/sort_drag_list_ctrl.h"
@@ -56,12 +55,6 @@ class DuplicateReorderTest : public BrowserViewFixture {
     EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
   }
 };
-
-TEST(CopySuffix, FirstThenNumberedFromTwo) {
-  EXPECT_EQ(duplicate::CopySuffix(1), "のコピー");
-  EXPECT_EQ(duplicate::CopySuffix(2), "のコピーその2");
-  EXPECT_EQ(duplicate::CopySuffix(999), "のコピーその999");
-}
 
 TEST_F(DuplicateReorderTest, MemoIsCopiedWithItsTextThenTheNextCopyIsNumberTwo) {
   {

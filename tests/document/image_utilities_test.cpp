@@ -152,6 +152,25 @@ TEST(Sizes, ComputeThumbnailCell) {
   }
 }
 
+// A converted copy keeps the file's own name; only a different extension
+// is replaced, and a name already taken in the folder is numbered.
+TEST(Names, ConvertedCopyName) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.path();
+  ASSERT_TRUE(testsupport::writeFile(folder + "/taken.BMP", "x"));
+  struct Case {
+    const char* source;
+    const char* extension;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"/docs/scan.bmp", ".BMP", "/scan.bmp"}, Case{"/docs/photo.png", ".BMP", "/photo.BMP"},
+                        Case{"/docs/photo.jpeg", ".JPG", "/photo.JPG"}, Case{"/docs/a.b.tif", ".BMP", "/a.b.BMP"},
+                        Case{"/docs/taken.png", ".BMP", "/taken2.BMP"}}) {
+    EXPECT_EQ(ConvertedCopyName(c.source, folder, c.extension), folder + c.expected) << c.source;
+    EXPECT_EQ(ConvertedCopyName(c.source, folder + "/", c.extension), folder + c.expected) << c.source;
+  }
+}
+
 TEST(FormatTables, NamesExtensionsAndDepths) {
   EXPECT_EQ(GetImageFormatName(29), "TIFF G4圧縮");
   EXPECT_EQ(GetImageFormatName(74), "Windows BMP");

@@ -4,6 +4,7 @@
 #include "bench/page_pix.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/document_selection.h"
 #include "document/fd3_doc.h"
 #include "ocrctl/control_identity.h"
 #include "platform/clock.h"
@@ -12,11 +13,9 @@
 #include "platform/sjis_codec.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
-#include "shell/launch_documents.h"
 #include "shell/ocr_batch.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"
-#include "shell/ocr_preparation.h"
 #include "shell/ocr_run.h"
 #include "shell/ocr_sibling.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -27,7 +26,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -363,21 +361,4 @@ TEST(OcrText, RunFlagsAndLimits) {
     EXPECT_EQ(f.keepColour, c.colour) << c.level;
     EXPECT_EQ(f.limit, c.limit) << c.level;
   }
-}
-
-TEST_F(OcrRoad, TheDocumentPreparesItsSelectionUnlessItIsOverTheLimit) {
-  fill(3, false);
-  std::vector<OcrPage> pages;
-  const std::string ocrIn = platform::workFolder(platform::workfolder::kOcrIn);
-  EXPECT_EQ(PrepareSelectionForOcr(document, {0, 1, 2}, pages, true, true, 2, true), 3);
-  EXPECT_TRUE(QDir(QString::fromStdString(ocrIn)).isEmpty()) << "over the limit nothing is converted";
-  std::ofstream(folder + "/b.bmp") << "broken";
-  EXPECT_EQ(PrepareSelectionForOcr(document, {0, 1, 2}, pages, true, true, 2, false), 3);
-  ASSERT_EQ(pages.size(), 2u) << "the broken image leaves the run";
-  EXPECT_EQ(pages[0].prepared, ocrIn + "/a.bmp");
-  EXPECT_EQ(pages[1].prepared, ocrIn + "/c.bmp");
-  EXPECT_EQ(pages[1].resolution, 300);
-  EXPECT_TRUE(exists(pages[1].prepared));
-  CFD3Doc empty;
-  EXPECT_EQ(PrepareSelectionForOcr(empty, {}, pages, true, true, 50, true), 0);
 }

@@ -8,7 +8,7 @@
 //                         leaves the run
 //   PrepareSelectionForOcr  the three for the selected entries of a document
 
-#include "shell/ocr_batch.h"
+#include "document/ocr_page.h"
 
 #include <functional>
 #include <limits>

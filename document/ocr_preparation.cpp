@@ -1,13 +1,12 @@
-#include "shell/ocr_preparation.h"
+#include "document/ocr_preparation.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/document_selection.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/handoff_documents.h"
-#include "shell/launch_documents.h"
 
 #include <QDir>
 

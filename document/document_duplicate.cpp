@@ -1,0 +1,239 @@
+#include "document/document_duplicate.h"
+
+#include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
+#include "document/image_utilities.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace duplicate {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::u8path(path), error) || fs::is_symlink(fs::u8path(path), error);
+}
+
+bool itemFound(FolderDatabase& db, const std::string& title, const std::string& ext) {
+  int found = 0, itemNo = 0;
+  db.FindItem(title, ext, found, itemNo);
+  return found != 0;
+}
+
+// Copies from to a new file to; never replaces a file.
+bool copyNew(const std::string& from, const std::string& to) {
+  std::error_code error;
+  return fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::none, error) && !error;
+}
+
+void removeFile(const std::string& path) {
+  std::error_code error;
+  fs::remove(fs::u8path(path), error);
+}
+
+void report(FolderDatabase& db, int code) {
+  SetActiveFolderDatabase(&db);
+  ShowLastDbError(code, false);
+}
+
+void placeOf(int placement, int x, int y, int& outX, int& outY) {
+  if (placement == kUnplaced) {
+    outX = outY = 0;
+  } else if (placement == kBesideAuto) {
+    outX = x + 1;
+    outY = y;
+  } else {
+    outX = x + kCopyStep;
+    outY = y + kCopyStep;
+  }
+}
+
+// DuplicateItemRecord with the catalogue's refusal shown.
+Result copyItem(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int posX, int posY,
+                ItemInfo& copy) {
+  int dbCode = 0;
+  const Result result = DuplicateItemRecord(db, folder, source, posX, posY, copy, dbCode);
+  if (result == Result::CatalogueFailed) report(db, dbCode);
+  return result;
+}
+
+// The stack's free copy title, or why there is none. A failure that ended
+// the pages' copy stays the result unless the title is too long.
+Result findStackTitle(FolderDatabase& db, const std::string& title, Result sofar, std::string& copyTitle) {
+  for (int n = 1; n <= kMaxAttempts; ++n) {
+    const std::string candidate = title + CopySuffix(n);
+    int found = 0, stackNo = 0;
+    report(db, db.FindStack(candidate, found, stackNo));
+    if (found) continue;
+    const int check = FindInvalidTitleChar(candidate);
+    if (check == kTitleTooLong) return Result::StackTitleTooLong;
+    if (check == kTitleValid) {
+      copyTitle = candidate;
+      return sofar;
+    }
+  }
+  return sofar == Result::Done || sofar == Result::Cancelled ? Result::NoFreeTitle : sofar;
+}
+
+bool equalsTxt(const std::string& ext) {
+  return ext.size() == 3 && (ext[0] | 0x20) == 't' && (ext[1] | 0x20) == 'x' && (ext[2] | 0x20) == 't';
+}
+
+}  // namespace
+
+std::string CopySuffix(int n) { return n == 1 ? std::string("のコピー") : "のコピーその" + std::to_string(n); }
+
+Result FindCopyTitle(FolderDatabase& db, const std::string& folder, const ItemInfo& source, std::string& title) {
+  for (int n = 1; n <= kMaxAttempts; ++n) {
+    const std::string candidate = source.Title + CopySuffix(n);
+    const std::string file = folder + candidate + "." + source.Ext;
+    if (exists(file)) continue;
+    if (!source.TextExt.empty() && exists(file + "." + source.TextExt)) continue;
+    if (itemFound(db, candidate, source.Ext)) continue;
+    if (itemFound(db, candidate + "." + source.Ext, "TXT")) continue;
+    if (equalsTxt(source.Ext)) {
+      const std::size_t point = source.Title.rfind('.');
+      if (point != std::string::npos &&
+          itemFound(db, source.Title.substr(0, point), source.Title.substr(point + 1) + CopySuffix(n)))
+        continue;
+    }
+    const int check = CheckTitle(candidate, source.Ext, std::string());
+    if (check == kTitleTooLong || check == kNameTooLongForPath) return Result::NameTooLong;
+    if (check == kTitleValid) {
+      title = candidate;
+      return Result::Done;
+    }
+  }
+  return Result::NoFreeTitle;
+}
+
+Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int posX,
+                           int posY, ItemInfo& copy, int& dbCode) {
+  dbCode = 0;
+  std::string title;
+  if (const Result found = FindCopyTitle(db, folder, source, title); found != Result::Done) return found;
+  int newItemNo = 0;
+  dbCode = db.DupToThisItem(source.ItemNo, title, source.Ext, newItemNo);
+  if (dbCode != 0) return Result::CatalogueFailed;
+  copy = source;
+  copy.ItemNo = newItemNo;
+  copy.Title = title;
+  copy.SingleItemPosX = posX;
+  copy.SingleItemPosY = posY;
+  copy.Stacked = copy.StackNo = copy.PageNo = 0;
+  const auto undoRow = [&] {
+    DissolvedStack dissolved;
+    db.UnregisterItem(newItemNo, dissolved);
+  };
+  dbCode = db.SetItemInfo(copy, fieldmask::kItemPosition);
+  if (dbCode != 0) {
+    undoRow();
+    return Result::CatalogueFailed;
+  }
+  const std::string from = folder + source.Title + "." + source.Ext;
+  const std::string to = folder + title + "." + source.Ext;
+  if (!copyNew(from, to)) {
+    undoRow();
+    return Result::FileCopyFailed;
+  }
+  if (!source.TextExt.empty() && !copyNew(from + "." + source.TextExt, to + "." + source.TextExt)) {
+    removeFile(to);
+    undoRow();
+    return Result::FileCopyFailed;
+  }
+  return Result::Done;
+}
+
+Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int folderMax) {
+  int total = 0;
+  const int code = db.GetTotalItemCount(total);
+  report(db, code);
+  if (code != 0) return Result::CatalogueFailed;
+  if (total + count > folderMax) return Result::FolderFull;
+  if (CheckDiskFree(folder)) return Result::NoDiskRoom;
+  return Result::Done;
+}
+
+ItemCopy DuplicateItem(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int x, int y,
+                       int placement, int folderMax, DuplicateProgress* progress) {
+  ItemCopy out;
+  out.result = CheckRoom(db, folder, 1, folderMax);
+  if (out.result != Result::Done) return out;
+  if (progress && progress->CopyingItem(source)) {
+    out.result = Result::Cancelled;
+    return out;
+  }
+  int posX = 0, posY = 0;
+  placeOf(placement, x, y, posX, posY);
+  out.result = copyItem(db, folder, source, posX, posY, out.copy);
+  return out;
+}
+
+StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stackNo, int placement, int folderMax,
+                         DuplicateProgress* progress) {
+  StackCopy out;
+  StackInfo stack;
+  int code = db.GetStackInfo(stackNo, stack);
+  report(db, code);
+  if (code != 0) {
+    out.result = Result::CatalogueFailed;
+    return out;
+  }
+  out.result = CheckRoom(db, folder, stack.PageCount, folderMax);
+  if (out.result != Result::Done) return out;
+
+  std::vector<MergeElement> elements;
+  for (int p = 1; p <= stack.PageCount; ++p) {
+    ItemInfo page;
+    code = db.Stack2Item(stack.StackNo, p, page);
+    report(db, code);
+    if (code != 0) {
+      out.result = Result::CatalogueFailed;
+      break;
+    }
+    // A stop keeps the pages copied so far; they are stacked below.
+    if (progress && progress->CopyingPage(stack, page, p)) {
+      out.result = Result::Cancelled;
+      break;
+    }
+    ItemInfo copy;
+    if (const Result made = copyItem(db, folder, page, 0, 0, copy); made != Result::Done) {
+      out.result = made;
+      break;
+    }
+    MergeElement element;
+    element.Kind = 0;
+    element.No = copy.ItemNo;
+    elements.push_back(element);
+    out.pages.push_back(copy);
+  }
+  if (elements.size() < 2) return out;
+
+  if (progress) progress->Stacking(stack);
+  StackInfo record = stack;
+  std::string title;
+  out.result = findStackTitle(db, stack.Title, out.result, title);
+  if (title.empty()) return out;
+  record.Title = title;
+  placeOf(placement, stack.StackPosX, stack.StackPosY, record.StackPosX, record.StackPosY);
+  code = db.MergeN(record, elements);
+  report(db, code);
+  if (code != 0) {
+    if (out.result == Result::Done) out.result = Result::CatalogueFailed;
+    return out;
+  }
+  record.CurPageNo = std::min(static_cast<int>(elements.size()), std::max(stack.CurPageNo, 1));
+  report(db, db.SetStackInfo(record, fieldmask::kStackCurPageNo));
+  StackInfo stored;
+  if (db.GetStackInfo(record.StackNo, stored) == 0) record = stored;
+  out.stacked = true;
+  out.stack = record;
+  return out;
+}
+
+}  // namespace duplicate

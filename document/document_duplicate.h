@@ -1,0 +1,108 @@
+#pragma once
+// Copies of documents within their own folder: the free copy title
+// ("memoのコピー", "memoのコピーその2", ...), the copy of one document as a
+// single item, and the copy of a stack page by page, stacked again under a
+// free stack title ("束のコピー").
+//
+//   CopySuffix, FindCopyTitle     the copy's title
+//   CheckRoom                     the folder's limit and the disk, before any copy
+//   DuplicateItemRecord           one document: catalogue row and files together
+//   DuplicateItem, DuplicateStack the copy of one entry, placed
+//   DuplicateProgress             what the copy shows and the user's stop
+//
+// A document's copy is made whole or not at all: when a file cannot be
+// copied after the row was made, the row and the files copied so far go
+// again, so the catalogue never names a file that is not there. A stack's
+// pages copied before a stop or a failure stay, stacked when there are two
+// or more. The catalogue's errors are shown where they happen (the folder's
+// catalogue made the active one); every other reason comes back as the
+// Result, for the caller to tell.
+
+#include "catalogue/catalogue_records.h"
+
+#include <string>
+#include <vector>
+
+class FolderDatabase;
+
+namespace duplicate {
+
+inline constexpr int kMaxAttempts = 999;
+
+// Where a copy lands: unplaced (placed when a board shows it), at the
+// source's X + 1 (a board that arranges itself), or kCopyStep pixels right
+// of and below the source.
+inline constexpr int kUnplaced = 0;
+inline constexpr int kBesideAuto = 1;
+inline constexpr int kOffset = 2;
+inline constexpr int kCopyStep = 20;
+
+enum class Result {
+  Done,
+  Cancelled,          // the user stopped
+  NameTooLong,        // the copy title would be too long: "複製するにはファイル名が長すぎます。"
+  StackTitleTooLong,  // the stack's copy title would: "複製するにはスタックタイトル名が長すぎます。"
+  NoFreeTitle,        // 999 titles taken: "複製に失敗しました。"
+  FileCopyFailed,     // a file could not be copied; nothing of that copy is left: "複製に失敗しました。"
+  CatalogueFailed,    // the catalogue refused (shown)
+  FolderFull,         // the folder holds its most items: "データの登録は、各フォルダ n 件までです"
+  NoDiskRoom,         // the disk is full (the disk check told the user)
+};
+
+// "のコピー" for 1, "のコピーその<n>" from 2.
+std::string CopySuffix(int n);
+
+// The first free copy title of source in folder (with a trailing slash):
+// no file of the name or of its attached text lies there, the catalogue
+// holds no item of the name nor one whose attached text it would be, and
+// the title rule accepts it.
+Result FindCopyTitle(FolderDatabase& db, const std::string& folder, const ItemInfo& source, std::string& title);
+
+// Whether count more items fit into db's folder (with a trailing slash):
+// the folder's limit folderMax, then the disk.
+Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int folderMax);
+
+// Copies the single item source (a page is copied as a single item) under
+// a free copy title at (posX, posY): catalogue row first, then the document
+// file and the attached text file, never over an existing file. copy gets
+// the new record.
+Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int posX,
+                           int posY, ItemInfo& copy, int& dbCode);
+
+// What a copy shows while it runs; true from a Copying call stops it.
+class DuplicateProgress {
+ public:
+  virtual ~DuplicateProgress() = default;
+  // A single item (or a stack's current page) is about to be copied.
+  virtual bool CopyingItem(const ItemInfo& item) = 0;
+  // Page pageNo of stack is about to be copied.
+  virtual bool CopyingPage(const StackInfo& stack, const ItemInfo& page, int pageNo) = 0;
+  // The copied pages are being stacked again.
+  virtual void Stacking(const StackInfo& stack) = 0;
+};
+
+struct ItemCopy {
+  Result result = Result::Done;
+  ItemInfo copy;  // the new single item when done
+};
+
+// The document source (a single item, or a page of a stack whose entry
+// stands at (x, y)) copied as a single item in db's folder, placed by
+// placement, after the room check for one item. progress may be null.
+ItemCopy DuplicateItem(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int x, int y,
+                       int placement, int folderMax, DuplicateProgress* progress);
+
+struct StackCopy {
+  Result result = Result::Done;
+  bool stacked = false;         // the copies were stacked again
+  StackInfo stack;              // the new stack, as stored, when stacked
+  std::vector<ItemInfo> pages;  // the copied pages in page order (single items unless stacked)
+};
+
+// Every page of stack stackNo copied as a single item, after the room check
+// for all of them; two or more copies are stacked again under a free copy
+// title, placed by placement, on the source's current page (or the last).
+StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stackNo, int placement, int folderMax,
+                         DuplicateProgress* progress);
+
+}  // namespace duplicate

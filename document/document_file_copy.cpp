@@ -59,4 +59,19 @@ void DropCopies(std::vector<std::string>& copied, std::vector<std::string>& part
   ReleasePartialCopies(partials);
 }
 
+int PendingCopies::Copy(const std::string& from, const std::string& to) {
+  std::string partial;
+  const int error = CopyFileNoReplace(from, to, partial);
+  if (error != 0) return error;
+  copied_.push_back(to);
+  partials_.push_back(partial);
+  return 0;
+}
+
+void PendingCopies::Keep() {
+  FileStep();
+  copied_.clear();
+  ReleasePartialCopies(partials_);
+}
+
 }  // namespace documentcopy

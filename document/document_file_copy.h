@@ -7,6 +7,8 @@
 //   ReleasePartialCopies  the copies recorded: their partial names dropped
 //   DropCopies            the copies not recorded: removed, then their
 //                         partial names
+//   PendingCopies         the copies one record is made for: kept once the
+//                         record is committed, else removed
 //   SetFileStepHook, FileStep
 //                         the crash tests' stop before each change to a
 //                         document file
@@ -36,6 +38,29 @@ void ReleasePartialCopies(std::vector<std::string>& partials);
 // names, so that a kill in between leaves only partial names, never a copy
 // that is no longer known as ours. Both lists are emptied.
 void DropCopies(std::vector<std::string>& copied, std::vector<std::string>& partials);
+
+// The files copied for one catalogue record, each still linked to its
+// partial name. Unless Keep is called once the record is committed, they
+// are removed again (at the latest when the scope ends), so that neither a
+// row without its file nor a stray copy remains.
+class PendingCopies {
+ public:
+  PendingCopies() = default;
+  PendingCopies(const PendingCopies&) = delete;
+  PendingCopies& operator=(const PendingCopies&) = delete;
+  ~PendingCopies() { Drop(); }
+
+  // CopyFileNoReplace's result; a failed copy leaves nothing of itself.
+  int Copy(const std::string& from, const std::string& to);
+  // The record is committed: the copies stay, their partial names go.
+  void Keep();
+  // The copies and their partial names go.
+  void Drop() { DropCopies(copied_, partials_); }
+
+ private:
+  std::vector<std::string> copied_;
+  std::vector<std::string> partials_;
+};
 
 // Called before each change to a document file (a copy, its placing, the
 // end of its partial name, the deletion of a moved source); the crash tests

@@ -2,6 +2,7 @@
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/document_file_copy.h"
 #include "document/image_utilities.h"
 
 #include <algorithm>
@@ -25,17 +26,6 @@ bool itemFound(FolderDatabase& db, const std::string& title, const std::string& 
   return found != 0;
 }
 
-// Copies from to a new file to; never replaces a file.
-bool copyNew(const std::string& from, const std::string& to) {
-  std::error_code error;
-  return fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::none, error) && !error;
-}
-
-void removeFile(const std::string& path) {
-  std::error_code error;
-  fs::remove(fs::u8path(path), error);
-}
-
 void report(FolderDatabase& db, int code) {
   SetActiveFolderDatabase(&db);
   ShowLastDbError(code, false);
@@ -51,6 +41,24 @@ void placeOf(int placement, int x, int y, int& outX, int& outY) {
     outX = x + kCopyStep;
     outY = y + kCopyStep;
   }
+}
+
+// The row of source's copy under title at (posX, posY), written whole or
+// not at all; copy gets it when written. 0 or the catalogue's code.
+int writeCopyRow(FolderDatabase& db, const ItemInfo& source, const std::string& title, int posX, int posY,
+                 ItemInfo& copy) {
+  CatalogueTransaction transaction(db);
+  if (transaction.result() != 0) return transaction.result();
+  ItemInfo made = source;
+  if (const int code = db.DupToThisItem(source.ItemNo, title, source.Ext, made.ItemNo); code != 0) return code;
+  made.Title = title;
+  made.SingleItemPosX = posX;
+  made.SingleItemPosY = posY;
+  made.Stacked = made.StackNo = made.PageNo = 0;
+  if (const int code = db.SetItemInfo(made, fieldmask::kItemPosition); code != 0) return code;
+  if (const int code = transaction.Commit(); code != 0) return code;
+  copy = made;
+  return 0;
 }
 
 // DuplicateItemRecord with the catalogue's refusal shown.
@@ -117,35 +125,18 @@ Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const 
   dbCode = 0;
   std::string title;
   if (const Result found = FindCopyTitle(db, folder, source, title); found != Result::Done) return found;
-  int newItemNo = 0;
-  dbCode = db.DupToThisItem(source.ItemNo, title, source.Ext, newItemNo);
-  if (dbCode != 0) return Result::CatalogueFailed;
-  copy = source;
-  copy.ItemNo = newItemNo;
-  copy.Title = title;
-  copy.SingleItemPosX = posX;
-  copy.SingleItemPosY = posY;
-  copy.Stacked = copy.StackNo = copy.PageNo = 0;
-  const auto undoRow = [&] {
-    DissolvedStack dissolved;
-    db.UnregisterItem(newItemNo, dissolved);
-  };
-  dbCode = db.SetItemInfo(copy, fieldmask::kItemPosition);
-  if (dbCode != 0) {
-    undoRow();
-    return Result::CatalogueFailed;
-  }
+  // The files first, each whole under a hidden name before it takes its own;
+  // the row only then, so that no committed row names a missing or
+  // half-written file. What is copied goes again unless the row is written.
+  documentcopy::PendingCopies copies;
   const std::string from = folder + source.Title + "." + source.Ext;
   const std::string to = folder + title + "." + source.Ext;
-  if (!copyNew(from, to)) {
-    undoRow();
+  if (copies.Copy(from, to) != 0) return Result::FileCopyFailed;
+  if (!source.TextExt.empty() && copies.Copy(from + "." + source.TextExt, to + "." + source.TextExt) != 0)
     return Result::FileCopyFailed;
-  }
-  if (!source.TextExt.empty() && !copyNew(from + "." + source.TextExt, to + "." + source.TextExt)) {
-    removeFile(to);
-    undoRow();
-    return Result::FileCopyFailed;
-  }
+  dbCode = writeCopyRow(db, source, title, posX, posY, copy);
+  if (dbCode != 0) return Result::CatalogueFailed;
+  copies.Keep();
   return Result::Done;
 }
 

@@ -6,13 +6,16 @@
 //
 //   CopySuffix, FindCopyTitle     the copy's title
 //   CheckRoom                     the folder's limit and the disk, before any copy
-//   DuplicateItemRecord           one document: catalogue row and files together
+//   DuplicateItemRecord           one document: files, then catalogue row
 //   DuplicateItem, DuplicateStack the copy of one entry, placed
 //   DuplicateProgress             what the copy shows and the user's stop
 //
-// A document's copy is made whole or not at all: when a file cannot be
-// copied after the row was made, the row and the files copied so far go
-// again, so the catalogue never names a file that is not there. A stack's
+// A document's copy is made whole or not at all: its files are copied
+// first, each whole under a hidden name before it takes its own, and its
+// catalogue row is written only then; a file that cannot be copied, or a
+// row the catalogue refuses, takes the files copied so far away again. So
+// the catalogue never names a missing or half-written file, and no stray
+// copy stays (one a killed process left goes when the folder next opens). A stack's
 // pages copied before a stop or a failure stay, stacked when there are two
 // or more. The catalogue's errors are shown where they happen (the folder's
 // catalogue made the active one); every other reason comes back as the
@@ -44,7 +47,7 @@ enum class Result {
   StackTitleTooLong,  // the stack's copy title would: "複製するにはスタックタイトル名が長すぎます。"
   NoFreeTitle,        // 999 titles taken: "複製に失敗しました。"
   FileCopyFailed,     // a file could not be copied; nothing of that copy is left: "複製に失敗しました。"
-  CatalogueFailed,    // the catalogue refused (shown)
+  CatalogueFailed,    // the catalogue refused (shown); no file of that copy is left
   FolderFull,         // the folder holds its most items: "データの登録は、各フォルダ n 件までです"
   NoDiskRoom,         // the disk is full (the disk check told the user)
 };
@@ -63,9 +66,9 @@ Result FindCopyTitle(FolderDatabase& db, const std::string& folder, const ItemIn
 Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int folderMax);
 
 // Copies the single item source (a page is copied as a single item) under
-// a free copy title at (posX, posY): catalogue row first, then the document
-// file and the attached text file, never over an existing file. copy gets
-// the new record.
+// a free copy title at (posX, posY): the document file and the attached
+// text file first, never over an existing file, then the catalogue row with
+// its position in one step. copy gets the new record.
 Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int posX,
                            int posY, ItemInfo& copy, int& dbCode);
 

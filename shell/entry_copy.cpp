@@ -3,8 +3,8 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/document_file_copy.h"
 #include "document/document_selection.h"
-#include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
 #include <QDir>
@@ -26,19 +26,6 @@ bool isFile(const std::string& path) { return QFileInfo(QString::fromStdString(p
 
 void removeAll(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) DeleteFileForce(path);
-}
-
-void releaseAll(std::vector<std::string>& partials) {
-  for (const std::string& partial : partials) platform::releasePartialCopy(partial);
-  partials.clear();
-}
-
-// The copies go before their partial names: a kill in between leaves only
-// partial names, never a copy that is no longer known as ours.
-void dropCopies(std::vector<std::string>& copied, std::vector<std::string>& partials) {
-  removeAll(copied);
-  copied.clear();
-  releaseAll(partials);
 }
 
 }  // namespace
@@ -92,39 +79,6 @@ int CheckEntryCopy(FolderDatabase& source, int kind, int number, FolderDatabase&
   return kCanCopy;
 }
 
-namespace {
-std::function<void()>& fileStepHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-void fileStep() {
-  if (fileStepHook()) fileStepHook()();
-}
-}  // namespace
-
-void SetFileStepHook(std::function<void()> hook) { fileStepHook() = std::move(hook); }
-
-int CopyFileNoReplace(const std::string& from, const std::string& to, std::string& partial) {
-  partial.clear();
-  if (!isFile(from)) return ENOENT;
-  // The whole copy is made under a hidden name of its own and only then
-  // given the target name, which fails rather than replace a file that
-  // appeared since. The hidden name stays linked to the copy until its rows
-  // are committed: a copy left without rows by a killed process is known as
-  // ours when the folder is next opened, and removed there.
-  fileStep();
-  int error = platform::makePartialCopy(from, to, partial);
-  if (error == 0) {
-    fileStep();
-    error = platform::placePartialCopy(partial, to);
-  }
-  if (error != 0) {
-    platform::releasePartialCopy(partial);
-    partial.clear();
-  }
-  return error;
-}
-
 int CopyEntryDocuments(FolderDatabase& source, int kind, int number, const std::string& sourceFolder,
                        const std::string& targetFolder, std::vector<std::string>& copied, std::string& failedName,
                        std::vector<std::string>& partials) {
@@ -139,7 +93,7 @@ int CopyEntryDocuments(FolderDatabase& source, int kind, int number, const std::
       const int error = CopyFileNoReplace(join(sourceFolder, name), to, partial);
       if (error != 0) {
         failedName = name;
-        dropCopies(copied, partials);
+        documentcopy::DropCopies(copied, partials);
         return error;
       }
       copied.push_back(to);
@@ -170,14 +124,14 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
   int code = source.DupTo(kind, number, target, result.target);
   ShowLastDbError(code, false);
   if (code != 0) {
-    dropCopies(copied, partials);
+    documentcopy::DropCopies(copied, partials);
     result.outcome = Outcome::RowsFailed;
     result.error = code;
     return result;
   }
   // Recorded: the copies are the folder's documents now.
-  fileStep();
-  releaseAll(partials);
+  documentcopy::FileStep();
+  documentcopy::ReleasePartialCopies(partials);
   if (result.target.Kind == EntryRef::kStack) {
     StackInfo stack;
     stack.StackNo = result.target.No;
@@ -204,7 +158,7 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
   }
   for (const ItemInfo& page : pages)
     for (const std::string& name : FileNamesOf(page)) {
-      fileStep();
+      documentcopy::FileStep();
       if (DeleteFileForce(join(sourceFolder, name)) != 0) result.sourceFilesLeft.push_back(name);
     }
   return result;

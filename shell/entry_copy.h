@@ -14,8 +14,8 @@
 // At worst a document is found in both folders, never in neither.
 
 #include "catalogue/ann_box.h"
+#include "document/document_file_copy.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,16 +51,16 @@ int CheckEntryCopy(FolderDatabase& source, int kind, int number, FolderDatabase&
 // files already copied for this entry are removed again. copied receives the
 // target paths made.
 // partials receives the hidden partial names that keep the copies known as
-// this program's until their rows are committed (platform::placePartialCopy);
+// this program's until their rows are committed (CopyFileNoReplace);
 // the caller releases them then.
 int CopyEntryDocuments(FolderDatabase& source, int kind, int number, const std::string& sourceFolder,
                        const std::string& targetFolder, std::vector<std::string>& copied, std::string& failedName,
                        std::vector<std::string>& partials);
 
-// Copies one file without ever replacing the target: 0 or an errno (EEXIST
-// when the target exists). partial: the hidden name still linked to the
-// copy (empty where the file system has no hard links).
-int CopyFileNoReplace(const std::string& from, const std::string& to, std::string& partial);
+// The one safe copy of a document file, and the crash tests' stop before
+// each change to a file, are the document's (document_file_copy.h).
+using documentcopy::CopyFileNoReplace;
+using documentcopy::SetFileStepHook;
 
 enum class Outcome {
   Done,          // carried over (moved: gone from the source)
@@ -77,10 +77,6 @@ struct TransferResult {
   EntryRef target;               // the new entry in the target
   std::vector<std::string> sourceFilesLeft;  // move: source files that could not be deleted
 };
-
-// Called before each change to a document file (a copy, its rename, the
-// deletion of a moved source); the crash tests stop there.
-void SetFileStepHook(std::function<void()> hook);
 
 // copy true keeps the source; false moves. The new entry's board position
 // in the target is cleared so that the target's board places it.

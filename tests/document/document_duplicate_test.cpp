@@ -1,10 +1,15 @@
 // Copies of documents in their own folder, on a real folder catalogue, with
 // no board and no dialog: the copy titles, the places, the refusals that
-// leave nothing behind, and a stack copied page by page and stacked again.
+// leave nothing behind, the files copied before their row and taken back
+// when it fails, and a stack copied page by page and stacked again.
 
 #include "document/document_duplicate.h"
+#include "document/document_file_copy.h"
 #include "tests/document/document_work_fixture.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -235,5 +240,196 @@ INSTANTIATE_TEST_SUITE_P(
                    "stacking " + kLongStackTitle},
                   1}),
     [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
+
+// ---- the files before the row ---------------------------------------------
+
+// The file steps of one copy of an item with attached text: 1 before the
+// document's hidden copy, 2 before it takes its name, 3 and 4 the same for
+// the attached text.
+constexpr int kBeforeDocumentCopy = 1;
+constexpr int kBeforeDocumentPlaced = 2;
+constexpr int kBeforeTextCopy = 3;
+
+// Calls what at file step n of the copies that follow; uninstalled at the end.
+class FileStepAt {
+ public:
+  FileStepAt(int n, std::function<void()> what) {
+    documentcopy::SetFileStepHook([this, n, what = std::move(what)] {
+      if (++steps == n) what();
+    });
+  }
+  ~FileStepAt() { documentcopy::SetFileStepHook(nullptr); }
+  int steps = 0;
+};
+
+class DuplicateFiles : public DocumentDuplicate {
+ protected:
+  // memo.bmp with its attached text memo.bmp.TXT.
+  void memoWithText() {
+    {
+      cataloguetest::CatalogueRows rows(folder);
+      rows.addItem({.itemNo = 1, .title = "memo"});
+    }
+    savePage("memo.bmp", documentwork::monoPage(40, 30));
+    ASSERT_TRUE(testsupport::writeFile(file("memo.bmp.TXT"), "text"));
+    open();
+    giveText(1);
+  }
+  duplicate::ItemCopy copyMemo() {
+    return duplicate::DuplicateItem(db(), dir(), item(1), 0, 0, duplicate::kOffset, 2000, nullptr);
+  }
+  // Makes the catalogue abort the statements a trigger fires on.
+  void injectFailure(const std::string& trigger) {
+    db().Engine().executeScript("CREATE TEMP TRIGGER injected " + trigger +
+                                " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+  }
+};
+
+// files_there(name, textExt): the document file folder/name, and its attached
+// text when textExt is given, lie in the folder.
+void filesThere(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* folder = static_cast<const std::string*>(sqlite3_user_data(context));
+  const auto text = [&](int i) {
+    const unsigned char* value = sqlite3_value_text(args[i]);
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+  };
+  const std::string document = *folder + "/" + text(0);
+  const bool there = testsupport::fileExists(document) &&
+                     (text(1).empty() || testsupport::fileExists(document + "." + text(1)));
+  sqlite3_result_int(context, there ? 1 : 0);
+}
+
+// The catalogue refuses a row whose files are not (yet) in the folder: the
+// copy's row is written only once its document and its attached text are
+// there whole.
+TEST_F(DuplicateFiles, TheRowIsWrittenOnlyOnceItsFilesAreThere) {
+  memoWithText();
+  ASSERT_EQ(sqlite3_create_function_v2(db().Engine().handle(), "files_there", 2, SQLITE_UTF8, &folder, filesThere,
+                                       nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  injectFailure("BEFORE INSERT ON ItemMST WHEN NOT files_there(NEW.ItemTitle, NEW.TextExt)");
+  const duplicate::ItemCopy made = copyMemo();
+  ASSERT_EQ(made.result, duplicate::Result::Done) << "the row came before its files";
+  EXPECT_EQ(testsupport::readFile(file("memoのコピー.bmp.TXT")), "text");
+  EXPECT_EQ(item(made.copy.ItemNo).SingleItemPosX, duplicate::kCopyStep);
+  EXPECT_EQ(documentFiles(), (std::vector<std::string>{"memo.bmp", "memo.bmp.TXT", "memoのコピー.bmp",
+                                                       "memoのコピー.bmp.TXT"}))
+      << "no hidden copy is left once the row is written";
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A row the catalogue refuses, whether the row itself or its position,
+// takes the files just copied away again; the refusal is shown once.
+TEST_F(DuplicateFiles, ARefusedRowTakesTheCopiedFilesAway) {
+  memoWithText();
+  const std::vector<std::string> before = documentFiles();
+  for (const char* trigger : {"BEFORE INSERT ON ItemMST", "BEFORE UPDATE OF SingleItemPosX ON ItemMST"}) {
+    SCOPED_TRACE(trigger);
+    boxes.clear();
+    injectFailure(trigger);
+    const duplicate::ItemCopy made = copyMemo();
+    EXPECT_EQ(made.result, duplicate::Result::CatalogueFailed);
+    EXPECT_EQ(itemCount(), 1);
+    EXPECT_EQ(documentFiles(), before);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    db().Engine().executeScript("DROP TRIGGER temp.injected;");
+  }
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(db()));
+  EXPECT_EQ(copyMemo().result, duplicate::Result::Done) << "the cause gone, the copy is made";
+}
+
+struct BrokenCopy {
+  const char* name;
+  const char* missing = "";      // a source file gone before the copy
+  const char* folderInstead = "";  // a source file that is a folder
+  int strayAtStep = 0;           // a stray file takes a target name at this file step
+  const char* strayName = "";
+};
+
+void PrintTo(const BrokenCopy& c, std::ostream* os) { *os << c.name; }
+
+class BrokenFileCopy : public DuplicateFiles, public ::testing::WithParamInterface<BrokenCopy> {};
+
+// A copy that fails at any file leaves no row and none of its files: only
+// the stray file that took a target name meanwhile, which is never replaced.
+TEST_P(BrokenFileCopy, LeavesNoRowAndNoFile) {
+  const BrokenCopy& c = GetParam();
+  memoWithText();
+  if (*c.missing) {
+    ASSERT_TRUE(std::filesystem::remove(file(c.missing)));
+  }
+  if (*c.folderInstead) {
+    ASSERT_TRUE(std::filesystem::remove(file(c.folderInstead)));
+    ASSERT_TRUE(std::filesystem::create_directory(file(c.folderInstead)));
+  }
+  std::vector<std::string> expected = documentFiles();
+  if (c.strayAtStep) {
+    expected.push_back(c.strayName);
+    std::sort(expected.begin(), expected.end());
+  }
+  FileStepAt stray(c.strayAtStep, [&] { ASSERT_TRUE(testsupport::writeFile(file(c.strayName), "stray")); });
+  EXPECT_EQ(copyMemo().result, duplicate::Result::FileCopyFailed);
+  EXPECT_EQ(itemCount(), 1);
+  EXPECT_EQ(documentFiles(), expected);
+  if (c.strayAtStep) {
+    EXPECT_EQ(testsupport::readFile(file(c.strayName)), "stray");
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenFileCopy,
+    ::testing::Values(BrokenCopy{.name = "DocumentMissing", .missing = "memo.bmp"},
+                      BrokenCopy{.name = "DocumentIsAFolder", .folderInstead = "memo.bmp"},
+                      BrokenCopy{.name = "AttachedTextIsAFolder", .folderInstead = "memo.bmp.TXT"},
+                      BrokenCopy{.name = "DocumentNameTakenBeforeTheCopy",
+                                 .strayAtStep = kBeforeDocumentCopy,
+                                 .strayName = "memoのコピー.bmp"},
+                      BrokenCopy{.name = "DocumentNameTakenBeforeItIsPlaced",
+                                 .strayAtStep = kBeforeDocumentPlaced,
+                                 .strayName = "memoのコピー.bmp"},
+                      BrokenCopy{.name = "TextNameTakenAfterTheDocumentCopy",
+                                 .strayAtStep = kBeforeTextCopy,
+                                 .strayName = "memoのコピー.bmp.TXT"}),
+    [](const ::testing::TestParamInfo<BrokenCopy>& info) { return std::string(info.param.name); });
+
+// The folder as a killed process would leave it at file step n: the files
+// linked as they are (a hidden copy stays one file with its placed name),
+// the catalogue copied.
+void snapshotFolder(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  fs::create_directory(to);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("info", 0) == 0)
+      fs::copy_file(entry.path(), fs::path(to) / name);
+    else
+      fs::create_hard_link(entry.path(), fs::path(to) / name);
+  }
+}
+
+// A copy killed after its document file was placed, before its row: the
+// folder's next opening finds the copy unrecorded and removes it.
+TEST_F(DuplicateFiles, ACopyKilledBeforeItsRowIsGoneWhenTheFolderOpensAgain) {
+  memoWithText();
+  const std::vector<std::string> before = documentFiles();
+  const std::string killed = platform::joinPath(DocumentWorkTest::dir.path(), "killed");
+  {
+    FileStepAt kill(kBeforeTextCopy, [&] { snapshotFolder(folder, killed); });
+    ASSERT_EQ(copyMemo().result, duplicate::Result::Done);
+    ASSERT_GE(kill.steps, kBeforeTextCopy);
+  }
+  ASSERT_TRUE(testsupport::fileExists(platform::joinPath(killed, "memoのコピー.bmp")));
+  FolderDatabase reopened;
+  ASSERT_EQ(reopened.OpenFolder(killed, false), 0) << reopened.GetDbLastError().message;
+  ASSERT_EQ(reopened.CloseFolder(), 0);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(killed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("info", 0) != 0) left.push_back(name);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, before);
+}
 
 }  // namespace

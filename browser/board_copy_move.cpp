@@ -20,8 +20,8 @@
 
 namespace {
 
-std::string format(const char* pattern, const std::string& a, const std::string& b = {}, const std::string& c = {},
-                   const std::string& d = {}) {
+std::string formatMessage(const char* pattern, const std::string& a, const std::string& b = {},
+                          const std::string& c = {}, const std::string& d = {}) {
   char text[2048];
   std::snprintf(text, sizeof text, pattern, a.c_str(), b.c_str(), c.c_str(), d.c_str());
   return text;
@@ -59,7 +59,7 @@ void BoardCopyMove::CopyMoveEntries(const std::vector<int>& entryIndices, const 
     platform::messageBox(text, platform::Buttons::Ok, icon, caption);
     board_.SetRedraw(false);
   };
-  if (platform::messageBox(format("選択した文書を「 %s 」に%sします。\nよろしいですか？", targetText, verb),
+  if (platform::messageBox(formatMessage("選択した文書を「 %s 」に%sします。\nよろしいですか？", targetText, verb),
                            platform::Buttons::OkCancel, platform::Icon::Question, caption) != platform::Answer::Ok)
     return;
   if (CheckDiskFree(platform::withTrailingSlash(target))) return;
@@ -117,19 +117,19 @@ void BoardCopyMove::CopyMoveEntries(const std::vector<int>& entryIndices, const 
       switch (check) {
         case entrycopy::kStackExists:
         case entrycopy::kItemExists:
-          tell(format("%s先のフォルダ「 %s 」に同名の文書「 %s 」が存在します。\n%sを中止します。", verb, targetText, name, verb));
+          tell(formatMessage("%s先のフォルダ「 %s 」に同名の文書「 %s 」が存在します。\n%sを中止します。", verb, targetText, name, verb));
           break;
         case entrycopy::kFileMissing:
-          tell(format("登録されているファイル「 %s 」を発見できませんでした。\nこの文書は%sできません。", name, verb));
+          tell(formatMessage("登録されているファイル「 %s 」を発見できませんでした。\nこの文書は%sできません。", name, verb));
           break;
         case entrycopy::kFileExists:
-          tell(format("%s先のフォルダ「 %s 」に同名のファイル「 %s 」が存在します。\n%sを中止します。", verb, targetText, name, verb));
+          tell(formatMessage("%s先のフォルダ「 %s 」に同名のファイル「 %s 」が存在します。\n%sを中止します。", verb, targetText, name, verb));
           break;
         case entrycopy::kPathTooLong:
-          tell(format("文書「 %s 」はタイトルが長すぎる為、フォルダ「 %s 」に%sできません。\n%sを中止します。", name, targetText, verb, verb));
+          tell(formatMessage("文書「 %s 」はタイトルが長すぎる為、フォルダ「 %s 」に%sできません。\n%sを中止します。", name, targetText, verb, verb));
           break;
         default:
-          tell(format("%sを中止します。", verb));
+          tell(formatMessage("%sを中止します。", verb));
       }
       continue;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-ExportDialogRunner gRunner;
+ExportDialogRunner gExportRunner;
 
 // The questions answered by the export dialog over parent.
 class DialogExportFront : public ExportFront {
@@ -26,7 +26,7 @@ class DialogExportFront : public ExportFront {
     dialog.sourceExtension = QString::fromStdString(question.sourceExtension);
     dialog.skipAllowed = question.skipAllowed ? 1 : 0;
     dialog.OnInitDialog();
-    const int result = gRunner ? gRunner(dialog) : dialog.exec();
+    const int result = gExportRunner ? gExportRunner(dialog) : dialog.exec();
     ExportAnswer answer;
     if (result != QDialog::Accepted) {
       answer.reply = result == QDialog::Rejected ? ExportAnswer::Reply::Cancel : ExportAnswer::Reply::Skip;
@@ -50,7 +50,7 @@ class DialogExportFront : public ExportFront {
 
 }  // namespace
 
-void SetExportDialogRunner(ExportDialogRunner runner) { gRunner = std::move(runner); }
+void SetExportDialogRunner(ExportDialogRunner runner) { gExportRunner = std::move(runner); }
 
 void ExportEntries(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent) {
   if (entryIndices.empty()) return;

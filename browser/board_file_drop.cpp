@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "インポート";
+constexpr const char* kDropCaption = "インポート";
 
 }  // namespace
 
@@ -38,14 +38,14 @@ bool BoardFileDrop::AdmitDroppedName(CFD3Doc& doc, const std::string& path, bool
   if (!info.exists() && !info.isSymLink()) {
     if (QWidget* main = doc.MainWindow()) main->raise();
     platform::messageBox("「 " + path + " 」をインポートしようとしましたが、発見できませんでした。",
-                         platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+                         platform::Buttons::Ok, platform::Icon::Warning, kDropCaption);
     return false;
   }
   if (info.isDir()) {
     // One word about folders is enough for a drop.
     if (!folderTold)
       platform::messageBox("「 " + path + " 」をインポートしようとしました。\nフォルダはインポートできません。",
-                           platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+                           platform::Buttons::Ok, platform::Icon::Warning, kDropCaption);
     folderTold = true;
     return false;
   }
@@ -62,7 +62,7 @@ void BoardFileDrop::OnDropFiles(QPoint clientPoint, const std::vector<std::strin
   const std::string folder = doc_.EntryList().GetFolderPath();
   if (folder.empty()) {
     platform::messageBox("インポート先のフォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok,
-                         platform::Icon::Warning, kCaption);
+                         platform::Icon::Warning, kDropCaption);
     return;
   }
   if (CheckDiskFree(folder)) return;

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
+#include "platform/wait_cursor.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -28,15 +29,7 @@ namespace {
 
 constexpr int kUnstackStep = 20;  // pixels right and down of the stack for a page taken out
 
-std::string fileNameOf(const ItemInfo& item) { return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext; }
-
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using platform::WaitCursor;
 
 }  // namespace
 
@@ -68,7 +61,7 @@ int BoardOperations::appendItemEntry(const ItemInfo& item) {
   document_.MakeThumbnail(platform::withTrailingSlash(folder()), item, width, height);
   e->cellWidth = std::max(width, DisplayEntry::kMinCell);
   e->cellHeight = std::max(height, DisplayEntry::kMinCell);
-  e->title = fileNameOf(item);
+  e->title = FileNameOf(item);
   e->officialDate = item.OfficialDate;
   e->lastModifiedDate = item.LastModifiedDate;
   e->lastAccessedDate = item.LastAccessedDate;
@@ -371,7 +364,7 @@ void BoardOperations::RotateSelection(int degrees) {
 
 namespace {
 
-void tell(const std::string& text) { platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning); }
+void tellOperation(const std::string& text) { platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning); }
 
 }  // namespace
 
@@ -463,7 +456,7 @@ void BoardOperations::ReorderStackPages(int entryIndex) {
   const DisplayEntry* e = entry(entryIndex);
   if (!e || !e->isStack()) return;
   if (!openFolder()) {
-    tell("パスが不正です。(DRS:01)");
+    tellOperation("パスが不正です。(DRS:01)");
     return;
   }
   if (!ReorderPagesOf(document_.Database(), e->number, reorderDialog)) return;
@@ -484,7 +477,7 @@ void BoardOperations::ChangeTitle(int entryIndex) {
   const DisplayEntry* e = entry(entryIndex);
   if (!e || !e->isStack()) return;
   if (!openFolder()) {
-    tell("パスが不正です。(DReS:01)");
+    tellOperation("パスが不正です。(DReS:01)");
     return;
   }
   TitleChangeDlg dialog(document_.Database(), folder(), e->number, board_.window());

@@ -11,14 +11,11 @@
 
 namespace {
 
-constexpr int kImageLevelImage = 1;
 constexpr int kDefaultBmpResolution = 400;
 
-PropertyDialogRunner gRunner;
+PropertyDialogRunner gPropertyRunner;
 
-int run(QDialog& dialog) { return gRunner ? gRunner(dialog) : dialog.exec(); }
-
-std::string fileNameOf(const ItemInfo& item) { return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext; }
+int run(QDialog& dialog) { return gPropertyRunner ? gPropertyRunner(dialog) : dialog.exec(); }
 
 int bmpResolutionOf(QWidget* parent) {
   auto* frame = qobject_cast<CMainFrame*>(parent ? parent->window() : nullptr);
@@ -65,7 +62,7 @@ void showItemProperties(const PropertyTarget& target, DisplayEntry& entry, QWidg
   ItemPropertyDlg dialog(parent);
   if (!readAttributes(db, item.ItemNo, dialog.creator, dialog.keyword, dialog.comment)) return;
   const QString creator = dialog.creator, keyword = dialog.keyword, comment = dialog.comment;
-  const std::string path = platform::joinPath(target.folder, fileNameOf(item));
+  const std::string path = platform::joinPath(target.folder, FileNameOf(item));
   dialog.filePath = QString::fromStdString(path);
   dialog.officialDate = item.OfficialDate;
   dialog.modifiedDate = item.LastModifiedDate;
@@ -112,12 +109,12 @@ void showStackProperties(const PropertyTarget& target, DisplayEntry& entry, QWid
   const std::string& folder = target.folder;
   for (DocumentPropertyDlg::Page& page : dialog.pages) {
     if (!readAttributes(db, page.info.ItemNo, page.creator, page.keyword, page.comment)) return;
-    page.filePath = QString::fromStdString(platform::joinPath(folder, fileNameOf(page.info)));
+    page.filePath = QString::fromStdString(platform::joinPath(folder, FileNameOf(page.info)));
     page.state = DocumentPropertyDlg::kRead;
   }
   const int bmpResolution = bmpResolutionOf(parent);
   dialog.examine = [&target, &folder, bmpResolution](const ItemInfo& page) {
-    return factsOf(target, platform::joinPath(folder, fileNameOf(page)), page, bmpResolution);
+    return factsOf(target, platform::joinPath(folder, FileNameOf(page)), page, bmpResolution);
   };
   dialog.stackTitle = QString::fromStdString(stack.Title);
   dialog.stackOfficialDate = stack.OfficialDate;
@@ -159,7 +156,7 @@ void showStackProperties(const PropertyTarget& target, DisplayEntry& entry, QWid
 
 }  // namespace
 
-void SetPropertyDialogRunner(PropertyDialogRunner runner) { gRunner = std::move(runner); }
+void SetPropertyDialogRunner(PropertyDialogRunner runner) { gPropertyRunner = std::move(runner); }
 
 void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent) {
   if (entryIndices.size() != 1) return;

@@ -107,7 +107,7 @@ CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
     if (openInViewer) openInViewer(index, entry->isStack() ? stack.CurPageNo : 1);
     return CommandResult::Done({});
   }
-  const std::string name = item.Ext.empty() ? item.Title : item.Title + "." + item.Ext;
+  const std::string name = FileNameOf(item);
   const QString path = QString::fromStdString(platform::withTrailingSlash(source_.EntryFolder(index)) + name);
   if (!QFileInfo::exists(path)) return CommandResult::Failed("ファイルを発見できません");
   if (isProgram(path)) return CommandResult::Refused("このファイルは単独起動できません");

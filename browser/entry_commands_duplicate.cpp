@@ -23,8 +23,6 @@ constexpr const char* kDuplicateStackTitleTooLong = "複製するにはスタッ
 constexpr const char* kItemFolderNotOpen = "パスが不正です。(DDI:01)";
 constexpr const char* kStackFolderNotOpen = "パスが不正です。(DDS:01)";
 
-std::string fileNameOf(const ItemInfo& item) { return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext; }
-
 // The command's answer to a copy's result; the catalogue's own failures
 // and a full disk were told when they happened.
 CommandResult resultOf(duplicate::Result result, int folderMax) {
@@ -48,11 +46,11 @@ class ShownProgress final : public duplicate::DuplicateProgress {
  public:
   explicit ShownProgress(CommandProgress& progress) : progress_(progress) {}
   bool CopyingItem(const ItemInfo& item) override {
-    progress_.SetTexts(fileNameOf(item), "");
+    progress_.SetTexts(FileNameOf(item), "");
     return progress_.PumpAndCheckCancel();
   }
   bool CopyingPage(const StackInfo& stack, const ItemInfo& page, int pageNo) override {
-    progress_.SetTexts(fileNameOf(page), "文書「 " + stack.Title + " 」：全 " + std::to_string(stack.PageCount) +
+    progress_.SetTexts(FileNameOf(page), "文書「 " + stack.Title + " 」：全 " + std::to_string(stack.PageCount) +
                                              " ファイル中 " + std::to_string(pageNo) + " ファイル目");
     return progress_.PumpAndCheckCancel();
   }
@@ -117,7 +115,7 @@ CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& re
   int width = e->cellWidth, height = e->cellHeight;
   if (e->isStack()) source_.MakeThumbnail(index, copy, width, height);
   const int added = source_.AddEntry(index,
-                                     entryOf(0, copy.ItemNo, fileNameOf(copy), width, height, copy.OfficialDate,
+                                     entryOf(0, copy.ItemNo, FileNameOf(copy), width, height, copy.OfficialDate,
                                              copy.LastModifiedDate, copy.LastAccessedDate),
                                      nullptr, &copy);
   return CommandResult::Done(added >= 0 ? std::vector<int>{added} : std::vector<int>{});
@@ -149,7 +147,7 @@ CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& r
     int width = origin->cellWidth, height = origin->cellHeight;
     source_.MakeThumbnail(index, copy, width, height);
     const int added = source_.AddEntry(index,
-                                       entryOf(0, copy.ItemNo, fileNameOf(copy), width, height, copy.OfficialDate,
+                                       entryOf(0, copy.ItemNo, FileNameOf(copy), width, height, copy.OfficialDate,
                                                copy.LastModifiedDate, copy.LastAccessedDate),
                                        nullptr, &copy);
     if (added >= 0) end.changed.push_back(added);

@@ -26,7 +26,6 @@ namespace img = platform::imaging;
 
 constexpr const char* kRotateCaption = "回転";
 constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr int kImageLevelImage = 1;
 
 void tellRotate(const char* format, const ItemInfo& page) {
   char text[1024];

@@ -26,18 +26,18 @@ namespace {
 
 constexpr const char* kPasteCaption = "文書の貼り付け";
 
-void tell(const std::string& text) {
+void tellPaste(const std::string& text) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kPasteCaption);
 }
 
-std::string format(const char* pattern, const std::string& a, const std::string& b = {}) {
+std::string formatPaste(const char* pattern, const std::string& a, const std::string& b = {}) {
   char text[2048];
   std::snprintf(text, sizeof text, pattern, a.c_str(), b.c_str());
   return text;
 }
 
 void tellNotFound(const std::string& name) {
-  tell(format("文書「 %s 」を貼り付けようとしましたが、コピーした文書を発見できませんでした。", name));
+  tellPaste(formatPaste("文書「 %s 」を貼り付けようとしましたが、コピーした文書を発見できませんでした。", name));
 }
 
 bool isFolder(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isDir(); }
@@ -156,7 +156,7 @@ bool EntryClipboardCommands::pasteOne(const ClipboardEntry& entry, FolderDatabas
       sourceDb.RestoreFromBackup(source);
       code = sourceDb.DoesFolderExist(source, isCatalogue, version);
       if (code > 0) {
-        tell("バックアップが使用できません\n初期化します。");
+        tellPaste("バックアップが使用できません\n初期化します。");
         isCatalogue = 0;
       }
     }
@@ -171,12 +171,12 @@ bool EntryClipboardCommands::pasteOne(const ClipboardEntry& entry, FolderDatabas
   ShowLastDbError(target.GetTotalItemCount(total), false);
   const std::string folderName = platform::fileNameOf(current);
   const auto sameName = [&](const std::string& what) {
-    tell(format("フォルダ「 %s 」内に同名の文書「 %s 」が存在します。\n貼り付けを中止します。", folderName, what));
+    tellPaste(formatPaste("フォルダ「 %s 」内に同名の文書「 %s 」が存在します。\n貼り付けを中止します。", folderName, what));
   };
   const auto overLimit = [&] {
     char text[128];
     std::snprintf(text, sizeof text, "データの登録は、各フォルダ %d 件までです", limit);
-    tell(text);
+    tellPaste(text);
   };
   int found = 0, no = 0;
   std::vector<ItemInfo> pages;
@@ -221,7 +221,7 @@ bool EntryClipboardCommands::pasteOne(const ClipboardEntry& entry, FolderDatabas
     for (const std::string& each : entrycopy::FileNamesOf(page)) {
       if (entrycopy::FileExistsCaseBlind(current, each)) {
         if (entry.kind)
-          tell(format("フォルダ「 %s 」内に同名のファイル「 %s 」が存在します。\n貼り付けを中止します。", folderName, each));
+          tellPaste(formatPaste("フォルダ「 %s 」内に同名のファイル「 %s 」が存在します。\n貼り付けを中止します。", folderName, each));
         else
           sameName(file);
         return true;
@@ -235,7 +235,7 @@ bool EntryClipboardCommands::pasteOne(const ClipboardEntry& entry, FolderDatabas
   const entrycopy::TransferResult result =
       entrycopy::TransferEntry(sourceDb, entry.kind, no, target, source, current, true);
   if (result.outcome == entrycopy::Outcome::FilesFailed) {
-    tell(result.error == ENOSPC ? "空き容量が不足しています。\n処理を中断します。"
+    tellPaste(result.error == ENOSPC ? "空き容量が不足しています。\n処理を中断します。"
                                 : "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
     return false;
   }

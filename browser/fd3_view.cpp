@@ -54,7 +54,6 @@ constexpr int kTrackLineHalfWidth = 3;
 const QString kSeparatePosKey = QStringLiteral("SeparatePos");
 const QString kRightModeKey = QStringLiteral("RightMode");
 const QString kAutoSortKey = QStringLiteral("AutoSort");
-constexpr int kImageLevelImage = 1;
 const char* const kUnknown = "不明";
 
 BoardSettings boardSettingsOf(const KankyoSettings& kankyo) {
@@ -498,7 +497,7 @@ void CFD3View::ShowImageInfoInStatusBar(int entryIndex) {
   }
   doc.CreateImageEngine(false);
   ImageEngine* ctrl = doc.imageEngine();
-  const std::string path = platform::joinPath(folder, item.Ext.empty() ? item.Title : item.Title + "." + item.Ext);
+  const std::string path = platform::joinPath(folder, FileNameOf(item));
   if (!ctrl || ctrl->GetFileInfo(path, 1, 0) != 0) {
     show(QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown), QString::fromUtf8(kUnknown));
     return;

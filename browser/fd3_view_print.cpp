@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kImageLevelImage = 1;
 
 // A page prints under the flags: an image when images print, another file
 // when listed files print and its extension is one of the patterns.

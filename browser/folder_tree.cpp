@@ -7,6 +7,7 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
+#include "platform/unique_handles.h"
 #include "platform/user_interaction.h"
 #include "shell/color_choice_dlg.h"
 
@@ -49,9 +50,7 @@ bool isHiddenByReservation(int relation) {
   return relation == 1 || relation == 3 || relation == 4 || relation == 6 || relation == -1;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
+using platform::DirCloser;
 
 bool isDirectoryEntry(const std::string& folder, const dirent* e) {
   if (e->d_type == DT_DIR) return true;

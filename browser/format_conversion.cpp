@@ -3,23 +3,20 @@
 #include "browser/main_window_forward.h"
 #include "browser/pending_work_scope.h"
 #include "document/fd3_doc.h"
+#include "platform/wait_cursor.h"
 #include "shell/convert_dlg.h"
 
 #include <QGuiApplication>
 
 namespace {
 
-ConvertDialogRunner gRunner;
+ConvertDialogRunner gConvertRunner;
 
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
+using platform::WaitCursor;
 
 }  // namespace
 
-void SetConvertDialogRunner(ConvertDialogRunner runner) { gRunner = std::move(runner); }
+void SetConvertDialogRunner(ConvertDialogRunner runner) { gConvertRunner = std::move(runner); }
 
 bool ConvertEntryFormat(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent) {
   if (entryIndices.size() != 1) return false;
@@ -34,7 +31,7 @@ bool ConvertEntryFormat(CFD3Doc& doc, const std::vector<int>& entryIndices, QWid
   dialog.colourBits = conversion.source().bits;
   dialog.quality = 0;
   dialog.OnInitDialog();
-  if ((gRunner ? gRunner(dialog) : dialog.exec()) != QDialog::Accepted) return false;
+  if ((gConvertRunner ? gConvertRunner(dialog) : dialog.exec()) != QDialog::Accepted) return false;
   if (!conversion.Check({dialog.formatCode, dialog.colourBits, dialog.quality})) return false;
   WaitCursor wait;
   return conversion.Write();

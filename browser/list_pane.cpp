@@ -33,7 +33,6 @@ using namespace listpane;
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole;
-constexpr int kImageLevelImage = 1;
 constexpr int kImageLevelOther = 2;
 constexpr int kFullTextLevelText = 3;
 constexpr int kIconWidth = 19;  // the first column's text starts after the icon

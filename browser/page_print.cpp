@@ -1,6 +1,7 @@
 #include "browser/page_print.h"
 
 #include "document/image_utilities.h"
+#include "platform/imaging/image.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
 #include "shell/kankyo_settings.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr short kFormatBmp = 6;
-constexpr int kBmpDefaultDpi = 150;
 // Used for an image that states no resolution at all.
 constexpr int kFallbackDpi = 150;
 
@@ -77,7 +76,8 @@ bool PrintImagePage(QPrinter& printer, QPainter& painter, CLead& ctrl, const std
                     const PagePrintSettings& settings, const std::function<bool()>& startSheet) {
   ctrl.SetImageHandle(0);
   if (!QFileInfo::exists(QString::fromStdString(path)) || ctrl.LoadFile(path, 0, 1, 1) != 0) return false;
-  if (ctrl.GetInfoFormat() == kFormatBmp && ctrl.GetXResolution() == kBmpDefaultDpi && GetBmpResolution(path) == 0) {
+  if (ctrl.GetInfoFormat() == platform::imaging::format::kBmp && ctrl.GetXResolution() == platform::imaging::kDefaultDpi &&
+      GetBmpResolution(path) == 0) {
     ctrl.SetXResolution(static_cast<short>(settings.bmpResolution));
     ctrl.SetYResolution(static_cast<short>(settings.bmpResolution));
   }

@@ -29,7 +29,7 @@ std::string field(int value) { return value == 0 ? std::string() : std::to_strin
 
 std::string retype(const std::string& what) { return what + "\n入力し直してください。"; }
 
-std::string trimmed(const std::string& text) {
+std::string trimmedCondition(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
@@ -177,7 +177,7 @@ bool ResolveTargetFolder(const std::string& text, const std::string& root, std::
 int NormalizeExtensions(const std::string& text, std::vector<std::string>& patterns,
                         std::string& message) {
   patterns.clear();
-  const std::string list = trimmed(text);
+  const std::string list = trimmedCondition(text);
   const std::string invalid = retype("拡張子が不正です。");
   if (list.empty()) {
     message = retype("対象ファイル項目で指定された拡張子が不正です。");

@@ -15,6 +15,7 @@
 #include "catalogue/sjis_text.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
+#include "platform/control_name.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
@@ -52,7 +53,7 @@
 
 namespace {
 
-QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+using platform::controlName;
 
 // A history box offers its entries in the drop-down list only: what the
 // user types is searched as typed, never completed from the history, and
@@ -63,7 +64,7 @@ void keepTypedText(QComboBox* box) {
 }
 std::string text(const QString& s) { return s.toStdString(); }
 
-void tell(const std::string& message, const std::string& caption) {
+void tellSearch(const std::string& message, const std::string& caption) {
   platform::messageBox(message, platform::Buttons::Ok, platform::Icon::Warning, caption);
 }
 
@@ -780,7 +781,7 @@ void CSearchDlg::onHitMaxEdited(const QString& value) {
 
 void CSearchDlg::OnSearch() {
   if (hitMax_->text().isEmpty()) {
-    tell("最大表示数が未入力です。", "検索");
+    tellSearch("最大表示数が未入力です。", "検索");
     return;
   }
   searchHitMax_ = hitMax_->text().toInt();
@@ -791,7 +792,7 @@ void CSearchDlg::OnSearch() {
   std::string message;
   const int page = CheckConditions(message);
   if (page >= 0) {
-    tell(message, platform::kDefaultCaption);
+    tellSearch(message, platform::kDefaultCaption);
     tabs_->setCurrentIndex(page);
     return;
   }
@@ -806,7 +807,7 @@ bool CSearchDlg::runSearch() {
   if (mask != 0) {
     int count = 0;
     if (ParseTokenList(c.words, count, &words, 30, 129, 64, tokenlist::kNoSpaces) != 0 || count == 0) {
-      tell("検索文字が不正です。\n処理を中断します。", "Code 001");
+      tellSearch("検索文字が不正です。\n処理を中断します。", "Code 001");
       return false;
     }
     words.resize(count);
@@ -820,20 +821,20 @@ bool CSearchDlg::runSearch() {
   database_.SetDateFilter(kDateKinds[std::clamp(c.dateKind, 0, 3)], c.DatePeriodStart(), c.DatePeriodEnd());
   database_.SetFulltextParameter(c.widthSensitive ? 0 : 1, c.caseSensitive ? 0 : 1, c.similarity);
   if (!database_.SetWordFilter(mask, words, kModes[std::clamp(c.matchMode, 0, 3)], c.exclude)) {
-    tell("検索文字が不正です。\n処理を中断します。", "Code 001");
+    tellSearch("検索文字が不正です。\n処理を中断します。", "Code 001");
     return false;
   }
   std::vector<std::string> extensions;
   if (c.fileKind == 3) {
     std::string message;
     if (NormalizeExtensions(c.extensions, extensions, message) != 0) {
-      tell("対象拡張子が不正です。\n処理を中断します。", "Code 002");
+      tellSearch("対象拡張子が不正です。\n処理を中断します。", "Code 002");
       return false;
     }
   }
   database_.SetFileFilter(kFileKinds[std::clamp(c.fileKind, 0, 3)], extensions);
   if (!ResolveTargetFolder(c.folder, setup_.desktopRoot, targetPath_)) {
-    tell("検索対象フォルダが不正です。\n処理を中断します。", "Code 003");
+    tellSearch("検索対象フォルダが不正です。\n処理を中断します。", "Code 003");
     return false;
   }
   GlobalSearchFolders().SetRange(setup_.tidyUp ? 1 : 0, c.useColor ? c.colorIndex : -1);
@@ -873,11 +874,11 @@ bool CSearchDlg::runSearch() {
   pane_->SetRedraw(true);
   pane_->ArrangeItems(ThumbnailPaneWnd::kSortNone, 1, 0);
   showCount();
-  if (!ok) tell(database_.LastError(), "検索");
+  if (!ok) tellSearch(database_.LastError(), "検索");
   else if (database_.SkippedFolderCount() > 0) tellSkippedFolders();
   newSearch_ = false;
   if (setup_.tidyUp && wasNew && hitCount_ == 0) {
-    tell("整理対象の文書はありませんでした。", "文書整理");
+    tellSearch("整理対象の文書はありませんでした。", "文書整理");
     QTimer::singleShot(0, this, [this] { SaveHistory(kEnded); });
   }
   return ok;
@@ -891,7 +892,7 @@ void CSearchDlg::tellSkippedFolders() {
   std::string message = std::to_string(skipped.size()) + "個のフォルダは読み込めなかったため検索していません。";
   for (std::size_t i = 0; i < skipped.size() && i < kListed; ++i) message += "\n" + skipped[i];
   if (skipped.size() > kListed) message += "\n...";
-  tell(message, "検索");
+  tellSearch(message, "検索");
 }
 
 void CSearchDlg::OnNewSearch() {
@@ -1114,7 +1115,7 @@ void CSearchDlg::OnPrint() {
   const PagePrintSettings& settings = setup_.print;
   if ((!settings.printImages && !settings.printListed) ||
       !HasPrintableSelection(settings.printImages, settings.printListed)) {
-    tell("文書を選択してください", "印刷");
+    tellSearch("文書を選択してください", "印刷");
     return;
   }
   printedSheets_ = PrintList(CollectPrintPages(), settings, printSetup, printCommand);

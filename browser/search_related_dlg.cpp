@@ -1,6 +1,7 @@
 #include "browser/search_related_dlg.h"
 
 #include "catalogue/related_word_dictionary.h"
+#include "platform/control_name.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 
@@ -23,9 +24,9 @@ namespace {
 
 constexpr int kLineRole = Qt::UserRole + 1;  // a group line's Shift-JIS bytes
 
-QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+using platform::controlName;
 
-void tell(const char* text, const char* caption, platform::Icon icon = platform::Icon::Error) {
+void tellRelated(const char* text, const char* caption, platform::Icon icon = platform::Icon::Error) {
   platform::messageBox(text, platform::Buttons::Ok, icon, caption);
 }
 
@@ -65,7 +66,7 @@ int fillGroupLines(const std::string& headword, QListWidget& list, QLabel* count
   const int found = LookupRelatedWords(headword);
   if (count) count->setText(found > 0 ? QString::number(found) : QStringLiteral("なし"));
   if (found < 0) {
-    tell("関連語辞書は他のプロセスが使用中です", "エラー");
+    tellRelated("関連語辞書は他のプロセスが使用中です", "エラー");
     return -1;
   }
   if (found == 0) {
@@ -76,7 +77,7 @@ int fillGroupLines(const std::string& headword, QListWidget& list, QLabel* count
   for (int i = 0; i < found; ++i) {
     std::string line;
     if (!ReadRelatedGroupLine(i, line)) {
-      tell("関連語リストを作成できませんでした", "エラー");
+      tellRelated("関連語リストを作成できませんでした", "エラー");
       list.clear();
       return -1;
     }
@@ -152,7 +153,7 @@ void RelatedWordsDlg::OnLookup() {
   if (word.size() >= 65) return;
   const int found = LookupRelatedWords(word);
   if (found < 0) {
-    tell("関連語辞書は他のプロセスが使用中です", "エラー");
+    tellRelated("関連語辞書は他のプロセスが使用中です", "エラー");
     return;
   }
   if (found == 0) {
@@ -164,7 +165,7 @@ void RelatedWordsDlg::OnLookup() {
   for (int i = 0; i < found; ++i) {
     std::string line;
     if (!ReadRelatedGroupLine(i, line)) {
-      tell("関連語リストを作成できませんでした", "エラー");
+      tellRelated("関連語リストを作成できませんでした", "エラー");
       related_->clear();
       return;
     }
@@ -309,7 +310,7 @@ void RelatedWordGroupDlg::listLine(const std::string& line) {
   for (const std::string& word : SplitRelatedGroupLine(line)) {
     if (word == headword_ || listed(word)) continue;
     if (list_->count() >= relatedui::kMaxGroupWords) {
-      tell("1グループの登録語数は80語までです", "警告", platform::Icon::Warning);
+      tellRelated("1グループの登録語数は80語までです", "警告", platform::Icon::Warning);
       break;
     }
     auto* item = new QListWidgetItem(shown(word), list_);
@@ -327,11 +328,11 @@ void RelatedWordGroupDlg::OnAddWord() {
   const std::string word = cutBytes(sjis(edit_->text().trimmed()), relatedui::kMaxWordBytes);
   if (word.empty()) return;
   if (list_->count() >= relatedui::kMaxGroupWords) {
-    tell("1グループの登録語数は80語までです", "警告", platform::Icon::Warning);
+    tellRelated("1グループの登録語数は80語までです", "警告", platform::Icon::Warning);
     return;
   }
   if (word == headword_ || listed(word)) {
-    tell("この単語は既に登録されています", "警告", platform::Icon::Warning);
+    tellRelated("この単語は既に登録されています", "警告", platform::Icon::Warning);
     return;
   }
   auto* item = new QListWidgetItem(shown(word), list_);
@@ -495,16 +496,16 @@ bool RelatedWordMaintDlg::addGroup(const std::string& text) {
       }
       OnLookup();
       return true;
-    case relatedword::kFailed: tell("新規グループの登録に失敗しました", "エラー"); return false;
-    case relatedword::kDictionaryFull: tell("登録可能件数は10万件までです", "警告", platform::Icon::Warning); return false;
-    default: tell("関連語辞書は他のプロセスで使用中のため、登録できません", "エラー"); return false;
+    case relatedword::kFailed: tellRelated("新規グループの登録に失敗しました", "エラー"); return false;
+    case relatedword::kDictionaryFull: tellRelated("登録可能件数は10万件までです", "警告", platform::Icon::Warning); return false;
+    default: tellRelated("関連語辞書は他のプロセスで使用中のため、登録できません", "エラー"); return false;
   }
 }
 
 void RelatedWordMaintDlg::OnAddGroup() {
   if (lookedUp_.empty()) return;
   if (groupCount_ >= relatedui::kMaxGroups) {
-    tell("グループ数は 32 までです", "警告", platform::Icon::Warning);
+    tellRelated("グループ数は 32 までです", "警告", platform::Icon::Warning);
     return;
   }
   RelatedWordGroupDlg group(lookedUp_, RelatedWordGroupDlg::kCreate, {}, true, this);
@@ -523,11 +524,11 @@ void RelatedWordMaintDlg::OnModifyGroup() {
   if (group.mode() == RelatedWordGroupDlg::kModify) {
     const int deleted = DeleteRelatedGroup(index);
     if (deleted == relatedword::kFailed) {
-      tell("グループの変更に失敗しました", "エラー");
+      tellRelated("グループの変更に失敗しました", "エラー");
       return;
     }
     if (deleted < 0) {
-      tell("関連語辞書は他のプロセスで使用中のため、変更できません", "エラー");
+      tellRelated("関連語辞書は他のプロセスで使用中のため、変更できません", "エラー");
       return;
     }
     if (writer_.IsOpen()) {
@@ -550,9 +551,9 @@ void RelatedWordMaintDlg::OnDeleteGroup() {
     }
     OnLookup();
   } else if (result == relatedword::kFailed) {
-    tell("関連語グループの削除ができませんでした", "エラー");
+    tellRelated("関連語グループの削除ができませんでした", "エラー");
   } else {
-    tell("関連語辞書は他のプロセスが使用中のため、削除できません", "エラー");
+    tellRelated("関連語辞書は他のプロセスが使用中のため、削除できません", "エラー");
   }
 }
 
@@ -569,9 +570,9 @@ void RelatedWordMaintDlg::OnRepair() {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     if (result == RelatedReplayResult::kCannotOpen)
-      tell("関連語バックアップ用のファイルを開けません\n辞書修復はできませんでした", "エラー");
+      tellRelated("関連語バックアップ用のファイルを開けません\n辞書修復はできませんでした", "エラー");
     else if (result == RelatedReplayResult::kFailed)
-      tell("辞書の修復でエラーが発生しました\n辞書修復はできませんでした", "エラー");
+      tellRelated("辞書の修復でエラーが発生しました\n辞書修復はできませんでした", "エラー");
   }
   setEnabled(true);
   endRepairOffer();

@@ -5,6 +5,7 @@
 #include "catalogue/folder_database.h"
 #include "document/document_rename.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 
@@ -13,11 +14,6 @@
 namespace stacktitles {
 
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 std::string pagePath(const std::string& folder, const std::string& title, const std::string& ext) {
   return platform::joinPath(folder, title + "." + ext);
@@ -93,7 +89,7 @@ bool PageTitleFree(FolderDatabase& db, const std::string& folder, const std::vec
   if (db.FindItem(title, page.Ext, found, itemNo) != 0) return false;
   if (found && itemNo != page.ItemNo) return false;
   const std::string path = pagePath(folder, title, page.Ext);
-  return !exists(path) && !exists(path + ".TXT");
+  return !platform::nameTaken(path) && !platform::nameTaken(path + ".TXT");
 }
 
 std::string StackTitleMessage(FolderDatabase& db, int stackNo, const std::string& title) {
@@ -165,7 +161,7 @@ int StoreTitles(FolderDatabase& db, const std::string& folder, const StackInfo& 
     for (int n = 2; n < 10000; ++n) {
       int found = 0, itemNo = 0;
       db.FindItem(title, page.Ext, found, itemNo);
-      const bool taken = (found && itemNo != page.ItemNo) || exists(pagePath(folder, title, page.Ext));
+      const bool taken = (found && itemNo != page.ItemNo) || platform::nameTaken(pagePath(folder, title, page.Ext));
       if (!taken) break;
       title = titles[i] + "その" + std::to_string(n);
     }

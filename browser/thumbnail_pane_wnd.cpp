@@ -35,7 +35,7 @@ QColor fromColorRef(int value) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-std::string fileName(const std::string& title, const std::string& ext) {
+std::string boardFileName(const std::string& title, const std::string& ext) {
   return ext.empty() ? title : title + "." + ext;
 }
 
@@ -283,7 +283,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   }
 
   PictureRequest request;
-  request.path = source_->EntryFolder(index) + "/" + fileName(item.Title, item.Ext);
+  request.path = source_->EntryFolder(index) + "/" + boardFileName(item.Title, item.Ext);
   request.imageItem = item.ImageLevel == kImageLevelImage;
   request.folderBoard = mode_ == kFolderBoard;
   request.thumbnail = found ? &thumb : nullptr;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr short kFormatBmp = 6;
-constexpr int kBmpDefaultDpi = 150;
 
 QImage decodeThumbnail(const ThumbInfo& thumbnail) {
   if (thumbnail.ThumbData.empty()) return {};
@@ -43,7 +41,8 @@ bool StoredThumbnailUsable(const ThumbInfo& thumbnail, const std::string& path) 
 
 QImage RenderThumbnailFromFile(ImageEngine& ctrl, const std::string& path, int bmpResolution) {
   if (ctrl.LoadFile(path, 0, 1, 1) != 0) return {};
-  if (ctrl.GetInfoFormat() == kFormatBmp && ctrl.GetXResolution() == kBmpDefaultDpi && GetBmpResolution(path) == 0) {
+  if (ctrl.GetInfoFormat() == platform::imaging::format::kBmp && ctrl.GetXResolution() == platform::imaging::kDefaultDpi &&
+      GetBmpResolution(path) == 0) {
     ctrl.SetXResolution(static_cast<short>(bmpResolution));
     ctrl.SetYResolution(static_cast<short>(bmpResolution));
   }

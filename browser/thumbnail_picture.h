@@ -20,7 +20,6 @@ class ImageEngine;
 class FileIcon;
 struct ThumbInfo;
 
-inline constexpr int kImageLevelImage = 1;
 // FileIcon kind of a picture to be made anew at the next paint.
 inline constexpr int kPictureRenew = 1;
 

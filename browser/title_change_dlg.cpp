@@ -5,6 +5,7 @@
 #include "catalogue/folder_database.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
+#include "platform/wait_cursor.h"
 #include "shell/cp932_typing.h"
 
 #include <QDialogButtonBox>
@@ -17,9 +18,9 @@
 
 namespace {
 
-constexpr const char* kCaption = "タイトル変更";
+constexpr const char* kTitleChangeCaption = "タイトル変更";
 
-std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
+std::string trimmedTitle(const QString& text) { return text.trimmed().toStdString(); }
 
 int sjisBytes(const std::string& text) {
   const auto encoded = platform::toCp932(text);
@@ -37,13 +38,7 @@ void addButtons(QDialog& dialog, QVBoxLayout& layout) {
   layout.addWidget(buttons);
 }
 
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using platform::WaitCursor;
 
 }  // namespace
 
@@ -65,7 +60,7 @@ BaseTitleDlg::BaseTitleDlg(int maxLength, QWidget* parent) : QDialog(parent), ma
 }
 
 void BaseTitleDlg::accept() {
-  const std::string base = trimmed(edit_->text());
+  const std::string base = trimmedTitle(edit_->text());
   const char* caption = "一括変更";
   std::string message;
   if (base.empty())
@@ -87,7 +82,7 @@ void BaseTitleDlg::accept() {
 TitleChangeDlg::TitleChangeDlg(FolderDatabase& db, const std::string& folder, int stackNo, QWidget* parent)
     : QDialog(parent), db_(db), folder_(folder) {
   setObjectName(QStringLiteral("dlg10520"));
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(kTitleChangeCaption));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("文書タイトル"), this));
   stackEdit_ = new QLineEdit(this);
@@ -150,7 +145,7 @@ void TitleChangeDlg::onRowEdited(QListWidgetItem* row) {
     settingRows_ = false;
     if (!message.empty()) tell(message);
   };
-  const std::string title = trimmed(row->text());
+  const std::string title = trimmedTitle(row->text());
   if (stacktitles::PageReadOnly(folder_, pages_[static_cast<std::size_t>(index)]))
     return refuse("この頁は書き込み禁止になっています。");
   if (const std::string message = stacktitles::PageTitleFormMessage(title, folder_); !message.empty())
@@ -195,7 +190,7 @@ void TitleChangeDlg::OnBulkChange() {
     settingRows_ = false;
     if (leftAlone > 0) tell("書き込み禁止により、\n変更できない頁がありました。");
   }
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(kTitleChangeCaption));
 }
 
 void TitleChangeDlg::accept() {
@@ -211,7 +206,7 @@ void TitleChangeDlg::accept() {
       ShowLastDbError(code, false);
     }
   }
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(QString::fromUtf8(kTitleChangeCaption));
   if (!failed.empty()) {
     std::string names;
     for (const std::string& name : failed) names += "\n" + name;

@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <string>
 
+inline constexpr int kImageLevelImage = 1;
+
 struct ItemInfo {
   std::int32_t ItemNo = 0;  // 0 marks the end of an enumeration
   std::string Title;        // the file name without its extension, <= 200 bytes
   std::string Ext;          // without the point, <= 8 bytes
-  std::int32_t ImageLevel = 0;
+  std::int32_t ImageLevel = 0;  // kImageLevelImage: the entry is an image
   std::int32_t OLELevel = 0;
   std::int32_t FullTextLevel = 0;
   std::string TextExt;  // extension of the attached text file, <= 8 bytes
@@ -40,6 +42,11 @@ struct ItemInfo {
 
   friend bool operator==(const ItemInfo&, const ItemInfo&) = default;
 };
+
+// The name of an item's document file in its folder: title and extension.
+inline std::string FileNameOf(const ItemInfo& item) {
+  return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext;
+}
 
 struct StackInfo {
   std::int32_t StackNo = 0;  // 0 marks the end of an enumeration

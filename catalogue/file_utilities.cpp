@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
+#include "platform/unique_handles.h"
 #include "platform/user_interaction.h"
 
 #include <QCoreApplication>
@@ -27,9 +28,7 @@ std::string gModuleFolder;
 
 bool lstatOf(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
+using platform::DirCloser;
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 std::string currentDirectory() {

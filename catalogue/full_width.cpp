@@ -24,7 +24,7 @@ Sjis encodeOne(std::string_view utf8) {
 }
 
 // Splits UTF-8 text into its characters.
-std::vector<std::string> characters(std::string_view utf8) {
+std::vector<std::string> characterList(std::string_view utf8) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -56,7 +56,7 @@ const SingleByteTable& singleBytes() {
     t.forms[0x60] = encodeOne("｀");
     t.forms[0x7E] = encodeOne("￣");
     t.forms[0x2D] = encodeOne("－");
-    const auto kana = characters(
+    const auto kana = characterList(
         "。「」、・ヲァィゥェォャュョッ－アイウエオカキクケコサシスセソタチツテトナニヌネノ"
         "ハヒフヘホマミムメモヤユヨラリルレロワン゛");
     for (std::size_t i = 0; i < kana.size(); ++i) t.forms[0xA1 + i] = encodeOne(kana[i]);
@@ -78,7 +78,7 @@ std::optional<Sjis> voicedPair(std::uint8_t kana, std::uint8_t mark) {
   };
   for (const Row& row : rows) {
     if (mark != row.mark || kana < row.first || kana > row.last) continue;
-    return encodeOne(characters(row.forms)[kana - row.first]);
+    return encodeOne(characterList(row.forms)[kana - row.first]);
   }
   return std::nullopt;
 }

@@ -149,7 +149,7 @@ std::string upperForm(std::string_view term) {
   return replaceSequences(out, false);
 }
 
-bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLatinLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string capitalisedForm(std::string_view term) {
   std::string out;
@@ -157,7 +157,7 @@ std::string capitalisedForm(std::string_view term) {
   for (std::size_t i = 0; i < term.size();) {
     const std::size_t n = charLength(term, i);
     auto c = static_cast<unsigned char>(term[i]);
-    if (n == 1 && isAsciiLetter(c)) {
+    if (n == 1 && isLatinLetter(c)) {
       if (first) c = static_cast<unsigned char>(c & ~0x20);
       else c = static_cast<unsigned char>(c | 0x20);
     }
@@ -288,7 +288,7 @@ int FulltextEngine::RegisterSearchString(std::string_view e0, std::string_view e
     if (ok && params_[5] != 0)
       ok = addForms(slot.terms.size(), [](const std::string& t) {
         std::vector<std::string> v{lowerForm(t), upperForm(t)};
-        if (!t.empty() && isAsciiLetter(static_cast<unsigned char>(t[0])))
+        if (!t.empty() && isLatinLetter(static_cast<unsigned char>(t[0])))
           v.push_back(capitalisedForm(t));
         return v;
       });
@@ -323,7 +323,7 @@ int FulltextEngine::RegisterSearchString(std::string_view e0, std::string_view e
       if (t[0] == ' ') anySpaceStart = true;
       const auto mark = [&](unsigned char c) {
         startBytes_[c] = true;
-        if (params_[5] != 0 && isAsciiLetter(c)) startBytes_[c ^ 0x20] = true;
+        if (params_[5] != 0 && isLatinLetter(c)) startBytes_[c ^ 0x20] = true;
       };
       if (fuzzy) {
         for (const auto& ch : chars) mark(static_cast<unsigned char>(ch[0]));

@@ -3,6 +3,7 @@
 #include "catalogue/full_width.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
+#include "platform/unique_handles.h"
 #include "platform/user_interaction.h"
 
 #include <fcntl.h>
@@ -31,11 +32,7 @@ constexpr std::uint8_t kLongSoundLead = 0x81, kLongSoundTrail = 0x5B;
 constexpr int kMaxDistinctCharacters = 128;
 constexpr int kMaxBitmapBytes = 20480;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
+using platform::FileCloser;
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }

@@ -2,6 +2,7 @@
 
 #include "catalogue/related_word_dictionary.h"
 #include "platform/sjis_codec.h"
+#include "platform/unique_handles.h"
 
 #include <memory>
 
@@ -16,9 +17,7 @@ std::string trimmed(const std::string& text) {
 
 std::string shown(std::uint8_t plainFlag, const std::string& word) { return plainFlag ? word : "$$" + word; }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+using platform::FileCloser;
 
 }  // namespace
 

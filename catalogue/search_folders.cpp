@@ -6,6 +6,7 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_settings.h"
 #include "catalogue/sjis_text.h"
+#include "platform/unique_handles.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,9 +19,7 @@ namespace {
 constexpr unsigned kColourShift = 8;
 constexpr unsigned kColourMask = 0xF;
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
+using platform::DirCloser;
 
 }  // namespace
 

@@ -62,7 +62,7 @@ std::size_t sjisBytes(std::string_view utf8) {
   return length >= 0 ? static_cast<std::size_t>(length) : utf8.size();
 }
 
-std::size_t characters(std::string_view utf8) {
+std::size_t characterCount(std::string_view utf8) {
   std::size_t n = 0;
   for (unsigned char c : utf8)
     if ((c & 0xC0) != 0x80) ++n;
@@ -71,11 +71,11 @@ std::size_t characters(std::string_view utf8) {
 
 }  // namespace
 
-int ParseTokenList(std::string_view source, int& count, std::vector<std::string>* slots,
+int ParseTokenList(std::string_view source, int& count, std::vector<std::string>* tokens,
                    int slotCount, int slotWidth, int charLimit, unsigned flags) {
   using namespace tokenlist;
   count = 0;
-  if (slots) slots->assign(static_cast<std::size_t>(std::max(slotCount, 0)), std::string());
+  if (tokens) tokens->assign(static_cast<std::size_t>(std::max(slotCount, 0)), std::string());
   if (source.empty()) return kOk;
   const std::size_t n = source.size();
   std::size_t p = 0;
@@ -108,7 +108,7 @@ int ParseTokenList(std::string_view source, int& count, std::vector<std::string>
       }
     }
     if (charLimit != 0 && (sjisBytes(token) > 2 * static_cast<std::size_t>(charLimit) ||
-                           characters(token) > static_cast<std::size_t>(charLimit)))
+                           characterCount(token) > static_cast<std::size_t>(charLimit)))
       return kOverCharacterLimit;
     if (slotWidth > 0 && sjisBytes(token) > static_cast<std::size_t>(slotWidth - 1))
       return kTooLongForSlot;
@@ -116,7 +116,7 @@ int ParseTokenList(std::string_view source, int& count, std::vector<std::string>
     if (!token.empty()) {
       if (count >= slotCount) return kTooManyTokens;
       if (token.find('"') != std::string_view::npos) return kMisplacedQuote;
-      if (slots) (*slots)[static_cast<std::size_t>(count)] = std::string(token);
+      if (tokens) (*tokens)[static_cast<std::size_t>(count)] = std::string(token);
       ++count;
     }
     if (p >= n) return kOk;

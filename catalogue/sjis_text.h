@@ -46,12 +46,12 @@ inline constexpr unsigned kNoSpaces = 0x1;  // flag: a token may not hold a spac
 }  // namespace tokenlist
 
 // Splits a comma list: tokens are trimmed, a token in double quotes may
-// hold commas, empty tokens are skipped. slots (may be null) receives up to
+// hold commas, empty tokens are skipped. tokens (may be null) receives up to
 // slotCount tokens; a token longer than slotWidth - 1 bytes fails (bytes and
 // the character limit count as the Shift-JIS text would: a double-byte
 // character is two bytes and one character). charLimit 0 means no limit.
 // Result: a tokenlist code; count is the number of tokens taken.
-int ParseTokenList(std::string_view source, int& count, std::vector<std::string>* slots,
+int ParseTokenList(std::string_view source, int& count, std::vector<std::string>* tokens,
                    int slotCount, int slotWidth, int charLimit, unsigned flags);
 
 inline constexpr std::string_view kKeywordSeparator = " / ";

@@ -5,6 +5,7 @@
 #include "document/document_rename.h"
 #include "document/fd3_doc.h"
 #include "document/file_work_window.h"
+#include "document/file_work_messages.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
 #include "platform/file_ops.h"
@@ -24,21 +25,12 @@
 
 namespace {
 
-constexpr int kImageLevelImage = 1;
-const char* const kBrokenFile = "エラーが発生しました。\nファイル「%1」は壊れています。";
+using filework::kBrokenFile;
+using filework::kWriteFailed;
+using filework::tell;
+
 const char* const kNameTaken = "ファイル「%1」がすでに存在するため、変換できません。";
 const char* const kPagesNotHeld = "ファイル「%1」は複数の頁を持つため、この形式には変換できません。";
-const char* const kWriteFailed = "ファイル「%1」を書き込めませんでした。";
-
-void tell(const char* text, const std::string& path) {
-  platform::messageBox(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(),
-                       platform::Buttons::Ok, platform::Icon::Warning);
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 std::string nameOf(const std::string& title, const std::string& ext) { return ext.empty() ? title : title + "." + ext; }
 
@@ -117,7 +109,7 @@ bool DocumentConversion::Check(const ConversionOptions& options) {
   newExt_ = keepName_ ? item_.Ext : GetImageFormatExtension(chosen_.format, item_.Ext);
   newName_ = nameOf(item_.Title, newExt_);
   newPath_ = platform::joinPath(folder_, newName_);
-  hasText_ = !item_.TextExt.empty() && exists(path_ + "." + item_.TextExt);
+  hasText_ = !item_.TextExt.empty() && platform::nameTaken(path_ + "." + item_.TextExt);
   oldText_ = path_ + "." + item_.TextExt;
   newText_ = newPath_ + "." + item_.TextExt;
   if (!keepName_) {

@@ -4,6 +4,7 @@
 #include "catalogue/folder_database.h"
 #include "document/document_file_copy.h"
 #include "document/image_utilities.h"
+#include "platform/file_ops.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,11 +15,6 @@ namespace duplicate {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::u8path(path), error) || fs::is_symlink(fs::u8path(path), error);
-}
 
 bool itemFound(FolderDatabase& db, const std::string& title, const std::string& ext) {
   int found = 0, itemNo = 0;
@@ -100,8 +96,8 @@ Result FindCopyTitle(FolderDatabase& db, const std::string& folder, const ItemIn
   for (int n = 1; n <= kMaxAttempts; ++n) {
     const std::string candidate = source.Title + CopySuffix(n);
     const std::string file = folder + candidate + "." + source.Ext;
-    if (exists(file)) continue;
-    if (!source.TextExt.empty() && exists(file + "." + source.TextExt)) continue;
+    if (platform::nameTaken(file)) continue;
+    if (!source.TextExt.empty() && platform::nameTaken(file + "." + source.TextExt)) continue;
     if (itemFound(db, candidate, source.Ext)) continue;
     if (itemFound(db, candidate + "." + source.Ext, "TXT")) continue;
     if (equalsTxt(source.Ext)) {

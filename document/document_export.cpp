@@ -2,6 +2,7 @@
 
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
+#include "document/file_work_messages.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
 #include "platform/file_ops.h"
@@ -21,26 +22,22 @@
 #include <cerrno>
 #include <cstdlib>
 
+void filework::tell(const char* text, const std::string& path) {
+  platform::messageBox(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(),
+                       platform::Buttons::Ok, platform::Icon::Warning);
+}
+
 namespace {
 
-constexpr int kImageLevelImage = 1;
-const char* const kBrokenFile = "エラーが発生しました。\nファイル「%1」は壊れています。";
-const char* const kWriteFailed = "ファイル「%1」を書き込めませんでした。";
+using filework::kBrokenFile;
+using filework::kWriteFailed;
+using filework::tell;
+
 
 std::string gLastExportPath;
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string fileOf(const std::string& folder, const ItemInfo& item) {
-  return platform::joinPath(folder, item.Ext.empty() ? item.Title : item.Title + "." + item.Ext);
-}
-
-void tell(const char* text, const std::string& path) {
-  platform::messageBox(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(),
-                       platform::Buttons::Ok, platform::Icon::Warning);
+  return platform::joinPath(folder, FileNameOf(item));
 }
 
 // The first export starts on the desktop (the home folder without one).
@@ -82,7 +79,7 @@ bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const 
   }
   for (const ItemInfo& item : items) {
     const std::string path = fileOf(folder, item);
-    if (exists(path)) document.files.push_back({path, item.ImageLevel == kImageLevelImage});
+    if (platform::isRegularFile(path)) document.files.push_back({path, item.ImageLevel == kImageLevelImage});
   }
   if (!document.files.empty()) out.push_back(std::move(document));
   return true;

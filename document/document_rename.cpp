@@ -11,11 +11,6 @@
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool isReadOnly(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
@@ -25,7 +20,7 @@ bool isReadOnly(const std::string& path) {
 
 bool FileNameTakenCaseBlind(const std::string& folder, const std::string& name, const std::string& own) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return exists(platform::joinPath(folder, name)) && name != own;
+  if (!dir) return platform::nameTaken(platform::joinPath(folder, name)) && name != own;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string found = entry->d_name;
     if (found != own && platform::asciiEqualsIgnoreCase(found, name)) return true;
@@ -36,10 +31,10 @@ bool FileNameTakenCaseBlind(const std::string& folder, const std::string& name, 
 DocumentRename RenameDocumentFiles(const std::string& folder, const std::string& oldName,
                                    const std::string& newName, const std::string& textExt) {
   const std::string oldPath = platform::joinPath(folder, oldName);
-  if (!exists(oldPath)) return DocumentRename::Done;
+  if (!platform::nameTaken(oldPath)) return DocumentRename::Done;
   if (isReadOnly(oldPath)) return DocumentRename::ReadOnly;
   const std::string newPath = platform::joinPath(folder, newName);
-  const bool hasText = !textExt.empty() && exists(oldPath + "." + textExt);
+  const bool hasText = !textExt.empty() && platform::nameTaken(oldPath + "." + textExt);
   const std::string oldTextName = oldName + "." + textExt;
   const std::string newTextName = newName + "." + textExt;
 

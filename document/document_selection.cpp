@@ -8,7 +8,7 @@
 #include "platform/paths.h"
 
 std::string DocumentFileOf(const std::string& folder, const ItemInfo& item) {
-  return platform::joinPath(folder, item.Ext.empty() ? item.Title : item.Title + "." + item.Ext);
+  return platform::joinPath(folder, FileNameOf(item));
 }
 
 std::string AttachedTextOf(const std::string& folder, const ItemInfo& item) {

@@ -5,7 +5,9 @@
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
 #include "document/image_utilities.h"
+#include "platform/file_ops.h"
 #include "platform/global_memory.h"
+#include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
@@ -26,11 +28,9 @@
 
 namespace {
 
-constexpr int kImageLevelImage = 1;
 constexpr int kImageLevelDocument = 2;
 constexpr int kDocumentCell = 103;
 constexpr int kOtherCell = 32;
-constexpr short kFormatBmp = 6;
 constexpr int kBmpDefaultDpi = 150;
 constexpr int kProgressRedrawMs = 100;
 constexpr const char* kBackupName = "info.bk";
@@ -48,7 +48,6 @@ std::function<void(int)>& fatalExit() {
 
 bool gWorkFolderFlag = false;
 
-bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 void raiseToCell(int& width, int& height) {
   width = std::max(width, DisplayEntry::kMinCell);
@@ -59,13 +58,13 @@ void raiseToCell(int& width, int& height) {
 // that reinitialising the folder never destroys what may still be rescued.
 std::string keepDamagedCatalogue(const std::string& folder) {
   const std::string source = platform::joinPath(folder, kCatalogueName);
-  if (!exists(source)) return {};
+  if (!platform::pathExists(source)) return {};
   std::string target = source + ".damaged";
-  for (int n = 2; exists(target) || exists(target + "-journal"); ++n)
+  for (int n = 2; platform::pathExists(target) || platform::pathExists(target + "-journal"); ++n)
     target = source + ".damaged" + std::to_string(n);
   if (!QFile::rename(QString::fromStdString(source), QString::fromStdString(target))) return {};
   // A journal left beside it belongs to it, not to what takes its name.
-  if (exists(source + "-journal"))
+  if (platform::pathExists(source + "-journal"))
     QFile::rename(QString::fromStdString(source + "-journal"), QString::fromStdString(target + "-journal"));
   return target;
 }
@@ -213,7 +212,7 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     // The damaged file is kept beside the backup that replaces it: what it
     // still holds may be rescued by hand.
     std::string keptBeforeRestore;
-    if (exists(platform::joinPath(work, kBackupName))) keptBeforeRestore = keepDamagedCatalogue(work);
+    if (platform::pathExists(platform::joinPath(work, kBackupName))) keptBeforeRestore = keepDamagedCatalogue(work);
     if (db.RestoreFromBackup(work) != 0 && !keptBeforeRestore.empty()) {
       // No copy of the backup took its place: the damaged file is all the
       // folder has, and it goes back under its name.
@@ -426,7 +425,7 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
     auto entry = std::make_unique<DisplayEntry>();
     entry->kind = 0;
     entry->number = item.ItemNo;
-    entry->title = item.Ext.empty() ? item.Title : item.Title + "." + item.Ext;
+    entry->title = FileNameOf(item);
     entry->officialDate = item.OfficialDate;
     entry->lastModifiedDate = item.LastModifiedDate;
     entry->lastAccessedDate = item.LastAccessedDate;
@@ -472,7 +471,7 @@ void CFD3Doc::thumbnailFromFile(const std::string& file, const ItemInfo& item, i
     return;
   }
   // The load examined the file already: no second read for its format.
-  if (engine->GetInfoFormat() == kFormatBmp &&
+  if (engine->GetInfoFormat() == platform::imaging::format::kBmp &&
       engine->GetXResolution() == kBmpDefaultDpi && GetBmpResolution(file) == 0) {
     engine->SetXResolution(static_cast<short>(bmpResolution_));
     engine->SetYResolution(static_cast<short>(bmpResolution_));
@@ -506,7 +505,7 @@ void CFD3Doc::MakeThumbnail(const std::string& folderWithSlash, const ItemInfo& 
   }
   std::string file = folderWithSlash + item.Title;
   if (!item.Ext.empty()) file += "." + item.Ext;
-  if (exists(file)) thumbnailFromFile(file, item, width, height);
+  if (platform::pathExists(file)) thumbnailFromFile(file, item, width, height);
 }
 
 void CFD3Doc::MakeStackCell(const DisplayEntry& stackEntry, const std::string& folder, int& width,

@@ -5,6 +5,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "platform/imaging/image.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr short kFormatBmp = 6;
 constexpr short kFormatJpeg = 10;
 constexpr short kPaletteModeUser = 0x10;
 constexpr int kBmpUnstatedDpi = 150;  // what a BMP without a resolution reads as
@@ -64,7 +64,7 @@ void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const
     if (onImage) onImage(static_cast<int>(i));
     OcrPage page = std::move(pages[i]);
     if (engine.LoadFile(page.source, 0, 1, 1) != 0) continue;
-    if (engine.GetInfoFormat() == kFormatBmp && engine.GetXResolution() == kBmpUnstatedDpi &&
+    if (engine.GetInfoFormat() == platform::imaging::format::kBmp && engine.GetXResolution() == kBmpUnstatedDpi &&
         GetBmpResolution(page.source) == 0 && bmpResolution > 0) {
       engine.SetXResolution(static_cast<short>(bmpResolution));
       engine.SetYResolution(static_cast<short>(bmpResolution));
@@ -83,7 +83,7 @@ void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const
     }
     const bool jpeg = keepColour && bits == 24;
     const std::string target = ConvertedCopyName(page.source, ocrIn, jpeg ? ".JPG" : ".BMP");
-    const short saved = jpeg ? engine.SaveFile(target, kFormatJpeg, 24, 2, 0) : engine.SaveFile(target, kFormatBmp, bits, 0, 0);
+    const short saved = jpeg ? engine.SaveFile(target, kFormatJpeg, 24, 2, 0) : engine.SaveFile(target, platform::imaging::format::kBmp, bits, 0, 0);
     engine.SetImageHandle(0);
     if (saved != 0) continue;
     page.prepared = target;

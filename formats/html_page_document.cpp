@@ -52,13 +52,6 @@ QString urlKey(const QUrl& url) {
       QByteArray::fromPercentEncoding(url.adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment).toEncoded()));
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string wordText(std::string_view charset, std::string_view bytes) {
   const mime::HtmlCharset code = mime::charsetOfName(charset);
   if (code == mime::kCharsetUtf8) return std::string(bytes);
@@ -101,9 +94,9 @@ std::string decodeEncodedWords(std::string_view text) {
       for (std::size_t i = 0; i < payload.size(); ++i) {
         if (payload[i] == '_') {
           bytes += ' ';
-        } else if (payload[i] == '=' && i + 2 < payload.size() && hexValue(payload[i + 1]) >= 0 &&
-                   hexValue(payload[i + 2]) >= 0) {
-          bytes += static_cast<char>(hexValue(payload[i + 1]) * 16 + hexValue(payload[i + 2]));
+        } else if (payload[i] == '=' && i + 2 < payload.size() && mime::hexValue(payload[i + 1]) >= 0 &&
+                   mime::hexValue(payload[i + 2]) >= 0) {
+          bytes += static_cast<char>(mime::hexValue(payload[i + 1]) * 16 + mime::hexValue(payload[i + 2]));
           i += 2;
         } else {
           bytes += payload[i];

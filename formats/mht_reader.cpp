@@ -96,13 +96,6 @@ Headers parseHeaders(std::string_view entity) {
   return h;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // An extended value of RFC 2231: %XX escapes, and in the first piece a
 // charset'language' prefix (our parameters are ASCII; it is dropped).
 std::string decodeExtended(std::string_view value, bool first) {

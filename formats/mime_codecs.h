@@ -19,5 +19,7 @@ std::string base64Encode(std::string_view bytes);
 std::string base64EncodeLines(std::string_view bytes);
 std::string base64Decode(std::string_view text);
 std::string quotedPrintableDecode(std::string_view text);
+// The value of a hexadecimal digit (either case), or -1.
+int hexValue(char c);
 
 }  // namespace mime

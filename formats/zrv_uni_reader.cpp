@@ -1,4 +1,5 @@
 #include "formats/zrv_uni_reader.h"
+#include "platform/unique_handles.h"
 
 #include <algorithm>
 #include <array>
@@ -89,9 +90,7 @@ class FileSource : public ZrvByteSource {
   std::FILE* file_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+using platform::FileCloser;
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 class TiffFileSink : public ZrvPageSink {

@@ -17,12 +17,12 @@
 #pragma once
 
 #include "layout/records.h"
+#include "layout/skew_fit.h"
 
 namespace layout {
 
-// Result codes of the correction drivers.
-inline constexpr short kSkewFailed = -1;        // memory, or the crop failed
-inline constexpr short kSkewNoEstimate = 0;
+// Result codes of the correction drivers, with those of the estimate:
+// kSkewFailed (-1: memory, or the crop failed) and kSkewNoEstimate (0).
 inline constexpr short kSkewTooSmall = 1;       // under 0.4 degrees, nothing done
 inline constexpr short kSkewRotated = 2;
 inline constexpr short kSkewNoImage = 3;        // no bits (or a rectangle could not be put back)

@@ -1,7 +1,7 @@
 #pragma once
-// Little-endian fields of the binary formats the program reads and writes
-// (BMP and DIB headers, the files of other programs): byte by byte, so they
-// work at any alignment and on any host.
+// Fields of the binary formats the program reads and writes: little-endian
+// (BMP and DIB headers, the files of other programs) and big-endian (PNG
+// chunks), byte by byte, so they work at any alignment and on any host.
 
 #include <cstdint>
 
@@ -11,6 +11,10 @@ inline std::uint16_t loadLe16(const std::uint8_t* p) { return static_cast<std::u
 inline std::uint32_t loadLe32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline std::uint32_t loadBe32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
 }
 inline void storeLe16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);

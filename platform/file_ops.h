@@ -9,6 +9,8 @@
 //   readFileCapped      a whole regular file, refused above a size
 //   readFileHead        the first bytes of a regular file
 //   isRegularFile       a regular file (links followed)
+//   pathExists          anything at a path (links followed)
+//   nameTaken           an entry bearing a name, a dangling link included
 //   freeDiskBytes       bytes free for the user on the file system of a path
 //   moveToTrash         the user's trash, creating its folders when missing
 //
@@ -92,6 +94,9 @@ int readFileCapped(const std::string& path, std::size_t maxBytes, std::string* o
 int readFileHead(const std::string& path, std::size_t maxBytes, std::string* out);
 int readFileHead(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* out);
 bool isRegularFile(const std::string& path);
+bool pathExists(const std::string& path);
+// What a new file may not be named: even a link to nothing holds its name.
+bool nameTaken(const std::string& path);
 
 std::optional<std::uint64_t> freeDiskBytes(const std::string& path);
 

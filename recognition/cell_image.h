@@ -36,6 +36,9 @@ struct GreyPiece {
 GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, int scale);
 // The smallest whole factor (1-8) that makes `size` pixels at least `wanted`.
 int enlargementFor(int size, int wanted);
+// Tesseract's LSTM reads text of 30-40 pixels best: the height a line's
+// pieces are enlarged to.
+inline constexpr int kLineCrossPixels = 36;
 
 // The ink's bounding box inside `rect` (clipped); empty when there is no ink.
 CharRect inkBounds(const EngineImage& image, const CharRect& rect);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "recognition/cell_image.h"
+#include "recognition/line_cells.h"
 
 namespace recognition {
 namespace {
@@ -36,11 +37,6 @@ struct Span {
 
 Span along(const CharRect& r, LineDirection d) {
   return d == LineDirection::Horizontal ? Span{r.left, r.right} : Span{r.top, r.bottom};
-}
-
-CharRect unite(const CharRect& a, const CharRect& b) {
-  return CharRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                  std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace

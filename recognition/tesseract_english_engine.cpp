@@ -12,7 +12,6 @@
 namespace recognition {
 namespace {
 
-constexpr int kLineCrossPixels = 36;
 constexpr int kBorder = 8;
 
 class EntryWriter {

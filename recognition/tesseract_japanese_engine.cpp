@@ -16,9 +16,8 @@
 namespace recognition {
 namespace {
 
-// Tesseract's LSTM reads text of 30-40 pixels best; smaller pieces are
-// enlarged by a whole factor (never reduced).
-constexpr int kLineCrossPixels = 36;
+// Smaller pieces than kLineCrossPixels are enlarged by a whole factor (never
+// reduced).
 constexpr int kCellPixels = 40;
 constexpr int kLineBorder = 8;
 // Line steps in the lattice are preferred by this much per character.
@@ -31,7 +30,7 @@ constexpr double kInsideShare = 0.5;
 constexpr int kMaxLineGroup = 8;
 // A cell no larger than this share (percent) of the line's height across,
 // both ways, that meets no symbol of the line reading, is not read alone.
-constexpr int kSpeckShare = 15;
+constexpr int kSpeckSharePercent = 15;
 // A line with a symbol read less surely than this is read a second time,
 // reduced by each of kSecondOpinionScales (a second reduction, 0.8, cost a
 // whole reading more and mended nothing the first did not).
@@ -467,7 +466,7 @@ std::int16_t TesseractJapaneseEngine::readCell(const EngineImage& image, const C
     // A speck that the line reading saw no character in is dust: read alone
     // it came out as a sure "ロ" or "・".
     const int cross = acrossLine(line.rect, line.direction).length();
-    if (cell.width() * 100 <= cross * kSpeckShare && cell.height() * 100 <= cross * kSpeckShare) {
+    if (cell.width() * 100 <= cross * kSpeckSharePercent && cell.height() * 100 <= cross * kSpeckSharePercent) {
       result = unread();
       return kEngineDone;
     }

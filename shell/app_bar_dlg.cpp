@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr const char* kCaption = "アプリケーションの登録";
+constexpr const char* kRegistrationCaption = "アプリケーションの登録";
 
 void refuse(const QString& text) {
-  platform::messageBox(text.toStdString(), platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+  platform::messageBox(text.toStdString(), platform::Buttons::Ok, platform::Icon::Warning, kRegistrationCaption);
 }
 
 QButtonGroup* radiosOf(QWidget* parent, QGroupBox* box, std::initializer_list<const char*> texts) {
@@ -265,7 +265,7 @@ void AppRegistrationDlg::OnDelete() {
   const int row = registeredList_->currentRow();
   if (row < 0) return;
   if (platform::messageBox("登録を削除します。\nよろしいですか？", platform::Buttons::OkCancel, platform::Icon::Question,
-                           kCaption) != platform::Answer::Ok)
+                           kRegistrationCaption) != platform::Answer::Ok)
     return;
   registered_.erase(registered_.begin() + row);
   registeredList_->blockSignals(true);
@@ -284,6 +284,6 @@ void AppRegistrationDlg::OnDelete() {
 
 void AppRegistrationDlg::accept() {
   if (!WriteRegistrations(iniPath_, registered_))
-    platform::messageBox("アプリケーションの登録を保存できませんでした。", platform::Buttons::Ok, platform::Icon::Error, kCaption);
+    platform::messageBox("アプリケーションの登録を保存できませんでした。", platform::Buttons::Ok, platform::Icon::Error, kRegistrationCaption);
   QDialog::accept();
 }

@@ -1,5 +1,6 @@
 #include "shell/desktop_register_dlg.h"
 
+#include "platform/control_name.h"
 #include "shell/file_dialogs.h"
 
 #include "catalogue/file_utilities.h"
@@ -23,7 +24,7 @@ constexpr int kAddId = 10023;
 constexpr int kDeleteId = 10024;
 constexpr int kBrowseId = 10025;
 
-QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+using platform::controlName;
 
 void tell(const char* text) { platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning); }
 

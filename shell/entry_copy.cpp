@@ -18,8 +18,6 @@ namespace entrycopy {
 
 namespace {
 
-std::string fileNameOf(const ItemInfo& item) { return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext; }
-
 std::string join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 bool isFile(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); }
@@ -31,7 +29,7 @@ void removeAll(const std::vector<std::string>& paths) {
 }  // namespace
 
 std::vector<std::string> FileNamesOf(const ItemInfo& item) {
-  std::vector<std::string> names{fileNameOf(item)};
+  std::vector<std::string> names{FileNameOf(item)};
   if (!item.TextExt.empty()) names.push_back(names.front() + "." + item.TextExt);
   return names;
 }
@@ -64,7 +62,7 @@ int CheckEntryCopy(FolderDatabase& source, int kind, int number, FolderDatabase&
   for (const ItemInfo& page : pages) {
     int found = 0, itemNo = 0;
     ShowLastDbError(target.FindItem(page.Title, page.Ext, found, itemNo), false);
-    conflictName = fileNameOf(page);
+    conflictName = FileNameOf(page);
     if (found) return kItemExists;
     if (targetFolder.size() + page.Title.size() + page.Ext.size() + 6 >= static_cast<std::size_t>(kMaxPath))
       return kPathTooLong;

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char* const kCaption = "エクスポート";
+const char* const kExportCaption = "エクスポート";
 const char* const kNoName = "ファイル名を入力して下さい。";
 const char* const kNotFullPath = "ファイル名はフルパスで入力して下さい。";
 const char* const kNoFolder = "入力されたパスが存在しません。\n入力し直して下さい。";
@@ -137,7 +137,7 @@ QString CDlgExport2::CheckTarget(const QString& path) {
 }
 
 void CDlgExport2::refuse(const QString& message) {
-  platform::messageBox(message.toStdString(), platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+  platform::messageBox(message.toStdString(), platform::Buttons::Ok, platform::Icon::Warning, kExportCaption);
 }
 
 void CDlgExport2::accept() {

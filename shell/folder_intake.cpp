@@ -27,7 +27,6 @@ constexpr std::size_t kFolderListBuffer = 65535;
 constexpr const char* kMigrationCaption = "データ移行";
 constexpr const char* kUnexpected = "処理中に予期しないエラーが発生しました。";
 
-bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 void tell(const std::string& text, const std::string& caption = platform::kDefaultCaption) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
@@ -101,7 +100,7 @@ bool CleanImportName(std::string& name, bool& messagePending) {
 
 int CreateImportFolder(std::string& path) {
   std::string free = path;
-  if (exists(free)) {
+  if (platform::pathExists(free)) {
     free = MakeUniqueFileName(path);
     if (free.empty()) {
       tell("フォルダの作成に失敗しました。(1)");
@@ -118,7 +117,7 @@ int CreateImportFolder(std::string& path) {
 
 void RefreshFolderBackup(const std::string& folder) {
   const std::string catalogue = platform::joinPath(folder, "info.mdb");
-  if (!exists(catalogue)) return;
+  if (!platform::pathExists(catalogue)) return;
   platform::copyFileReplacing(catalogue, platform::joinPath(folder, "info.bk"));
 }
 
@@ -350,7 +349,7 @@ std::vector<std::string> KeepEarlierProductFolders(const std::vector<std::string
       missing += "\n" + folder;
       continue;
     }
-    if (exists(platform::joinPath(folder, "info.idd")) && exists(platform::joinPath(folder, "info.sig")))
+    if (platform::pathExists(platform::joinPath(folder, "info.idd")) && platform::pathExists(platform::joinPath(folder, "info.sig")))
       kept.push_back(folder);
   }
   if (!missing.empty()) tell("次のフォルダが見つかりません。" + missing, kMigrationCaption);

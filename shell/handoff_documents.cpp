@@ -4,6 +4,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
@@ -22,14 +23,13 @@ constexpr short kFormatBmp = 6;
 constexpr short kFormatTiff = 28;
 constexpr short kPaletteModeUser = 0x10;
 
-bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 std::string withSlash(const std::string& folder) {
   return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
 // The list file's name: the given one, or a numbered one when that exists.
-std::string freeName(const std::string& path) { return exists(path) ? MakeUniqueFileName(path) : path; }
+std::string freeName(const std::string& path) { return platform::pathExists(path) ? MakeUniqueFileName(path) : path; }
 
 void reportBrokenFile(const std::string& path) {
   platform::messageBox("エラーが発生しました。\nファイル「" + path + "」は壊れています。", platform::Buttons::Ok,
@@ -192,7 +192,7 @@ bool SendToPenwise(CFD3Doc& document, const std::vector<std::string>& paths, con
     return false;
   }
   const std::string appFolder = withSlash(QFileInfo(QString::fromStdString(programPath)).absolutePath().toStdString());
-  if (!exists(appFolder + kHandwritingLauncher))
+  if (!platform::pathExists(appFolder + kHandwritingLauncher))
     QFile::copy(QString::fromStdString(platform::joinPath(platform::programFolder(), kHandwritingLauncher)),
                 QString::fromStdString(appFolder + kHandwritingLauncher));
   const std::string work = workFolderOf(document);

@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace {
-constexpr const char* kCaption = "インポート";
+constexpr const char* kImportCaption = "インポート";
 }
 
 ImportSettings ImportSettingsOf(const KankyoSettings& k) {
@@ -43,7 +43,7 @@ void RunImportCommand(CFD3Doc& doc, QWidget* owner, const KankyoSettings& settin
   const std::string folder = doc.EntryList().GetFolderPath();
   if (folder.empty()) {
     platform::messageBox("インポート先のフォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok,
-                         platform::Icon::Warning, kCaption);
+                         platform::Icon::Warning, kImportCaption);
     return;
   }
   const int room = ImportRoomLeft(doc);
@@ -51,7 +51,7 @@ void RunImportCommand(CFD3Doc& doc, QWidget* owner, const KankyoSettings& settin
     char text[256];
     std::snprintf(text, sizeof text, "このフォルダは登録上限(%d件)を超えました。\n追加登録できません。",
                   doc.importSettings().folderMax);
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kImportCaption);
     return;
   }
   CDlgImport dialog(owner, room);
@@ -82,7 +82,7 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
                               true);
       } catch (...) {
         platform::messageBox("インポート中にエラーが発生しました。\n処理を中断します。", platform::Buttons::Ok,
-                             platform::Icon::Warning, kCaption);
+                             platform::Icon::Warning, kImportCaption);
       }
       batch.AfterFile();
       if (code == 1) ++registered;

@@ -3,6 +3,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
@@ -16,11 +17,10 @@ namespace {
 constexpr const char* kLaunchCaption = "アプリケーションの起動";
 constexpr int kImageLevelImage = 1;
 
-void tell(const std::string& text, const char* caption = kLaunchCaption) {
+void tellLaunch(const std::string& text, const char* caption = kLaunchCaption) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
 }
 
-bool exists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); }
 
 bool isImage(const ItemInfo& page) { return page.ImageLevel == kImageLevelImage; }
 
@@ -60,8 +60,8 @@ Collected collectImages(const std::vector<SelectedDocument>& documents, int limi
       if (limit > 0 && static_cast<int>(out.paths.size()) > limit) break;
       if (!isImage(page)) continue;
       const std::string path = DocumentFileOf(document.folder, page);
-      if (!exists(path)) {
-        tell("ファイルが見つかりません。\n" + path);
+      if (!platform::isRegularFile(path)) {
+        tellLaunch("ファイルが見つかりません。\n" + path);
         continue;
       }
       out.paths.push_back(path);
@@ -93,17 +93,17 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
     return;
   }
   if (FindProgram(application.programPath).isEmpty()) {
-    tell("登録されたアプリケーションを発見できません。\n処理を中断します。");
+    tellLaunch("登録されたアプリケーションを発見できません。\n処理を中断します。");
     return;
   }
   const int count = selection.Count();
   if (count == 0) {
-    tell("文書を選択してください");
+    tellLaunch("文書を選択してください");
     return;
   }
   const int mode = LaunchMode(application.code);
   if (count > 1 && mode == 0) {
-    tell("このアプリケーションは複数のファイルに対応していません");
+    tellLaunch("このアプリケーションは複数のファイルに対応していません");
     return;
   }
   CFD3Doc* document = services.document;
@@ -162,7 +162,7 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
   }
   if (!recognise.empty()) {
     if (!services.recognise) {
-      tell("OCR を実行できないため、アプリケーションを起動できません。");
+      tellLaunch("OCR を実行できないため、アプリケーションを起動できません。");
       return;
     }
     if (services.recognise(recognise)) return;
@@ -175,12 +175,12 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
 void RunBuiltInApplication(int code, const QString& programPath, DocumentSelection& selection,
                            const LaunchServices& services) {
   if (selection.Count() == 0) {
-    tell("文書を選択してください");
+    tellLaunch("文書を選択してください");
     return;
   }
   const auto handOff = [&](HandOffTarget target) {
     if (!selectionHolds(selection, true, false)) {
-      tell("画像がありません。", HandOffName(target));
+      tellLaunch("画像がありません。", HandOffName(target));
       return;
     }
     if (services.document) HandOffSelection(target, selection, *services.document, programPath);
@@ -188,12 +188,12 @@ void RunBuiltInApplication(int code, const QString& programPath, DocumentSelecti
   switch (code) {
     case -1:
       if (!services.printImages && !services.printOthers) {
-        tell("印刷可能なファイルが指定されていません。\nメニューの「ツール／環境設定／印刷」で対象ファイルを指定してください。",
+        tellLaunch("印刷可能なファイルが指定されていません。\nメニューの「ツール／環境設定／印刷」で対象ファイルを指定してください。",
              "印刷");
       } else if (selectionHolds(selection, services.printImages, services.printOthers)) {
         if (services.print) services.print();
       } else {
-        tell("文書を選択してください。", "印刷");
+        tellLaunch("文書を選択してください。", "印刷");
       }
       break;
     case -3:
@@ -201,7 +201,7 @@ void RunBuiltInApplication(int code, const QString& programPath, DocumentSelecti
       break;
     case -4:
       if (!selectionHolds(selection, true, false))
-        tell("画像がありません。", "OCR");
+        tellLaunch("画像がありません。", "OCR");
       else if (services.ocrSelection)
         services.ocrSelection();
       break;
@@ -225,10 +225,10 @@ bool MailSelection(DocumentSelection& selection, CFD3Doc& document) {
     for (const ItemInfo& page : selected.pages) {
       for (const std::string& path : {DocumentFileOf(selected.folder, page), AttachedTextOf(selected.folder, page)}) {
         if (path.empty()) continue;
-        if (exists(path))
+        if (platform::isRegularFile(path))
           files << QString::fromStdString(path);
         else
-          tell("ファイルが見つかりません。\n" + path, "メールの送信");
+          tellLaunch("ファイルが見つかりません。\n" + path, "メールの送信");
       }
     }
   }
@@ -245,20 +245,20 @@ bool HandOffSelection(HandOffTarget target, DocumentSelection& selection, CFD3Do
   switch (target) {
     case HandOffTarget::Cardello:
       if (CFD3App::FindCardApplication() == 0) {
-        tell("Cardello を発見できませんでした。", platform::kDefaultCaption);
+        tellLaunch("Cardello を発見できませんでした。", platform::kDefaultCaption);
         return false;
       }
       break;
     case HandOffTarget::Lumora:
       ocrLevel = CFD3App::FindOcrApplication();
       if (ocrLevel == 0) {
-        tell("Lumora を発見できませんでした。", platform::kDefaultCaption);
+        tellLaunch("Lumora を発見できませんでした。", platform::kDefaultCaption);
         return false;
       }
       break;
     case HandOffTarget::Penwise:
       if (FindProgram(programPath).isEmpty()) {
-        tell("Penwise を発見できませんでした。", platform::kDefaultCaption);
+        tellLaunch("Penwise を発見できませんでした。", platform::kDefaultCaption);
         return false;
       }
       break;
@@ -269,7 +269,7 @@ bool HandOffSelection(HandOffTarget target, DocumentSelection& selection, CFD3Do
   if (!selection.Read(documents)) return false;
   Collected images = collectImages(documents, limit);
   if (images.paths.empty()) {
-    tell("画像データが選択されていません。");
+    tellLaunch("画像データが選択されていません。");
     return false;
   }
   if (limit > 0 && static_cast<int>(images.paths.size()) > limit) {

@@ -1,5 +1,6 @@
 #include "shell/ocr_dialogs.h"
 
+#include "platform/control_name.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
 
@@ -24,7 +25,7 @@ constexpr int kBatchDelayMs = 500;
 constexpr int kHighestDpi = 400;
 constexpr const char* kOcrDialogCaption = "OCRダイアログ";
 
-QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+using platform::controlName;
 
 }  // namespace
 

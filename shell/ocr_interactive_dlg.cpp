@@ -1,5 +1,6 @@
 #include "shell/ocr_interactive_dlg.h"
 
+#include "platform/control_name.h"
 #include "platform/user_interaction.h"
 #include "shell/ocr_dialogs.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "OCRダイアログ";
+constexpr const char* kInteractiveCaption = "OCRダイアログ";
 // The area the page is shown in; the control's window never grows past it.
 constexpr int kViewWidth = 420;
 constexpr int kViewHeight = 540;
@@ -24,7 +25,7 @@ constexpr int kViewHeight = 540;
 constexpr int kWidthSlack = 16;
 constexpr short kSmallest = 16;
 
-QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+using platform::controlName;
 
 QString fileNameOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); }
 
@@ -157,7 +158,7 @@ bool OcrDlg::recognise(int n, bool inBatch) {
   if (recognised(n)) {
     const platform::Answer answer = platform::messageBox(
         "すでに認識結果が存在します。\n上書きしますか。",
-        inBatch ? platform::Buttons::YesNoCancel : platform::Buttons::YesNo, platform::Icon::Question, kCaption);
+        inBatch ? platform::Buttons::YesNoCancel : platform::Buttons::YesNo, platform::Icon::Question, kInteractiveCaption);
     if (answer == platform::Answer::Cancel) return false;
     if (answer != platform::Answer::Yes) return true;  // this image keeps its text
   }
@@ -167,7 +168,7 @@ bool OcrDlg::recognise(int n, bool inBatch) {
   control_.SetShowCancel(1);
   const short areas = control_.RcgNum();
   if (control_.DoRecognize() != 0) {
-    platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+    platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning, kInteractiveCaption);
     return false;
   }
   std::string text = control_.GetOcrResult();
@@ -206,7 +207,7 @@ void OcrDlg::accept() {
     if (!WriteOcrText(path, texts_[n].toStdString())) {
       // The texts stay in the dialog; the user may try again or give up.
       platform::messageBox("テキストファイル「" + path + "」を書き込めませんでした。", platform::Buttons::Ok,
-                           platform::Icon::Warning, kCaption);
+                           platform::Icon::Warning, kInteractiveCaption);
       return;
     }
   }

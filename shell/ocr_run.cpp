@@ -5,6 +5,7 @@
 #include "document/image_engine.h"
 #include "document/ocr_preparation.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
@@ -19,9 +20,8 @@
 
 namespace {
 
-constexpr const char* kCaption = "OCR";
+constexpr const char* kOcrCaption = "OCR";
 
-bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 std::string fileNameOf(const ItemInfo& item) { return item.Title + "." + item.Ext; }
 
@@ -40,7 +40,7 @@ OcrRunSettings OcrRunSettingsOf(const KankyoSettings& kankyo) {
 bool FolderOcrStore::Open() {
   const std::string folder = document_.EntryList().GetFolderPath();
   if (!folder.empty() && document_.OpenFolderDatabase(folder)) return true;
-  platform::messageBox("パスが不正です。(VOS:01)", platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+  platform::messageBox("パスが不正です。(VOS:01)", platform::Buttons::Ok, platform::Icon::Warning, kOcrCaption);
   return false;
 }
 
@@ -85,7 +85,7 @@ bool cutToLimit(std::vector<OcrPage>& pages, int limit) {
   if (pages.size() <= static_cast<std::size_t>(limit)) return true;
   const std::string count = std::to_string(limit);
   if (platform::messageBox("一度には " + count + "画像までしかOCRできません。\n" + count + "画像だけOCRしますか？",
-                           platform::Buttons::OkCancel, platform::Icon::Question, kCaption) != platform::Answer::Ok)
+                           platform::Buttons::OkCancel, platform::Icon::Question, kOcrCaption) != platform::Answer::Ok)
     return false;
   pages.resize(static_cast<std::size_t>(limit));
   return true;
@@ -103,7 +103,7 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask)
   const int today = platform::todayYmd();
   for (const OcrPage& page : pages) {
     const std::string text = OcrTextPathOf(page.prepared);
-    if (!exists(text)) continue;
+    if (!platform::pathExists(text)) continue;
     if (!opened) {
       if (!store.Open()) return stored;
       opened = true;
@@ -111,7 +111,7 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask)
     if (ask && !page.item.TextExt.empty() &&
         platform::messageBox("すでに 文書「 " + fileNameOf(page.item) +
                                  " 」にはテキストファイルが存在します。\n上書きしてもよろしいですか？",
-                             platform::Buttons::OkCancel, platform::Icon::Question, kCaption) != platform::Answer::Ok)
+                             platform::Buttons::OkCancel, platform::Icon::Question, kOcrCaption) != platform::Answer::Ok)
       continue;
     const std::string target = AttachedOcrTextOf(page.folder, page.item);
     const std::string targetName = fileNameOf(page.item) + ".TXT";
@@ -122,11 +122,11 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask)
       case InstallResult::BelongsToOtherDocument:
         platform::messageBox("文書「 " + targetName + " 」があるため、文書「 " + fileNameOf(page.item) +
                                  " 」のテキストファイルを作成できません。",
-                             platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+                             platform::Buttons::Ok, platform::Icon::Warning, kOcrCaption);
         break;
       case InstallResult::Failed:
         platform::messageBox("テキストファイル「" + target + "」を書き込めませんでした。", platform::Buttons::Ok,
-                             platform::Icon::Warning, kCaption);
+                             platform::Icon::Warning, kOcrCaption);
         break;
     }
   }
@@ -145,7 +145,7 @@ bool prepare(std::vector<OcrPage>& pages, CFD3Doc& document, const OcrRunFlags& 
     return true;
   }
   GeneralProgressDlg progress;
-  progress.setWindowTitle(QString::fromUtf8(kCaption));
+  progress.setWindowTitle(QString::fromUtf8(kOcrCaption));
   progress.Create(parent);
   progress.SetMessage(QStringLiteral("OCR準備中..."));
   PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution, [&](int i) {
@@ -213,7 +213,7 @@ OcrRunResult RunOcr(DocumentSelection& selection, OcrTextStore& store, CFD3Doc& 
   std::vector<OcrPage> pages;
   if (!CollectOcrPages(selection, pages, static_cast<std::size_t>(flags.limit))) return result;
   if (pages.empty()) {
-    platform::messageBox("画像データが選択されていません。", platform::Buttons::Ok, platform::Icon::Warning, kCaption);
+    platform::messageBox("画像データが選択されていません。", platform::Buttons::Ok, platform::Icon::Warning, kOcrCaption);
     return result;
   }
   if (!cutToLimit(pages, flags.limit)) return result;

@@ -1,5 +1,6 @@
 #include "shell/progress_dialogs.h"
 
+#include "platform/control_name.h"
 #include "platform/user_interaction.h"
 
 #include "platform/timer_source.h"
@@ -19,7 +20,7 @@
 namespace {
 QPointer<QWidget> gMainWindow;
 
-QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+using platform::controlName;
 }  // namespace
 
 void setProgressMainWindow(QWidget* mainWindow) { gMainWindow = mainWindow; }

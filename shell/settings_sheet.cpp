@@ -306,9 +306,9 @@ class ShowPage : public SettingsPage {
 
 // ---- OCR ------------------------------------------------------------------
 
-class OcrPage : public SettingsPage {
+class OcrSettingsPage : public SettingsPage {
  public:
-  explicit OcrPage(SettingsSheet& sheet)
+  explicit OcrSettingsPage(SettingsSheet& sheet)
       : SettingsPage(sheet),
         program_(this, 10140, {"基本機能", "Lumora v.5.0以降"}),
         language_(this, 10142, {"日本語", "英語", "直前の設定"}),
@@ -675,7 +675,7 @@ SettingsSheet::SettingsSheet(const KankyoSettings& values, int ocrLevel, QWidget
   setWindowTitle(QStringLiteral("環境設定"));
   const std::pair<SettingsPage*, const char*> pages[] = {
       {new ScanPage(*this), "スキャン"}, {new ImagePage(*this), "画像登録"}, {new ShowPage(*this), "表示"},
-      {new OcrPage(*this), "OCR"},       {new PrintPage(*this), "印刷"},     {new TidyUpPage(*this), "文書整理"},
+      {new OcrSettingsPage(*this), "OCR"},       {new PrintPage(*this), "印刷"},     {new TidyUpPage(*this), "文書整理"},
       {new ViewerPage(*this), "ビューワー"}, {new ColorPage(*this), "配色"}};
   for (const auto& [page, title] : pages) {
     pages_.push_back(page);

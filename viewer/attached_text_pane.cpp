@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr const char* kLoadCaption = "付属テキストの読み込み";
-constexpr const char* kSaveCaption = "付属テキストの保存";
+constexpr const char* kTextLoadCaption = "付属テキストの読み込み";
+constexpr const char* kTextSaveCaption = "付属テキストの保存";
 constexpr const char* kTextExtension = "TXT";
 // Far more text than a page holds; a larger file is no attached text.
 constexpr std::size_t kMaxAttachedTextBytes = 64u << 20;
@@ -32,7 +32,7 @@ AttachedTextPane::AttachedTextPane(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void AttachedTextPane::loadFailed(const char* message) {
-  platform::messageBox(message, platform::Buttons::Ok, platform::Icon::Warning, kLoadCaption);
+  platform::messageBox(message, platform::Buttons::Ok, platform::Icon::Warning, kTextLoadCaption);
   setReadOnly(true);
 }
 
@@ -87,7 +87,7 @@ bool AttachedTextPane::Save(ItemInfo& item) {
     const auto sjis = platform::toCp932(lines.toStdString());
     if (!sjis) {
       platform::messageBox("付属テキストにShift-JISで保存できない文字があります。\n付属テキストは保存されません。",
-                           platform::Buttons::Ok, platform::Icon::Warning, kSaveCaption);
+                           platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
       return false;
     }
     QSaveFile out(file);
@@ -97,14 +97,14 @@ bool AttachedTextPane::Save(ItemInfo& item) {
                          out.commit();
     if (!written) {
       platform::messageBox("付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。",
-                           platform::Buttons::Ok, platform::Icon::Warning, kSaveCaption);
+                           platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
       return false;
     }
     if (item.TextExt.empty()) item.TextExt = kTextExtension;
   } else if (!item.TextExt.empty()) {
     if (QFileInfo::exists(file) && !QFile::remove(file)) {
       platform::messageBox("付属テキストファイルを削除できませんでした。", platform::Buttons::Ok,
-                           platform::Icon::Warning, kSaveCaption);
+                           platform::Icon::Warning, kTextSaveCaption);
       return false;
     }
     item.TextExt.clear();

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::array<int, ImageView::kStepCount> kPercent = {6,  9,  12, 16, 20,  25,  30,  40,  50,
                                                              65, 80, 100, 150, 200, 300, 400, 600, 800};
-constexpr const char* kLoadCaption = "画像の読み込み";
+constexpr const char* kImageLoadCaption = "画像の読み込み";
 constexpr short kGrayScalingOn = 2;
 constexpr short kErrorNoMemoryToo = 20003;
 
@@ -102,7 +102,7 @@ void ImageView::beep() {
 // ---- loading --------------------------------------------------------------
 
 void ImageView::loadFailed(const char* message) {
-  platform::messageBox(message, platform::Buttons::Ok, platform::Icon::Warning, kLoadCaption);
+  platform::messageBox(message, platform::Buttons::Ok, platform::Icon::Warning, kImageLoadCaption);
   state_ = kNoImage;
 }
 
@@ -143,7 +143,7 @@ void ImageView::LoadImage(const std::string& folder, const ItemInfo& item) {
     // write anything, but a cleared bit is still the user's intent).
     if (!info.isWritable() || !info.permission(QFileDevice::WriteOwner)) {
       platform::messageBox("画像ファイルが書き込み禁止になっています。\n画像の編集は出来ません。", platform::Buttons::Ok,
-                           platform::Icon::Warning, kLoadCaption);
+                           platform::Icon::Warning, kImageLoadCaption);
       state_ = kReadOnly;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kSaveCaption = "保存";
+constexpr const char* kInfoSaveCaption = "保存";
 constexpr int kLeapYear = 2000;  // stands in for a year still being typed
 
 int sjisBytesOf(std::string_view character) {
@@ -196,11 +196,11 @@ bool InfoPane::Save(ItemInfo& item, std::string& creator, std::string& keyword, 
     const QString y = year_->text(), m = month_->text(), d = day_->text();
     if (y.isEmpty() || m.isEmpty() || d.isEmpty()) {
       platform::messageBox("発行日に入力されていない項目があります。\n保存されません。", platform::Buttons::Ok,
-                           platform::Icon::Warning, kSaveCaption);
+                           platform::Icon::Warning, kInfoSaveCaption);
     } else if (y.toInt() < 100 || y.toInt() > 9999 || m.toInt() < 1 || m.toInt() > 12 || d.toInt() < 1 ||
                d.toInt() > 31) {
       platform::messageBox("発行日に設定できない日付が設定されました。\n保存されません。", platform::Buttons::Ok,
-                           platform::Icon::Warning, kSaveCaption);
+                           platform::Icon::Warning, kInfoSaveCaption);
     } else {
       item.OfficialDate = y.toInt() * 10000 + m.toInt() * 100 + d.toInt();
     }

@@ -10,7 +10,6 @@ namespace platform::imaging {
 namespace {
 
 constexpr int kMaxSide = 65535;
-constexpr std::uint64_t kMaxPixels = 1ull << 28;  // 268 megapixels
 
 std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));

@@ -1,5 +1,7 @@
 #include "platform/imaging/gif_png_readers.h"
 
+#include "platform/byte_order.h"
+
 #include <leptonica/allheaders.h>
 
 #include <gif_lib.h>
@@ -13,7 +15,6 @@
 namespace platform::imaging {
 namespace {
 
-constexpr std::uint64_t kMaxPixels = 1ull << 28;
 
 struct MemoryInput {
   std::span<const std::uint8_t> bytes;
@@ -130,10 +131,6 @@ struct PngImage {
   ~PngImage() { png_image_free(&image); }
 };
 
-std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return (static_cast<std::uint32_t>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-}
-
 }  // namespace
 
 bool pngHasTransparency(std::span<const std::uint8_t> b) {
@@ -142,7 +139,7 @@ bool pngHasTransparency(std::span<const std::uint8_t> b) {
   if (colourType == 4 || colourType == 6) return true;
   std::size_t pos = 8;
   while (pos + 12 <= b.size()) {
-    const std::uint32_t len = be32(b, pos);
+    const std::uint32_t len = platform::loadBe32(&b[pos]);
     const char* type = reinterpret_cast<const char*>(b.data() + pos + 4);
     if (std::memcmp(type, "tRNS", 4) == 0) return true;
     if (std::memcmp(type, "IDAT", 4) == 0 || len > b.size() - pos - 12) return false;

@@ -29,6 +29,10 @@ struct Pix;
 
 namespace platform::imaging {
 
+// The most pixels the readers of outside files decode (268 megapixels): a
+// larger size is taken as a damaged header, not allowed to exhaust memory.
+inline constexpr std::uint64_t kMaxPixels = 1ull << 28;
+
 struct PixDeleter {
   void operator()(Pix* pix) const;
 };

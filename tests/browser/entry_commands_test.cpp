@@ -46,7 +46,7 @@ using cataloguetest::CatalogueRows;
 
 namespace {
 
-constexpr int kToday = 20261224;
+constexpr int kCommandsToday = 20261224;
 
 // A folder of three documents: "alpha.bmp" with an attached text, "taken.bmp"
 // and the stack "束" of two pages (items 3 and 4), and a second stack "別束".
@@ -119,11 +119,11 @@ TEST_F(EntryCommandsTest, ARenamedDocumentTakesItsTextAlongAndRowAndEntryFollow)
   const ItemInfo renamed = item(1);
   EXPECT_EQ(renamed.Title, "beta");
   EXPECT_EQ(renamed.Ext, "bmp");
-  EXPECT_EQ(renamed.LastModifiedDate, kToday);
-  EXPECT_EQ(renamed.LastAccessedDate, kToday);
+  EXPECT_EQ(renamed.LastModifiedDate, kCommandsToday);
+  EXPECT_EQ(renamed.LastAccessedDate, kCommandsToday);
   const DisplayEntry* entry = doc.EntryList().GetAt(index);
   EXPECT_EQ(entry->title, "beta.bmp");
-  EXPECT_EQ(entry->lastModifiedDate, kToday);
+  EXPECT_EQ(entry->lastModifiedDate, kCommandsToday);
   EXPECT_TRUE(boxes.shown().empty()) << "the command tells nobody; the pane shows its result";
 }
 
@@ -133,7 +133,7 @@ TEST_F(EntryCommandsTest, RenamingAStacksPageDatesTheStackAndKeepsItsTitle) {
   EXPECT_TRUE(exists("表紙.bmp"));
   EXPECT_EQ(item(3).Title, "表紙");
   EXPECT_EQ(stack(1).Title, "束");
-  EXPECT_EQ(stack(1).LastModifiedDate, kToday);
+  EXPECT_EQ(stack(1).LastModifiedDate, kCommandsToday);
   EXPECT_EQ(doc.EntryList().GetAt(index)->title, "束");
 }
 
@@ -141,7 +141,7 @@ TEST_F(EntryCommandsTest, ARenamedStackKeepsItsFiles) {
   const int index = entryOf(1, 1);
   ASSERT_EQ(commands.RenameStack(index, "請求").status, CommandStatus::Done);
   EXPECT_EQ(stack(1).Title, "請求");
-  EXPECT_EQ(stack(1).LastAccessedDate, kToday);
+  EXPECT_EQ(stack(1).LastAccessedDate, kCommandsToday);
   EXPECT_EQ(doc.EntryList().GetAt(index)->title, "請求");
   EXPECT_TRUE(exists("page1.bmp"));
 }

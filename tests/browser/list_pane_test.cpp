@@ -39,7 +39,7 @@ using namespace listpane;
 
 namespace {
 
-constexpr int kToday = 20261224;
+constexpr int kListToday = 20261224;
 
 std::string sjisByIconv(const std::string& utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
@@ -322,7 +322,7 @@ TEST_F(ListPaneTest, RenameCodesShowTheirMessagesAndTheEditOpensAgain) {
   ItemInfo item;
   ASSERT_EQ(doc.Database().GetItemInfo(1, item), 0);
   EXPECT_EQ(item.Title, "Alpha");
-  EXPECT_EQ(item.LastModifiedDate, kToday);
+  EXPECT_EQ(item.LastModifiedDate, kListToday);
   EXPECT_EQ(doc.EntryList().GetAt(pane->EntryOfRow(0))->title, "Alpha.bmp");
 }
 

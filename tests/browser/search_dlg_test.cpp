@@ -48,7 +48,7 @@ namespace {
 
 using testsupport::writeFile;
 
-constexpr int kToday = 20260331;
+constexpr int kSearchToday = 20260331;
 
 class Conditions : public ::testing::Test {
  protected:
@@ -116,7 +116,7 @@ TEST_F(Conditions, ValidationTableGivesEachMessageAndItsPage) {
     c.folder = kDesktopName;
     k.change(c);
     std::string message;
-    EXPECT_EQ(CheckSearchConditions(c, root, kToday, message), k.page);
+    EXPECT_EQ(CheckSearchConditions(c, root, kSearchToday, message), k.page);
     if (k.page >= 0) {
       EXPECT_EQ(message, k.message);
     }
@@ -133,7 +133,7 @@ TEST_F(Conditions, DatesAreCompletedBeforeTheyAreChecked) {
   c.endDay = "31";
   std::string message;
   // 1998 lies before the completed start: the order check catches it.
-  EXPECT_EQ(CheckSearchConditions(c, root, kToday, message), 2);
+  EXPECT_EQ(CheckSearchConditions(c, root, kSearchToday, message), 2);
   EXPECT_EQ(c.startYear, "2026");
   EXPECT_EQ(c.startMonth, "3");
   EXPECT_EQ(c.endYear, "1998");
@@ -613,9 +613,9 @@ TEST_F(HitPrinting, PropertiesOfAHitAreReadAndWrittenThroughItsFolder) {
   EXPECT_EQ(creator, "作成者A");
   ItemInfo item;
   ASSERT_TRUE(dlg->database().GetFolderItemInfo(folderNo, 4, item));
-  EXPECT_EQ(item.LastAccessedDate, kToday);
-  EXPECT_EQ(item.LastModifiedDate, kToday);
-  EXPECT_EQ(dlg->hits().GetAt(letter)->lastModifiedDate, kToday);
+  EXPECT_EQ(item.LastAccessedDate, kSearchToday);
+  EXPECT_EQ(item.LastModifiedDate, kSearchToday);
+  EXPECT_EQ(dlg->hits().GetAt(letter)->lastModifiedDate, kSearchToday);
 }
 
 TEST_F(HitPrinting, AHitStacksTitleIsChangedInItsOwnFolder) {
@@ -667,7 +667,7 @@ TEST_F(HitPrinting, AHitStacksPagesAreReorderedInItsOwnFolder) {
   EXPECT_EQ(titles, (std::vector<std::string>{"scan3", "scan1", "scan2"}));
   StackInfo info;
   ASSERT_TRUE(dlg->database().GetFolderStackInfo(folderNo, 1, info));
-  EXPECT_EQ(info.LastModifiedDate, kToday);
+  EXPECT_EQ(info.LastModifiedDate, kSearchToday);
 }
 
 TEST_F(HitPrinting, SelectedHitsAreExportedFromTheirOwnFolder) {

@@ -7,6 +7,7 @@
 #include "catalogue/related_word_dictionary.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ namespace {
 using testsupport::readFile;
 using testsupport::writeFile;
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 std::string record(char tag, const std::string& bytes) {
   return std::string{tag, static_cast<char>(bytes.size() & 0xFF), static_cast<char>(bytes.size() >> 8)} + bytes;
@@ -47,8 +48,8 @@ class RelatedDialogs : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(CreateEmptyRelatedWordDictionary(dir.path(), 100));
     ASSERT_EQ(LoadRelatedWordDictionary(dir.path()), relatedword::kDone);
-    ASSERT_EQ(AddRelatedGroup(sj("自動車,クルマ,カー")), relatedword::kDone);
-    ASSERT_EQ(AddRelatedGroup(sj("自動車,$$車両")), relatedword::kDone);
+    ASSERT_EQ(AddRelatedGroup(sjis("自動車,クルマ,カー")), relatedword::kDone);
+    ASSERT_EQ(AddRelatedGroup(sjis("自動車,$$車両")), relatedword::kDone);
     logPath = dir.file("jf1");
     log = std::fopen(logPath.c_str(), "wb");
     ASSERT_NE(log, nullptr);
@@ -97,7 +98,7 @@ TEST_F(RelatedDialogs, SearchWordsGainRelatedWordsAndTheLastWordStays) {
 }
 
 TEST_F(RelatedDialogs, GroupDialogRefusesTheHeadwordRepeatsAndThe81stWord) {
-  RelatedWordGroupDlg dlg(sj("自動車"), RelatedWordGroupDlg::kCreate, {}, true);
+  RelatedWordGroupDlg dlg(sjis("自動車"), RelatedWordGroupDlg::kCreate, {}, true);
   EXPECT_FALSE(dlg.newButton()->isEnabled());
   EXPECT_TRUE(dlg.overwriteButton()->isHidden());
   dlg.wordEdit()->setText(QStringLiteral("自動車"));
@@ -117,11 +118,11 @@ TEST_F(RelatedDialogs, GroupDialogRefusesTheHeadwordRepeatsAndThe81stWord) {
   dlg.OnRegister(RelatedWordGroupDlg::kCreate);
   const std::string text = dlg.RegistrationText();
   EXPECT_EQ(text.substr(0, 6), "w0,w1,");
-  EXPECT_EQ(text.substr(text.size() - 7), "," + sj("自動車"));  // the headword added last
+  EXPECT_EQ(text.substr(text.size() - 7), "," + sjis("自動車"));  // the headword added last
 }
 
 TEST_F(RelatedDialogs, GroupDialogModifiesALineAndTakesWordsOfAnotherGroup) {
-  RelatedWordGroupDlg dlg(sj("自動車"), RelatedWordGroupDlg::kModify, sj("自動車 / クルマ / カー"), false);
+  RelatedWordGroupDlg dlg(sjis("自動車"), RelatedWordGroupDlg::kModify, sjis("自動車 / クルマ / カー"), false);
   EXPECT_EQ(texts(*dlg.wordList()), (QStringList{"クルマ", "カー"}));
   EXPECT_FALSE(dlg.newButton()->isEnabled());  // no further group allowed
   EXPECT_TRUE(dlg.overwriteButton()->isEnabled());
@@ -160,8 +161,8 @@ TEST_F(RelatedDialogs, ModifyingAGroupWritesHeadwordDeletedAndAddedRecordsInOrde
     return group.result();
   };
   dlg.OnModifyGroup();
-  const std::string text = sj("クルマ,カー,ワゴン,自動車");
-  EXPECT_EQ(logBytes(), record('K', sj("自動車")) + std::string("D\0\0", 3) + record('A', text));
+  const std::string text = sjis("クルマ,カー,ワゴン,自動車");
+  EXPECT_EQ(logBytes(), record('K', sjis("自動車")) + std::string("D\0\0", 3) + record('A', text));
   EXPECT_EQ(texts(*dlg.groupList()), (QStringList{"自動車 / $$車両", "クルマ / カー / ワゴン / 自動車"}));
   EXPECT_TRUE(boxes.texts().empty());
   // A further change of the same headword writes no second headword record.
@@ -173,7 +174,7 @@ TEST_F(RelatedDialogs, ModifyingAGroupWritesHeadwordDeletedAndAddedRecordsInOrde
 }
 
 TEST_F(RelatedDialogs, The33rdGroupIsRefusedAndModifyingCanOnlyOverwrite) {
-  for (int i = 0; i < 30; ++i) ASSERT_EQ(AddRelatedGroup(sj("自動車,g") + std::to_string(i)), relatedword::kDone);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(AddRelatedGroup(sjis("自動車,g") + std::to_string(i)), relatedword::kDone);
   RelatedWordMaintDlg dlg(log, {}, false);
   dlg.headwordEdit()->setText(QStringLiteral("自動車"));
   dlg.OnLookup();
@@ -197,7 +198,7 @@ TEST_F(RelatedDialogs, RepairReplaysTheCumulativeLogOnceAndAChangeEndsTheOffer) 
   ASSERT_TRUE(CreateEmptyRelatedWordDictionary(dir.path(), 100));
   ASSERT_EQ(LoadRelatedWordDictionary(dir.path()), relatedword::kDone);
   const std::string archive = dir.file("jf0");
-  writeFile(archive, record('K', sj("犬")) + record('A', sj("犬,イヌ")));
+  writeFile(archive, record('K', sjis("犬")) + record('A', sjis("犬,イヌ")));
   {
     RelatedWordMaintDlg dlg(log, archive, true);
     EXPECT_TRUE(dlg.repairButton()->isEnabled());
@@ -235,7 +236,7 @@ TEST_F(RelatedDialogs, RepairReplaysTheCumulativeLogOnceAndAChangeEndsTheOffer) 
 
 TEST_F(RelatedDialogs, ADamagedCumulativeLogStopsTheRepairWithItsMessage) {
   const std::string archive = dir.file("jf0");
-  writeFile(archive, record('K', sj("犬")) + std::string("Q\x01\x00z", 4));
+  writeFile(archive, record('K', sjis("犬")) + std::string("Q\x01\x00z", 4));
   RelatedWordMaintDlg dlg(log, archive, true);
   dlg.confirmRunner = [](DictRepairConfirmDlg&) { return int(QDialog::Accepted); };
   dlg.OnRepair();

@@ -31,7 +31,7 @@ namespace {
 const QColor kGrey(128, 128, 128);
 const QColor kLightGrey(192, 192, 192);
 
-QPoint client(const ThumbnailPaneWnd& board, QPoint boardPoint) {
+QPoint boardClient(const ThumbnailPaneWnd& board, QPoint boardPoint) {
   const board::Point s = board.scrollPosition();
   return boardPoint - QPoint(s.x, s.y);
 }
@@ -143,9 +143,9 @@ TEST_F(ThumbnailBoardTest, ThePageCounterStepsThroughTheStackAndBeepsAtTheEnds) 
   addAllTiles(*board);
   board->ArrangeItems(0, 1, 0);
   const QRect counter = board->Tile(0)->pageCounter().rect;
-  QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, client(*board, counter.topLeft() + QPoint(5, 10)));
+  QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, boardClient(*board, counter.topLeft() + QPoint(5, 10)));
   EXPECT_TRUE(source.stackWrites.empty());
-  QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, client(*board, counter.topLeft() + QPoint(95, 10)));
+  QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, boardClient(*board, counter.topLeft() + QPoint(95, 10)));
   ASSERT_EQ(source.stackWrites.size(), 1u);
   EXPECT_EQ(source.stackWrites[0].second, fieldmask::kStackCurPageNo);
   EXPECT_EQ(source.stackWrites[0].first.CurPageNo, 2);
@@ -319,7 +319,7 @@ TEST_F(ThumbnailBoardTest, FramesShowSelectionAndDropTarget) {
   board->SetDropTarget(1);
   const QImage grab = board->viewport()->grab().toImage();
   const auto pixel = [&](int tile, QPoint inside) {
-    return grab.pixelColor(client(*board, board->Tile(tile)->PictureRect().topLeft() + inside));
+    return grab.pixelColor(boardClient(*board, board->Tile(tile)->PictureRect().topLeft() + inside));
   };
   EXPECT_EQ(pixel(0, {0, 0}), QColor(Qt::red));
   EXPECT_EQ(pixel(0, {1, 1}), QColor(Qt::red));
@@ -578,7 +578,7 @@ TEST_F(TitleEditTest, AReadOnlyFileIsNotRenamedAndTheEditorStaysClosed) {
 }
 
 TEST_F(TitleEditTest, AClickOnTheCaptionOfASelectedTileOpensTheEditor) {
-  const QPoint caption = client(*board, board->Tile(0)->lowerCaption().rect().center());
+  const QPoint caption = boardClient(*board, board->Tile(0)->lowerCaption().rect().center());
   QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, caption);
   EXPECT_TRUE(board->Tile(0)->IsSelected());
   EXPECT_EQ(board->openTitleEdit(), nullptr) << "the first click selects";

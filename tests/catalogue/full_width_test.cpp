@@ -1,6 +1,7 @@
 #include "catalogue/full_width.h"
 
 #include "platform/sjis_codec.h"
+#include "tests/support/sjis_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 struct Case {
   const char* name;
@@ -28,19 +29,19 @@ TEST_P(ToFullWidthTable, Converts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToFullWidthTable,
     ::testing::Values(
-        Case{"ascii_keeps_case", "aZ09", sj("ａＺ０９")},
-        Case{"ascii_specials", "\"'\\`~-", sj("”’￥｀￣－")},
-        Case{"tab_and_space", "\t ", sj("　　")},
-        Case{"voiced_pairs", sj("ｶﾞｺﾞﾄﾞﾊﾟﾎﾟｳﾞ"), sj("ガゴドパポヴ")},
-        Case{"voicing_mark_alone", sj("ｱﾞ"), sj("ア゛")},
-        Case{"long_sound_after_katakana", sj("ｱｰｶ-"), sj("アーカー")},
-        Case{"long_sound_after_double_byte_katakana", sj("ア") + sj("ｰ"), sj("アー")},
-        Case{"long_sound_without_katakana", sj("ｰa-"), sj("－ａ－")},
-        Case{"long_sound_after_long_sound", sj("ｱｰｰ"), sj("アー－")},
-        Case{"punctuation_kana", sj("｡｢｣､･ｦﾝ"), sj("。「」、・ヲン")},
-        Case{"double_byte_copied", sj("漢字ｶﾅ"), sj("漢字カナ")},
+        Case{"ascii_keeps_case", "aZ09", sjis("ａＺ０９")},
+        Case{"ascii_specials", "\"'\\`~-", sjis("”’￥｀￣－")},
+        Case{"tab_and_space", "\t ", sjis("　　")},
+        Case{"voiced_pairs", sjis("ｶﾞｺﾞﾄﾞﾊﾟﾎﾟｳﾞ"), sjis("ガゴドパポヴ")},
+        Case{"voicing_mark_alone", sjis("ｱﾞ"), sjis("ア゛")},
+        Case{"long_sound_after_katakana", sjis("ｱｰｶ-"), sjis("アーカー")},
+        Case{"long_sound_after_double_byte_katakana", sjis("ア") + sjis("ｰ"), sjis("アー")},
+        Case{"long_sound_without_katakana", sjis("ｰa-"), sjis("－ａ－")},
+        Case{"long_sound_after_long_sound", sjis("ｱｰｰ"), sjis("アー－")},
+        Case{"punctuation_kana", sjis("｡｢｣､･ｦﾝ"), sjis("。「」、・ヲン")},
+        Case{"double_byte_copied", sjis("漢字ｶﾅ"), sjis("漢字カナ")},
         Case{"bytes_without_form_copied", std::string("\x80\x01", 2), std::string("\x80\x01", 2)},
-        Case{"cut_lead_byte_copied", std::string("a\x88", 2), sj("ａ") + "\x88"}),
+        Case{"cut_lead_byte_copied", std::string("a\x88", 2), sjis("ａ") + "\x88"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

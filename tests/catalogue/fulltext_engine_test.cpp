@@ -4,6 +4,7 @@
 #include "catalogue/fulltext_engine.h"
 
 #include "platform/sjis_codec.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 
 using namespace fulltext;
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 class Engine : public ::testing::Test {
  protected:
@@ -66,7 +67,7 @@ TEST_F(Engine, LaterBlockKeepsTheCharacterBoundaries) {
   // of block 1 must not start on one.
   const std::string text = "x" + [] {
     std::string s;
-    for (int i = 0; i < 20000; ++i) s += sj("ア");
+    for (int i = 0; i < 20000; ++i) s += sjis("ア");
     return s;
   }();
   EXPECT_EQ(Find(text, "A"), 0);
@@ -81,7 +82,7 @@ TEST_F(Engine, EmptyAndMissingFilesAreNoHits) {
 }
 
 TEST_F(Engine, LineBreaksInsideAWordAreIgnored) {
-  EXPECT_EQ(Find(sj("東京\r\n都庁"), sj("東京都庁")), 1);
+  EXPECT_EQ(Find(sjis("東京\r\n都庁"), sjis("東京都庁")), 1);
 }
 
 struct VariantCase {
@@ -105,18 +106,18 @@ TEST_P(Variants, FindOrNot) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, Variants,
     ::testing::Values(
-        VariantCase{"full_width_text_half_width_term", sj("ＡＢＣ"), "ABC", 1, 0, 1},
-        VariantCase{"full_width_off", sj("ＡＢＣ"), "ABC", 0, 0, 0},
-        VariantCase{"half_width_kana_text", sj("ｱｲｳｶﾞ"), sj("アイウガ"), 1, 0, 1},
-        VariantCase{"full_width_term_half_width_ascii_text", "xyz", sj("ｘｙｚ"), 1, 0, 1},
+        VariantCase{"full_width_text_half_width_term", sjis("ＡＢＣ"), "ABC", 1, 0, 1},
+        VariantCase{"full_width_off", sjis("ＡＢＣ"), "ABC", 0, 0, 0},
+        VariantCase{"half_width_kana_text", sjis("ｱｲｳｶﾞ"), sjis("アイウガ"), 1, 0, 1},
+        VariantCase{"full_width_term_half_width_ascii_text", "xyz", sjis("ｘｙｚ"), 1, 0, 1},
         VariantCase{"upper_text_lower_term", "ABC", "abc", 0, 1, 1},
         VariantCase{"case_off", "ABC", "abc", 0, 0, 0},
         VariantCase{"capitalised", "Tokyo", "TOKYO", 0, 1, 1},
-        VariantCase{"full_width_letters_fold", sj("ａｂｃ"), sj("ＡＢＣ"), 0, 1, 1},
-        VariantCase{"small_kana_in_text", sj("キャノン"), sj("キヤノン"), 0, 1, 1},
-        VariantCase{"large_kana_in_text", sj("キヤノン"), sj("キャノン"), 0, 1, 1},
-        VariantCase{"small_kana_off", sj("キャノン"), sj("キヤノン"), 0, 0, 0},
-        VariantCase{"half_width_small_tsu", sj("ｶｯﾄ"), sj("ｶﾂﾄ"), 0, 1, 1}),
+        VariantCase{"full_width_letters_fold", sjis("ａｂｃ"), sjis("ＡＢＣ"), 0, 1, 1},
+        VariantCase{"small_kana_in_text", sjis("キャノン"), sjis("キヤノン"), 0, 1, 1},
+        VariantCase{"large_kana_in_text", sjis("キヤノン"), sjis("キャノン"), 0, 1, 1},
+        VariantCase{"small_kana_off", sjis("キャノン"), sjis("キヤノン"), 0, 0, 0},
+        VariantCase{"half_width_small_tsu", sjis("ｶｯﾄ"), sjis("ｶﾂﾄ"), 0, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Engine, VariantsAreOrderedLongestFirst) {
@@ -133,13 +134,13 @@ TEST_F(Engine, ParseFailureRegistersNothing) {
 
 TEST_F(Engine, FuzzyComparisonFindsNearSpellingsBySimilarity) {
   engine.SetSearchParameter(0, 0, 128, 3, 0, 0, 70);
-  EXPECT_EQ(Find(sj("これは東京の都庁です"), sj("東京都庁")), 1);
+  EXPECT_EQ(Find(sjis("これは東京の都庁です"), sjis("東京都庁")), 1);
   EXPECT_EQ(record.score, 100);
-  EXPECT_EQ(Find(sj("これは東京の都です"), sj("東京都庁")), 1);
+  EXPECT_EQ(Find(sjis("これは東京の都です"), sjis("東京都庁")), 1);
   EXPECT_EQ(record.score, 75);
-  EXPECT_EQ(Find(sj("大阪府庁です"), sj("東京都庁")), 0);
+  EXPECT_EQ(Find(sjis("大阪府庁です"), sjis("東京都庁")), 0);
   engine.SetSearchParameter(0, 0, 128, 3, 0, 0, 100);
-  EXPECT_EQ(Find(sj("これは東京の都です"), sj("東京都庁")), 0);
+  EXPECT_EQ(Find(sjis("これは東京の都です"), sjis("東京都庁")), 0);
 }
 
 TEST_F(Engine, OtherSlotsMustOccurInTheSameLine) {
@@ -225,10 +226,10 @@ namespace {
 // for each kind of term, both variant settings and a fuzzy similarity.
 TEST_F(Engine, TextInMemoryIsScannedAsTheFileIs) {
   std::mt19937 random(11);
-  const std::vector<std::string> pieces = {sj("研修"), sj("研"), sj("修"), sj("あ"), sj("ｹﾝｼｭｳ"), "\r\n",
-                                           "x",       "X",     sj("会議室"), sj("ソフト"), "\x89"};
-  const std::vector<std::string> expressions = {sj("*研修*"), sj("\"研修\""), sj("研修*"), sj("*研修"),
-                                                sj("*会議室* #or# *ソフト*"), "*x*", sj("*ケンシュウ*")};
+  const std::vector<std::string> pieces = {sjis("研修"), sjis("研"), sjis("修"), sjis("あ"), sjis("ｹﾝｼｭｳ"), "\r\n",
+                                           "x",       "X",     sjis("会議室"), sjis("ソフト"), "\x89"};
+  const std::vector<std::string> expressions = {sjis("*研修*"), sjis("\"研修\""), sjis("研修*"), sjis("*研修"),
+                                                sjis("*会議室* #or# *ソフト*"), "*x*", sjis("*ケンシュウ*")};
   int found = 0;
   int scans = 0;
   for (int round = 0; round < 60; ++round) {
@@ -240,7 +241,7 @@ TEST_F(Engine, TextInMemoryIsScannedAsTheFileIs) {
       if ((border - text.size() < 300 && random() % 16 == 0) || random() % 2000 == 0)
         text += pieces[random() % pieces.size()];
       else
-        text += sj("か");
+        text += sjis("か");
     }
     const std::string path = dir.file("t.txt");
     testsupport::writeFile(path, text);

@@ -4,6 +4,7 @@
 #include "catalogue/fulltext_query.h"
 
 #include "platform/sjis_codec.h"
+#include "tests/support/sjis_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 using namespace fulltext;
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 std::string joinedTerms(int count) {
   std::string e;
@@ -66,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "00R01", {}},
         ParseCase{"term_of_130_bytes_then_operator", std::string(130, 'x') + " #OR# b", kSyntaxError,
                   "", {}},
-        ParseCase{"term_of_131_bytes_at_the_end", std::string(129, 'x') + sj("あ"), kParsed, "00", {}},
+        ParseCase{"term_of_131_bytes_at_the_end", std::string(129, 'x') + sjis("あ"), kParsed, "00", {}},
         ParseCase{"phrase_of_128_bytes", "\"" + std::string(128, 'x') + "\"", kParsed, "00", {}},
         ParseCase{"phrase_of_129_bytes", "\"" + std::string(129, 'x') + "\"", kSyntaxError, "", {}},
         ParseCase{"lone_star", "*", kLoneWildcard, "", {}},
         ParseCase{"star_kinds_are_stripped", "*ab* #or# ab* #or# *ab", kParsed, "00R01R02",
                   {"ab", "ab", "ab"}},
         ParseCase{"dollar_terms_are_removed", "$$x #or# y", kParsed, "00R01", {"y"}},
-        ParseCase{"operator_before_lead_byte", "a #OR#" + sj("あ"), kParsed, "00R01", {}}),
+        ParseCase{"operator_before_lead_byte", "a #OR#" + sjis("あ"), kParsed, "00R01", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TermKinds, MarksGiveKinds) {
@@ -117,17 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"whole_word_alone", "x abc y", "abc", kWholeWord, true},
         AcceptCase{"whole_word_letter_before", "xabc", "abc", kWholeWord, false},
         AcceptCase{"whole_word_letter_after", "abcd", "abc", kWholeWord, false},
-        AcceptCase{"whole_word_hiragana_after", "abc" + sj("です"), "abc", kWholeWord, true},
-        AcceptCase{"whole_word_kanji_inside_kanji", sj("東京都"), sj("京"), kWholeWord, false},
+        AcceptCase{"whole_word_hiragana_after", "abc" + sjis("です"), "abc", kWholeWord, true},
+        AcceptCase{"whole_word_kanji_inside_kanji", sjis("東京都"), sjis("京"), kWholeWord, false},
         AcceptCase{"whole_word_digits_are_their_own_class", "abc123", "abc", kWholeWord, true},
         AcceptCase{"start_matches_start_of_longer_word", "abcdef", "abc", kWordStart, true},
         AcceptCase{"start_not_after_a_letter", "xabcdef", "abc", kWordStart, false},
         AcceptCase{"end_matches_end_of_word", "xxabc.", "abc", kWordEnd, true},
         AcceptCase{"end_not_before_a_letter", "xxabcd", "abc", kWordEnd, false},
         AcceptCase{"anywhere_inside_a_word", "xabcx", "abc", kAnywhere, true},
-        AcceptCase{"katakana_long_sound_is_katakana", sj("データー"), sj("データ"), kWholeWord, false},
-        AcceptCase{"double_byte_never_matches_across_characters", sj("ア") + "A", "A", kAnywhere, true},
-        AcceptCase{"trail_byte_is_not_a_start", sj("ア"), "A", kAnywhere, false}),
+        AcceptCase{"katakana_long_sound_is_katakana", sjis("データー"), sjis("データ"), kWholeWord, false},
+        AcceptCase{"double_byte_never_matches_across_characters", sjis("ア") + "A", "A", kAnywhere, true},
+        AcceptCase{"trail_byte_is_not_a_start", sjis("ア"), "A", kAnywhere, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchTermAt, PassesOverIgnoredBytesInsideAMatchOnly) {
@@ -150,17 +151,17 @@ TEST(CharClass, Table) {
   const auto cls = [](const std::string& s) {
     return CharClass(reinterpret_cast<const unsigned char*>(s.data()), s.size());
   };
-  EXPECT_EQ(cls(sj("あ")), 0);
-  EXPECT_EQ(cls(sj("ア")), 1);
-  EXPECT_EQ(cls(sj("ー")), 1);
-  EXPECT_EQ(cls(sj("亜")), 2);
-  EXPECT_EQ(cls(sj("々")), 2);
-  EXPECT_EQ(cls(sj("Ａ")), 3);
-  EXPECT_EQ(cls(sj("＿Ａ")), 3);
-  EXPECT_EQ(cls(sj("＿")), 5);
-  EXPECT_EQ(cls(sj("０")), 4);
-  EXPECT_EQ(cls(sj("、")), 5);
-  EXPECT_EQ(cls(sj("ｱ")), 11);
+  EXPECT_EQ(cls(sjis("あ")), 0);
+  EXPECT_EQ(cls(sjis("ア")), 1);
+  EXPECT_EQ(cls(sjis("ー")), 1);
+  EXPECT_EQ(cls(sjis("亜")), 2);
+  EXPECT_EQ(cls(sjis("々")), 2);
+  EXPECT_EQ(cls(sjis("Ａ")), 3);
+  EXPECT_EQ(cls(sjis("＿Ａ")), 3);
+  EXPECT_EQ(cls(sjis("＿")), 5);
+  EXPECT_EQ(cls(sjis("０")), 4);
+  EXPECT_EQ(cls(sjis("、")), 5);
+  EXPECT_EQ(cls(sjis("ｱ")), 11);
   EXPECT_EQ(cls("a"), 13);
   EXPECT_EQ(cls("7"), 14);
   EXPECT_EQ(cls("-"), 15);

@@ -6,6 +6,7 @@
 #include "catalogue/office_archive_text.h"
 
 #include "platform/sjis_codec.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <QFont>
@@ -26,7 +27,7 @@ namespace {
 using testsupport::fileExists;
 using testsupport::writeFile;
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 std::size_t officeMemberLimit() { return officetext::kMaxMemberBytes; }
 
 ItemInfo item(const std::string& title, const std::string& ext, int imageLevel, int fullTextLevel,
@@ -74,7 +75,7 @@ TEST(FulltextInit, RefusesAnEmptyOrTooLongLibraryFolder) {
 }
 
 TEST_F(Fulltext, AttachedTextOfAnImageIsSearchedAndKept) {
-  writeFile(dir.file("p.bmp.TXT"), sj("請求書の金額"));
+  writeFile(dir.file("p.bmp.TXT"), sjis("請求書の金額"));
   ASSERT_TRUE(search.RegisterString({"金額"}, fulltextmode::kContains));
   EXPECT_EQ(Hit(item("p", "bmp", 1, 1, "TXT")), 1);
   EXPECT_TRUE(fileExists(dir.file("p.bmp.TXT")));
@@ -89,7 +90,7 @@ TEST_F(Fulltext, ImageWithoutTextIsNeverAHit) {
 }
 
 TEST_F(Fulltext, DocumentItselfAtLevelThree) {
-  writeFile(dir.file("memo.txt"), sj("会議の議事録"));
+  writeFile(dir.file("memo.txt"), sjis("会議の議事録"));
   ASSERT_TRUE(search.RegisterString({"議事録"}, fulltextmode::kContains));
   EXPECT_EQ(Hit(item("memo", "txt", 0, 3)), 1);
   EXPECT_TRUE(fileExists(dir.file("memo.txt")));

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 using testsupport::readFile;
 using testsupport::writeFile;
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 std::int32_t int32At(const std::string& bytes, std::size_t offset) {
   std::uint32_t v = 0;
@@ -108,21 +109,21 @@ TEST_F(RelatedWordDictionary, EmptyDictionaryHasTheFileLayout) {
 TEST_F(RelatedWordDictionary, AddWritesPostingsAndScrambledRecord) {
   open();
   const std::string emptyBody = bdy();
-  ASSERT_EQ(AddRelatedGroup(sj("自動車, クルマ,ｶｰ")), 1);
+  ASSERT_EQ(AddRelatedGroup(sjis("自動車, クルマ,ｶｰ")), 1);
   const std::string i = idx(), b = bdy();
   EXPECT_EQ(int32At(i, 12), 1);
   // 自 動 車 ク ル マ カ: seven blocks of 30 entries; "ー" gets none, and
   // the half-width long-sound mark after a katakana is "ー".
   EXPECT_EQ(int32At(i, 0), 65552 + 7 * (3 + 30) * 4);
   EXPECT_EQ(i.size(), static_cast<std::size_t>(int32At(i, 0)));
-  const Posting first = postingOf(i, sj("自"));
-  EXPECT_EQ(int32At(i, 16 + 4 * slotOf(sj("自"))), 65552);
+  const Posting first = postingOf(i, sjis("自"));
+  EXPECT_EQ(int32At(i, 16 + 4 * slotOf(sjis("自"))), 65552);
   EXPECT_EQ(first.capacity, 30);
   EXPECT_EQ(first.free, 29);
   EXPECT_EQ(first.count, 1);
   EXPECT_EQ(first.groups, std::vector<std::int32_t>(30, 0));
-  EXPECT_EQ(postingOf(i, sj("カ")).count, 1);
-  EXPECT_EQ(int32At(i, 16 + 4 * slotOf(sj("ー"))), 0);
+  EXPECT_EQ(postingOf(i, sjis("カ")).count, 1);
+  EXPECT_EQ(int32At(i, 16 + 4 * slotOf(sjis("ー"))), 0);
 
   const auto headerEnd = static_cast<std::int32_t>(emptyBody.size());
   EXPECT_EQ(int32At(b, 4), headerEnd);
@@ -136,11 +137,11 @@ TEST_F(RelatedWordDictionary, AddWritesPostingsAndScrambledRecord) {
 TEST_F(RelatedWordDictionary, FullPostingBlockMovesToTheEndAndGrows) {
   open();
   for (int n = 0; n < 31; ++n)
-    ASSERT_EQ(AddRelatedGroup(sj("山,") + sj("語" + std::string(1, static_cast<char>('a' + n % 26))) +
+    ASSERT_EQ(AddRelatedGroup(sjis("山,") + sjis("語" + std::string(1, static_cast<char>('a' + n % 26))) +
                               std::string(static_cast<std::size_t>(n / 26), 'z')),
               1);
   const std::string i = idx();
-  const Posting p = postingOf(i, sj("山"));
+  const Posting p = postingOf(i, sjis("山"));
   EXPECT_EQ(p.capacity, 45);
   EXPECT_EQ(p.count, 31);
   EXPECT_EQ(p.free, 14);
@@ -148,7 +149,7 @@ TEST_F(RelatedWordDictionary, FullPostingBlockMovesToTheEndAndGrows) {
   EXPECT_EQ(p.groups[31], 0);
   // The copy went to the end of the file; the full block stays where it was.
   // 28 blocks of 30 entries were written before it: 山, 語 and ａ to ｚ.
-  EXPECT_EQ(int32At(i, 16 + 4 * slotOf(sj("山"))), 65552 + 28 * (3 + 30) * 4);
+  EXPECT_EQ(int32At(i, 16 + 4 * slotOf(sjis("山"))), 65552 + 28 * (3 + 30) * 4);
   EXPECT_EQ(int32At(i, 65552), 30);
   EXPECT_EQ(int32At(i, 65552 + 4), 0);
   EXPECT_EQ(int32At(i, 65552 + 8), 30);
@@ -167,46 +168,46 @@ TEST_F(RelatedWordDictionary, AddFailingAtAnyWriteLosesNoGroup) {
     ASSERT_TRUE(CreateEmptyRelatedWordDictionary(dir.path(), capacity()));
     ASSERT_EQ(LoadRelatedWordDictionary(dir.path()), relatedword::kDone);
     for (int n = 0; n < 30; ++n)
-      ASSERT_EQ(AddRelatedGroup(sj("山,語" + std::string(1, static_cast<char>('a' + n % 26)) +
+      ASSERT_EQ(AddRelatedGroup(sjis("山,語" + std::string(1, static_cast<char>('a' + n % 26)) +
                                    std::string(static_cast<std::size_t>(n / 26), 'z'))),
                 relatedword::kDone);
     relatedword::FailWritesAfter(writes);
-    const bool added = AddRelatedGroup(sj("山,川")) == relatedword::kDone;
+    const bool added = AddRelatedGroup(sjis("山,川")) == relatedword::kDone;
     relatedword::FailWritesAfter(-1);
-    ASSERT_EQ(AddRelatedGroup(sj("海,空")), relatedword::kDone) << "after " << writes << " writes";
-    EXPECT_EQ(LookupRelatedWords(sj("山")), added ? 31 : 30) << "after " << writes << " writes";
-    EXPECT_EQ(LookupRelatedWords(sj("語a")), 1) << "after " << writes << " writes";
-    EXPECT_EQ(LookupRelatedWords(sj("川")), added ? 1 : 0) << "after " << writes << " writes";
-    EXPECT_EQ(LookupRelatedWords(sj("海")), 1) << "after " << writes << " writes";
+    ASSERT_EQ(AddRelatedGroup(sjis("海,空")), relatedword::kDone) << "after " << writes << " writes";
+    EXPECT_EQ(LookupRelatedWords(sjis("山")), added ? 31 : 30) << "after " << writes << " writes";
+    EXPECT_EQ(LookupRelatedWords(sjis("語a")), 1) << "after " << writes << " writes";
+    EXPECT_EQ(LookupRelatedWords(sjis("川")), added ? 1 : 0) << "after " << writes << " writes";
+    EXPECT_EQ(LookupRelatedWords(sjis("海")), 1) << "after " << writes << " writes";
     if (added) break;
   }
 }
 
 TEST_F(RelatedWordDictionary, LookupFollowsConversionAndWildcardRules) {
   open();
-  ASSERT_EQ(AddRelatedGroup(sj("自動車,クルマ,ｶｰ")), 1);              // 0
+  ASSERT_EQ(AddRelatedGroup(sjis("自動車,クルマ,ｶｰ")), 1);              // 0
   ASSERT_EQ(AddRelatedGroup("abc,xyz"), 1);                             // 1
-  ASSERT_EQ(AddRelatedGroup(sj("ａｂｃ,ｑｑ")), 1);                   // 2
+  ASSERT_EQ(AddRelatedGroup(sjis("ａｂｃ,ｑｑ")), 1);                   // 2
   ASSERT_EQ(AddRelatedGroup("ABC,UPPER"), 1);                           // 3
-  ASSERT_EQ(AddRelatedGroup(sj("$$旧字,新字")), 1);                     // 4
-  ASSERT_EQ(AddRelatedGroup(sj("自動,オート")), 1);                     // 5
+  ASSERT_EQ(AddRelatedGroup(sjis("$$旧字,新字")), 1);                     // 4
+  ASSERT_EQ(AddRelatedGroup(sjis("自動,オート")), 1);                     // 5
 
   struct Row {
     std::string headword;
     std::vector<std::vector<std::string>> groups;
   };
   const std::vector<Row> rows = {
-      {sj("クルマ"), {{"自動車", "クルマ", "カー"}}},
-      {sj("ｶｰ"), {{"自動車", "クルマ", "カー"}}},
-      {sj("ｸﾙﾏ"), {{"自動車", "クルマ", "カー"}}},
-      {sj("*クルマ*"), {{"*自動車*", "*クルマ*", "*カー*"}}},
-      {sj("クルマ*"), {{"自動車*", "クルマ*", "カー*"}}},
-      {sj("*クルマ"), {{"*自動車", "*クルマ", "*カー"}}},
+      {sjis("クルマ"), {{"自動車", "クルマ", "カー"}}},
+      {sjis("ｶｰ"), {{"自動車", "クルマ", "カー"}}},
+      {sjis("ｸﾙﾏ"), {{"自動車", "クルマ", "カー"}}},
+      {sjis("*クルマ*"), {{"*自動車*", "*クルマ*", "*カー*"}}},
+      {sjis("クルマ*"), {{"自動車*", "クルマ*", "カー*"}}},
+      {sjis("*クルマ"), {{"*自動車", "*クルマ", "*カー"}}},
       {"abc", {{"ａｂｃ", "ｘｙｚ"}, {"ａｂｃ", "ｑｑ"}}},  // not the upper-case group
-      {sj("自動"), {{"自動", "オート"}}},                      // whole words only
-      {sj("旧字"), {{"$$旧字", "新字"}}},
-      {sj("クルミ"), {}},  // ミ occurs in no group
-      {sj("ーカ"), {}},    // "ー" first adds no condition
+      {sjis("自動"), {{"自動", "オート"}}},                      // whole words only
+      {sjis("旧字"), {{"$$旧字", "新字"}}},
+      {sjis("クルミ"), {}},  // ミ occurs in no group
+      {sjis("ーカ"), {}},    // "ー" first adds no condition
       {"*", {}},
       {"**", {}},
       {std::string(61, 'a'), {}},
@@ -224,32 +225,32 @@ TEST_F(RelatedWordDictionary, LookupFollowsConversionAndWildcardRules) {
 
 TEST_F(RelatedWordDictionary, LookupReturnsTheLowest32Groups) {
   open();
-  for (int n = 0; n < 34; ++n) ASSERT_EQ(AddRelatedGroup(sj("海,海" + std::to_string(n))), 1);
-  ASSERT_EQ(LookupRelatedWords(sj("海")), 32);
+  for (int n = 0; n < 34; ++n) ASSERT_EQ(AddRelatedGroup(sjis("海,海" + std::to_string(n))), 1);
+  ASSERT_EQ(LookupRelatedWords(sjis("海")), 32);
   EXPECT_EQ(wordsOf(31), (std::vector<std::string>{"海", "海３１"}));
 }
 
 TEST_F(RelatedWordDictionary, DeleteMarksTheRecordAndHidesTheGroup) {
   open();
-  ASSERT_EQ(AddRelatedGroup(sj("花,フラワー")), 1);
-  ASSERT_EQ(AddRelatedGroup(sj("花,華")), 1);
-  ASSERT_EQ(LookupRelatedWords(sj("花")), 2);
+  ASSERT_EQ(AddRelatedGroup(sjis("花,フラワー")), 1);
+  ASSERT_EQ(AddRelatedGroup(sjis("花,華")), 1);
+  ASSERT_EQ(LookupRelatedWords(sjis("花")), 2);
   const std::int16_t length = recordOf(bdy(), 0).first;
   EXPECT_EQ(DeleteRelatedGroup(0), 1);
   EXPECT_EQ(recordOf(bdy(), 0).first, -length);
   EXPECT_EQ(DeleteRelatedGroup(0), 0);  // already deleted
   EXPECT_EQ(DeleteRelatedGroup(2), 0);  // outside the found list
-  ASSERT_EQ(LookupRelatedWords(sj("花")), 1);
+  ASSERT_EQ(LookupRelatedWords(sjis("花")), 1);
   EXPECT_EQ(wordsOf(0), (std::vector<std::string>{"花", "華"}));
   // Postings stay: the index still names the deleted group.
-  EXPECT_EQ(postingOf(idx(), sj("花")).count, 2);
+  EXPECT_EQ(postingOf(idx(), sjis("花")).count, 2);
 }
 
 TEST_F(RelatedWordDictionary, AddRefusesBadGroups) {
   open();
   const std::string before = idx() + bdy();
-  EXPECT_EQ(AddRelatedGroup(sj("ひとつ")), 0);
-  EXPECT_EQ(AddRelatedGroup(sj(",,ひとつ,,")), 0);
+  EXPECT_EQ(AddRelatedGroup(sjis("ひとつ")), 0);
+  EXPECT_EQ(AddRelatedGroup(sjis(",,ひとつ,,")), 0);
   EXPECT_EQ(AddRelatedGroup(""), 0);
   EXPECT_EQ(AddRelatedGroup(std::string(10240, 'a')), 0);
   EXPECT_EQ(AddRelatedGroup(std::string(62, 'a') + ",b"), 0);  // wider than 60 and more text
@@ -264,8 +265,8 @@ TEST_F(RelatedWordDictionary, AddRefusesBadGroups) {
 TEST_F(RelatedWordDictionary, NotLoadedOperationsDoNothing) {
   std::uint8_t plain = 0;
   std::string word;
-  EXPECT_EQ(LookupRelatedWords(sj("花")), 0);
-  EXPECT_EQ(AddRelatedGroup(sj("花,華")), 0);
+  EXPECT_EQ(LookupRelatedWords(sjis("花")), 0);
+  EXPECT_EQ(AddRelatedGroup(sjis("花,華")), 0);
   EXPECT_EQ(DeleteRelatedGroup(0), 0);
   EXPECT_EQ(GetRelatedGroup(0, plain, word), 0);
   EXPECT_EQ(GetNextRelatedWord(plain, word), 0);
@@ -277,9 +278,9 @@ class SmallRelatedWordDictionary : public RelatedWordDictionary {
 
 TEST_F(SmallRelatedWordDictionary, FullDictionaryRefusesWithMinusTwo) {
   open();
-  EXPECT_EQ(AddRelatedGroup(sj("一,壱")), 1);
-  EXPECT_EQ(AddRelatedGroup(sj("二,弐")), 1);
-  EXPECT_EQ(AddRelatedGroup(sj("三,参")), -2);
+  EXPECT_EQ(AddRelatedGroup(sjis("一,壱")), 1);
+  EXPECT_EQ(AddRelatedGroup(sjis("二,弐")), 1);
+  EXPECT_EQ(AddRelatedGroup(sjis("三,参")), -2);
   EXPECT_EQ(int32At(idx(), 12), 2);
 }
 
@@ -315,7 +316,7 @@ TEST_F(RelatedWordDictionary, LoadFailuresReportAndLeaveTheFlagClear) {
     EXPECT_EQ(OpenRelatedWordDictionary(fresh.path()), c.code);
     EXPECT_FALSE(RelatedWordDictionaryOpened());
     EXPECT_EQ(recorder.texts(), std::vector<std::string>{c.message});
-    EXPECT_EQ(LookupRelatedWords(sj("花")), 0);
+    EXPECT_EQ(LookupRelatedWords(sjis("花")), 0);
   }
 }
 
@@ -360,7 +361,7 @@ TEST_F(RelatedWordDictionary, LogHeldElsewhereStartsWithoutLog) {
   EXPECT_EQ(recorder.texts(), std::vector<std::string>{"エラー：関連語バックアップ用のファイルを作成できません\n"
                                                        "辞書編集に関する作業記録の保管は行いません"});
   EXPECT_EQ(readFile(dir.file("Synonym.jf1")), "held");  // another run's log is not touched
-  EXPECT_EQ(AddRelatedGroup(sj("花,華")), 1);
+  EXPECT_EQ(AddRelatedGroup(sjis("花,華")), 1);
   EXPECT_EQ(CloseRelatedWordDictionary(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "catalogue/related_word_log.h"
 
 #include "platform/sjis_codec.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 using testsupport::readFile;
 using testsupport::writeFile;
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 std::string record(char tag, int value, const std::string& bytes = {}) {
   return std::string{tag, static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)} + bytes;
@@ -34,7 +35,7 @@ class RelatedWordLog : public ::testing::Test {
 
   std::vector<std::string> lines(const std::string& headword) {
     std::vector<std::string> out;
-    const int found = LookupRelatedWords(sj(headword));
+    const int found = LookupRelatedWords(sjis(headword));
     for (int i = 0; i < found; ++i) {
       std::string line;
       EXPECT_TRUE(ReadRelatedGroupLine(i, line));
@@ -63,7 +64,7 @@ TEST_F(RelatedWordLog, WriterPutsAHeadwordRecordOnlyWhenTheHeadwordChanges) {
 }
 
 TEST_F(RelatedWordLog, GroupLinesAndRegistrationTexts) {
-  ASSERT_EQ(AddRelatedGroup(sj("自動車,$$クルマ,カー")), relatedword::kDone);
+  ASSERT_EQ(AddRelatedGroup(sjis("自動車,$$クルマ,カー")), relatedword::kDone);
   EXPECT_EQ(lines("自動車"), std::vector<std::string>{"自動車 / $$クルマ / カー"});
   EXPECT_EQ(SplitRelatedGroupLine(" a / $$b / c/d / "), (std::vector<std::string>{"a", "$$b", "c/d"}));
   EXPECT_EQ(RelatedRegistrationText({"a", "b"}, "h"), "a,b,h");
@@ -71,8 +72,8 @@ TEST_F(RelatedWordLog, GroupLinesAndRegistrationTexts) {
 }
 
 TEST_F(RelatedWordLog, ReplayAppliesAddsAndDeletesOfTheCurrentHeadword) {
-  const std::string log = text('K', sj("自動車")) + text('A', sj("自動車,クルマ")) +
-                          text('A', sj("自動車,カー")) + record('D', 0);
+  const std::string log = text('K', sjis("自動車")) + text('A', sjis("自動車,クルマ")) +
+                          text('A', sjis("自動車,カー")) + record('D', 0);
   writeFile(dir.file("jf0"), log);
   std::vector<std::string> status;
   EXPECT_EQ(ReplayRelatedWordLog(dir.file("jf0"), [&](const std::string& s) { status.push_back(s); }),
@@ -83,15 +84,15 @@ TEST_F(RelatedWordLog, ReplayAppliesAddsAndDeletesOfTheCurrentHeadword) {
 }
 
 TEST_F(RelatedWordLog, DamagedOrMissingLogsStopTheReplayKeepingWhatWasApplied) {
-  const std::string good = text('K', sj("自動車")) + text('A', sj("自動車,クルマ"));
+  const std::string good = text('K', sjis("自動車")) + text('A', sjis("自動車,クルマ"));
   struct Case {
     const char* name;
     std::string tail;
     RelatedReplayResult result;
   };
   const std::vector<Case> cases = {
-      {"unknown tag", record('X', 1, "z") + text('A', sj("自動車,カー")), RelatedReplayResult::kFailed},
-      {"cut text", record('A', 40, sj("自動車,カー")), RelatedReplayResult::kFailed},
+      {"unknown tag", record('X', 1, "z") + text('A', sjis("自動車,カー")), RelatedReplayResult::kFailed},
+      {"cut text", record('A', 40, sjis("自動車,カー")), RelatedReplayResult::kFailed},
       {"cut header", std::string("A\x05"), RelatedReplayResult::kFailed},
       {"delete of no group", record('D', 7), RelatedReplayResult::kFailed},
       {"complete", "", RelatedReplayResult::kDone},

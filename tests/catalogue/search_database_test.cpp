@@ -10,6 +10,7 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ namespace {
 
 using testsupport::writeFile;
 
-std::string sj(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 struct Row {
   int no = 0;
@@ -38,7 +39,7 @@ struct Row {
   int page = 0;
 };
 
-const char* kMail =
+const char* kPlainTextMail =
     "From: a@example.com\r\nSubject: t\r\nMIME-Version: 1.0\r\n"
     "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n"
     "--b1\r\nContent-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
@@ -68,14 +69,14 @@ class Desktop : public ::testing::Test {
     Attribute("Alpha", "CommentMST", "Comment", 6, "1000 paid");
     Attribute("Alpha", "CommentMST", "Comment", 5, "pipe|line");
     Attribute("Alpha", "CreatorMST", "Creator", 6, "ONeil");
-    writeFile(root + "/Alpha/photo.jpg.TXT", sj("領収書の金額"));
+    writeFile(root + "/Alpha/photo.jpg.TXT", sjis("領収書の金額"));
     writeFile(root + "/Alpha/web.htm", "<html><body><b>見積</b>書</body></html>");
     // Alpha/sub: a mail and an archive.
     Folder("Alpha/sub", {{1, "mail", "eml", 0, 1}, {2, "arch", "mht", 0, 1}});
-    writeFile(root + "/Alpha/sub/mail.eml", kMail);
-    writeFile(root + "/Alpha/sub/arch.mht", kMail);
+    writeFile(root + "/Alpha/sub/mail.eml", kPlainTextMail);
+    writeFile(root + "/Alpha/sub/arch.mht", kPlainTextMail);
     Folder("beta", {{1, "Invoice2", "txt", 0, 3}});
-    writeFile(root + "/beta/Invoice2.txt", sj("請求書"));
+    writeFile(root + "/beta/Invoice2.txt", sjis("請求書"));
     Folder(".hidden", {{1, "invoice", "pdf"}});
     // Only catalogue files: not part of any result.
     cataloguetest::makeCatalogueFolder(root + "/empty");
@@ -473,7 +474,7 @@ TEST_F(Desktop, ManyTextsOnManyThreadsGiveWhatOneThreadGives) {
       continue;
     }
     rows.push_back({i, title, "bmp", 1, 0, "TXT"});
-    writeFile(root + "/many/" + title + ".bmp.TXT", sj(i % 7 == 0 ? "今日は研修です" : "今日は休みです"));
+    writeFile(root + "/many/" + title + ".bmp.TXT", sjis(i % 7 == 0 ? "今日は研修です" : "今日は休みです"));
   }
   Folder("many", rows);
   search.Fulltext().SetExtractorPrograms(dir.file("none1"), dir.file("none2"));
@@ -517,7 +518,7 @@ TEST_F(Desktop, TextsAreReadInTheirOwnCharset) {
       {"bom", "\xEF\xBB\xBF" + utf8},
       {"bom_broken", "\xEF\xBB\xBF" + utf8 + "\xFF"},
       {"euc", euc},
-      {"sjis", sj(utf8)},
+      {"sjis", sjis(utf8)},
   };
   std::vector<Row> rows;
   Set expected;
@@ -552,7 +553,7 @@ struct MailCharset {
 const std::vector<MailCharset>& MailCharsets() {
   static const std::vector<MailCharset> list = {
       {"iso-2022-jp", "\x1b$B:#2s$NG<4|$OMh=5$G$9!#\x1b(B"},
-      {"shift_jis", sj("今回の納期は来週です。")},
+      {"shift_jis", sjis("今回の納期は来週です。")},
       {"euc-jp",
        "\xba\xa3\xb2\xf3\xa4\xce\xc7\xbc\xb4\xfc\xa4\xcf\xcd\xe8\xbd\xb5\xa4\xc7\xa4\xb9\xa1\xa3"},
       {"utf-8", "今回の納期は来週です。"},
@@ -642,11 +643,11 @@ void PrintTo(const TrailWord& w, std::ostream* os) { *os << w.range << " " << w.
 // end, and across the border of the first block (it starts on the last
 // byte of block 0). Hiragana around it ends a word on both sides.
 std::vector<std::pair<std::string, std::string>> PlacedTexts(const std::string& word) {
-  const std::string no = sj("の");
+  const std::string no = sjis("の");
   std::string filler;
-  while (filler.size() < 200) filler += sj("あいうえお");
+  while (filler.size() < 200) filler += sjis("あいうえお");
   std::string before = "x";
-  while (before.size() < 30719) before += sj("か");
+  while (before.size() < 30719) before += sjis("か");
   return {{"start", word + no + filler},
           {"middle", filler + no + word + no + filler},
           {"end", filler + no + word},
@@ -664,7 +665,7 @@ class TrailBytes : public Desktop, public ::testing::WithParamInterface<TrailWor
   // bytes only across character boundaries.
   std::set<std::string> MakeFolder() {
     const std::string folder = "words";
-    const std::string word = sj(GetParam().word);
+    const std::string word = sjis(GetParam().word);
     QDir().mkpath(QString::fromStdString(root + "/" + folder));
     std::vector<Row> rows;
     std::set<std::string> expected;
@@ -684,7 +685,7 @@ class TrailBytes : public Desktop, public ::testing::WithParamInterface<TrailWor
     }
     // A double-byte character whose trail byte is the word's first byte,
     // then the rest of the word: the bytes are there, the word is not.
-    const std::string shifted = sj("あ") + "\x89" + word + sj("あ");
+    const std::string shifted = sjis("あ") + "\x89" + word + sjis("あ");
     writeFile(root + "/" + folder + "/shifted.txt", shifted);
     rows.push_back({++no, "shifted", "txt", 0, 3});
     writeFile(root + "/" + folder + "/shifted.bmp.TXT", shifted);

@@ -52,12 +52,12 @@ class ParseTokenListCases : public ::testing::TestWithParam<TokenCase> {};
 TEST_P(ParseTokenListCases, Splits) {
   const TokenCase& c = GetParam();
   int count = -1;
-  std::vector<std::string> slots;
-  EXPECT_EQ(ParseTokenList(c.source, count, &slots, c.slotCount, c.slotWidth, c.charLimit, c.flags),
+  std::vector<std::string> tokens;
+  EXPECT_EQ(ParseTokenList(c.source, count, &tokens, c.slotCount, c.slotWidth, c.charLimit, c.flags),
             c.result);
   if (c.result == tokenlist::kOk) {
-    slots.resize(static_cast<size_t>(count));
-    EXPECT_EQ(slots, c.tokens);
+    tokens.resize(static_cast<size_t>(count));
+    EXPECT_EQ(tokens, c.tokens);
   }
 }
 

@@ -113,7 +113,7 @@ TEST_F(OcrPreparation, CollectsImagePagesInOrderAndStampsOnlyTheirDocuments) {
   EXPECT_EQ(pages.size(), 2u);
 }
 
-struct ConversionCase {
+struct OcrConversionCase {
   const char* name;
   bool colour;
   int dotsPerMeter;  // 0: the BMP states no resolution
@@ -124,10 +124,10 @@ struct ConversionCase {
   int bits;  // of a prepared BMP; 0 for a JPEG
 };
 
-class OcrConversion : public DocumentWorkTest, public ::testing::WithParamInterface<ConversionCase> {};
+class OcrConversion : public DocumentWorkTest, public ::testing::WithParamInterface<OcrConversionCase> {};
 
 TEST_P(OcrConversion, EachImageGoesInTheFormTheRecogniserReads) {
-  const ConversionCase& c = GetParam();
+  const OcrConversionCase& c = GetParam();
   const QImage page = c.colour ? documentwork::colourPage(300, 200) : documentwork::monoPage(300, 200);
   savePage("a.bmp", at(page, c.dotsPerMeter));
   if (c.dotsPerMeter == 0) clearBmpResolution(file("a.bmp"));
@@ -150,15 +150,15 @@ TEST_P(OcrConversion, EachImageGoesInTheFormTheRecogniserReads) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OcrConversion,
     ::testing::Values(
-        ConversionCase{"BlackAndWhiteStaysABmp", false, kDotsPerMeterAt300Dpi, true, true, "a.bmp", 300, 1},
-        ConversionCase{"ColourGoesAsJpegWhenKept", true, kDotsPerMeterAt300Dpi, true, true, "a.JPG", 300, 0},
-        ConversionCase{"ColourKeepsItsDepthWithoutColour", true, kDotsPerMeterAt300Dpi, true, false, "a.bmp", 300,
+        OcrConversionCase{"BlackAndWhiteStaysABmp", false, kDotsPerMeterAt300Dpi, true, true, "a.bmp", 300, 1},
+        OcrConversionCase{"ColourGoesAsJpegWhenKept", true, kDotsPerMeterAt300Dpi, true, true, "a.JPG", 300, 0},
+        OcrConversionCase{"ColourKeepsItsDepthWithoutColour", true, kDotsPerMeterAt300Dpi, true, false, "a.bmp", 300,
                        24},
-        ConversionCase{"ColourBecomesBlackAndWhiteWithoutGrey", true, kDotsPerMeterAt300Dpi, false, true, "a.bmp",
+        OcrConversionCase{"ColourBecomesBlackAndWhiteWithoutGrey", true, kDotsPerMeterAt300Dpi, false, true, "a.bmp",
                        300, 1},
-        ConversionCase{"LowResolutionIsRaisedTo200", false, 2835, true, true, "a.bmp", 200, 1},
-        ConversionCase{"HighResolutionIsLoweredTo400", false, 23622, true, true, "a.bmp", 400, 1},
-        ConversionCase{"ABmpStatingNoneTakesTheSetting", false, 0, true, true, "a.bmp", 250, 1}),
-    [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+        OcrConversionCase{"LowResolutionIsRaisedTo200", false, 2835, true, true, "a.bmp", 200, 1},
+        OcrConversionCase{"HighResolutionIsLoweredTo400", false, 23622, true, true, "a.bmp", 400, 1},
+        OcrConversionCase{"ABmpStatingNoneTakesTheSetting", false, 0, true, true, "a.bmp", 250, 1}),
+    [](const ::testing::TestParamInfo<OcrConversionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

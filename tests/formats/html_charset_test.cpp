@@ -2,6 +2,7 @@
 
 #include "platform/sjis_codec.h"
 #include "tests/formats/charset_fixtures.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using testsupport::iconvText;
 // JIS tables and Windows map differently.
 constexpr std::string_view kJapanese = "日本語の文書、カタカナ。ＡＢＣ〜！";
 
-std::string sjis(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 TEST(HtmlCharset, DetectionFollowsTheDeclarationThenTheBytes) {
   const struct {

@@ -5,6 +5,7 @@
 #include "platform/sjis_codec.h"
 #include "tests/formats/charset_fixtures.h"
 #include "tests/formats/mht_test_support.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ namespace {
 using testsupport::readFile;
 using testsupport::writeFile;
 
-std::string sjis(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 // The non-ASCII characters of a text as numeric character references.
 std::string ncr(std::string_view utf8) {

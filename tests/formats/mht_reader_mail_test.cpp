@@ -8,6 +8,7 @@
 
 #include "platform/sjis_codec.h"
 #include "tests/formats/charset_fixtures.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ namespace {
 
 using testsupport::iconvText;
 
-std::string sjis(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 std::string b64(std::string_view bytes) {
   return QByteArray::fromStdString(std::string(bytes)).toBase64().toStdString();
 }

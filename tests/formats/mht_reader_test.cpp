@@ -3,6 +3,7 @@
 #include "formats/html_charset.h"
 #include "platform/sjis_codec.h"
 #include "tests/formats/charset_fixtures.h"
+#include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using testsupport::writeFile;
 
 constexpr std::string_view kText = "日本語の本文です。";
 
-std::string sjis(std::string_view utf8) { return platform::toCp932(utf8).value(); }
+using testsupport::sjis;
 
 // Quoted-printable as browsers write it: every byte above 0x7E and "=" escaped,
 // soft breaks before 76 columns.

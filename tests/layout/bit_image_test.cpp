@@ -21,10 +21,6 @@ struct OwnedImage {
   bool pixel(int x, int y) const { return (desc.bits[std::size_t(y) * desc.bytesPerRow + x / 8] & (0x80 >> (x % 8))) != 0; }
 };
 
-void setPixel(RenderedPage& p, int x, int y) {
-  p.bits[std::size_t(y) * p.bytesPerRow + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-}
-
 RenderedPage randomPage(int width, int height, unsigned seed) {
   RenderedPage p = blankPage(width, height, 300);
   std::mt19937 rng(seed);
@@ -62,7 +58,7 @@ TEST(QuarterTurn, EveryPixelLandsWhereATurnPutsIt) {
 
 TEST(QuarterTurn, SeventeenRowsGiveFourBytesAndKeepTheLastRow) {
   RenderedPage src = blankPage(16, 17, 300);
-  setPixel(src, 5, 16);
+  src.setPixel(5, 16);
   ImageDesc s = src.desc();
   OwnedImage dst{};
   ASSERT_EQ(rotate_right(&s, &dst.desc), 1);
@@ -91,7 +87,7 @@ TEST(QuarterTurn, FourTurnsOfAnOddSizeKeepTheImageInTheCorner) {
   std::mt19937 rng(5);
   for (int y = 0; y < 13; ++y)
     for (int x = 0; x < 21; ++x)
-      if (rng() % 3 == 0) setPixel(src, x, y);
+      if (rng() % 3 == 0) src.setPixel(x, y);
   std::vector<std::unique_ptr<OwnedImage>> keep;
   ASSERT_TRUE(turnFourTimes(src.desc(), keep));
   const OwnedImage& out = *keep.back();

@@ -7,6 +7,7 @@
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/support/modal_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,15 +37,7 @@ using layout::KindGridDialog;
 using layout::KindGridEdit;
 using layout::KindGridView;
 
-// Runs `act` on the modal dialog once it is up (from the event loop, not
-// after a delay).
-void whenModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act = std::move(act)] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    ASSERT_NE(dialog, nullptr);
-    act(dialog);
-  });
-}
+using testsupport::onNextModal;
 
 template <typename T>
 T* child(QWidget* dialog, int number) {
@@ -84,7 +77,7 @@ TEST(TextKindDialog, StoredMaskAndBoxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::uint16_t mask = c.start;
-    whenModal([&](QWidget* dialog) {
+    onNextModal([&](QWidget* dialog) {
       EXPECT_EQ(dialog->objectName(), "dlg107");
       EXPECT_EQ(dialog->windowTitle(), QStringLiteral("文章領域の文字種"));
       EXPECT_EQ(checkedMask(dialog), c.shownChecked);
@@ -248,7 +241,7 @@ class KindGridRunTest : public layouttest::LayoutLibraryTest {
 
 TEST_F(KindGridRunTest, RegistrationEditsTheRing) {
   buildTable();
-  whenModal([](QWidget* dialog) {
+  onNextModal([](QWidget* dialog) {
     editCell(dialog);
     child<QPushButton>(dialog, 1)->click();
   });
@@ -265,14 +258,14 @@ TEST_F(KindGridRunTest, TemplateGridIsRewrittenOnlyOnFinish) {
   const std::string path = layout::template_file_path(dir_.path().toStdString(), 0);
   std::ofstream(path, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
 
-  whenModal([](QWidget* dialog) {
+  onNextModal([](QWidget* dialog) {
     editCell(dialog);
     dialog->close();  // closed otherwise: nothing stored
   });
   EXPECT_EQ(layout::run_kind_grid_dialog(nullptr, dir_.path().toStdString(), 0, 0, ring_, 0), 0);
   EXPECT_EQ(templateBytes(), file);
 
-  whenModal([](QWidget* dialog) {
+  onNextModal([](QWidget* dialog) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("文字種ﾀﾞｲｱﾛｸﾞ"));
     editCell(dialog);
     child<QPushButton>(dialog, 1)->click();
@@ -283,7 +276,7 @@ TEST_F(KindGridRunTest, TemplateGridIsRewrittenOnlyOnFinish) {
   EXPECT_EQ(templateBytes(), expected);
 
   // No grid for the table: one cell, and "終了" stores nothing.
-  whenModal([](QWidget* dialog) {
+  onNextModal([](QWidget* dialog) {
     EXPECT_EQ(dialog->findChild<KindGridView*>()->virtualSize().height(),
               20 + 2 * dialog->findChild<KindGridView*>()->labelHeight());
     child<QPushButton>(dialog, 1)->click();

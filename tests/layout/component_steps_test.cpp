@@ -14,26 +14,7 @@ namespace {
 
 using layouttest::LayoutSteps;
 
-// Answers every region judgement with one kind and counts the questions.
-class ScriptedJudgement {
- public:
-  explicit ScriptedJudgement(short kind) : saved_(layout::stepServices()) {
-    answer_ = kind;
-    asked_ = 0;
-    layout::stepServices().classifyRegion = [](short* kind, const ImageDesc*, const Rect16*) -> short {
-      ++asked_;
-      *kind = answer_;
-      return answer_ == -111 ? -111 : 1;
-    };
-  }
-  ~ScriptedJudgement() { layout::stepServices() = saved_; }
-  static int asked() { return asked_; }
-
- private:
-  layout::StepServices saved_;
-  static inline short answer_ = 13;
-  static inline int asked_ = 0;
-};
+using layouttest::ScriptedJudgement;
 
 TEST_F(LayoutSteps, PiecesAreSortedBySizeAndShape) {
   struct Case {

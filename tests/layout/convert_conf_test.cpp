@@ -2,6 +2,7 @@
 #include "layout/dialogs/convert_conf_dlg.h"
 #include "layout/layout_status.h"
 #include "platform/byte_order.h"
+#include "tests/support/modal_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,13 +21,7 @@ namespace {
 
 using layout::dialogs::confirm_conversion;
 
-void onNextModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    act(modal);
-  });
-}
+using testsupport::onNextModal;
 
 // A header-less table of `count` templates whose "@@" files are missing.
 void writeOldTable(const std::string& folder, int count) {

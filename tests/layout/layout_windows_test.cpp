@@ -10,6 +10,7 @@
 #include "platform/user_interaction.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/test_pages.h"
+#include "tests/support/modal_dialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,14 +32,7 @@ namespace {
 
 using layout::dialogs::TemplateImageWindow;
 
-// Runs `act` on the modal dialog that the next exec() opens.
-void onNextModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    act(modal);
-  });
-}
+using testsupport::onNextModal;
 
 TEST(TemplateFolderChooser, GivesTheChosenFolderOrNothingWhenCancelled) {
   QTemporaryDir dir;

@@ -23,10 +23,6 @@ namespace {
 
 using Box = std::tuple<int, int, int, int>;
 
-void setPixel(RenderedPage& p, int x, int y) {
-  p.bits[static_cast<std::size_t>(y) * p.bytesPerRow + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-}
-
 std::multiset<Box> boxes(const rect_record* head) {
   std::multiset<Box> out;
   if (head == nullptr) return out;
@@ -76,14 +72,14 @@ class PixelGroups : public layouttest::LayoutLibraryTest {
 
 TEST_F(PixelGroups, CornerTouchAndUShapeMakeOneComponent) {
   RenderedPage p = blankPage(40, 20, 400);
-  setPixel(p, 3, 3);
-  setPixel(p, 4, 4);  // touches only at a corner
+  p.setPixel(3, 3);
+  p.setPixel(4, 4);  // touches only at a corner
   // A U whose arms meet only in the bottom row.
   for (int y = 5; y <= 15; ++y) {
-    setPixel(p, 20, y);
-    setPixel(p, 30, y);
+    p.setPixel(20, y);
+    p.setPixel(30, y);
   }
-  for (int x = 20; x <= 30; ++x) setPixel(p, x, 15);
+  for (int x = 20; x <= 30; ++x) p.setPixel(x, 15);
   ImageDesc d = p.desc();
   Rect16 all{0, 0, 39, 19};
   ASSERT_EQ(group_pixels(&ring_, &d, &all, 1, 0), 1);
@@ -93,7 +89,7 @@ TEST_F(PixelGroups, CornerTouchAndUShapeMakeOneComponent) {
 
 TEST_F(PixelGroups, DegenerateRectangleAddsNothing) {
   RenderedPage p = blankPage(32, 8, 400);
-  setPixel(p, 5, 2);
+  p.setPixel(5, 2);
   ImageDesc d = p.desc();
   Rect16 column{5, 0, 5, 7};
   EXPECT_EQ(group_pixels(&ring_, &d, &column, 1, 0), 1);
@@ -125,7 +121,7 @@ TEST_F(PixelGroups, MatchesAFloodFillOnRandomImages) {
     std::bernoulli_distribution ink(c.density);
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
-        if (ink(rng)) setPixel(p, x, y);
+        if (ink(rng)) p.setPixel(x, y);
     ImageDesc d = p.desc();
     free_rect_list(&ring_);
     ASSERT_EQ(group_pixels(&ring_, &d, &c.area, 1, c.minimumSize), 1) << c.name;
@@ -139,7 +135,7 @@ TEST_F(PixelGroups, MatchesAFloodFillOnRandomImages) {
 
 TEST_F(PixelGroups, ReducedImageRectanglesComeBackInPagePixels) {
   RenderedPage p = blankPage(32, 16, 50);
-  for (int x = 4; x <= 9; ++x) setPixel(p, x, 3);
+  for (int x = 4; x <= 9; ++x) p.setPixel(x, 3);
   ImageDesc d = p.desc();
   Rect16 area{0, 0, 255, 127};  // page pixels; the image is reduced by 8
   ASSERT_EQ(group_pixels(&ring_, &d, &area, 8, 16), 1);
@@ -151,7 +147,7 @@ TEST_F(PixelGroups, ReducedImageRectanglesComeBackInPagePixels) {
 
 TEST_F(PixelGroups, FailureWithoutMemoryLeavesNoRecordBehind) {
   RenderedPage p = blankPage(64, 8, 400);
-  for (int x = 0; x < 64; x += 3) setPixel(p, x, 4);
+  for (int x = 0; x < 64; x += 3) p.setPixel(x, 4);
   ImageDesc d = p.desc();
   Rect16 all{0, 0, 63, 7};
   // The group pool opens (two allocations); the first rectangle then fails.

@@ -13,10 +13,6 @@ using testpages::RenderedPage;
 
 namespace {
 
-void setPixel(RenderedPage& p, int x, int y) {
-  p.bits[std::size_t(y) * p.bytesPerRow + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-}
-
 QRect inkBox(const RenderedPage& p) {
   QRect box;
   for (int y = 0; y < p.height; ++y)
@@ -33,7 +29,7 @@ TEST(SmallAngle, OnlyAnglesUpToAboutSixDegreesTurn) {
   const Case cases[] = {{0.0, false}, {5.0, true}, {6.0, true}, {7.0, false}, {-7.0, false}, {-1.0, true}};
   for (const Case& c : cases) {
     RenderedPage p = blankPage(400, 300, 300);
-    for (int x = 20; x < 380; ++x) setPixel(p, x, 40);
+    for (int x = 20; x < 380; ++x) p.setPixel(x, 40);
     const auto before = p.bits;
     ImageDesc d = p.desc();
     rotate_small_angle(&d, c.degrees);
@@ -45,7 +41,7 @@ TEST(SmallAngle, TheCentreStaysAndPositiveTurnsCounterClockwise) {
   RenderedPage p = blankPage(800, 400, 300);
   const int cx = p.bytesPerRow / 2 * 8;
   const int cy = p.height / 2;
-  for (int x = 100; x < 700; ++x) setPixel(p, x, cy);
+  for (int x = 100; x < 700; ++x) p.setPixel(x, cy);
   ImageDesc d = p.desc();
   rotate_small_angle(&d, 3.0);
   EXPECT_TRUE(p.pixel(cx, cy));
@@ -65,7 +61,7 @@ TEST(SmallAngle, TheCentreStaysAndPositiveTurnsCounterClockwise) {
 
 TEST(SmallAngle, ACornerPixelLeavesTheImage) {
   RenderedPage p = blankPage(800, 30, 300);  // 100 bytes wide
-  setPixel(p, 0, 0);
+  p.setPixel(0, 0);
   ImageDesc d = p.desc();
   rotate_small_angle(&d, -5.0);  // the left column moves up (400 - 8) / 11 = 35 rows
   EXPECT_EQ(p.blackCount(), 0);

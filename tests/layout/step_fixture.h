@@ -23,6 +23,28 @@ inline void PrintTo(const Rect16& r, std::ostream* os) {
 
 namespace layouttest {
 
+// Answers every region judgement with one kind (-111: the judgement fails)
+// and counts the questions, while it lives.
+class ScriptedJudgement {
+ public:
+  explicit ScriptedJudgement(short kind) : saved_(layout::stepServices()) {
+    answer_ = kind;
+    asked_ = 0;
+    layout::stepServices().classifyRegion = [](short* kind, const ImageDesc*, const Rect16*) -> short {
+      ++asked_;
+      *kind = answer_;
+      return answer_ == -111 ? -111 : 1;
+    };
+  }
+  ~ScriptedJudgement() { layout::stepServices() = saved_; }
+  static int asked() { return asked_; }
+
+ private:
+  layout::StepServices saved_;
+  static inline short answer_ = 13;
+  static inline int asked_ = 0;
+};
+
 class LayoutSteps : public LayoutLibraryTest {
  protected:
   void SetUp() override {

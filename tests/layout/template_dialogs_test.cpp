@@ -20,6 +20,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/support/modal_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,13 +51,7 @@ W* control(QWidget* dialog, int id) {
   return dialog->findChild<W*>(QStringLiteral("ctl%1").arg(id));
 }
 
-void onNextModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    act(modal);
-  });
-}
+using testsupport::onNextModal;
 
 class TemplateDialogs : public layouttest::LayoutLibraryTest {
  protected:

@@ -73,7 +73,7 @@ class TextBlockPages : public layouttest::LayoutLibraryTest {
   }
 };
 
-const QString kJapanese = QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。段落の文字を測ります。");
+const QString kParagraphText = QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。段落の文字を測ります。");
 
 // The block that covers most of `truth`, or null.
 const Snapshot::Block* blockOver(const Snapshot& s, const QRect& truth) {
@@ -96,8 +96,8 @@ TEST_F(TextBlockPages, ATwoColumnJapanesePageGivesOneBlockPerParagraphPerColumn)
   PageBuilder builder(210 * mm, 200 * mm, dpi);
   // Two paragraphs in each column, a blank line and more between them.
   for (const int x : {15 * mm, 110 * mm}) {
-    builder.addText({x, 20 * mm}, kJapanese, 10.5, 22, 6);
-    builder.addText({x, 60 * mm}, kJapanese, 10.5, 22, 5);
+    builder.addText({x, 20 * mm}, kParagraphText, 10.5, 22, 6);
+    builder.addText({x, 60 * mm}, kParagraphText, 10.5, 22, 5);
   }
   RenderedPage page = builder.render();
   ParamBlock params;
@@ -137,8 +137,8 @@ TEST_F(TextBlockPages, ARuledTableBecomesATableRegionWithItsFrameStyle) {
     }
     for (int r = 0; r < rows; ++r)
       for (int k = 0; k < cols; ++k)
-        builder.addText({left + k * colW + 3 * mm, top + r * rowH + 3 * mm}, kJapanese.mid(r * 3 + k, 4), 10.5, 4, 1);
-    builder.addText({left, top + rows * rowH + 10 * mm}, kJapanese, 10.5, 30, 3);
+        builder.addText({left + k * colW + 3 * mm, top + r * rowH + 3 * mm}, kParagraphText.mid(r * 3 + k, 4), 10.5, 4, 1);
+    builder.addText({left, top + rows * rowH + 10 * mm}, kParagraphText, 10.5, 30, 3);
     RenderedPage page = builder.render();
     ParamBlock params;
     params.setByte(ParamBlock::kDirection, 0);
@@ -206,8 +206,8 @@ TEST_F(TextBlockPages, ADropCapitalStaysOneLineAndTheLinesBesideItStaySeparate) 
   const int mm = testpages::libraryMm(1, dpi);
   PageBuilder builder(210 * mm, 120 * mm, dpi);
   builder.addText({20 * mm, 20 * mm}, QStringLiteral("田"), 44, 1, 1);
-  builder.addText({38 * mm, 20 * mm}, kJapanese, 10.5, 36, 3);
-  builder.addText({20 * mm, 40 * mm}, kJapanese, 10.5, 40, 4);
+  builder.addText({38 * mm, 20 * mm}, kParagraphText, 10.5, 36, 3);
+  builder.addText({20 * mm, 40 * mm}, kParagraphText, 10.5, 40, 4);
   RenderedPage page = builder.render();
   ASSERT_EQ(page.blocks.size(), 3u);
   layouttest::RegionRun r;

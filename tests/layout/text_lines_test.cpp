@@ -16,22 +16,7 @@ namespace {
 
 using layouttest::LayoutSteps;
 
-// Answers every region judgement with one kind.
-class ScriptedJudgement {
- public:
-  explicit ScriptedJudgement(short kind) : saved_(layout::stepServices()) {
-    answer_ = kind;
-    layout::stepServices().classifyRegion = [](short* kind, const ImageDesc*, const Rect16*) -> short {
-      *kind = answer_;
-      return 1;
-    };
-  }
-  ~ScriptedJudgement() { layout::stepServices() = saved_; }
-
- private:
-  layout::StepServices saved_;
-  static inline short answer_ = 13;
-};
+using layouttest::ScriptedJudgement;
 
 int children(const rect_record* r, bool lines = false) { return count_rects(lines ? r->outer : r->inner); }
 

@@ -32,7 +32,7 @@ const QString kBody = QStringLiteral(
     "縦書きの文章は右の行から左の行へと読み進めます。段組みの紙面では上の段を読み終えてから下の段に移ります。"
     "見出しは本文より大きな文字で組まれ、本文の右に置かれます。「括弧」や句読点、長音ー記号も縦の形になります。");
 
-struct Snapshot {
+struct ColumnSnapshot {
   int blocks = 0;
   std::vector<QRect> columns;
   std::vector<QRect> tierMarks;
@@ -40,27 +40,27 @@ struct Snapshot {
 
 // What the blocks hold once the steps built so far have run (just before
 // the blocks become fields).
-Snapshot& snapshot() {
-  static Snapshot s;
+ColumnSnapshot& snapshot() {
+  static ColumnSnapshot s;
   return s;
 }
 
-QRect qrect(const rect_record& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+QRect qrectOf(const rect_record& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
 
 void takeSnapshot(const layout::LayoutStep& step, short, const layout::LayoutRun& run) {
   if (std::string_view(step.name) != "vBlocks_to_fields") return;
-  Snapshot& s = snapshot();
+  ColumnSnapshot& s = snapshot();
   const rect_record* blocks = run.ctx->textList;
   if (blocks != nullptr) {
     for (const rect_record* b = blocks->next; b != blocks; b = b->next) {
       ++s.blocks;
       if (b->outer == nullptr) continue;
-      for (const rect_record* c = b->outer->next; c != b->outer; c = c->next) s.columns.push_back(qrect(*c));
+      for (const rect_record* c = b->outer->next; c != b->outer; c = c->next) s.columns.push_back(qrectOf(*c));
     }
   }
   if (const rect_record* seps = run.ctx->sepList; seps != nullptr) {
     for (const rect_record* r = seps->next; r != seps; r = r->next) {
-      if (r->label == layout::kKindGapMark) s.tierMarks.push_back(qrect(*r));
+      if (r->label == layout::kKindGapMark) s.tierMarks.push_back(qrectOf(*r));
     }
   }
 }
@@ -110,7 +110,7 @@ TEST_F(VerticalPages, ColumnsTiersAndHeadingsOfRenderedPages) {
       options.trace = takeSnapshot;
       layouttest::runRegion(run, page, params, nullptr, options);
       ASSERT_EQ(run.status, 1) << name;
-      const Snapshot& s = snapshot();
+      const ColumnSnapshot& s = snapshot();
       if (qEnvironmentVariableIsSet("LAYOUT_PAGES_DUMP")) {
         page.savePng(QStringLiteral("vertical_page_%1_%2.png").arg(c.tiers * 10 + (c.heading ? 1 : 0)).arg(dpi));
         std::printf("%s: %zu columns (truth %zu), %zu marks\n", name.c_str(), s.columns.size(), truth.size(),

@@ -7,25 +7,15 @@
 #include "recognition/lattice_path.h"
 #include "recognition/line_alignment.h"
 #include "recognition/user_patterns.h"
+#include "tests/recognition/rule_engine.h"
 #include "tests/support/test_env.h"
 
 using namespace recognition;
 
 namespace {
 
-CharRect rect(int l, int t, int r, int b) {
-  return CharRect{static_cast<std::int16_t>(l), static_cast<std::int16_t>(t), static_cast<std::int16_t>(r),
-                  static_cast<std::int16_t>(b)};
-}
-
-CellResult reading(std::uint16_t code, int distance) {
-  CellResult r;
-  r.candidates[0] = code;
-  r.count = 1;
-  r.distance = static_cast<std::int16_t>(distance);
-  r.certainty = distance < 1000 ? 1 : 2;
-  return r;
-}
+using recogtest::reading;
+using recogtest::rect;
 
 // Two boxes (the halves of "は") and their union as an alternative.
 LatticeLine twoHalves(int leftDistance, int rightDistance, int unionDistance) {

@@ -31,15 +31,15 @@ namespace {
 using platform::Answer;
 using platform::Buttons;
 
-const QString kLine = QStringLiteral("日本語の文書を読み取ります。");
+const QString kDialogLine = QStringLiteral("日本語の文書を読み取ります。");
 constexpr const char* kQuestion = "すでに認識結果が存在します。\n上書きしますか。";
 
-std::string readAll(const std::string& path) {
+std::string readDialogFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::u8path(path)); }
+bool dialogFileExists(const std::string& path) { return std::filesystem::exists(std::filesystem::u8path(path)); }
 
 class OcrInteractive : public ::testing::Test {
  protected:
@@ -52,7 +52,7 @@ class OcrInteractive : public ::testing::Test {
   // A prepared image: one line of printed Japanese (or a blank page) at 300 dpi.
   OcrPage page(const std::string& name, int width = 900, bool text = true) {
     testpages::PageBuilder builder(width, 200, 300);
-    if (text) builder.addText({60, 60}, kLine, 12, 14, 1);
+    if (text) builder.addText({60, 60}, kDialogLine, 12, 14, 1);
     Pix* pix = PixOfPage(builder.render());
     OcrPage p;
     p.prepared = dir.file(name);
@@ -187,8 +187,8 @@ TEST_F(OcrInteractive, OkWritesTheCorrectedTextsAndCancelWritesNone) {
     d->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     EXPECT_EQ(d->result(), QDialog::Rejected);
   }
-  EXPECT_FALSE(exists(dir.file("0.bmp.TXT")));
-  EXPECT_FALSE(exists(dir.file("1.bmp.TXT")));
+  EXPECT_FALSE(dialogFileExists(dir.file("0.bmp.TXT")));
+  EXPECT_FALSE(dialogFileExists(dir.file("1.bmp.TXT")));
   EXPECT_EQ(ReadOcrParams().language, 1);
 
   OcrParams japanese = ReadOcrParams();
@@ -203,6 +203,6 @@ TEST_F(OcrInteractive, OkWritesTheCorrectedTextsAndCancelWritesNone) {
   d->findChild<QPushButton*>(QStringLiteral("ctl10202"))->click();
   EXPECT_EQ(d->result(), QDialog::Accepted);
   EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
-  EXPECT_EQ(readAll(dir.file("0.bmp.TXT")), platform::toCp932("請求書\r\n直した文").value());
-  EXPECT_FALSE(exists(dir.file("1.bmp.TXT"))) << "an image not read has no text";
+  EXPECT_EQ(readDialogFile(dir.file("0.bmp.TXT")), platform::toCp932("請求書\r\n直した文").value());
+  EXPECT_FALSE(dialogFileExists(dir.file("1.bmp.TXT"))) << "an image not read has no text";
 }

@@ -93,6 +93,9 @@ struct RenderedPage {
   bool pixel(int x, int y) const {
     return (bits[static_cast<std::size_t>(y) * bytesPerRow + x / 8] & (0x80 >> (x % 8))) != 0;
   }
+  void setPixel(int x, int y) {
+    bits[static_cast<std::size_t>(y) * bytesPerRow + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
   long blackCount() const;
   bool savePng(const QString& path) const;
 };

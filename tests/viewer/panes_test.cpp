@@ -2,6 +2,7 @@
 // registration information and attached text panes.
 
 #include "viewer/attached_text_pane.h"
+#include "tests/viewer/viewer_fixture.h"
 #include "viewer/image_view.h"
 #include "viewer/info_pane.h"
 #include "viewer/viewer_pane_wnd.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-// Types text the way an input method delivers it: one key event carrying
-// the characters (QTest's key clicks know ASCII only).
-inline void typeText(QWidget* widget, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
-  QApplication::sendEvent(widget, &press);
-}
+using viewertest::typeText;
 
 // ---- container --------------------------------------------------------------
 

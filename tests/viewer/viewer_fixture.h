@@ -5,13 +5,22 @@
 #include "catalogue/ann_box.h"
 #include "catalogue/catalogue_records.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QRect>
 
 #include <string>
 #include <vector>
 
 namespace viewertest {
+
+// Types text the way an input method delivers it: one key event carrying
+// the characters (QTest's key clicks know ASCII only).
+inline void typeText(QObject* widget, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(widget, &press);
+}
 
 // A white page of the given size with a heading and lines of Japanese text.
 QImage japanesePage(int width, int height);

@@ -59,12 +59,7 @@
 
 namespace {
 
-// Types text the way an input method delivers it: one key event carrying
-// the characters (QTest's key clicks know ASCII only).
-inline void typeText(QWidget* widget, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
-  QApplication::sendEvent(widget, &press);
-}
+using viewertest::typeText;
 
 constexpr int kToday = 20261211;
 

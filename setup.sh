@@ -4,8 +4,9 @@
 #   BUILD_DIR=...        build folder (default: build)
 #   BRINDEL_SANITIZE=ON  build with AddressSanitizer and UBSan
 #   BRINDEL_BENCH=OFF    leave out the benchmarks and evaluation programs
-# Under CI (CI set) the build is from cold: no ccache, and line tables only
-# as debug information, which builds and links faster.
+# Under CI (CI set) the build is from cold: no ccache, line tables only as
+# debug information, and each target compiled as a few unity files (several
+# sources to a compile), all of which build and link faster.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,11 +40,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=${BRINDEL_SANITIZE:-OFF}
 BENCH=${BRINDEL_BENCH:-ON}
 LINE_TABLES=OFF
-[ -n "${CI:-}" ] && LINE_TABLES=ON
+UNITY=OFF
+[ -n "${CI:-}" ] && LINE_TABLES=ON && UNITY=ON
 OPTIONS=()
 command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ] && OPTIONS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDEL_SANITIZE="$SANITIZE" \
-  -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" "${OPTIONS[@]}" >/dev/null
+  -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" -DBRINDEL_UNITY="$UNITY" "${OPTIONS[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 # Without the benchmarks there is no evaluation to draw pages for.
 [ "$BENCH" = ON ] || exit 0

@@ -21,6 +21,17 @@ if(BRINDEL_LINE_TABLES)
   add_compile_options(-g1)
 endif()
 
+if(BRINDEL_UNITY)
+  # The sources of a target are compiled a few at a time, so that the Qt,
+  # GoogleTest and standard headers are read once per batch rather than once
+  # per file: from cold this roughly halves the compile time. Names local to
+  # a file (unnamed namespaces, statics) must therefore differ across the
+  # files of one target. A test fixture in an unnamed namespace counts as
+  # coming from an included file there, which GCC warns of needlessly.
+  set(CMAKE_UNITY_BUILD ON)
+  list(APPEND BRINDEL_WARNINGS -Wno-subobject-linkage)
+endif()
+
 if(BRINDEL_SANITIZE)
   # -O1 after the build type's -O2, as the sanitizers' own guides advise: the
   # checks lose nothing, and the instrumented build compiles in about half

@@ -8,6 +8,7 @@
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
+#include "shell/main_window.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -36,7 +37,7 @@ BoardFileDrop::BoardFileDrop(ThumbnailPaneWnd* board, CFD3Doc& doc,
 bool BoardFileDrop::AdmitDroppedName(CFD3Doc& doc, const std::string& path, bool& folderTold) {
   const QFileInfo info(QString::fromStdString(path));
   if (!info.exists() && !info.isSymLink()) {
-    if (QWidget* main = doc.MainWindow()) main->raise();
+    if (QWidget* main = MainWindow()) main->raise();
     platform::messageBox("「 " + path + " 」をインポートしようとしましたが、発見できませんでした。",
                          platform::Buttons::Ok, platform::Icon::Warning, kDropCaption);
     return false;

@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "platform/wait_cursor.h"
+#include "shell/main_window.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -346,7 +347,7 @@ void BoardOperations::OpenItem(int tileIndex) {
 
 void BoardOperations::RotateSelection(int degrees) {
   if (degrees != 90 && degrees != 180 && degrees != 270) return;
-  if (QWidget* window = document_.MainWindow()) {
+  if (QWidget* window = MainWindow()) {
     window->raise();
     window->activateWindow();
   }

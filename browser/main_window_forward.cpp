@@ -1,11 +1,12 @@
 #include "browser/main_window_forward.h"
 
 #include "document/fd3_doc.h"
+#include "shell/main_window.h"
 
 #include <QWidget>
 
 void MainWindowForward::BringForward() {
-  if (QWidget* window = doc_.MainWindow()) {
+  if (QWidget* window = MainWindow()) {
     window->raise();
     window->activateWindow();
   }

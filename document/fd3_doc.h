@@ -33,7 +33,6 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -43,7 +42,6 @@
 
 class DocumentViews;
 class ImageEngine;
-class QWidget;
 
 class CFD3Doc : public QObject {
   Q_OBJECT
@@ -70,17 +68,6 @@ class CFD3Doc : public QObject {
   void SetProgressSink(ProgressSink* sink) { progressSink_ = sink; }
   void AddObserver(DocumentObserver* observer);
   void RemoveObserver(DocumentObserver* observer);
-  // The main window, kept for the views and commands that give their
-  // dialogs an owner (not owned; forgotten once it is destroyed). The
-  // document itself opens no window and brings the main window forward only
-  // through DocumentViews. A template, so that the document needs no widget
-  // type: the caller's knows its window is one.
-  template <typename Window>
-  void SetMainWindow(Window* window) {
-    mainWindow_ = window;
-    mainWindowAlive_ = window;
-  }
-  QWidget* MainWindow() const { return mainWindowAlive_ ? mainWindow_ : nullptr; }
   // The resolution given to a BMP file that carries none (the BMP setting).
   void SetBmpResolution(int dpi) { bmpResolution_ = dpi; }
   int BmpResolution() const { return bmpResolution_; }
@@ -225,8 +212,6 @@ class CFD3Doc : public QObject {
   std::vector<DocumentObserver*> observers_;
   bool loading_ = false;
   DocumentChanges changesDuringLoad_;
-  QWidget* mainWindow_ = nullptr;
-  QPointer<QObject> mainWindowAlive_;
   std::unique_ptr<ImageEngine> imageEngine_;
   int bmpResolution_ = 400;
   std::string workFolder_;

@@ -3,6 +3,7 @@
 #include "shell/folder_intake.h"
 
 #include "document/fd3_doc.h"
+#include "shell/main_window.h"
 #include "shell/progress_dialogs.h"
 
 #include "catalogue/file_utilities.h"
@@ -112,8 +113,7 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
   document_ = std::make_unique<CFD3Doc>();
   frame_ = std::make_unique<CMainFrame>();
   frame_->SetDocument(document_.get());
-  document_->SetMainWindow(frame_.get());
-  setProgressMainWindow(frame_.get());
+  SetMainWindow(frame_.get());
   progressSink_ = std::make_unique<DialogProgressSink>(frame_.get());
   document_->SetProgressSink(progressSink_.get());
   frame_->PreCreateWindow();

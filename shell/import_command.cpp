@@ -6,6 +6,7 @@
 #include "platform/user_interaction.h"
 #include "shell/import_dialogs.h"
 #include "shell/kankyo_settings.h"
+#include "shell/main_window.h"
 #include "shell/progress_dialogs.h"
 
 #include <cstdio>
@@ -67,7 +68,7 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
   int registered = 0;
   {
     auto progress = std::make_unique<ImportProgressDlg>();
-    progress->Create(owner ? owner : doc.MainWindow());
+    progress->Create(owner ? owner : MainWindow());
     ImportBatch batch(doc);
     const int total = static_cast<int>(files.size());
     for (int i = 0; i < total; ++i) {

@@ -6,6 +6,7 @@
 #include "platform/timer_source.h"
 #include "shell/busy_animation.h"
 #include "shell/centered_text_label.h"
+#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,13 +19,8 @@
 #include <QWindow>
 
 namespace {
-QPointer<QWidget> gMainWindow;
-
 using platform::controlName;
 }  // namespace
-
-void setProgressMainWindow(QWidget* mainWindow) { gMainWindow = mainWindow; }
-QWidget* progressMainWindow() { return gMainWindow.data(); }
 
 // ---------------------------------------------------------------- family base
 
@@ -90,7 +86,7 @@ void ProgressDialog::placeOverOwner() {
 }
 
 bool ProgressDialog::Create(QWidget* parent) {
-  QWidget* owner = parent ? parent->window() : progressMainWindow();
+  QWidget* owner = parent ? parent->window() : MainWindow();
   disableOwner(owner);
   // the cancel button sits below whatever the member added
   static_cast<QVBoxLayout*>(layout())->addWidget(cancel_, 0, Qt::AlignHCenter);
@@ -281,7 +277,7 @@ DownloadProgressDlg::DownloadProgressDlg() : ProgressDialog(10560, QString()) {
   text_ = addLabel(10562);
 }
 
-bool DownloadProgressDlg::Create() { return ProgressDialog::Create(progressMainWindow()); }
+bool DownloadProgressDlg::Create() { return ProgressDialog::Create(MainWindow()); }
 
 void DownloadProgressDlg::SetText(const QString& text) { setTextIfChanged(text_, text); }
 void DownloadProgressDlg::SetPosition(int percent) { bar_->setValue(std::clamp(percent, 0, 100)); }
@@ -318,7 +314,7 @@ WaitDialog::WaitDialog(const QString& text, const QString& subText, bool showCan
 WaitDialog::~WaitDialog() { animation_->stop(); }
 
 bool WaitDialog::Create() {
-  QWidget* main = progressMainWindow();
+  QWidget* main = MainWindow();
   if (main) main->repaint();
   disableOwner(main);
   static_cast<QVBoxLayout*>(layout())->addWidget(cancelButton(), 0, Qt::AlignHCenter);

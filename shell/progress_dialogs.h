@@ -38,11 +38,6 @@ class QProgressBar;
 class QPushButton;
 class BusyAnimation;
 
-// The window whose top-level window a dialog disables; the main window when
-// none is given.
-void setProgressMainWindow(QWidget* mainWindow);
-QWidget* progressMainWindow();
-
 class ProgressDialog : public QDialog, public virtual ProgressReporter {
   Q_OBJECT
  public:

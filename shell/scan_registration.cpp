@@ -9,6 +9,7 @@
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
+#include "shell/main_window.h"
 #include "shell/progress_dialogs.h"
 
 #include <QCoreApplication>
@@ -153,7 +154,7 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
   const std::vector<std::string> attached(pages.size());
 
   doc.SetImportSettings(ImportSettingsOf(settings));
-  QWidget* mainWindow = doc.MainWindow();
+  QWidget* mainWindow = MainWindow();
   if (mainWindow) {
     mainWindow->raise();
     mainWindow->activateWindow();

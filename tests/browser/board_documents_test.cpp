@@ -20,6 +20,7 @@
 #include "shell/export_dlg.h"
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
+#include "shell/main_window.h"
 #include "shell/registration_info_dlg.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/document/document_work_fixture.h"
@@ -61,7 +62,7 @@ class BoardDocumentsTest : public documentwork::DocumentWorkTest {
  protected:
   void SetUp() override {
     DocumentWorkTest::SetUp();
-    doc.SetMainWindow(&window);
+    SetMainWindow(&window);
     SetLastExportPath("");
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "shell/command_ids.h"
 #include "shell/import_command.h"
 #include "shell/main_frame.h"
+#include "shell/main_window.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/import_fixtures.h"
@@ -44,7 +45,7 @@ class BoardDropTest : public ::testing::Test {
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     view = std::make_unique<CFD3View>();
     view->AttachDocument(&document);
-    document.SetMainWindow(view.get());
+    SetMainWindow(view.get());
     view->resize(900, 600);
     view->show();
     view->OnInitialUpdate();

@@ -14,6 +14,7 @@
 #include "shell/command_ids.h"
 #include "shell/desktop_register_dlg.h"
 #include "shell/main_frame.h"
+#include "shell/main_window.h"
 #include "shell/posted_message.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
@@ -91,7 +92,7 @@ class DesktopsTest : public ::testing::Test {
     v->AttachToFrame(frame.get());
     v->OnInitialUpdate();
     frame->SetDocument(&doc);
-    doc.SetMainWindow(frame.get());
+    SetMainWindow(frame.get());
     bool restored = false;
     QObject::connect(frame.get(), &CMainFrame::restoredAfterStart, [&restored] { restored = true; });
     frame->show();

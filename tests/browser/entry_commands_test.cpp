@@ -21,6 +21,7 @@
 #include "shell/export_dlg.h"
 #include "shell/launch_program.h"
 #include "shell/main_frame.h"
+#include "shell/main_window.h"
 #include "tests/browser/export_answers.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -71,7 +72,7 @@ class EntryCommandsTest : public ::testing::Test {
     for (const char* name : {"alpha.bmp", "alpha.bmp.TXT", "taken.bmp", "page1.bmp", "page2.bmp", "other1.bmp",
                              "other2.bmp"})
       ASSERT_TRUE(testsupport::writeFile(file(name), "x"));
-    doc.SetMainWindow(&window);
+    SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(10, 0)));
     doc.LoadFolder(folder + "/", 1);

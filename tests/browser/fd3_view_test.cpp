@@ -13,6 +13,7 @@
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
 #include "shell/main_frame.h"
+#include "shell/main_window.h"
 #include "shell/progress_dialogs.h"
 #include "tests/browser/fake_document.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -418,7 +419,7 @@ TEST_F(BrowserInFrameTest, TheTreeKeepsTheFocusAcrossALoadWithItsProgressDialog)
   store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
   CFD3Doc document;
   auto frame = startFrame(&document);
-  setProgressMainWindow(frame.get());
+  SetMainWindow(frame.get());
   auto* v = qobject_cast<CFD3View*>(frame->centralWidget());
   ASSERT_NE(v, nullptr);
   FolderTree* tree = v->GetFolderTree();
@@ -431,7 +432,7 @@ TEST_F(BrowserInFrameTest, TheTreeKeepsTheFocusAcrossALoadWithItsProgressDialog)
   EXPECT_TRUE(waitUntil([&] { return tree->hasFocus(); }))
       << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
   EXPECT_FALSE(frame->DesktopCombo()->hasFocus());
-  setProgressMainWindow(nullptr);
+  SetMainWindow(nullptr);
   frame->close();
   frame.reset();
   document.CloseFolderDatabase();

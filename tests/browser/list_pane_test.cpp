@@ -13,6 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/command_ids.h"
+#include "shell/main_window.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/test_env.h"
@@ -77,7 +78,7 @@ class ListPaneTest : public ::testing::Test {
     ASSERT_TRUE(platform::ensureProgramFolder());
     folder = platform::joinPath(dir.path(), "書類");
     cataloguetest::makeCatalogueFolder(folder);
-    doc.SetMainWindow(&window);
+    SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(10, 0)));
     pane = std::make_unique<CListPane>();

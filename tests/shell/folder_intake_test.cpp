@@ -13,6 +13,7 @@
 #include "platform/user_interaction.h"
 #include "shell/file_drop_list_box.h"
 #include "shell/folder_intake.h"
+#include "shell/main_window.h"
 #include "shell/migration_dlg.h"
 #include "shell/progress_dialogs.h"
 #include "tests/support/test_env.h"
@@ -100,7 +101,7 @@ class IntakeTest : public ::testing::Test {
     drop = dir.path() + "/import";
     QDir().mkpath(QString::fromStdString(open));
     QDir().mkpath(QString::fromStdString(drop));
-    doc.SetMainWindow(&window);
+    SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include "shell/folder_intake.h"
 #include "shell/frame_view.h"
 #include "shell/kankyo_settings.h"
+#include "shell/main_window.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -43,7 +44,7 @@ class IntakeControllerTest : public ::testing::Test {
     QDir().mkpath(QString::fromStdString(desktop));
     view = new RecordingView;
     window.setCentralWidget(view);
-    doc.SetMainWindow(&window);
+    SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     intake.SetDocument(&doc);
   }

@@ -1,6 +1,7 @@
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
 #include "shell/centered_text_label.h"
+#include "shell/main_window.h"
 #include "shell/no_select_all_edit.h"
 #include "shell/page_select_dlg.h"
 #include "shell/progress_dialogs.h"
@@ -77,13 +78,13 @@ TEST(ProgressDialogs, FocusReturnsToTheWidgetThatHadIt) {
     ASSERT_TRUE(dlg.Create(tree));
     dlg.PumpAndCheckCancel();
   });
-  setProgressMainWindow(&owner);
+  SetMainWindow(&owner);
   closes("wait dialog", [&] {
     WaitDialog wait;
     ASSERT_TRUE(wait.Create());
     wait.PumpAndCheckCancel();
   });
-  setProgressMainWindow(nullptr);
+  SetMainWindow(nullptr);
 }
 
 // The document reports through its interfaces; the dialogs show what it
@@ -221,7 +222,7 @@ TEST(WaitDialog, DelayLongerThanTheOperationNeverShows) {
   platform::ManualTimerSource clock;
   QMainWindow main;
   main.show();
-  setProgressMainWindow(&main);
+  SetMainWindow(&main);
   {
     WaitDialog wait(QStringLiteral("処理中"), {}, false, 500);
     ASSERT_TRUE(wait.Create());
@@ -256,13 +257,13 @@ TEST(WaitDialog, DelayLongerThanTheOperationNeverShows) {
     EXPECT_EQ(wait.findChild<QLabel*>("ctl10572")->text(), QStringLiteral("キャンセル処理中です。"));
     EXPECT_FALSE(wait.findChild<QPushButton*>("ctl2")->isEnabled());
   }
-  setProgressMainWindow(nullptr);
+  SetMainWindow(nullptr);
 }
 
 TEST(DownloadProgress, CancelEndsTheDialogAndStaysReported) {
   QMainWindow main;
   main.show();
-  setProgressMainWindow(&main);
+  SetMainWindow(&main);
   DownloadProgressDlg dlg;
   ASSERT_TRUE(dlg.Create());
   EXPECT_FALSE(main.isEnabled());
@@ -272,7 +273,7 @@ TEST(DownloadProgress, CancelEndsTheDialogAndStaysReported) {
   EXPECT_TRUE(dlg.PumpAndCheckCancel()) << "a cancelled download must not read as going on";
   dlg.Close();
   EXPECT_TRUE(main.isEnabled());
-  setProgressMainWindow(nullptr);
+  SetMainWindow(nullptr);
 }
 
 TEST(CenteredTextLabel, BreaksAtLineFeedsAndWidthKeepingCharactersWhole) {

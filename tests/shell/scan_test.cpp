@@ -15,6 +15,7 @@
 #include "shell/command_ids.h"
 #include "shell/kankyo_settings.h"
 #include "shell/main_frame.h"
+#include "shell/main_window.h"
 #include "shell/posted_message.h"
 #include "shell/scan_controller.h"
 #include "shell/scan_page_writer.h"
@@ -179,7 +180,7 @@ class ScanRegistrationTest : public ::testing::Test {
     QDir().mkpath(QString::fromStdString(folder));
     scanFolder = platform::workFolder(platform::workfolder::kScanOut);
     keepRoot = platform::workFolder("scankeep");
-    doc.SetMainWindow(&window);
+    SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     doc.LoadFolder(folder + "/", 0);
   }
@@ -336,7 +337,7 @@ class FrameScanTest : public ScanRegistrationTest {
     QObject::connect(frame.get(), &CMainFrame::restoredAfterStart, [&restored] { restored = true; });
     ASSERT_TRUE(frame->OnCreate());
     frame->SetDocument(&doc);
-    doc.SetMainWindow(frame.get());
+    SetMainWindow(frame.get());
     ASSERT_TRUE(waitUntil([&] { return restored && !IsBusy(); }));
   }
   void TearDown() override {

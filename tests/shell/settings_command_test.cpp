@@ -3,6 +3,7 @@
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
+#include "shell/main_window.h"
 #include "shell/settings_sheet.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
@@ -40,7 +41,7 @@ class SettingsCommandReload : public ::testing::TestWithParam<ReloadRow> {
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     const std::string folder = env.path("書類");
     cataloguetest::makeCatalogueFolder(folder);
-    doc.SetMainWindow(&window);
+    SetMainWindow(&window);
     doc.LoadFolder(folder + "/", 0);
     ASSERT_EQ(doc.FolderPath(), folder);
     doc.AddObserver(&counter);

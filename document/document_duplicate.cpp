@@ -71,12 +71,13 @@ Result copyItem(FolderDatabase& db, const std::string& folder, const ItemInfo& s
 Result findStackTitle(FolderDatabase& db, const std::string& title, Result sofar, std::string& copyTitle) {
   for (int n = 1; n <= kMaxAttempts; ++n) {
     const std::string candidate = title + CopySuffix(n);
+    // The catalogue would refuse to look a too-long title up, in a box of
+    // its own; the refusal is the caller's to tell, once.
+    if (FindInvalidTitleChar(candidate) == kTitleTooLong) return Result::StackTitleTooLong;
     int found = 0, stackNo = 0;
     report(db, db.FindStack(candidate, found, stackNo));
     if (found) continue;
-    const int check = FindInvalidTitleChar(candidate);
-    if (check == kTitleTooLong) return Result::StackTitleTooLong;
-    if (check == kTitleValid) {
+    if (FindInvalidTitleChar(candidate) == kTitleValid) {
       copyTitle = candidate;
       return sofar;
     }

@@ -217,9 +217,8 @@ TEST_P(StackDuplicate, CopiesPageByPageAndStacksWhatWasCopied) {
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(db()));
 }
 
-// Room for the stack's own title, none for the copy suffix. The catalogue
-// refuses to look the too-long copy title up and says so, before the title
-// rule refuses it.
+// Room for the stack's own title, none for the copy suffix: the refusal is
+// the caller's to show, so no box comes from the catalogue.
 const std::string kLongStackTitle(196, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"p1のコピー", "p2のコピー", "p3のコピー"},
                   {kLongStackTitle + " 1 p1", kLongStackTitle + " 2 p2", kLongStackTitle + " 3 p3",
                    "stacking " + kLongStackTitle},
-                  1}),
+                  0}),
     [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
 
 // ---- the files before the row ---------------------------------------------

@@ -11,6 +11,7 @@
 #include "browser/thumbnail_board_source.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
+#include "catalogue/folder_database.h"
 #include "catalogue/search_folders.h"
 #include "catalogue/sjis_text.h"
 #include "document/fd3_doc.h"
@@ -154,10 +155,8 @@ class SearchHitSource : public ThumbnailBoardSource {
     const DisplayEntry* e = hits_.GetAt(index);
     if (!e) return 1;
     DissolvedStack dissolved;
-    return (e->isStack() ? db_.UnregisterFolderStack(e->flags, e->number)
-                         : db_.UnregisterFolderItem(e->flags, e->number, dissolved))
-               ? 0
-               : 1;
+    return outcome(e, e->isStack() ? db_.UnregisterFolderStack(e->flags, e->number)
+                                   : db_.UnregisterFolderItem(e->flags, e->number, dissolved));
   }
   // The hit leaves the list and its tile the board.
   std::function<void(int index)> onRemoved;
@@ -190,7 +189,7 @@ class SearchHitSource : public ThumbnailBoardSource {
   int FindStack(int index, const std::string& title, int& found, int& stackNo) override {
     StackInfo info;
     const DisplayEntry* e = hits_.GetAt(index);
-    if (!e || !db_.FindFolderStack(e->flags, title, found, info)) return 1;
+    if (outcome(e, e && db_.FindFolderStack(e->flags, title, found, info)) != 0) return 1;
     stackNo = info.StackNo;
     return 0;
   }
@@ -198,28 +197,47 @@ class SearchHitSource : public ThumbnailBoardSource {
                int& itemNo) override {
     ItemInfo info;
     const DisplayEntry* e = hits_.GetAt(index);
-    if (!e || !db_.FindFolderItem(e->flags, title, ext, found, info)) return 1;
+    if (outcome(e, e && db_.FindFolderItem(e->flags, title, ext, found, info)) != 0) return 1;
     itemNo = info.ItemNo;
     return 0;
   }
   int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    return e && db_.SetFolderStackInfo(e->flags, stack, mask) ? 0 : 1;
+    return outcome(e, e && db_.SetFolderStackInfo(e->flags, stack, mask));
   }
   int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    return e && db_.SetFolderItemInfo(e->flags, item, mask) ? 0 : 1;
+    return outcome(e, e && db_.SetFolderItemInfo(e->flags, item, mask));
   }
   bool SortedOrder(int, std::vector<board::EntryKey>&) override { return false; }
   ImageEngine* ImagingControl() override { return nullptr; }
-  void ReportDbError(int) override {}
+  // The board's way: the catalogue's own message, in a warning box.
+  void ReportDbError(int code) override {
+    if (code == 0 || failure_.empty()) return;
+    platform::messageBox(DbMessageForUser(failure_), platform::Buttons::Ok, platform::Icon::Warning);
+    failure_.clear();
+  }
   void SetTitleEditing(bool) override {}
   void ShowDocumentCount(int) override {}
   void ShowItemInfo(int) override {}
 
  private:
+  // 0 for a call that went through; else 1, keeping what the catalogue said
+  // of it for ReportDbError: the hit's folder's own message, or the
+  // search's when that folder would not open.
+  int outcome(const DisplayEntry* e, bool ok) {
+    failure_.clear();
+    if (ok) return 0;
+    if (e) {
+      FolderDatabase* folder = db_.FolderByNo(e->flags);
+      failure_ = folder ? folder->GetDbLastError().message : db_.LastError();
+    }
+    return 1;
+  }
+
   CEntryHolder& hits_;
   SearchDatabase& db_;
+  std::string failure_;
 };
 
 CSearchDlg::CSearchDlg(const Setup& setup, QWidget* parent)

@@ -11,6 +11,7 @@
 #include "browser/search_related_dlg.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
+#include "catalogue/folder_database.h"
 #include "shell/export_dlg.h"
 #include "shell/image_ctrl.h"
 #include "shell/import_dialogs.h"
@@ -761,6 +762,28 @@ TEST_F(HitPrinting, HitsAreDeletedFromTheirOwnFolder) {
   StackInfo stack;
   EXPECT_FALSE(dlg->database().GetFolderItemInfo(folderNo, 4, item));
   EXPECT_FALSE(dlg->database().GetFolderStackInfo(folderNo, 1, stack));
+}
+
+// A hit's catalogue that refuses the change says why, as the board's does,
+// and the hit stays with its file.
+TEST_F(HitPrinting, AHitsCatalogueThatRefusesTheDeleteSaysWhy) {
+  auto dlg = Searched(PagePrintSettings());
+  const int letter = dlg->hits().Find(0, 4);
+  ASSERT_GE(letter, 0);
+  FolderDatabase* folder = dlg->database().FolderByNo(dlg->hits().GetAt(letter)->flags);
+  ASSERT_NE(folder, nullptr);
+  folder->Engine().executeScript(
+      "CREATE TEMP TRIGGER refused BEFORE DELETE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+
+  boxes.script({platform::Answer::Ok});
+  dlg->hitPane()->SelectOnly(letter);
+  dlg->OnHitDelete(true);
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  EXPECT_EQ(boxes.texts()[0], "文書を削除します。\nよろしいですか？");
+  EXPECT_FALSE(boxes.texts()[1].empty());
+  EXPECT_EQ(boxes.texts()[1], DbMessageForUser(folder->GetDbLastError().message));
+  EXPECT_EQ(dlg->hits().GetCount(), 2);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "/S/scanletter.doc")));
 }
 
 // A folder at its limit takes no copy, and says so.

@@ -4,6 +4,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "document/ocr_batch.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -80,7 +81,7 @@ bool startLauncher(const std::string& folder, const char* launcher, const std::s
 
 }  // namespace
 
-int HandOffLimit(int ocrLevel) { return ocrLevel >= 7 ? 100 : 50; }
+int HandOffLimit(int ocrLevel) { return OcrRunLimit(ocrLevel); }
 
 int HandOffLimitOf(HandOffTarget target, int ocrLevel) {
   switch (target) {

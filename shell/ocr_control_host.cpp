@@ -3,7 +3,7 @@
 #include "ocrctl/control_identity.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
-#include "shell/ocr_batch.h"
+#include "document/ocr_batch.h"
 
 #include <vector>
 

@@ -11,7 +11,7 @@
 
 #include "ocrctl/ocr_dispatch_ids.h"
 #include "platform/component_registry.h"
-#include "shell/ocr_batch.h"
+#include "document/ocr_batch.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 //   OcrParamDlg      dlg10220: the seven recognition parameters
 //   OcrSettingsDlg   dlg10470: the viewer's recognition of the image it shows
 
-#include "shell/ocr_batch.h"
+#include "document/ocr_batch.h"
 #include "shell/ocr_control_host.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 // corrects the texts, and on OK the texts are written beside the images
 // (<image>.TXT) for the OCR road to store.
 
-#include "shell/ocr_batch.h"
+#include "document/ocr_batch.h"
 #include "shell/ocr_control_host.h"
 
 #include <QDialog>

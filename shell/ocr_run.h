@@ -10,7 +10,7 @@
 //                       interactive dialog), store
 
 #include "document/document_selection.h"
-#include "shell/ocr_batch.h"
+#include "document/ocr_batch.h"
 
 #include <functional>
 #include <memory>

@@ -9,7 +9,7 @@
 //   LumoraRecognizeList     the list road: every image at once
 
 #include "platform/component_registry.h"
-#include "shell/ocr_batch.h"
+#include "document/ocr_batch.h"
 #include "shell/ocr_control_host.h"
 
 #include <functional>

@@ -1,9 +1,8 @@
-#include "shell/ocr_batch.h"
+#include "document/ocr_batch.h"
 
 #include "catalogue/folder_database.h"
 #include "catalogue/search_database.h"
 #include "platform/sjis_codec.h"
-#include "shell/handoff_documents.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +21,7 @@ OcrRunFlags OcrRunFlagsOf(int ocrLevel, int ocrProgram) {
 }
 
 // The same limit as the hand-off of images to the sibling application.
-int OcrRunLimit(int ocrLevel) { return HandOffLimit(ocrLevel); }
+int OcrRunLimit(int ocrLevel) { return ocrLevel >= 7 ? 100 : 50; }
 
 std::string OcrTextPathOf(const std::string& preparedPath) { return preparedPath + ".TXT"; }
 

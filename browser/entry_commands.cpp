@@ -37,10 +37,6 @@ std::string fileTaken(const std::string& name) {
 
 std::string fileNotRenamed(const std::string& name) { return "ファイル「" + name + "」に名前を変更できませんでした。"; }
 
-std::string fileName(const std::string& title, const std::string& ext) {
-  return ext.empty() ? title : title + "." + ext;
-}
-
 // White space around a typed title is never meant (an input method leaves
 // full-width spaces as easily as ASCII ones).
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
@@ -103,8 +99,8 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
   const int lookup = source_.FindItem(index, title, item.Ext, found, itemNo);
   source_.ReportDbError(lookup);
   if (lookup != 0) return CommandResult::Failed();
-  const std::string oldName = fileName(item.Title, item.Ext);
-  const std::string newName = fileName(title, item.Ext);
+  const std::string oldName = FileNameOf(item.Title, item.Ext);
+  const std::string newName = FileNameOf(title, item.Ext);
   if (found && itemNo != item.ItemNo) return CommandResult::Refused(titleTaken(newName));
   // The files first, both or neither; the catalogue only once they bear
   // their new names. A name taken on disk can be avoided by another title;
@@ -196,7 +192,7 @@ CommandResult EntryCommands::DeleteEntry(int index, bool toTrash) {
   const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));
   std::vector<std::string> stayed;
   for (const ItemInfo& item : items) {
-    std::vector<std::string> files{dir + fileName(item.Title, item.Ext)};
+    std::vector<std::string> files{dir + FileNameOf(item.Title, item.Ext)};
     if (!item.TextExt.empty()) files.push_back(files.front() + "." + item.TextExt);
     for (const std::string& file : files) {
       const int error = ShellDelete(file, !toTrash);

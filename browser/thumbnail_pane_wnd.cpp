@@ -35,10 +35,6 @@ QColor fromColorRef(int value) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-std::string boardFileName(const std::string& title, const std::string& ext) {
-  return ext.empty() ? title : title + "." + ext;
-}
-
 }  // namespace
 
 ThumbnailPaneWnd::ThumbnailPaneWnd(QWidget* parent, int mode)
@@ -283,7 +279,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   }
 
   PictureRequest request;
-  request.path = source_->EntryFolder(index) + "/" + boardFileName(item.Title, item.Ext);
+  request.path = source_->EntryFolder(index) + "/" + FileNameOf(item.Title, item.Ext);
   request.imageItem = item.ImageLevel == kImageLevelImage;
   request.folderBoard = mode_ == kFolderBoard;
   request.thumbnail = found ? &thumb : nullptr;

@@ -43,10 +43,12 @@ struct ItemInfo {
   friend bool operator==(const ItemInfo&, const ItemInfo&) = default;
 };
 
-// The name of an item's document file in its folder: title and extension.
-inline std::string FileNameOf(const ItemInfo& item) {
-  return item.Ext.empty() ? item.Title : item.Title + "." + item.Ext;
+// The name of a document file in its folder: title and extension (a title
+// without one names the file alone, never with a trailing point).
+inline std::string FileNameOf(const std::string& title, const std::string& ext) {
+  return ext.empty() ? title : title + "." + ext;
 }
+inline std::string FileNameOf(const ItemInfo& item) { return FileNameOf(item.Title, item.Ext); }
 
 struct StackInfo {
   std::int32_t StackNo = 0;  // 0 marks the end of an enumeration

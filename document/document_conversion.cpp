@@ -32,8 +32,6 @@ using filework::tell;
 const char* const kNameTaken = "ファイル「%1」がすでに存在するため、変換できません。";
 const char* const kPagesNotHeld = "ファイル「%1」は複数の頁を持つため、この形式には変換できません。";
 
-std::string nameOf(const std::string& title, const std::string& ext) { return ext.empty() ? title : title + "." + ext; }
-
 // Writes every page of source, converted, into target (a temporary file);
 // false after the message.
 bool writeConverted(ImageEngine& ctrl, const std::string& source, const ConversionOptions& c, int pages,
@@ -83,7 +81,7 @@ bool DocumentConversion::Examine(int entryIndex) {
   StackInfo stack;
   if (!doc_.GetEntryRecords(*entry, stack, item_) || item_.ItemNo == 0 || item_.ImageLevel != kImageLevelImage)
     return false;
-  path_ = platform::joinPath(folder_, nameOf(item_.Title, item_.Ext));
+  path_ = platform::joinPath(folder_, FileNameOf(item_.Title, item_.Ext));
   ImageEngine* ctrl = freshControl();
   if (!ctrl) return false;
   if (ctrl->GetFileInfo(path_, 1, 0) != 0) {
@@ -107,7 +105,7 @@ bool DocumentConversion::Check(const ConversionOptions& options) {
   }
   keepName_ = ExtensionDenotesFormat(item_.Ext, chosen_.format);
   newExt_ = keepName_ ? item_.Ext : GetImageFormatExtension(chosen_.format, item_.Ext);
-  newName_ = nameOf(item_.Title, newExt_);
+  newName_ = FileNameOf(item_.Title, newExt_);
   newPath_ = platform::joinPath(folder_, newName_);
   hasText_ = !item_.TextExt.empty() && platform::nameTaken(path_ + "." + item_.TextExt);
   oldText_ = path_ + "." + item_.TextExt;

@@ -22,11 +22,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-void filework::tell(const char* text, const std::string& path) {
-  platform::messageBox(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(),
-                       platform::Buttons::Ok, platform::Icon::Warning);
-}
-
 namespace {
 
 using filework::kBrokenFile;

@@ -221,7 +221,7 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
         platform::getProfileString(requestFile, section, "ItemAttachedExt" + number, "", kRequestStringBuffer);
     // A title without extension names the file "title" (a trailing point
     // never belonged to a file name where these requests are written).
-    const std::string name = ext.empty() ? title : title + "." + ext;
+    const std::string name = FileNameOf(title, ext);
     const std::string text = textExt.empty() ? std::string() : name + "." + textExt;
     if (!isPlainFileName(name) || (!text.empty() && !isPlainFileName(text))) {
       tell("ファイル名が不正です。\n" + name);

@@ -4,6 +4,7 @@
 #   BUILD_DIR=...        build folder (default: build)
 #   BRINDEL_SANITIZE=ON  build with AddressSanitizer and UBSan
 #   BRINDEL_BENCH=OFF    leave out the benchmarks and evaluation programs
+#   BUILD_JOBS=n         parallel compile jobs (default: all cores)
 # Under CI (CI set) the build is from cold: no ccache, line tables only as
 # debug information, and each target compiled as a few unity files (several
 # sources to a compile), all of which build and link faster.
@@ -46,7 +47,7 @@ OPTIONS=()
 command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ] && OPTIONS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDEL_SANITIZE="$SANITIZE" \
   -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" -DBRINDEL_UNITY="$UNITY" "${OPTIONS[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 # Without the benchmarks there is no evaluation to draw pages for.
 [ "$BENCH" = ON ] || exit 0
 

@@ -123,6 +123,8 @@ AreaView::AreaView(OcrControl& control, QWidget* parent) : QAbstractScrollArea(p
 AreaView::~AreaView() = default;
 
 void AreaView::refresh() {
+  // The marks of a run last only while it runs.
+  if (!control_.recognising()) lineFrames_.clear();
   updateRanges();
   viewport()->update();
 }
@@ -418,9 +420,15 @@ void AreaView::showHighlight() {
   if (dx != 0 || dy != 0) setOffsetsQuietly(control_.scrollX() + dx, control_.scrollY() + dy);
 }
 
-void AreaView::addLineFrame(const QRect& frame) {
-  lineFrames_.push_back(frame);
+void AreaView::addLineFrame(const QRect& frame, std::uint32_t colourRef) {
+  lineFrames_.push_back({frame, colorFromRef(colourRef)});
   viewport()->update(frame.adjusted(-1, -1, 1, 1));
+}
+
+std::vector<QRect> AreaView::lineFrames() const {
+  std::vector<QRect> frames;
+  for (const LineMark& mark : lineFrames_) frames.push_back(mark.frame);
+  return frames;
 }
 
 void AreaView::clearLineFrames() {
@@ -474,10 +482,13 @@ void AreaView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
   }
-  // Inverted, so a frame stays visible on ink and on paper alike.
+  // A line read shows in the progress colour over paper and in its inverse
+  // over ink (not-XOR of colour and page), so the text stays legible.
+  if (control_.recognising()) {
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    for (const LineMark& mark : lineFrames_) painter.fillRect(mark.frame, mark.colour);
+  }
   painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  painter.setPen(Qt::white);
-  for (const QRect& frame : lineFrames_) painter.drawRect(frame);
   if (const QRect h = control_.highlight(); !h.isNull()) painter.fillRect(toDisplay(h), Qt::white);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   paintLibraryOverlay(painter);

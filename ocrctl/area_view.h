@@ -10,9 +10,11 @@
 #include "ocrctl/ocr_control.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QMenu>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -59,10 +61,12 @@ class AreaView : public QAbstractScrollArea {
   // Display rectangle of an image rectangle.
   QRect toDisplay(const QRect& image) const;
 
-  // The frames of the lines read by the current run, inverted over the page.
-  void addLineFrame(const QRect& frame);
+  // The marks of the lines read by the current run (display pixels), in the
+  // run's progress colour (a COLORREF) mixed with the page so that ink shows
+  // through. They belong to the run: a repaint after it shows the page alone.
+  void addLineFrame(const QRect& frame, std::uint32_t colourRef);
   void clearLineFrames();
-  const std::vector<QRect>& lineFrames() const { return lineFrames_; }
+  std::vector<QRect> lineFrames() const;
 
   // What a drag is doing, for tests and the painting.
   QRect trackingRect() const;
@@ -105,7 +109,11 @@ class AreaView : public QAbstractScrollArea {
   void paintLibraryOverlay(QPainter& painter);
 
   OcrControl& control_;
-  std::vector<QRect> lineFrames_;
+  struct LineMark {
+    QRect frame;
+    QColor colour;
+  };
+  std::vector<LineMark> lineFrames_;
   int dragMode_ = hit::kNew;
   bool capture_ = false;
   // The tracking rectangle (display pixels), corners as dragged: x1/y1 may

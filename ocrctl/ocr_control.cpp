@@ -607,6 +607,14 @@ short OcrControl::DoRecognize() {
   display.frameColour = static_cast<std::uint32_t>(rcgEngColor);
   state_ = State::Recognising;
   stopRequested_ = false;
+  // However the run ends, the window is drawn afresh: the marks of the lines
+  // read belong to the run and go with it.
+  struct RunEnd {
+    const std::function<void()>& repaint;
+    ~RunEnd() {
+      if (repaint) repaint();
+    }
+  } runEnd{repaint_};
   // The library runs in the caller's thread and keeps one set of callbacks:
   // they name this control for the length of the call only.
   VuRecgCallbacks callbacks{};

@@ -117,8 +117,8 @@ OcrDispatch::OcrDispatch() {
     if (window_) window_->showHighlight();
   });
   control_.setStopDialog([this](int visible) { stopDialog(visible); });
-  control_.setRecognitionProgress([this](int left, int top, int right, int bottom, std::uint32_t) {
-    if (window_) window_->addLineFrame(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+  control_.setRecognitionProgress([this](int left, int top, int right, int bottom, std::uint32_t colour) {
+    if (window_) window_->addLineFrame(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), colour);
   });
 }
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -298,10 +299,33 @@ TEST_F(ControlHost, TheStopWindowShowsWhileJapaneseIsReadAndItsButtonStops) {
   ocrctl::OcrControl& control = dispatch.control();
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
   ASSERT_EQ(control.LoadImageFile(writePage(IFF_PNG, "stop.png")), 0);
-  // Left alone, the run frames each line it read on the control's window.
+  // Left alone, the run marks each line it read on the control's window in
+  // its progress colour, over the paper; once the run is over the page is
+  // shown alone again, without a mark.
+  auto* view = static_cast<ocrctl::OcrControlWindow*>(window);
+  control.rcgEngColor = 0x00FF00;  // green: no pixel of a black and white page
+  const auto greenPixels = [&] {
+    const QImage shot = view->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) count += shot.pixel(x, y) == qRgb(0, 255, 0) ? 1 : 0;
+    return count;
+  };
+  std::size_t marksSeen = 0;
+  int greenSeen = 0;
+  QTimer during;  // fires in the library's message pumps between the lines
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (view->lineFrames().size() <= marksSeen) return;
+    marksSeen = view->lineFrames().size();
+    greenSeen = std::max(greenSeen, greenPixels());
+  });
+  during.start(0);
   ASSERT_EQ(control.DoRecognize(), 0);
-  const auto* view = static_cast<ocrctl::OcrControlWindow*>(window);
-  EXPECT_GE(view->lineFrames().size(), 4u);
+  during.stop();
+  EXPECT_GE(marksSeen, 3u);
+  EXPECT_GT(greenSeen, 0) << "the lines read are marked in the run's colour";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(greenPixels(), 0) << "the marks of the run outlive it";
   ASSERT_EQ(control.DoLayout(), 0);
   auto stopWindow = [] {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -15,6 +15,7 @@
 #include "tests/support/test_env.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -155,6 +156,31 @@ TEST_F(OcrInteractive, ReadingAllAsksYesNoCancelForImagesAlreadyRead) {
   EXPECT_EQ(entry(*d, 2), QStringLiteral("2.bmp"));
   EXPECT_TRUE(d->text(2).contains(QStringLiteral("文書")));
   EXPECT_TRUE(first.contains(QStringLiteral("文書")));
+}
+
+// After 認識 the page preview shows the page as it was: the marks that the
+// run put on the lines it read go with the run.
+TEST_F(OcrInteractive, ThePreviewShowsThePageAgainOnceItIsRead) {
+  auto d = dialog(pages(1));
+  d->show();
+  QCoreApplication::processEvents();
+  QWidget* view = d->findChild<QWidget*>(QStringLiteral("ctl10205"));
+  ASSERT_NE(view, nullptr);
+  const auto inkPixels = [&] {
+    const QImage shot = view->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+  };
+  const int before = inkPixels();
+  ASSERT_GT(before, 0) << "the page's line of text shows";
+  d->findChild<QPushButton*>(QStringLiteral("ctl10201"))->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(d->text(0).contains(QStringLiteral("文書"))) << d->text(0).toStdString();
+  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
+  view->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/ocr_interactive_after_reading.png"));
+  EXPECT_EQ(inkPixels(), before);
 }
 
 TEST_F(OcrInteractive, AWidePageIsShownReduced) {

@@ -129,7 +129,7 @@ void ImageView::OnImageProgress(int percent) {
   progressShown_ = step;
   if (step == 100) {
     progressKind_ = 0;
-    emit prompt(QStringLiteral("ヘルプを表示するには[F1]を押してください"));
+    emit prompt(QString());  // the frame's idle text
     return;
   }
   for (const auto& [kind, text] : kTexts)

@@ -98,6 +98,9 @@ InfoPane::InfoPane(QWidget* parent) : QWidget(parent) {
   for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i] = new QLabel(QString::fromUtf8(texts[i]), this);
   dates_ = new QLabel(this);
   dates_->setObjectName(QStringLiteral("datesText"));
+  stamps_ = new QLabel(this);
+  stamps_->setObjectName(QStringLiteral("stampsText"));
+  stamps_->hide();
   setTabOrder(year_, month_);
   setTabOrder(month_, day_);
   setTabOrder(day_, creator_);
@@ -121,8 +124,9 @@ void InfoPane::Fill(const ItemInfo& item, const std::string& creator, const std:
   comment_->document()->setModified(false);
   lastModified_ = item.LastModifiedDate;
   lastAccessed_ = item.LastAccessedDate;
-  dates_->setText(datesText());
   filling_ = false;
+  filled_ = true;
+  layoutFields();
 }
 
 QString InfoPane::datesText() const {
@@ -136,8 +140,9 @@ void InfoPane::Clear() {
   comment_->document()->setModified(false);
   dateTexts_ = {};
   lastModified_ = lastAccessed_ = 0;
-  dates_->clear();
   filling_ = false;
+  filled_ = false;
+  layoutFields();
 }
 
 bool InfoPane::IsModified() const {
@@ -230,11 +235,34 @@ void InfoPane::layoutFields() {
   const int width = std::max(0, this->width() - 8 - x);
   creator_->setGeometry(x, 8, width, h);
   keyword_->setGeometry(x, h + 16, width, h);
-  comment_->setGeometry(x, 2 * h + 24, width, std::max(h, height() - (h + 16) - (2 * h + 24)));
   const int row = height() - h - 8;
-  // Room for two digits inside an edit's frame, and for a label between.
+  // The dates of the last change and access follow the day when the row has
+  // room; otherwise they stand on lines of their own above it, so that
+  // neither is cut off, and the comment gives up the room.
+  const QString stamps = filled_ ? datesText().mid(1).trimmed() : QString();
+  const QString updated = QStringLiteral("更新日: %1").arg(ymdText(lastModified_));
+  const QString accessed = QStringLiteral("参照日: %1").arg(ymdText(lastAccessed_));
   const int half = metrics.horizontalAdvance(QStringLiteral("00")) + 14;
   const int gap = metrics.horizontalAdvance(QStringLiteral("年")) + 10;
+  const int datesLeft = x + w + 2 * gap + 2 * half + 4;
+  const int datesRoom = std::max(0, this->width() - datesLeft);
+  const int stampsRoom = std::max(0, this->width() - 8 - 4);
+  QStringList stampLines;
+  if (!stamps.isEmpty() && metrics.horizontalAdvance(datesText()) > datesRoom) {
+    if (metrics.horizontalAdvance(stamps) <= stampsRoom)
+      stampLines << stamps;
+    else
+      stampLines << updated << accessed;
+  }
+  const int stampsHeight = static_cast<int>(stampLines.size()) * metrics.lineSpacing();
+  dates_->setText(stamps.isEmpty() ? QString() : stampLines.isEmpty() ? datesText() : QStringLiteral("日"));
+  stamps_->setText(stampLines.join(QLatin1Char('\n')));
+  stamps_->setVisible(!stampLines.isEmpty());
+  const int stampsTop = row - 4 - stampsHeight;
+  stamps_->setGeometry(4, stampsTop, stampsRoom, stampsHeight);
+  comment_->setGeometry(x, 2 * h + 24, width,
+                        std::max(h, height() - (h + 16) - (2 * h + 24) - (stampsHeight > 0 ? stampsHeight + 4 : 0)));
+  // Room for two digits inside an edit's frame, and for a label between.
   year_->setGeometry(x, row, w, h);
   month_->setGeometry(x + w + gap, row, half, h);
   day_->setGeometry(x + w + gap + half + gap, row, half, h);
@@ -245,8 +273,7 @@ void InfoPane::layoutFields() {
   labels_[3]->setGeometry(4, row, labelWidth, h);
   labels_[4]->setGeometry(x + w + 4, row, gap, h);
   labels_[5]->setGeometry(x + w + gap + half + 4, row, gap, h);
-  const int datesLeft = x + w + 2 * gap + 2 * half + 4;
-  dates_->setGeometry(datesLeft, row, std::max(0, this->width() - datesLeft), h);
+  dates_->setGeometry(datesLeft, row, datesRoom, h);
 }
 
 bool InfoPane::eventFilter(QObject* watched, QEvent* event) {

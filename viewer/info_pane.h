@@ -85,11 +85,13 @@ class InfoPane : public QWidget {
   QLineEdit* keyword_ = nullptr;
   QPlainTextEdit* comment_ = nullptr;
   std::array<QLabel*, 6> labels_{};  // 作成者, ｷｰﾜｰﾄﾞ, ｺﾒﾝﾄ, 発行日, 年, 月
-  QLabel* dates_ = nullptr;
+  QLabel* dates_ = nullptr;   // after the day: "日" and, when they fit, the two dates
+  QLabel* stamps_ = nullptr;  // the two dates above the row when the row is too narrow
   std::array<QString, 3> dateTexts_;  // the accepted year, month and day
   int lastModified_ = 0;
   int lastAccessed_ = 0;
   int textHeight_ = 0;
   int beeps_ = 0;
   bool filling_ = false;
+  bool filled_ = false;  // a page's values are shown
 };

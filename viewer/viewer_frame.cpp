@@ -10,6 +10,7 @@
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"
 #include "viewer/info_pane.h"
+#include "viewer/title_combo_box.h"
 #include "viewer/viewer_commands.h"
 #include "viewer/viewer_pane_wnd.h"
 
@@ -86,9 +87,15 @@ ViewerFrame::ViewerFrame(CMainFrame* frame, QWidget* host) : QObject(frame), fra
     if (pageShown_) ShowViewerImageInfo();
   });
   createCommands();
-  if (QDialog* confirm = frame_->ConfirmLaunchDialog())
+  if (QDialog* confirm = frame_->ConfirmLaunchDialog()) {
     if (auto* launch = confirm->findChild<QPushButton*>(QStringLiteral("launchButton")))
       connect(launch, &QPushButton::clicked, this, [this] { OnLaunchShownFile(); });
+    // The confirmation stands over a page the viewer cannot show; the keys
+    // that leave that page, and the help, work from it as from the viewer.
+    for (int id : {vcmd::kPreviousPage, vcmd::kNextPage, vcmd::kPreviousDocument, vcmd::kNextDocument, cmd::kViewerHelp})
+      if (QAction* action = frame_->Action(id)) confirm->addAction(action);
+    confirm->setAttribute(Qt::WA_ShowWithoutActivating);
+  }
 }
 
 ViewerFrame::~ViewerFrame() = default;
@@ -115,7 +122,7 @@ void ViewerFrame::createCommands() {
     bar->addSeparator();
     QAction* previousDocument = command(vcmd::kPreviousDocument, "前の文書", [this] { OnPreviousDocument(); });
     bar->addAction(previousDocument);
-    documentCombo_ = new QComboBox(bar);
+    documentCombo_ = new TitleComboBox(bar);
     documentCombo_->setObjectName(QStringLiteral("ctl%1").arg(vcmd::kDocumentCombo));
     documentCombo_->setMinimumContentsLength(20);
     bar->addWidget(documentCombo_);
@@ -123,7 +130,7 @@ void ViewerFrame::createCommands() {
     bar->addAction(command(vcmd::kRenameDocumentButton, "変更", [this] { OnRenameDocumentCommand(); }));
     bar->addSeparator();
     bar->addAction(command(vcmd::kPreviousPage, "前の頁", [this] { OnPreviousPage(); }));
-    pageCombo_ = new QComboBox(bar);
+    pageCombo_ = new TitleComboBox(bar);
     pageCombo_->setObjectName(QStringLiteral("ctl%1").arg(vcmd::kPageCombo));
     pageCombo_->setMinimumContentsLength(16);
     bar->addWidget(pageCombo_);
@@ -418,7 +425,7 @@ bool ViewerFrame::CloseViewer(bool offerCancel) {
   if (!QuerySaveDocument(offerCancel)) return false;
   leaveDocument();
   panes_->ShowPanes(false);
-  if (QDialog* confirm = frame_->ConfirmLaunchDialog()) confirm->hide();
+  if (QDialog* confirm = frame_->ConfirmLaunchDialog()) hideConfirmation(*confirm);
   rememberImageToolBar();
   auto profile = OpenAppProfile();
   profile->setValue(key("ViewerFrameMode"), panes_->mode());
@@ -515,7 +522,7 @@ void ViewerFrame::ShowViewerPage() {
     db_->GetItemInfo(number, item_);
   QDialog* confirm = frame_->ConfirmLaunchDialog();
   if (item_.ImageLevel == 1) {
-    if (confirm) confirm->hide();
+    if (confirm) hideConfirmation(*confirm);
     panes_->ShowPanes(true);
     creator_.clear();
     keyword_.clear();
@@ -538,11 +545,30 @@ void ViewerFrame::ShowViewerPage() {
     if (confirm) {
       if (auto* name = confirm->findChild<QLabel*>(QStringLiteral("fileKindText")))
         name->setText(itemLine(item_) + QStringLiteral("は、Viewerでは表示できないファイル形式です。"));
-      confirm->show();
+      showConfirmation(*confirm);
     }
     for (int pane : {pane::kPane2400, pane::kPane2401, pane::kPane2402}) frame_->SetStatusPaneText(pane, {});
   }
   UpdateCommandStates();
+}
+
+// The confirmation is shown over the view without taking the keyboard: the
+// user pages on with Ctrl+arrows past a document the viewer cannot show.
+void ViewerFrame::showConfirmation(QDialog& confirm) {
+  const bool frameActive = frame_->isActiveWindow();
+  confirm.adjustSize();
+  QWidget* view = panes_->parentWidget() ? panes_->parentWidget() : frame_;
+  const QPoint centre = view->mapToGlobal(view->rect().center());
+  confirm.move(centre - QPoint(confirm.width() / 2, confirm.height() / 2));
+  confirm.show();
+  if (frameActive && !frame_->isActiveWindow()) frame_->activateWindow();
+}
+
+// The keyboard goes back to the window when the confirmation had it.
+void ViewerFrame::hideConfirmation(QDialog& confirm) {
+  const bool hadKeyboard = confirm.isVisible() && confirm.isActiveWindow();
+  confirm.hide();
+  if (hadKeyboard) frame_->activateWindow();
 }
 
 void ViewerFrame::ShowViewerImageInfo() {

@@ -28,6 +28,7 @@
 class CMainFrame;
 class FolderDatabase;
 class QComboBox;
+class QDialog;
 class QMenu;
 class QPrinter;
 class QWidget;
@@ -109,6 +110,8 @@ class ViewerFrame : public QObject, public ViewerFace {
   void switchDocument(int index);
   bool pageShowsImagePane() const;
   void rememberImageToolBar();
+  void showConfirmation(QDialog& confirm);
+  void hideConfirmation(QDialog& confirm);
 
   std::optional<std::string> askTitle(const std::string& current, const QString& caption);
 

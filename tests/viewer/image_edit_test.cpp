@@ -216,7 +216,7 @@ TEST_F(ImageEditTest, TheStatusBarTellsTheWorkUnderWayAndThenTheIdleText) {
   load(400, 300, 200);
   QStringList texts;
   QObject::connect(&view, &ImageView::prompt, [&texts](const QString& t) { texts << t; });
-  const QString idle = QStringLiteral("ヘルプを表示するには[F1]を押してください");
+  const QString idle;  // empty: the frame shows its own idle text
   ASSERT_TRUE(view.Despeckle());
   EXPECT_EQ(texts, QStringList({QStringLiteral("ノイズ除去中です。(0％)"), idle}));
   texts.clear();

@@ -33,6 +33,7 @@
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"
 #include "viewer/info_pane.h"
+#include "viewer/title_combo_box.h"
 #include "viewer/viewer_commands.h"
 #include "viewer/viewer_pane_wnd.h"
 
@@ -51,6 +52,7 @@
 #include <QStatusBar>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 #include <QToolBar>
 
@@ -140,6 +142,44 @@ class ViewerFrameTest : public ::testing::Test {
   ViewerFrame* viewer = nullptr;
   std::vector<std::pair<int, int>> refreshed;
 };
+
+// Ctrl+Down walks the documents one by one where the keys land: past a
+// document the viewer cannot show (its launch confirmation comes and goes
+// without holding the keyboard) and on to the images behind it; Ctrl+Up
+// walks back the same way.
+TEST_F(ViewerFrameTest, CtrlArrowsWalkPastADocumentTheViewerCannotShow) {
+  frame->ShowViewerMenus(true);  // the viewer's keys, as when the view switches
+  frame->activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == frame.get(); }));
+  viewer->OpenViewer(request(0, 5, 1));  // 案内, then 議事録.docx, 見積書, 請求書
+  ASSERT_EQ(viewer->documentIndex(), 0);
+  const auto press = [&](Qt::Key key) {
+    QCoreApplication::processEvents();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, key, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+  };
+  press(Qt::Key_Down);
+  ASSERT_EQ(viewer->documentIndex(), 1);
+  EXPECT_TRUE(frame->ConfirmLaunchDialog()->isVisible());
+  press(Qt::Key_Down);
+  EXPECT_EQ(viewer->documentIndex(), 2);
+  EXPECT_FALSE(frame->ConfirmLaunchDialog()->isVisible());
+  press(Qt::Key_Down);
+  EXPECT_EQ(viewer->documentIndex(), 3);
+  press(Qt::Key_Up);
+  press(Qt::Key_Up);
+  EXPECT_EQ(viewer->documentIndex(), 1);
+  EXPECT_TRUE(frame->ConfirmLaunchDialog()->isVisible());
+  // Even with the confirmation clicked into, the keys still walk on.
+  frame->ConfirmLaunchDialog()->activateWindow();
+  waitUntil([&] { return QApplication::activeWindow() == frame->ConfirmLaunchDialog(); });
+  press(Qt::Key_Up);
+  EXPECT_EQ(viewer->documentIndex(), 0);
+  EXPECT_FALSE(frame->ConfirmLaunchDialog()->isVisible());
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+}
 
 TEST_F(ViewerFrameTest, DocumentOrderFollowsTheBrowsersSortKey) {
   using Order = std::vector<std::pair<int, int>>;
@@ -326,6 +366,10 @@ TEST_F(ViewerFrameTest, ImageAndAnnotationMenusAndTheImageToolBarServeAnImagePag
   viewer->UpdateCommandStates();
   EXPECT_EQ(frame->Action(vcmd::kEditUndo)->text(), QStringLiteral("やり直し(&U)"));
   EXPECT_TRUE(enabled(vcmd::kEditUndo));
+  // An image command's progress ends in the window's own idle text, 。 and all.
+  frame->Action(vcmd::kDespeckle)->trigger();
+  EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty()) << frame->statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(frame->StatusPaneText(0), QString::fromUtf8(kDefaultPrompt));
 
   // The text layout and a page that is no image grey both menus.
   frame->RunCommand(vcmd::kLayoutText);
@@ -461,6 +505,54 @@ class ViewerInWindowTest : public ViewerFrameTest {
   CFD3Doc document;
   CFD3View* view = nullptr;
 };
+
+// At the size of a first start, no text of the viewer is cut: the
+// registration pane's dates stand whole (on lines of their own when the row
+// is too narrow), and a title longer than its box ends in "…" and shows
+// whole as the box's tip.
+TEST_F(ViewerInWindowTest, AtTheFirstStartSizeNoTextIsCutOff) {
+  frame->resize(1024, 720);  // a first start's placement
+  ASSERT_TRUE(view->OpenInViewer(entryOf(1, 1), 1));
+  const std::string longPage = "株式会社ベルノア御中二〇二六年十二月分請求書明細";
+  const std::string longStack = "株式会社ベルノア御中二〇二六年十二月分請求書一式（控）";
+  std::vector<std::string> answers = {longPage, longStack};
+  viewer->SetTitleAsker([&](const std::string&, const QString&) -> std::optional<std::string> {
+    const std::string next = answers.front();
+    answers.erase(answers.begin());
+    return next;
+  });
+  frame->RunCommand(vcmd::kRenamePage);
+  frame->RunCommand(vcmd::kRenameDocument);
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  QCoreApplication::processEvents();
+  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
+  EXPECT_TRUE(frame->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/viewer_first_start_size.png")));
+
+  InfoPane* info = viewer->container()->infoPane();
+  ASSERT_TRUE(info->isVisible());
+  QStringList shown;
+  for (const QLabel* label : info->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    shown << label->text();
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
+  }
+  const QString dates = shown.join(QLatin1Char(' '));
+  EXPECT_TRUE(dates.contains(QStringLiteral("更新日: "))) << dates.toStdString();
+  EXPECT_TRUE(dates.contains(QStringLiteral("参照日: "))) << dates.toStdString();
+
+  for (auto* combo : {static_cast<TitleComboBox*>(viewer->pageCombo()), static_cast<TitleComboBox*>(viewer->documentCombo())}) {
+    ASSERT_TRUE(combo->isVisible());
+    const QString whole = combo->currentText();
+    EXPECT_EQ(combo->toolTip(), whole);
+    const QString part = combo->shownText();
+    ASSERT_NE(part, whole) << "the test needs a title longer than its box";
+    ASSERT_TRUE(part.endsWith(QChar(0x2026))) << part.toStdString();
+    EXPECT_TRUE(whole.startsWith(part.chopped(1)));
+    EXPECT_GE(part.size(), 6) << "the box shows a useful part of the title";
+  }
+  EXPECT_EQ(viewer->pageCombo()->currentText(), QString::fromStdString(longPage) + QStringLiteral(".tif"));
+}
 
 TEST_F(ViewerInWindowTest, SwitchingFacesHidesAndRestoresBarsMenusAndScrolling) {
   EXPECT_FALSE(view->OpenInViewer(-1, 0));

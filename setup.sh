@@ -23,6 +23,8 @@ PACKAGES=(
   libharfbuzz-dev libfreetype-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth python3 python3-olefile
+  # The desktop's launchers the program calls: xdg-open and xdg-email, and lp.
+  xdg-utils cups-client
   clang libclang-rt-14-dev
 )
 

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "shell/launch_documents.h"
+#include "shell/launch_program.h"
 #include "shell/ocr_run.h"
 
 #include <QDesktopServices>
@@ -111,8 +112,11 @@ CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
   const QString path = QString::fromStdString(platform::withTrailingSlash(source_.EntryFolder(index)) + name);
   if (!QFileInfo::exists(path)) return CommandResult::Failed("ファイルを発見できません");
   if (isProgram(path)) return CommandResult::Refused("このファイルは単独起動できません");
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    return CommandResult::Failed("アプリケーションの起動に失敗しました");
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
+    return CommandResult::Failed(launcher.isEmpty() ? std::string("アプリケーションの起動に失敗しました")
+                                                    : "アプリケーションの起動に失敗しました\n" + launcher.toStdString());
+  }
   const int today = platform::todayYmd();
   if (entry->isStack()) {
     stack.LastAccessedDate = today;

@@ -5,6 +5,7 @@
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
 #include "shell/kankyo_settings.h"
+#include "shell/launch_program.h"
 #include "shell/lead.h"
 
 #include <QFileInfo>
@@ -67,9 +68,12 @@ void ShellPrintFile(const std::string& path, const QStringList& patterns, const 
   if (ext.isNull() || !listed(ext, patterns)) return;
   const QFileInfo file(QString::fromStdString(path));
   // The path is absolute, so no file name is ever read as an option.
-  if (!run || !run(QStringLiteral("lp"), {file.absoluteFilePath()}, file.absolutePath()))
-    platform::messageBox("このファイルはアプリケーションに関連付けられていないので印刷できません\n" + path,
-                         platform::Buttons::Ok, platform::Icon::Warning, "印刷");
+  if (run && run(QStringLiteral("lp"), {file.absoluteFilePath()}, file.absolutePath())) return;
+  // Without the print command nothing can be printed, whatever the file.
+  const QString launcher = MissingLauncherText(QStringLiteral("lp"));
+  platform::messageBox(launcher.isEmpty() ? "このファイルはアプリケーションに関連付けられていないので印刷できません\n" + path
+                                          : "印刷できません。\n" + launcher.toStdString(),
+                       platform::Buttons::Ok, platform::Icon::Warning, "印刷");
 }
 
 bool PrintImagePage(QPrinter& printer, QPainter& painter, CLead& ctrl, const std::string& path,

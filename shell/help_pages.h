@@ -1,18 +1,25 @@
 #pragma once
-// HelpPages: the pages the Help menu opens in the desktop's browser, the
-// HTML help installed with the program and the maker's home page, and the
-// messages when one cannot be opened.
+// HelpPages: the pages the Help menu opens, the HTML help installed with the
+// program and the maker's home page, and the messages when one cannot be
+// opened.
 //
-//   OpenHelp       the help's index page; a warning when it is not installed
-//                  or cannot be opened
-//   OpenHomePage   the maker's home page; an error when no browser opens it
+//   OpenHelp       the help's index page in the desktop's browser; without
+//                  a browser in a window of the program; a warning only when
+//                  the help is not installed
+//   OpenHomePage   the maker's home page; an error when no browser opens it,
+//                  naming the desktop's launcher when that is missing
 //   OpenUrl        any URL through the same opener (the update check's
 //                  folder of the downloaded updater)
+//   HelpWindow     the program's own window of the help, once it was needed
 
+#include <QPointer>
+#include <QTextBrowser>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+
+class QWidget;
 
 // The maker's home page, opened by its command.
 inline constexpr const char* kHomePageUrl = "https://www.velnor.example/";
@@ -24,14 +31,22 @@ class HelpPages {
 
   // Without an opener, QDesktopServices opens the URL. Without a help
   // index, the one under the installed resources is looked up at each call.
-  explicit HelpPages(UrlOpener opener = {}, QString helpIndex = {});
+  // The help's own window belongs to windowParent.
+  explicit HelpPages(UrlOpener opener = {}, QString helpIndex = {}, QWidget* windowParent = nullptr);
+  ~HelpPages();
 
   void SetUrlOpener(UrlOpener opener);
+  void SetWindowParent(QWidget* parent) { windowParent_ = parent; }
   bool OpenUrl(const QUrl& url) const { return opener_(url); }
-  void OpenHelp() const;
+  void OpenHelp();
   void OpenHomePage() const;
+  QTextBrowser* HelpWindow() const { return window_.data(); }
 
  private:
+  void ShowHelpWindow(const QString& index);
+
   UrlOpener opener_;
   QString helpIndex_;
+  QWidget* windowParent_ = nullptr;
+  QPointer<QTextBrowser> window_;
 };

@@ -1,6 +1,7 @@
 #include "shell/launch_program.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -9,7 +10,35 @@ ProgramStartHook& hook() {
   return installed;
 }
 
+LauncherLookupHook& lookupHook() {
+  static LauncherLookupHook installed;
+  return installed;
+}
+
+// The Debian package of each launcher the program calls.
+QString packageOf(const QString& program) {
+  if (program == QLatin1String("lp")) return QStringLiteral("cups-client");
+  if (program.startsWith(QLatin1String("xdg-"))) return QStringLiteral("xdg-utils");
+  return {};
+}
+
 }  // namespace
+
+QString MissingLauncherText(const QString& program) {
+  const bool found =
+      lookupHook() ? lookupHook()(program) : !QStandardPaths::findExecutable(program).isEmpty();
+  if (found) return {};
+  const QString package = packageOf(program);
+  QString text = QStringLiteral("「%1」が見つかりません。").arg(program);
+  if (!package.isEmpty()) text += QStringLiteral("\n%1 をインストールしてください。").arg(package);
+  return text;
+}
+
+LauncherLookupHook SetLauncherLookupHook(LauncherLookupHook newHook) {
+  LauncherLookupHook previous = std::move(lookupHook());
+  lookupHook() = std::move(newHook);
+  return previous;
+}
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
   if (hook()) return hook()({program, arguments, workingFolder});

@@ -7,6 +7,9 @@
 //   StartProgram           a detached start; false when it failed
 //   SetProgramStartHook    replaces the start (tests)
 //   RecordedProgramStarts  a hook that keeps the starts for a scope
+//   MissingLauncherText    names a desktop launcher (xdg-open, lp) that is
+//                          not installed, and the package that brings it
+//   SetLauncherLookupHook  replaces the look-up on PATH (tests)
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,16 @@ bool StartProgram(const QString& program, const QStringList& arguments, const QS
 // Installs a hook in place of the real start; an empty hook restores it.
 // Returns the previous hook.
 ProgramStartHook SetProgramStartHook(ProgramStartHook hook);
+
+// The desktop's launchers that the program calls: xdg-open (documents, web
+// pages, the help), xdg-email (mail) and lp (printing). A start through one
+// that is not installed fails without a word from the system, so the user is
+// told which one is missing rather than that the file or the browser failed.
+// Empty when `program` is found on PATH.
+QString MissingLauncherText(const QString& program);
+// Whether a program is found on PATH; an empty hook restores the real look-up.
+using LauncherLookupHook = std::function<bool(const QString& program)>;
+LauncherLookupHook SetLauncherLookupHook(LauncherLookupHook hook);
 
 // Records the starts for its lifetime; succeed says what a start answers.
 class RecordedProgramStarts {

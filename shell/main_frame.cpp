@@ -45,6 +45,7 @@ CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent),
       help_(std::make_unique<HelpPages>()) {
   setObjectName(QStringLiteral("CMainFrame"));
+  help_->SetWindowParent(this);
   setWindowTitle(QStringLiteral("ブリンデル3"));
   setMinimumSize(kMinimumTrackSize);
   setCentralWidget(new QWidget(this));
@@ -107,6 +108,10 @@ void CMainFrame::PreCreateWindow() {
   } else {
     resize(kSystemPlacedSize);
   }
+  // The rectangle above is the normal one; a window closed maximized opens
+  // maximized over it, and goes back to it when restored.
+  if (profile->value(BrowserKey(QStringLiteral("MainFrameMaximized")), 0).toInt() != 0)
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 bool CMainFrame::OnCreate() {
@@ -464,6 +469,7 @@ void CMainFrame::SaveState() {
   profile->setValue(BrowserKey(QStringLiteral("MainFrameHeight")), r.height());
   profile->setValue(BrowserKey(QStringLiteral("MainFrameLeft")), r.left());
   profile->setValue(BrowserKey(QStringLiteral("MainFrameTop")), r.top());
+  profile->setValue(BrowserKey(QStringLiteral("MainFrameMaximized")), isMaximized() ? 1 : 0);
   desktops_->Save(*profile);
   settings_.SaveSettings(*profile);
   profile->setValue(BrowserKey(QStringLiteral("SearchHitMax")), searchHitMax_);

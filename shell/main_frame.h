@@ -19,7 +19,8 @@
 //   RequestPump         requests of other parts and instances, served when idle
 //   SettingsCommand     the settings sheet's round trip
 //   TidyUpScheduler     the daily tidy-up: due at start, offered, run
-//   HelpPages           the help and the home page in the desktop's browser
+//   HelpPages           the help and the home page in the desktop's browser (the
+//                       help in a window of its own without one)
 //   BuildFrameMenus     the browser's menus; AboutDlg, ConfirmLaunchDlg its dialogs
 //   AppBarController, DesktopBarController, ScanController,
 //   UpdateCheckController, IntakeController   as above and their commands
@@ -129,6 +130,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void SetDesktopDialogRunner(DesktopDialogRunner runner) { desktops_->SetDialogRunner(std::move(runner)); }
   void SetSettingsSheetRunner(SettingsSheetRunner runner) { settingsCommand_->SetSheetRunner(std::move(runner)); }
   void SetUrlOpener(UrlOpener opener) { help_->SetUrlOpener(std::move(opener)); }
+  HelpPages& Help() { return *help_; }
   void SetAppRegistrationRunner(AppRegistrationRunner runner) { applications_->SetRegistrationRunner(std::move(runner)); }
   // The registrations dialog; then the bar and the Tools menu are rebuilt.
   void OnApplicationSettings();

@@ -59,8 +59,11 @@ void ViewerFrame::OnLaunchShownFile() {
     platform::messageBox("ファイルを発見できません", platform::Buttons::Ok, platform::Icon::Warning);
     return;
   }
-  if (!StartProgram(QStringLiteral("xdg-open"), {file}, QString::fromStdString(folder)))
-    platform::messageBox("アプリケーションの起動に失敗しました", platform::Buttons::Ok, platform::Icon::Warning);
+  if (StartProgram(QStringLiteral("xdg-open"), {file}, QString::fromStdString(folder))) return;
+  const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
+  platform::messageBox(launcher.isEmpty() ? std::string("アプリケーションの起動に失敗しました")
+                                          : "アプリケーションの起動に失敗しました\n" + launcher.toStdString(),
+                       platform::Buttons::Ok, platform::Icon::Warning);
 }
 
 void ViewerFrame::OnPrint() {

@@ -15,6 +15,7 @@
 #include "shell/export_dlg.h"
 #include "shell/image_ctrl.h"
 #include "shell/import_dialogs.h"
+#include "shell/launch_program.h"
 #include "shell/registration_info_dlg.h"
 
 #include "platform/clock.h"
@@ -568,12 +569,21 @@ TEST_F(HitPrinting, AReversedRangeIsWalkedDownwardsAndUnreadablePagesAreSkipped)
   const std::string pdf = dir.path() + "/range.pdf";
   pdfPrinter(printer, pdf);
   CImageCtrl ctrl;
+  bool lpInstalled = true;
+  const LauncherLookupHook lookup = SetLauncherLookupHook([&](const QString&) { return lpInstalled; });
   EXPECT_EQ(PrintPageRange(printer, pages, 5, 1, print, ctrl, run), 2);
   EXPECT_EQ(pdfPages(pdf), 2);
   EXPECT_EQ(order, QStringList{"scanletter.doc"});  // other.txt is not listed
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{
                                "このファイルはアプリケーションに関連付けられていないので印刷できません\n" + folder +
                                "scanletter.doc"});
+  // Without the print command the message names it instead of the file.
+  lpInstalled = false;
+  boxes.clear();
+  ShellPrintFile(folder + "scanletter.doc", print.patterns, run);
+  SetLauncherLookupHook(lookup);
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"印刷できません。\n「lp」が見つかりません。\ncups-client をインストールしてください。"});
 }
 
 TEST_F(HitPrinting, TileMenuShowsTheHitInTheViewerOrItsFolder) {

@@ -1,10 +1,12 @@
 #include "shell/help_pages.h"
 
 #include "platform/user_interaction.h"
+#include "shell/launch_program.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@ struct HelpRow {
   bool installed;
   bool browserOpens;
   bool warned;
+  bool ownWindow;  // the program shows the help itself
 };
 
 void PrintTo(const HelpRow& row, std::ostream* os) { *os << row.name; }
@@ -25,7 +28,8 @@ void PrintTo(const HelpRow& row, std::ostream* os) { *os << row.name; }
 class HelpPagesHelp : public ::testing::TestWithParam<HelpRow> {};
 
 // The index page is handed to the browser only when it is there; a missing
-// help and a browser that fails both end in the same warning.
+// help is warned of, and help that no browser opens is shown in a window of
+// the program (it is installed, so saying otherwise would mislead).
 TEST_P(HelpPagesHelp, OpensTheIndexOrWarns) {
   const HelpRow& row = GetParam();
   QTemporaryDir dir;
@@ -34,6 +38,7 @@ TEST_P(HelpPagesHelp, OpensTheIndexOrWarns) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("help"))));
     QFile page(index);
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>ガイド</title></head><body><h1 id=\"top\">使い方</h1></body></html>");
   }
   std::vector<QUrl> asked;
   HelpPages pages(
@@ -50,14 +55,44 @@ TEST_P(HelpPagesHelp, OpensTheIndexOrWarns) {
     EXPECT_EQ(recorder.shown()[0].text, "ヘルプがインストールされていません。");
     EXPECT_EQ(recorder.shown()[0].icon, platform::Icon::Warning);
   } else {
-    EXPECT_TRUE(recorder.shown().empty());
+    EXPECT_TRUE(recorder.shown().empty()) << recorder.texts().front();
   }
+  QTextBrowser* window = pages.HelpWindow();
+  ASSERT_EQ(window != nullptr, row.ownWindow);
+  if (!window) return;
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("ガイド"));
+  EXPECT_TRUE(window->toPlainText().contains(QStringLiteral("使い方")));
+  // Asked again, the same window comes forward.
+  pages.OpenHelp();
+  EXPECT_EQ(pages.HelpWindow(), window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HelpPagesHelp,
-                         ::testing::Values(HelpRow{"installed", true, true, false},
-                                           HelpRow{"not_installed", false, true, true},
-                                           HelpRow{"browser_fails", true, false, true}),
+                         ::testing::Values(HelpRow{"installed", true, true, false, false},
+                                           HelpRow{"not_installed", false, true, true, false},
+                                           HelpRow{"browser_fails", true, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The home page without a browser: the message says to check the browser,
+// or names the missing launcher when that is the cause.
+TEST(HelpPagesHome, NamesTheMissingLauncher) {
+  struct {
+    bool launcherInstalled;
+    const char* text;
+  } rows[] = {{true, "Webページが開けませんでした。\nWebブラウザがインストールされているか確認してください。"},
+              {false, "Webページが開けませんでした。\n「xdg-open」が見つかりません。\nxdg-utils をインストールしてください。"}};
+  for (const auto& row : rows) {
+    const LauncherLookupHook previous =
+        SetLauncherLookupHook([&](const QString& program) { return row.launcherInstalled || program != "xdg-open"; });
+    HelpPages pages([](const QUrl&) { return false; });
+    platform::RecordingUserInteraction recorder;
+    pages.OpenHomePage();
+    SetLauncherLookupHook(previous);
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_EQ(recorder.shown()[0].text, row.text);
+    EXPECT_EQ(recorder.shown()[0].icon, platform::Icon::Error);
+  }
+}
 
 }  // namespace

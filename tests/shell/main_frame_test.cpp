@@ -10,9 +10,11 @@
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
+#include "shell/launch_program.h"
 #include "shell/posted_message.h"
 #include "shell/settings_sheet.h"
 #include <QListWidget>
+#include <QTextBrowser>
 #include "shell/splash_window.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
@@ -178,6 +180,37 @@ TEST_F(MainFrameTest, PlacementClampsTheSizeButNotThePosition) {
   CMainFrame centred;
   centred.PreCreateWindow();
   EXPECT_EQ(centred.geometry().topLeft(), QPoint((screen.width() - 500) / 2, (screen.height() - 600) / 2));
+}
+
+// A window closed maximized comes back maximized, and restoring it gives
+// back the rectangle it had before it was maximized.
+TEST_F(MainFrameTest, AMaximizedWindowComesBackMaximizedOverItsNormalRectangle) {
+  const QRect normal(60, 50, 720, 540);
+  {
+    CMainFrame frame;
+    frame.PreCreateWindow();
+    frame.setGeometry(normal);
+    frame.show();
+    frame.showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame.isMaximized());
+    frame.SaveState();
+  }
+  EXPECT_EQ(stored("MainFrameWidth").toInt(), normal.width());
+  EXPECT_EQ(stored("MainFrameLeft").toInt(), normal.left());
+  CMainFrame again;
+  again.PreCreateWindow();
+  EXPECT_TRUE(again.isMaximized());
+  again.show();
+  QCoreApplication::processEvents();
+  again.showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(again.geometry().size(), normal.size());
+  again.SaveState();
+  EXPECT_EQ(stored("MainFrameMaximized").toInt(), 0);
+  CMainFrame third;
+  third.PreCreateWindow();
+  EXPECT_FALSE(third.isMaximized());
 }
 
 TEST_F(MainFrameTest, FirstRestoreMakesAndStoresTheSampleDesktopAndSaveCreatesNoFolders) {
@@ -394,7 +427,9 @@ TEST_F(MainFrameTest, SettingsSheetAppliesOnOkAndUndoesThePreviewOnCancel) {
 
   frame->SetUrlOpener([](const QUrl&) { return false; });
   recorder.clear();
+  const LauncherLookupHook lookup = SetLauncherLookupHook([](const QString&) { return true; });
   frame->RunCommand(cmd::kHomePage);
+  SetLauncherLookupHook(lookup);
   ASSERT_EQ(recorder.shown().size(), 1u);
   EXPECT_EQ(recorder.shown()[0].text, "Webページが開けませんでした。\nWebブラウザがインストールされているか確認してください。");
   EXPECT_EQ(recorder.shown()[0].icon, platform::Icon::Error);
@@ -421,6 +456,17 @@ TEST_F(MainFrameTest, SettingsSheetAppliesOnOkAndUndoesThePreviewOnCancel) {
   const QString html = QString::fromUtf8(page.readAll());
   for (const char* topic : {"デスクトップ", "フォルダ", "スタック", "サムネイル表示", "ビューワー", "検索", "OCR", "info.mdb"})
     EXPECT_TRUE(html.contains(QString::fromUtf8(topic))) << topic;
+  // A Linux user has a file manager, not Windows' one.
+  EXPECT_FALSE(html.contains(QStringLiteral("エクスプローラ")));
+  // No browser on the desktop: F1 shows the guide in a window of its own.
+  frame->SetUrlOpener([](const QUrl&) { return false; });
+  frame->RunCommand(cmd::kViewerHelp);
+  EXPECT_EQ(recorder.shown().size(), told) << recorder.texts().back();
+  QTextBrowser* window = frame->Help().HelpWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("ブリンデル ユーザーズガイド"));
+  EXPECT_TRUE(window->toPlainText().contains(QStringLiteral("ビューワー")));
 }
 
 }  // namespace

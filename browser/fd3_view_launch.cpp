@@ -57,6 +57,14 @@ std::vector<int> CFD3View::activeSelection() const {
 
 void CFD3View::OnLaunchApplication(int index) {
   if (!frame_ || !attachedDocument_ || !boardSource_ || viewerShown_) return;
+  // The button's hint was for pointing at it; once documents are dropped or
+  // it is pressed, the launch's own questions and progress follow, and the
+  // window's idle text comes back after them.
+  frame_->ShowApplicationHint(-1);
+  struct HintReset {
+    CMainFrame* frame;
+    ~HintReset() { frame->ShowApplicationHint(-1); }
+  } hintReset{frame_};
   const auto& applications = frame_->RegisteredApplications();
   if (index < 0 || static_cast<std::size_t>(index) >= applications.size()) return;
   LaunchServices services;

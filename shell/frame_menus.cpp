@@ -78,7 +78,7 @@ FrameMenus BuildFrameMenus(QMenuBar& bar, const CommandActionMaker& makeAction) 
                  {cmd::kSortAccessed, "最終参照日順(&R)"},
                  {0, nullptr},
                  {cmd::kAutoArrange, "サムネイルの自動整列(&A)"},
-                 {cmd::kArrangeEvenly, "等間隔に整列(&U)"}});
+                 {cmd::kArrangeEvenly, "等間隔に整列(&E)"}});
   fill(view, makeAction, {{0, nullptr}, {cmd::kViewRefresh, "最新の情報に更新(&R)"}});
   QMenu* tools = bar.addMenu(QStringLiteral("ツール(&T)"));
   tools->setObjectName(QStringLiteral("toolsMenu"));

@@ -14,7 +14,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QValidator>
+
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -58,6 +63,49 @@ QLineEdit* makeNumberEdit(QWidget* owner, int id, int digits) {
       QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), edit));
   return edit;
 }
+
+// A file's path shown whole: read-only text as high as its lines, broken
+// after a folder's slash where it can be and anywhere else where it must,
+// so that a long path shows its head and its file name alike.
+class WrappedPathView : public QTextEdit {
+ public:
+  explicit WrappedPathView(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setTabChangesFocus(true);
+    setAcceptRichText(false);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  void SetPath(const QString& path) {
+    setPlainText(path);
+    setToolTip(path);
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->setTextWidth(std::max(1, width - 2 * frameWidth()));
+    return static_cast<int>(std::ceil(copy->size().height())) + 2 * frameWidth();
+  }
+  QSize sizeHint() const override {
+    const int width = fontMetrics().averageCharWidth() * kHintCharacters;
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 10, heightForWidth(width())}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTextEdit::resizeEvent(event);
+    if (height() != heightForWidth(width())) updateGeometry();
+  }
+
+ private:
+  static constexpr int kHintCharacters = 48;
+};
 
 QLabel* makeStatic(QWidget* owner, int id) {
   auto* label = new QLabel(owner);
@@ -162,9 +210,9 @@ RegistrationFields::RegistrationFields(QWidget* owner, QFormLayout* form) : QObj
   form->addRow(QStringLiteral("作成者"), creator_);
   form->addRow(QStringLiteral("キーワード"), keyword_);
   form->addRow(QStringLiteral("コメント"), comment_);
-  form->addRow(QStringLiteral("公式発行日"), dateRow(owner, year_, month_, day_));
+  form->addRow(QStringLiteral("正式発行日"), dateRow(owner, year_, month_, day_));
   form->addRow(QStringLiteral("最終更新日"), modified_);
-  form->addRow(QStringLiteral("最終アクセス日"), accessed_);
+  form->addRow(QStringLiteral("最終参照日"), accessed_);
   form->addRow(QStringLiteral("解像度（横）"), xRes_);
   form->addRow(QStringLiteral("解像度（縦）"), yRes_);
   form->addRow(QStringLiteral("画像サイズ"), size_);
@@ -198,15 +246,16 @@ ItemPropertyDlg::ItemPropertyDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("dlg%1").arg(kDialogId));
   setWindowTitle(QStringLiteral("プロパティ"));
   auto* form = new QFormLayout(this);
-  path_ = makeEdit(this, 10295, 0);
-  path_->setReadOnly(true);
+  auto* path = new WrappedPathView(this);
+  path->setObjectName(QStringLiteral("ctl10295"));
+  path_ = path;
   form->addRow(QStringLiteral("ファイル名"), path_);
   fields_ = new RegistrationFields(this, form);
   addButtons(this, form);
 }
 
 void ItemPropertyDlg::OnInitDialog() {
-  path_->setText(filePath);
+  static_cast<WrappedPathView*>(path_)->SetPath(filePath);
   fields_->Show(creator, keyword, comment, officialDate, modifiedDate, accessedDate, facts);
 }
 
@@ -239,9 +288,9 @@ DocumentPropertyDlg::DocumentPropertyDlg(QWidget* parent) : QDialog(parent) {
   modified_ = makeStatic(this, 10300);
   accessed_ = makeStatic(this, 10301);
   form->addRow(QStringLiteral("タイトル"), title_);
-  form->addRow(QStringLiteral("公式発行日"), dateRow(this, year_, month_, day_));
+  form->addRow(QStringLiteral("正式発行日"), dateRow(this, year_, month_, day_));
   form->addRow(QStringLiteral("最終更新日"), modified_);
-  form->addRow(QStringLiteral("最終アクセス日"), accessed_);
+  form->addRow(QStringLiteral("最終参照日"), accessed_);
   chooser_ = new QComboBox(this);
   chooser_->setObjectName(QStringLiteral("ctl10295"));
   form->addRow(QStringLiteral("頁"), chooser_);

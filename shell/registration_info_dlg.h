@@ -27,6 +27,7 @@ class ImageEngine;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTextEdit;
 
 struct ImageFacts {
   QString xResolution;
@@ -93,7 +94,7 @@ class ItemPropertyDlg : public QDialog {
   void accept() override;
 
  private:
-  QLineEdit* path_;
+  QTextEdit* path_;  // the whole path, wrapped
   RegistrationFields* fields_;
 };
 

@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -503,7 +505,16 @@ TEST_F(LaunchTest, FrameButtonsMenuEntriesAndDropsLaunchOnTheActivePane) {
   board->Tile(entryOf("a.doc"))->SetSelected(true);
   emit frame->applicationLaunchRequested(0);                // the bar's button
   frame->RunCommand(cmd::kFirstApplicationMenuEntry);        // the tile menu's entry
-  emit board->applicationDropRequested(0);                  // tiles dropped on the button
+  // Tiles dropped on the button: the pointer rests on it and its hint shows,
+  // until the drop starts the application and the idle text comes back.
+  QToolBar* bar = frame->GetApplicationBar();
+  QWidget* button = bar->widgetForAction(bar->findChild<QAction*>(IdObjectName("cmd", cmd::kFirstApplicationButton)));
+  ASSERT_NE(button, nullptr);
+  QEnterEvent enter(QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)), button->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(button, &enter);
+  EXPECT_EQ(frame->StatusPaneText(0), QStringLiteral("表示"));
+  emit board->applicationDropRequested(0);
+  EXPECT_EQ(frame->StatusPaneText(0), QString::fromUtf8(kDefaultPrompt));
   ASSERT_EQ(starts.starts().size(), 3u);
   for (const ProgramStart& s : starts.starts()) EXPECT_EQ(s.arguments, qlist({path("a.doc")}));
   frame.reset();

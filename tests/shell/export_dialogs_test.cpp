@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -234,7 +236,7 @@ TEST(PropertyDialogs, ItemDialogShowsItsFields) {
   dialog.accessedDate = 20261224;
   dialog.facts.size = QStringLiteral("不明");
   dialog.OnInitDialog();
-  EXPECT_EQ(edit(dialog, 10295)->text(), QStringLiteral("/d/見積.bmp"));
+  EXPECT_EQ(dialog.findChild<QTextEdit*>(QStringLiteral("ctl10295"))->toPlainText(), QStringLiteral("/d/見積.bmp"));
   EXPECT_EQ(edit(dialog, 10282)->text(), QStringLiteral("山田"));
   EXPECT_EQ(label(dialog, 10290)->text(), QStringLiteral("2026年12月1日"));
   EXPECT_EQ(label(dialog, 10291)->text(), QStringLiteral("2026年12月24日"));
@@ -248,6 +250,33 @@ TEST(PropertyDialogs, ItemDialogShowsItsFields) {
       edit(dialog, 10282)->setText(text);
   }
   EXPECT_EQ(edit(dialog, 10282)->text().size(), 25);
+}
+
+// A path longer than the dialog is wide is shown whole, over several lines,
+// with the dates under the words the list and the menus use.
+TEST(PropertyDialogs, ALongPathIsShownWhole) {
+  ItemPropertyDlg dialog;
+  dialog.filePath = QStringLiteral("/home/利用者/デスクトップ/二〇二六年度/経理部/請求書と見積書の控え/"
+                                   "株式会社ベルノア御中の請求書・見積書・納品書一式.tif");
+  dialog.OnInitDialog();
+  dialog.show();
+  QCoreApplication::processEvents();
+  auto* path = dialog.findChild<QTextEdit*>(QStringLiteral("ctl10295"));
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->toPlainText(), dialog.filePath);
+  EXPECT_EQ(path->toolTip(), dialog.filePath);
+  EXPECT_TRUE(path->isReadOnly());
+  EXPECT_LT(path->width(), path->fontMetrics().horizontalAdvance(dialog.filePath)) << "the test needs a long path";
+  // Every line shows: the view is as high as the wrapped text, scrolled nowhere.
+  EXPECT_GE(path->viewport()->height() + 1, static_cast<int>(path->document()->size().height()));
+  EXPECT_EQ(path->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(path->horizontalScrollBar()->maximum(), 0);
+  QStringList rows;
+  for (const QLabel* l : dialog.findChildren<QLabel*>()) rows << l->text();
+  for (const char* word : {"正式発行日", "最終更新日", "最終参照日"}) EXPECT_TRUE(rows.contains(QString::fromUtf8(word))) << word;
+  for (const char* word : {"公式発行日", "最終アクセス日"}) EXPECT_FALSE(rows.contains(QString::fromUtf8(word))) << word;
+  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
+  EXPECT_TRUE(dialog.grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/item_properties_long_path.png")));
 }
 
 TEST(PropertyDialogs, StackPagesKeepWhatWasTypedAndOnlyChangedPagesAreMarked) {

@@ -29,8 +29,15 @@ class FrameMenusTest : public ::testing::Test {
   std::map<int, int> made;
 };
 
+// The letter after "&" in a menu text, upper-cased; none: a null char.
+QChar mnemonicOf(const QString& text) {
+  const qsizetype at = text.indexOf(QLatin1Char('&'));
+  return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
+}
+
 // Each item is one command's action, asked of the maker once; separators
-// only stand between items, never first, last or two in a row.
+// only stand between items, never first, last or two in a row; no two items
+// of one menu share an access key (the key would only move between them).
 TEST_F(FrameMenusTest, EveryItemIsOneCommandAndSeparatorsOnlyDivide) {
   const FrameMenus menus = build();
   for (QMenu* menu : {menus.file, menus.edit, menus.view, menus.arrange, menus.tools, menus.help}) {
@@ -38,6 +45,13 @@ TEST_F(FrameMenusTest, EveryItemIsOneCommandAndSeparatorsOnlyDivide) {
     SCOPED_TRACE(menu->title().toStdString());
     const QList<QAction*> items = menu->actions();
     ASSERT_FALSE(items.isEmpty());
+    std::map<QChar, QString> keys;
+    for (const QAction* item : items) {
+      const QChar key = mnemonicOf(item->text());
+      if (key.isNull()) continue;
+      const auto [at, fresh] = keys.emplace(key, item->text());
+      EXPECT_TRUE(fresh) << item->text().toStdString() << " and " << at->second.toStdString();
+    }
     EXPECT_FALSE(items.front()->isSeparator());
     EXPECT_FALSE(items.back()->isSeparator());
     for (qsizetype i = 0; i < items.size(); ++i) {

@@ -731,6 +731,14 @@ TEST_F(ViewerFrameTest, MailAndTheLaunchButtonStartTheShownPagesFile) {
   ASSERT_EQ(starts.starts().size(), 1u);
   EXPECT_EQ(starts.starts()[0].arguments, QStringList{QString::fromStdString(folder + "/議事録.docx")});
   EXPECT_EQ(starts.starts()[0].workingFolder, QString::fromStdString(folder));
+  // Without the desktop's launcher the start fails, and the message says why.
+  starts.succeed = false;
+  const LauncherLookupHook lookup = SetLauncherLookupHook([](const QString& program) { return program != "xdg-open"; });
+  boxes.clear();
+  viewer->OnLaunchShownFile();
+  SetLauncherLookupHook(lookup);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"アプリケーションの起動に失敗しました\n「xdg-open」が見つかりません。\n"
+                                                    "xdg-utils をインストールしてください。"});
 }
 
 }  // namespace

@@ -467,6 +467,8 @@ TEST_F(MainFrameTest, SettingsSheetAppliesOnOkAndUndoesThePreviewOnCancel) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("ブリンデル ユーザーズガイド"));
   EXPECT_TRUE(window->toPlainText().contains(QStringLiteral("ビューワー")));
+  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
+  EXPECT_TRUE(window->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/help_window.png")));
 }
 
 }  // namespace

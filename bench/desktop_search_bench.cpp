@@ -7,10 +7,11 @@
 // and LC_ALL=C grep -rlF for the same word over the same files, in the
 // same run. A program, not a test: run it by hand.
 //
-//   desktop_search_bench [--documents N] [--keep DIR]
+//   desktop_search_bench [--documents N] [--threads T] [--keep DIR]
 //
 // N (default 300) is the number of documents; a PDF is made for every
-// third of them. --keep DIR writes the desktop into DIR (made when
+// third of them. T (default: the machine's cores) is the number of threads
+// of the second row. --keep DIR writes the desktop into DIR (made when
 // missing) and leaves it there, so that a larger desktop is made once.
 // Goals on a desktop of 3,100 documents: second search at most 0.5 s,
 // first at most 3 s on all cores.
@@ -199,10 +200,12 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   int documents = 300;
+  unsigned many = std::max(1u, std::thread::hardware_concurrency());
   std::optional<std::string> keep;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--documents") == 0) documents = std::max(1, std::atoi(argv[i + 1]));
     else if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+    else if (std::strcmp(argv[i], "--threads") == 0) many = static_cast<unsigned>(std::max(1, std::atoi(argv[i + 1])));
   }
   testsupport::TempDir temp;
   const std::string base = keep ? *keep : temp.path();
@@ -220,9 +223,8 @@ int main(int argc, char** argv) {
   platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb", root + "/infos.mdb");
   ageFiles(root);
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::printf("%-22s %12s %12s %6s\n", "", "first (ms)", "second (ms)", "hits");
-  for (const unsigned threads : {1u, cores}) {
+  for (const unsigned threads : {1u, many}) {
     const Timing t = searchTwice(d, base + "/textcache", threads);
     std::printf("%-22s %12.1f %12.1f %6d\n", (std::to_string(threads) + (threads == 1 ? " thread" : " threads")).c_str(),
                 t.first, t.second, t.hits);

@@ -27,6 +27,7 @@
 #include <thread>
 #include <system_error>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -46,9 +47,10 @@ enum class ReadOutcome { kRead, kUnreadable, kTooLarge };
 
 // The whole file into bytes, through the guarded reader: a FIFO or device
 // under a document's name is never waited on.
-ReadOutcome readText(const std::string& path, std::string& bytes) {
+ReadOutcome readText(int folderFd, const std::string& path, std::string& bytes) {
   bytes.clear();
-  const int error = platform::readFileCapped(path, kMaxTextInMemory, &bytes);
+  const int error = folderFd >= 0 ? platform::readFileCappedAt(folderFd, path, kMaxTextInMemory, &bytes)
+                                  : platform::readFileCapped(path, kMaxTextInMemory, &bytes);
   if (error == EFBIG) return ReadOutcome::kTooLarge;
   return error == 0 ? ReadOutcome::kRead : ReadOutcome::kUnreadable;
 }
@@ -226,14 +228,15 @@ bool FulltextSearch::Scan(const std::string& path, bool isWorkFile, int& hit) {
   return true;
 }
 
-FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderPath, const ItemInfo& item,
-                                                      std::string& scratch) const {
+FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderPath, int folderFd,
+                                                      const ItemInfo& item, std::string& scratch) const {
   ItemText t;
   std::string path = folderPath + "/" + item.Title;
   if (!item.Ext.empty()) path += "." + item.Ext;
   const auto plain = [&](const std::string& file) {
     std::string bytes = std::move(scratch);
-    const ReadOutcome read = readText(file, bytes);
+    const ReadOutcome read = folderFd >= 0 ? readText(folderFd, file.substr(folderPath.size() + 1), bytes)
+                                           : readText(-1, file, bytes);
     if (read == ReadOutcome::kTooLarge) {
       // Scanned from the file block by block, as it stands.
       t.kind = ItemText::kOnCallerThread;
@@ -331,7 +334,7 @@ bool FulltextSearch::SearchItemFile(const std::string& folderPath, const ItemInf
     return false;
   }
   std::string scratch;
-  return Finish(ReadItemText(folderPath, item, scratch), hit);
+  return Finish(ReadItemText(folderPath, -1, item, scratch), hit);
 }
 
 bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vector<ItemInfo>& items,
@@ -342,16 +345,27 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
   }
   const unsigned cores = threadLimit_ != 0 ? threadLimit_ : std::max(1u, std::thread::hardware_concurrency());
   // A document whose text an extractor gives is worth a thread of its own
-  // (the first time; later its text comes from the cache), and is taken
-  // alone, so that a few of them keep as many threads busy.
+  // (the first time; later its text comes from the cache), and such items
+  // are taken in short runs, so that a few of them keep every thread busy
+  // while the runs still meet this thread seldom.
   const std::size_t heavy = static_cast<std::size_t>(
       std::count_if(items.begin(), items.end(), [](const ItemInfo& item) { return NeedsExtractor(item); }));
-  const std::size_t perRun = heavy > 0 ? 1 : kItemsPerRun;
   const std::size_t threads = std::min<std::size_t>(cores, std::max(heavy, items.size() / kItemsPerThread));
+  const std::size_t perRun =
+      heavy > 0 ? std::clamp<std::size_t>(items.size() / (std::max<std::size_t>(threads, 1) * 4), 1, kItemsPerRun)
+                : kItemsPerRun;
+  // The folder is looked up once; each text is opened below it.
+  struct FolderFd {
+    int fd;
+    ~FolderFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } folder{::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (threads <= 1) {
+    std::string scratch;
     for (std::size_t i = 0; i < items.size(); ++i) {
       int hit = 0;
-      if (!SearchItemFile(folderPath, items[i], hit)) return false;
+      if (!Finish(ReadItemText(folderPath, folder.fd, items[i], scratch), hit)) return false;
       if (!onResult(i, hit)) break;
     }
     return true;
@@ -382,7 +396,7 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
       std::vector<Outcome> run(last - first);
       for (std::size_t i = first; i < last && !stop.load(); ++i) {
         Outcome& o = run[i - first];
-        o.text = ReadItemText(folderPath, items[i], scratch);
+        o.text = ReadItemText(folderPath, folder.fd, items[i], scratch);
         if (o.text.kind == ItemText::kText) {
           o.hit = engine_.SearchText(o.text.bytes);
           if (o.text.bytes.capacity() > scratch.capacity()) scratch = std::move(o.text.bytes);

@@ -117,8 +117,10 @@ class FulltextSearch {
     std::string path;    // the file (kNoText, kOnCallerThread)
     std::string reason;  // kNoText
   };
-  // scratch: a buffer whose capacity a plain text is read into.
-  ItemText ReadItemText(const std::string& folderPath, const ItemInfo& item, std::string& scratch) const;
+  // scratch: a buffer whose capacity a plain text is read into; folderFd:
+  // the folder opened (or -1), below which its texts are opened.
+  ItemText ReadItemText(const std::string& folderPath, int folderFd, const ItemInfo& item,
+                        std::string& scratch) const;
   // Searches what ReadItemText gave, on the caller's thread.
   bool Finish(const ItemText& text, int& hit);
   bool Scan(const std::string& path, bool isWorkFile, int& hit);

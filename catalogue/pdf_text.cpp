@@ -8,24 +8,27 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace pdftext {
 namespace {
 
-std::mutex& lifeMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 void quiet(const std::string&, void*) {}
 
-struct DocumentCloser {
-  void operator()(poppler::document* d) const {
-    std::lock_guard lock(lifeMutex());
-    delete d;
-  }
-};
+// Poppler sets its library-wide state up when the first document is made
+// and tears it down when the last one goes (each under its own lock).
+// One small document kept for the program's life keeps that state, so
+// that documents read one after the other do not set it up each time.
+void keepLibraryState() {
+  static const std::unique_ptr<poppler::document> keeper = [] {
+    poppler::set_debug_error_function(quiet, nullptr);
+    static constexpr char kEmptyPdf[] =
+        "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+        "trailer<</Root 1 0 R>>\n%%EOF\n";
+    return std::unique_ptr<poppler::document>(
+        poppler::document::load_from_raw_data(kEmptyPdf, static_cast<int>(sizeof kEmptyPdf - 1)));
+  }();
+  (void)keeper;
+}
 
 }  // namespace
 
@@ -36,16 +39,8 @@ std::optional<std::string> PdfText(const std::string& path, int timeoutMs, std::
     reason = "the document cannot be read";
     return std::nullopt;
   }
-  std::unique_ptr<poppler::document, DocumentCloser> document;
-  {
-    std::lock_guard lock(lifeMutex());
-    static const bool silenced = [] {
-      poppler::set_debug_error_function(quiet, nullptr);
-      return true;
-    }();
-    (void)silenced;
-    document.reset(poppler::document::load_from_file(path));
-  }
+  keepLibraryState();
+  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
   if (!document) {
     reason = "the PDF document cannot be read";
     return std::nullopt;

@@ -9,10 +9,11 @@
 // layout), pages separated by a form feed. Limits: a document stops being
 // read past kMaxPdfTextBytes of text, and one that takes more than the
 // given time gives no text (the time is looked at between pages). Loading
-// and closing documents are serialised, since poppler's library-wide set-up
-// is not made for concurrent first use; the pages of documents are read on
-// any number of threads at once. Poppler's own complaints about damaged
-// files are silenced: a document that cannot be read gives a reason.
+// and closing run on any number of threads at once, each document on one:
+// poppler guards its library-wide state, which one small document kept for
+// the program's life spares setting up for every document. Poppler's own
+// complaints about damaged files are silenced: a document that cannot be
+// read gives a reason.
 
 #include <optional>
 #include <string>

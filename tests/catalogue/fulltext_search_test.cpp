@@ -362,6 +362,36 @@ TEST_F(Fulltext, DamagedOrOversizedArchiveIsNoText) {
   }
 }
 
+// PDFs are read on several threads at once; the hits come in item order,
+// as one thread gives them.
+TEST_F(Fulltext, ManyPdfsOnManyThreadsGiveWhatOneThreadGives) {
+  std::vector<ItemInfo> items;
+  std::vector<int> expected;
+  for (int i = 0; i < 24; ++i) {
+    const std::string title = "p" + std::to_string(i);
+    writePdf(dir.file(title + ".pdf"), i % 3 == 0 ? QStringLiteral("月次の納品書") : QStringLiteral("月次の請求書"));
+    items.push_back(item(title, "pdf", 0, 1));
+    expected.push_back(i % 3 == 0 ? 1 : 0);
+  }
+  items.push_back(item("none", "pdf", 0, 1));  // missing: no text
+  expected.push_back(0);
+  search.SetTextCacheFolder({});
+  ASSERT_TRUE(search.RegisterString({"納品書"}, fulltextmode::kContains));
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    search.SetThreadLimit(threads);
+    search.ResetNoTextCount();
+    std::vector<int> hits;
+    ASSERT_TRUE(search.SearchItems(dir.path(), items, [&](std::size_t index, int hit) {
+      EXPECT_EQ(index, hits.size());
+      hits.push_back(hit);
+      return true;
+    }));
+    EXPECT_EQ(hits, expected);
+    EXPECT_EQ(search.NoTextCount(), 1);
+  }
+}
+
 TEST_F(Fulltext, PdfTextIsReadInTheProgram) {
   writePdf(dir.file("-p.pdf"), QStringLiteral("納品書の控え"));
   ASSERT_TRUE(search.RegisterString({"納品書"}, fulltextmode::kContains));

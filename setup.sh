@@ -19,7 +19,7 @@ PACKAGES=(
   libmagick++-6.q16-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
   libsane-dev libsane1 sane-utils
-  libcurl4-openssl-dev libgsf-1-dev catdoc poppler-utils libzip-dev
+  libcurl4-openssl-dev libgsf-1-dev catdoc poppler-utils libpoppler-cpp-dev libzip-dev
   libharfbuzz-dev libfreetype-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick xvfb xauth python3 python3-olefile

@@ -12,6 +12,8 @@
 
 #include "catalogue/search_database.h"
 
+#include "bench/grep_timing.h"
+
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -27,10 +29,6 @@
 #include <random>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -108,36 +106,6 @@ void BM_TitleKeywordSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_TitleKeywordSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Runs LC_ALL=C grep -rlF over the attached texts of the desktop; the
-// time it took in milliseconds, and the number of files it listed.
-double GrepMilliseconds(const std::string& root, const std::string& word, int& files) {
-  const std::string out = root + "/../grep.out";
-  const auto start = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args = {"grep", "-rlF", "--include=*.TXT", "--", word, root};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string locale = "LC_ALL=C";
-  char* envp[] = {locale.data(), nullptr};
-  pid_t pid = 0;
-  files = -1;
-  if (posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), envp) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return -1;
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream listed(out);
-  files = 0;
-  for (std::string line; std::getline(listed, line);) ++files;
-  return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
 const std::string& Word() {
   static const std::string word = "見積書";
   return word;
@@ -161,7 +129,7 @@ void BM_FullTextSearch(benchmark::State& state) {
   // grep over the same files, best of three, in this same run.
   double best = 1e9;
   int files = 0;
-  for (int i = 0; i < 3; ++i) best = std::min(best, GrepMilliseconds(d.root, platform::toCp932(Word()).value(), files));
+  for (int i = 0; i < 3; ++i) best = std::min(best, benchgrep::GrepMilliseconds(d.root, platform::toCp932(Word()).value(), files, "*.TXT"));
   state.counters["grep_ms"] = best;
   state.counters["grep_files"] = files;
 }
@@ -173,7 +141,7 @@ void BM_GrepSameFiles(benchmark::State& state) {
   const std::string word = platform::toCp932(Word()).value();
   int files = 0;
   for (auto _ : state) {
-    const double ms = GrepMilliseconds(d.root, word, files);
+    const double ms = benchgrep::GrepMilliseconds(d.root, word, files, "*.TXT");
     if (ms < 0) state.SkipWithError("grep cannot be started");
     state.SetIterationTime(ms / 1000.0);
   }

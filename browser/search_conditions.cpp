@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -221,6 +222,21 @@ int NormalizeExtensions(const std::string& text, std::vector<std::string>& patte
   return 0;
 }
 
+std::string WordListText(const std::string& words) {
+  static constexpr std::string_view kWideSpace = "　";
+  std::string out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size();) {
+    if (std::string_view(words).substr(i, kWideSpace.size()) == kWideSpace) {
+      out += ' ';
+      i += kWideSpace.size();
+    } else {
+      out += words[i++];
+    }
+  }
+  return out;
+}
+
 int CheckSearchConditions(SearchConditions& c, const std::string& root, int todayYmd,
                           std::string& message) {
   // 1. Words.
@@ -236,7 +252,7 @@ int CheckSearchConditions(SearchConditions& c, const std::string& root, int toda
       return 0;
     }
     int count = 0;
-    const int code = ParseTokenList(c.words, count, nullptr, 30, 129, 64, tokenlist::kNoSpaces);
+    const int code = ParseTokenList(WordListText(c.words), count, nullptr, 30, 129, 64, tokenlist::kNoSpaces);
     switch (code) {
       case 0: break;
       case tokenlist::kTooManyTokens: message = retype("検索文字列が多すぎます。(30個まで)"); return 0;

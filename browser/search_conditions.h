@@ -74,6 +74,10 @@ int NormalizeExtensions(const std::string& text, std::vector<std::string>& patte
 // Two-digit years: 00-49 are 20xx, 50-99 are 19xx.
 int CompleteYear(int year);
 
+// The words text as it is split into words: a full-width space counts as
+// the space it looks like (trimmed around a word, refused inside one).
+std::string WordListText(const std::string& words);
+
 // -1 when every condition holds, else the page (0 words, 1 file, 2 date) and
 // the message. Completed date fields are written back into c.
 int CheckSearchConditions(SearchConditions& c, const std::string& root, int todayYmd,

@@ -219,7 +219,11 @@ class SearchHitSource : public ThumbnailBoardSource {
   }
   void SetTitleEditing(bool) override {}
   void ShowDocumentCount(int) override {}
-  void ShowItemInfo(int) override {}
+  // The hit under the mouse (-1: none), for the dialog's status line.
+  std::function<void(int index)> onShowItemInfo;
+  void ShowItemInfo(int index) override {
+    if (onShowItemInfo) onShowItemInfo(index);
+  }
 
  private:
   // 0 for a call that went through; else 1, keeping what the catalogue said
@@ -290,6 +294,18 @@ CSearchDlg::CSearchDlg(const Setup& setup, QWidget* parent)
   pane_->ApplySettings(board);
   connect(pane_, &ThumbnailPaneWnd::openRequested, this,
           [this](int tile) { ChooseHitAndClose(tile, kOpened); });
+  // Hits of many folders look alike on the board: the tooltip and the
+  // status line name the folder of the hit under the mouse.
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("searchStatus"));
+  status_->setFont(small);
+  source_->onShowItemInfo = [this](int index) { ShowHitFolder(index); };
+  pane_->tileToolTip = [this](int index) {
+    const DisplayEntry* entry = hitList_.GetAt(index);
+    const QString folder = HitFolderText(index);
+    if (!entry || folder.isEmpty()) return QString();
+    return QString::fromStdString(entry->title) + QLatin1Char('\n') + folder;
+  };
   source_->onRemoved = [this](int index) { pane_->RemoveItemAt(index); };
   source_->onAdded = [this](int index, const StackInfo* stack, const ItemInfo* item) {
     pane_->AddItem(index, stack, item);
@@ -626,9 +642,9 @@ void CSearchDlg::StorePages() {
 // ---- opening --------------------------------------------------------------
 
 bool CSearchDlg::OpenSearchDatabase() {
-  // The hit tables live in the program folder's work catalogue, so that the
-  // desktop itself is not written to by a search.
-  databaseOpen_ = database_.OpenWorkCatalogue();
+  // The hit tables live in the desktop root's infos.mdb (the program
+  // folder's, when the root cannot keep one).
+  databaseOpen_ = database_.OpenWorkCatalogue(setup_.desktopRoot);
   if (!databaseOpen_) return false;
   database_.SetOpenFolder(setup_.openFolder);
   return true;
@@ -774,6 +790,10 @@ void CSearchDlg::RedisplayHits() {
   }
   if (!more) {
     hitCount_ = shown;
+  } else if (!database_.UnopenedFolders().empty()) {
+    // The stored total still holds the hits of a folder that is gone from
+    // the result; how many they were is not known here.
+    hitCount_ = -1;
   } else {
     const int stored = OpenAppProfile()->value(BrowserKey(QStringLiteral("SearchDlgCount")), -1).toInt();
     hitCount_ = stored < shown ? -1 : stored;
@@ -784,6 +804,7 @@ void CSearchDlg::RedisplayHits() {
   pane_->SetRedraw(true);
   pane_->ArrangeItems(ThumbnailPaneWnd::kSortNone, 1, 0);
   showCount();
+  if (databaseOpen_) tellSkippedFolders({}, database_.UnopenedFolders());
 }
 
 void CSearchDlg::onHitMaxEdited(const QString& value) {
@@ -824,7 +845,8 @@ bool CSearchDlg::runSearch() {
   std::vector<std::string> words;
   if (mask != 0) {
     int count = 0;
-    if (ParseTokenList(c.words, count, &words, 30, 129, 64, tokenlist::kNoSpaces) != 0 || count == 0) {
+    if (ParseTokenList(WordListText(c.words), count, &words, 30, 129, 64, tokenlist::kNoSpaces) != 0 ||
+        count == 0) {
       tellSearch("検索文字が不正です。\n処理を中断します。", "Code 001");
       return false;
     }
@@ -893,7 +915,7 @@ bool CSearchDlg::runSearch() {
   pane_->ArrangeItems(ThumbnailPaneWnd::kSortNone, 1, 0);
   showCount();
   if (!ok) tellSearch(database_.LastError(), "検索");
-  else if (database_.SkippedFolderCount() > 0) tellSkippedFolders();
+  else tellSkippedFolders(database_.SkippedFolders(), database_.UnopenedFolders());
   newSearch_ = false;
   if (setup_.tidyUp && wasNew && hitCount_ == 0) {
     tellSearch("整理対象の文書はありませんでした。", "文書整理");
@@ -903,14 +925,23 @@ bool CSearchDlg::runSearch() {
 }
 
 // A folder that could not be read is never left out silently: the user
-// learns how many and which (the first ten).
-void CSearchDlg::tellSkippedFolders() {
+// learns how many and which (the first ten of each kind): those the search
+// could not read, and those whose hits could not be shown because their
+// catalogue would not open for the board.
+void CSearchDlg::tellSkippedFolders(const std::vector<std::string>& unsearched,
+                                    const std::vector<std::string>& unshown) {
   constexpr std::size_t kListed = 10;
-  const std::vector<std::string>& skipped = database_.SkippedFolders();
-  std::string message = std::to_string(skipped.size()) + "個のフォルダは読み込めなかったため検索していません。";
-  for (std::size_t i = 0; i < skipped.size() && i < kListed; ++i) message += "\n" + skipped[i];
-  if (skipped.size() > kListed) message += "\n...";
-  tellSearch(message, "検索");
+  std::string message;
+  const auto list = [&](const std::vector<std::string>& folders, const char* why) {
+    if (folders.empty()) return;
+    if (!message.empty()) message += "\n";
+    message += std::to_string(folders.size()) + why;
+    for (std::size_t i = 0; i < folders.size() && i < kListed; ++i) message += "\n" + folders[i];
+    if (folders.size() > kListed) message += "\n...";
+  };
+  list(unsearched, "個のフォルダは読み込めなかったため検索していません。");
+  list(unshown, "個のフォルダは開けなかったため、その検索結果を表示していません。");
+  if (!message.empty()) tellSearch(message, "検索");
 }
 
 void CSearchDlg::OnNewSearch() {
@@ -1151,6 +1182,22 @@ void CSearchDlg::layoutBelowPages() {
   endButton_->setGeometry(255, top + 2, 120, 25);
   pane_->setGeometry(9, top + 31, width() - 18, std::max(40, height() - top - 59));
   hitMax_->setGeometry(109, height() - 21, 56, 16);
+  if (status_) {
+    status_->setGeometry(415, height() - 21, std::max(0, width() - 415 - 7), 16);
+    status_->setText(status_->fontMetrics().elidedText(statusText_, Qt::ElideLeft, status_->width()));
+  }
+}
+
+QString CSearchDlg::HitFolderText(int hitIndex) const {
+  const std::string folder = source_->EntryFolder(hitIndex);
+  return folder.empty() ? QString() : QString::fromStdString(FolderTextFor(setup_.desktopRoot, folder));
+}
+
+void CSearchDlg::ShowHitFolder(int hitIndex) {
+  statusText_ = hitIndex >= 0 ? HitFolderText(hitIndex) : QString();
+  // A long path keeps its end, where the folder's own name is.
+  status_->setText(status_->fontMetrics().elidedText(statusText_, Qt::ElideLeft, status_->width()));
+  status_->setToolTip(statusText_);
 }
 
 void CSearchDlg::resizeEvent(QResizeEvent* event) {

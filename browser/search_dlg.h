@@ -147,6 +147,7 @@ class CSearchDlg : public QDialog {
   QTabWidget* pages() const { return tabs_; }
   QLineEdit* hitMaxEdit() const { return hitMax_; }
   QComboBox* wordCombo() const { return words_; }
+  QLabel* statusLine() const { return status_; }
   const CEntryHolder& hits() const { return hitList_; }
   SearchDatabase& database() { return database_; }
   QComboBox* extensionCombo() const { return extensions_; }
@@ -178,10 +179,13 @@ class CSearchDlg : public QDialog {
   void saveHistory(QComboBox* box, const char* format);
   void pushHistory(QComboBox* box);
   void addHit(const SearchHit& hit);
+  // "デスクトップ/..." of a hit's folder; empty when it has none.
+  QString HitFolderText(int hitIndex) const;
+  void ShowHitFolder(int hitIndex);
   void showCount();
   void onHitMaxEdited(const QString& text);
   bool runSearch();
-  void tellSkippedFolders();
+  void tellSkippedFolders(const std::vector<std::string>& unsearched, const std::vector<std::string>& unshown);
   // The document that lends the commands its work folder and imaging
   // control: the browser's, else one of the dialog's own.
   CFD3Doc& lender();
@@ -211,6 +215,8 @@ class CSearchDlg : public QDialog {
   QPushButton* endButton_ = nullptr;
   QPushButton* clearButton_ = nullptr;
   QLineEdit* hitMax_ = nullptr;
+  QLabel* status_ = nullptr;  // the folder of the hit under the mouse
+  QString statusText_;
   ThumbnailPaneWnd* pane_ = nullptr;
   // Word page.
   QComboBox* words_ = nullptr;

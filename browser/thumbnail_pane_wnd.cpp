@@ -337,7 +337,10 @@ bool ThumbnailPaneWnd::viewportEvent(QEvent* event) {
                                          : zone == ThumbnailItemWnd::Zone::LowerCaption ? &tile->lowerCaption()
                                          : zone == ThumbnailItemWnd::Zone::UpperCaption ? &tile->upperCaption()
                                                                                          : nullptr;
-    if (caption && caption->elided())
+    const QString own = tile && tileToolTip ? tileToolTip(tile->GetIndex()) : QString();
+    if (!own.isEmpty())
+      QToolTip::showText(help->globalPos(), own, viewport());
+    else if (caption && caption->elided())
       QToolTip::showText(help->globalPos(), caption->text(), viewport());
     else
       QToolTip::hideText();
@@ -770,7 +773,7 @@ void ThumbnailPaneWnd::mouseMoveEvent(QMouseEvent* event) {
     lastDragPoint_ = pos;
     return;
   }
-  if (mode_ != kFolderBoard || !source_ || event->buttons() != Qt::NoButton) return;
+  if ((mode_ != kFolderBoard && mode_ != kHitBoard) || !source_ || event->buttons() != Qt::NoButton) return;
   ThumbnailItemWnd::Zone zone;
   ThumbnailItemWnd* tile = TileAt(pos, &zone);
   // Over a page counter, or over free space, the status information is cleared.

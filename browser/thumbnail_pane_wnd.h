@@ -171,6 +171,9 @@ class ThumbnailPaneWnd : public QAbstractScrollArea {
   std::function<bool(int commandId)> commandAvailable;
   // The registered applications' menu texts.
   std::function<QStringList()> applicationNames;
+  // The tooltip of a tile, by entry index (unset or empty: a caption cut
+  // short to its tile shows its whole text).
+  std::function<QString(int entryIndex)> tileToolTip;
   // Runs the page choice dialog modally; its result code (tests answer it).
   std::function<int(PageSelectDlg& dialog)> pageDialogRunner;
 

@@ -132,7 +132,8 @@ class FulltextEngine {
 
 // Shift-JIS in and out: each full-width character that ToFullWidth makes
 // from a half-width character (or a half-width kana with its voicing mark)
-// becomes that half-width form again; other characters stay.
+// becomes that half-width form again, and the long-sound mark "ー" becomes
+// the half-width one; other characters stay.
 std::string ToHalfWidth(std::string_view sjis);
 
 }  // namespace fulltext

@@ -3,8 +3,11 @@
 
 #include "catalogue/fulltext_search.h"
 
+#include "catalogue/extracted_text_cache.h"
 #include "catalogue/office_archive_text.h"
+#include "catalogue/pdf_text.h"
 
+#include "formats/compatibility_fold.h"
 #include "formats/file_bytes.h"
 #include "formats/html_charset.h"
 #include "formats/mht_reader.h"
@@ -24,6 +27,7 @@
 #include <thread>
 #include <system_error>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -43,14 +47,21 @@ enum class ReadOutcome { kRead, kUnreadable, kTooLarge };
 
 // The whole file into bytes, through the guarded reader: a FIFO or device
 // under a document's name is never waited on.
-ReadOutcome readText(const std::string& path, std::string& bytes) {
+ReadOutcome readText(int folderFd, const std::string& path, std::string& bytes) {
   bytes.clear();
-  const int error = platform::readFileCapped(path, kMaxTextInMemory, &bytes);
+  const int error = folderFd >= 0 ? platform::readFileCappedAt(folderFd, path, kMaxTextInMemory, &bytes)
+                                  : platform::readFileCapped(path, kMaxTextInMemory, &bytes);
   if (error == EFBIG) return ReadOutcome::kTooLarge;
   return error == 0 ? ReadOutcome::kRead : ReadOutcome::kUnreadable;
 }
 
 }  // namespace
+
+bool FulltextSearch::NeedsExtractor(const ItemInfo& item) {
+  if ((item.ImageLevel == 1 && !item.TextExt.empty()) || item.FullTextLevel != 1) return false;
+  const std::string ext = upper(item.Ext);
+  return ext == "DOC" || ext == "XLS" || ext == "PDF" || officetext::IsOfficeArchiveExtension(ext);
+}
 
 FulltextSearch::FulltextSearch() = default;
 FulltextSearch::~FulltextSearch() = default;
@@ -73,6 +84,7 @@ bool FulltextSearch::Init(const std::string& libraryFolder) {
     lastError_ = "SetSearchIgnoranceでのエラー";
     return false;
   }
+  if (!cacheChosen_) cache_ = std::make_unique<ExtractedTextCache>(platform::programFolder() + "/" + kTextCacheFolder);
   ResetNoTextCount();
   initialised_ = true;
   return true;
@@ -111,7 +123,9 @@ std::string FulltextSearch::JoinWords(const std::vector<std::string>& words, int
 }
 
 bool FulltextSearch::RegisterString(const std::vector<std::string>& words, int mode) {
-  const auto sjis = platform::toCp932(JoinWords(words, mode));
+  // Folded as the texts are, so that a word pasted from a PDF's text
+  // layer finds what the user types.
+  const auto sjis = platform::toCp932(mime::foldCompatibilityForms(JoinWords(words, mode)));
   if (!sjis || engine_.RegisterSearchString(*sjis) == 0) {
     lastError_ = "RegisterSearchStringでのエラー";
     return false;
@@ -132,29 +146,20 @@ void FulltextSearch::SetExtractorPrograms(std::string catdoc, std::string xls2cs
   xls2csv_ = std::move(xls2csv);
 }
 
-void FulltextSearch::SetPdfExtractorProgram(std::string pdftotext) { pdftotext_ = std::move(pdftotext); }
 
 void FulltextSearch::NoText(const std::string& path, const std::string& reason) {
   ++noTextCount_;
   lastNoTextReason_ = path + ": " + reason;
 }
 
-bool FulltextSearch::WriteWorkText(const std::string& document, std::string_view utf8) {
-  if (!fileio::writeFileBytes(workTextPath_, platform::toCp932Lossy(utf8))) {
-    NoText(document, "the work file cannot be written");
-    return false;
-  }
-  return true;
-}
-
-bool FulltextSearch::Extract(const std::string& program, const std::string& name, const std::string& document,
-                             const QStringList& before, const QStringList& after) {
+void FulltextSearch::RunExtractor(const std::string& program, const std::string& name, const std::string& document,
+                                  const QStringList& before, const QStringList& after, Extracted& x) const {
   const QString executable = program.find('/') != std::string::npos
                                  ? QString::fromStdString(program)
                                  : QStandardPaths::findExecutable(QString::fromStdString(program));
   if (executable.isEmpty() || ::access(executable.toLocal8Bit().constData(), X_OK) != 0) {
-    NoText(document, name + " is not installed");
-    return false;
+    x.reason = name + " is not installed";
+    return;
   }
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -164,15 +169,46 @@ bool FulltextSearch::Extract(const std::string& program, const std::string& name
   if (!process.waitForStarted() || !process.waitForFinished(kExtractorTimeoutMs)) {
     process.kill();
     process.waitForFinished();
-    NoText(document, name + " did not run to its end");
-    return false;
+    x.reason = name + " did not run to its end";
+    return;
   }
+  // From here on the outcome is the document's own: it lasts as long as
+  // the document does.
+  x.lasting = true;
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    NoText(document, name + " failed with exit code " + std::to_string(process.exitCode()));
-    return false;
+    x.reason = name + " failed with exit code " + std::to_string(process.exitCode());
+    return;
   }
   const QByteArray text = process.readAllStandardOutput();
-  return WriteWorkText(document, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  x.utf8.emplace(text.constData(), static_cast<std::size_t>(text.size()));
+}
+
+std::string FulltextSearch::ExtractorOf(const std::string& ext) const {
+  if (ext == "DOC") return catdoc_;
+  if (ext == "XLS") return xls2csv_;
+  if (ext == "PDF") return "poppler";
+  return "archive";
+}
+
+void FulltextSearch::ExtractText(const std::string& ext, const std::string& path, Extracted& x) const {
+  const QStringList utf8Output = {QStringLiteral("-d"), QStringLiteral("utf-8")};
+  if (ext == "DOC") {
+    RunExtractor(catdoc_, "catdoc", path, utf8Output, {}, x);
+  } else if (ext == "XLS") {
+    RunExtractor(xls2csv_, "xls2csv", path, utf8Output, {}, x);
+  } else if (ext == "PDF") {
+    x.utf8 = pdftext::PdfText(path, kExtractorTimeoutMs, x.reason);
+    // A document that took too long may be read in time on a calmer day.
+    x.lasting = x.utf8 || x.reason != pdftext::kTooLong;
+  } else {
+    x.utf8 = officetext::OfficeArchiveText(path, ext, x.reason);
+    x.lasting = true;
+  }
+}
+
+void FulltextSearch::SetTextCacheFolder(const std::string& folder) {
+  cacheChosen_ = true;
+  cache_ = folder.empty() ? nullptr : std::make_unique<ExtractedTextCache>(folder);
 }
 
 bool FulltextSearch::Scan(const std::string& path, bool isWorkFile, int& hit) {
@@ -192,14 +228,15 @@ bool FulltextSearch::Scan(const std::string& path, bool isWorkFile, int& hit) {
   return true;
 }
 
-FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderPath, const ItemInfo& item,
-                                                      std::string& scratch) const {
+FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderPath, int folderFd,
+                                                      const ItemInfo& item, std::string& scratch) const {
   ItemText t;
   std::string path = folderPath + "/" + item.Title;
   if (!item.Ext.empty()) path += "." + item.Ext;
   const auto plain = [&](const std::string& file) {
     std::string bytes = std::move(scratch);
-    const ReadOutcome read = readText(file, bytes);
+    const ReadOutcome read = folderFd >= 0 ? readText(folderFd, file.substr(folderPath.size() + 1), bytes)
+                                           : readText(-1, file, bytes);
     if (read == ReadOutcome::kTooLarge) {
       // Scanned from the file block by block, as it stands.
       t.kind = ItemText::kOnCallerThread;
@@ -252,12 +289,26 @@ FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderP
     t.bytes = mime::htmlTextToShiftJis(page.bytes);
     return t;
   }
-  // Outside programs and archives of other formats are read on the
-  // caller's thread: they write the one work file.
   if (ext == "DOC" || ext == "XLS" || ext == "PDF" || officetext::IsOfficeArchiveExtension(ext)) {
-    t.kind = ItemText::kOnCallerThread;
-    t.path = path;
-    t.reason = ext;
+    // What a document gave once it gives until it changes.
+    const auto identity = cache_ ? ExtractedTextCache::IdentityOf(path, ext + "|" + ExtractorOf(ext)) : std::nullopt;
+    if (identity) {
+      if (auto kept = cache_->Find(*identity)) {
+        if (!kept->hasText) return noText(std::move(kept->reason));
+        t.kind = ItemText::kText;
+        t.bytes = std::move(kept->text);
+        return t;
+      }
+    }
+    Extracted x;
+    ExtractText(ext, path, x);
+    if (!x.utf8) {
+      if (identity && x.lasting) cache_->Store(*identity, {false, {}, x.reason});
+      return noText(std::move(x.reason));
+    }
+    t.kind = ItemText::kText;
+    t.bytes = mime::toSearchableShiftJis(*x.utf8);
+    if (identity) cache_->Store(*identity, {true, t.bytes, {}});
     return t;
   }
   return noText("no text extractor for \"." + item.Ext + "\" files");
@@ -271,27 +322,8 @@ bool FulltextSearch::Finish(const ItemText& text, int& hit) {
     case ItemText::kNoText: NoText(text.path, text.reason); return true;
     case ItemText::kOnCallerThread: break;
   }
-  if (text.reason == kScanFile) return Scan(text.path, false, hit);
-  const QStringList utf8Output = {QStringLiteral("-d"), QStringLiteral("utf-8")};
-  if (text.reason == "DOC") {
-    if (!Extract(catdoc_, "catdoc", text.path, utf8Output)) return true;
-  } else if (text.reason == "XLS") {
-    if (!Extract(xls2csv_, "xls2csv", text.path, utf8Output)) return true;
-  } else if (text.reason == "PDF") {
-    // "-" after the document: the text goes to the standard output.
-    if (!Extract(pdftotext_, "pdftotext", text.path, {QStringLiteral("-q"), QStringLiteral("-enc"), QStringLiteral("UTF-8")},
-                 {QStringLiteral("-")}))
-      return true;
-  } else {
-    std::string reason;
-    const std::optional<std::string> archived = officetext::OfficeArchiveText(text.path, text.reason, reason);
-    if (!archived) {
-      NoText(text.path, reason);
-      return true;
-    }
-    if (!WriteWorkText(text.path, *archived)) return true;
-  }
-  return Scan(workTextPath_, true, hit);
+  // A plain text too large to hold, scanned from its file.
+  return Scan(text.path, false, hit);
 }
 
 bool FulltextSearch::SearchItemFile(const std::string& folderPath, const ItemInfo& item,
@@ -302,7 +334,7 @@ bool FulltextSearch::SearchItemFile(const std::string& folderPath, const ItemInf
     return false;
   }
   std::string scratch;
-  return Finish(ReadItemText(folderPath, item, scratch), hit);
+  return Finish(ReadItemText(folderPath, -1, item, scratch), hit);
 }
 
 bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vector<ItemInfo>& items,
@@ -312,11 +344,28 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
     return false;
   }
   const unsigned cores = threadLimit_ != 0 ? threadLimit_ : std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>(cores, items.size() / kItemsPerThread);
+  // A document whose text an extractor gives is worth a thread of its own
+  // (the first time; later its text comes from the cache), and such items
+  // are taken in short runs, so that a few of them keep every thread busy
+  // while the runs still meet this thread seldom.
+  const std::size_t heavy = static_cast<std::size_t>(
+      std::count_if(items.begin(), items.end(), [](const ItemInfo& item) { return NeedsExtractor(item); }));
+  const std::size_t threads = std::min<std::size_t>(cores, std::max(heavy, items.size() / kItemsPerThread));
+  const std::size_t perRun =
+      heavy > 0 ? std::clamp<std::size_t>(items.size() / (std::max<std::size_t>(threads, 1) * 4), 1, kItemsPerRun)
+                : kItemsPerRun;
+  // The folder is looked up once; each text is opened below it.
+  struct FolderFd {
+    int fd;
+    ~FolderFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } folder{::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (threads <= 1) {
+    std::string scratch;
     for (std::size_t i = 0; i < items.size(); ++i) {
       int hit = 0;
-      if (!SearchItemFile(folderPath, items[i], hit)) return false;
+      if (!Finish(ReadItemText(folderPath, folder.fd, items[i], scratch), hit)) return false;
       if (!onResult(i, hit)) break;
     }
     return true;
@@ -341,13 +390,13 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
     // that reading allocates nothing once the buffer has grown.
     std::string scratch;
     for (;;) {
-      const std::size_t first = next.fetch_add(kItemsPerRun);
+      const std::size_t first = next.fetch_add(perRun);
       if (first >= items.size() || stop.load()) return;
-      const std::size_t last = std::min(items.size(), first + kItemsPerRun);
+      const std::size_t last = std::min(items.size(), first + perRun);
       std::vector<Outcome> run(last - first);
       for (std::size_t i = first; i < last && !stop.load(); ++i) {
         Outcome& o = run[i - first];
-        o.text = ReadItemText(folderPath, items[i], scratch);
+        o.text = ReadItemText(folderPath, folder.fd, items[i], scratch);
         if (o.text.kind == ItemText::kText) {
           o.hit = engine_.SearchText(o.text.bytes);
           if (o.text.bytes.capacity() > scratch.capacity()) scratch = std::move(o.text.bytes);
@@ -374,15 +423,15 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
   bool ok = true;
   std::vector<Outcome> taken;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i % kItemsPerRun == 0) {
+    if (i % perRun == 0) {
       // The whole run at once: it is finished by one thread.
-      const std::size_t last = std::min(items.size(), i + kItemsPerRun);
+      const std::size_t last = std::min(items.size(), i + perRun);
       std::unique_lock lock(mutex);
       readyChanged.wait(lock, [&] { return outcomes[last - 1].ready || stop.load(); });
       taken.assign(std::make_move_iterator(outcomes.begin() + static_cast<std::ptrdiff_t>(i)),
                    std::make_move_iterator(outcomes.begin() + static_cast<std::ptrdiff_t>(last)));
     }
-    Outcome& o = taken[i % kItemsPerRun];
+    Outcome& o = taken[i % perRun];
     int hit = o.hit;
     if (o.text.kind != ItemText::kText && !Finish(o.text, hit)) {
       ok = false;

@@ -10,32 +10,41 @@
 //   SearchItemFile           one item
 //   SetExtractorPrograms     the programs of the text-extraction adapter
 //
-// Text extraction: ".doc" through catdoc, ".xls" through xls2csv, ".pdf"
-// through pdftotext, started with an argument list and an absolute path and
-// stopped after kExtractorTimeoutMs; the office formats that are zip
-// archives of XML (".docx", ".xlsx", ".pptx", OpenDocument) are read in the
-// process (office_archive_text.h). The UTF-8 text is written as the
-// Shift-JIS work file tmp/swork.TXT of the program folder. A missing
+// Text extraction: ".doc" through catdoc, ".xls" through xls2csv, started
+// with an argument list and an absolute path and stopped after
+// kExtractorTimeoutMs; ".pdf" through poppler's library in the process
+// (pdf_text.h), given up after the same time; the office formats that are
+// zip archives of XML (".docx", ".xlsx", ".pptx", OpenDocument) are read in
+// the process (office_archive_text.h). The UTF-8 text becomes Shift-JIS (with
+// compatibility characters folded, compatibility_fold.h) and is searched
+// in memory. What a document gave (its text, or the reason it has none) is
+// kept in the program folder's text cache (extracted_text_cache.h) until
+// the document changes, so a later search reads it from there. A missing
 // program, a failed run or a format without an extractor yields no text:
 // the item is no hit and is counted in NoTextCount with its reason.
 // Web pages (".htm", ".html") and MIME HTML archives and mails (".mht",
-// ".mhtml", ".eml") are searched in their text without tags. A plain text
-// (a document of level 3, an attached text) in UTF-8 or EUC-JP is read as
-// such; the charset of a text that names none is told by one rule for
-// texts, pages and mail parts (mime::plainTextToShiftJis). Only the work
-// file is deleted after a scan, never a document or its attached text.
+// ".mhtml", ".eml") are searched in the text a browser shows. A plain text
+// (a document of level 3, an attached text) in UTF-16 with its byte order
+// mark, UTF-8 or EUC-JP is read as such; the charset of a text that names
+// none is told by one rule for texts, pages and mail parts
+// (mime::plainTextToShiftJis). No document or attached text is ever
+// written or deleted.
 //
-// Speed: texts, pages and mails are read whole and scanned in memory, and
-// SearchItems spreads the items of a folder over the machine's cores while
-// the caller receives the results in item order on its own thread; only
-// the extraction programs run one at a time, on the caller's thread.
+// Speed: texts, pages, mails and extracted texts are read whole and scanned
+// in memory, and SearchItems spreads the items of a folder over the
+// machine's cores (documents that need an extractor one at a time each)
+// while the caller receives the results in item order on its own thread.
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/fulltext_engine.h"
 
+class ExtractedTextCache;
+
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +61,7 @@ class FulltextSearch {
   static constexpr const char* kWorkFileName = "swork.TXT";
   static constexpr std::size_t kMaxLibraryFolderBytes = 260;
   static constexpr int kExtractorTimeoutMs = 120000;
+  static constexpr const char* kTextCacheFolder = "textcache";
 
   FulltextSearch();
   ~FulltextSearch();
@@ -81,8 +91,13 @@ class FulltextSearch {
   // The most threads SearchItems uses; 0 means the machine's cores.
   void SetThreadLimit(unsigned limit) { threadLimit_ = limit; }
 
+  // Where extracted texts are kept between searches (empty: nowhere); by
+  // default the program folder's kTextCacheFolder.
+  void SetTextCacheFolder(const std::string& folder);
+  // Whether the item's text comes from an extractor.
+  static bool NeedsExtractor(const ItemInfo& item);
+
   void SetExtractorPrograms(std::string catdoc, std::string xls2csv);
-  void SetPdfExtractorProgram(std::string pdftotext);
   const std::string& LastError() const { return lastError_; }
   // Items that had no text to search (and why, for the last one).
   int NoTextCount() const { return noTextCount_; }
@@ -102,18 +117,29 @@ class FulltextSearch {
     std::string path;    // the file (kNoText, kOnCallerThread)
     std::string reason;  // kNoText
   };
-  // scratch: a buffer whose capacity a plain text is read into.
-  ItemText ReadItemText(const std::string& folderPath, const ItemInfo& item, std::string& scratch) const;
+  // scratch: a buffer whose capacity a plain text is read into; folderFd:
+  // the folder opened (or -1), below which its texts are opened.
+  ItemText ReadItemText(const std::string& folderPath, int folderFd, const ItemInfo& item,
+                        std::string& scratch) const;
   // Searches what ReadItemText gave, on the caller's thread.
   bool Finish(const ItemText& text, int& hit);
   bool Scan(const std::string& path, bool isWorkFile, int& hit);
   void NoText(const std::string& path, const std::string& reason);
+  // The UTF-8 text of a document, or why there is none; lasting when the
+  // outcome is the document's own (not a missing program or a timeout).
+  struct Extracted {
+    std::optional<std::string> utf8;
+    std::string reason;
+    bool lasting = false;
+  };
+  // Any thread.
+  void ExtractText(const std::string& ext, const std::string& path, Extracted& x) const;
   // Runs an extractor with arguments before the document's absolute path
-  // (and after it, when the program wants an output there); true with the
-  // work file written.
-  bool Extract(const std::string& program, const std::string& name, const std::string& document,
-               const QStringList& before, const QStringList& after = {});
-  bool WriteWorkText(const std::string& document, std::string_view utf8);
+  // (and after it, when the program wants an output there).
+  void RunExtractor(const std::string& program, const std::string& name, const std::string& document,
+                    const QStringList& before, const QStringList& after, Extracted& x) const;
+  // What tells one extractor's texts from another's in the cache.
+  std::string ExtractorOf(const std::string& ext) const;
 
   std::string libraryFolder_;
   std::string workTextPath_;
@@ -122,9 +148,10 @@ class FulltextSearch {
   std::string catdoc_ = "catdoc";
   std::string xls2csv_ = "xls2csv";
   unsigned threadLimit_ = 0;
-  std::string pdftotext_ = "pdftotext";
   int noTextCount_ = 0;
   std::string lastNoTextReason_;
   bool initialised_ = false;
+  bool cacheChosen_ = false;
+  std::unique_ptr<ExtractedTextCache> cache_;
   fulltext::FulltextEngine engine_;
 };

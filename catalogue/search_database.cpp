@@ -13,10 +13,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +61,14 @@ std::string readOnlyUri(const std::string& path) {
     }
   }
   return uri + "?mode=ro";
+}
+
+// The catalogue keeps an extension without its point; the search dialog
+// writes the ones it asks for as patterns ("*.pdf", ".pdf").
+std::string extensionAsStored(std::string_view extension) {
+  if (extension.substr(0, 2) == "*.") extension.remove_prefix(2);
+  else if (extension.substr(0, 1) == ".") extension.remove_prefix(1);
+  return std::string(extension);
 }
 
 std::string escapeLike(std::string_view word) {
@@ -247,19 +257,38 @@ bool SearchDatabase::Open(const std::string& dir, const std::string& textlibFold
   return true;
 }
 
-bool SearchDatabase::OpenWorkCatalogue() {
-  const std::string folder = platform::programFolder();
+bool SearchDatabase::OpenWorkCatalogueIn(const std::string& folder) {
   const std::string target = platform::joinPath(folder, kFileName);
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) {
-    const std::string source =
-        platform::joinPath(platform::workFolder(platform::workfolder::kDb), kFileName);
-    if (const int error = platform::copyFileReplacing(source, target); error != 0) {
+  if (!platform::pathExists(target)) {
+    const std::string source = platform::joinPath(platform::workFolder(platform::workfolder::kDb), kFileName);
+    // Never over a catalogue that appeared meanwhile (another search).
+    std::string partial;
+    int error = platform::makePartialCopy(source, target, partial);
+    if (error == 0) {
+      error = platform::placePartialCopy(partial, target);
+      if (error == EEXIST) error = 0;
+      platform::releasePartialCopy(partial);
+    }
+    if (error != 0) {
       lastError_ = "cannot copy " + source + " to " + target + ": " + std::strerror(error);
       return false;
     }
   }
-  return Open(folder, platform::workFolder(platform::workfolder::kTextLib));
+  // A catalogue the user may read but not write (a read-only desktop)
+  // cannot keep hits.
+  if (::access(target.c_str(), R_OK | W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+    lastError_ = "cannot write " + target + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!Open(folder, platform::workFolder(platform::workfolder::kTextLib))) return false;
+  workFolder_ = folder;
+  return true;
+}
+
+bool SearchDatabase::OpenWorkCatalogue(const std::string& desktopRoot) {
+  workFolder_.clear();
+  if (!desktopRoot.empty() && OpenWorkCatalogueIn(desktopRoot)) return true;
+  return OpenWorkCatalogueIn(platform::programFolder());
 }
 
 bool SearchDatabase::Close() {
@@ -354,7 +383,7 @@ bool SearchDatabase::SetFileFilter(int kind, const std::vector<std::string>& ext
       file_ = {"ItemExt COLLATE NOCASE IN(", {}};
       for (std::size_t i = 0; i < extensions.size(); ++i) {
         file_.sql += i ? ",?" : "?";
-        file_.values.emplace_back(extensions[i]);
+        file_.values.emplace_back(extensionAsStored(extensions[i]));
       }
       file_.sql += ")";
       break;
@@ -642,8 +671,28 @@ bool SearchDatabase::MarkHits(const FolderRow& row) {
 
 // ---- the hit walk ---------------------------------------------------------
 
+// A folder the walk cannot open (its catalogue held by another program,
+// gone or damaged since the search) leaves the result: its hits could be
+// neither shown nor opened, and the count must be that of the board.
+void SearchDatabase::DropUnopenedFolder(const FolderRow& row) {
+  unopened_.push_back(row.path);
+  for (const char* sql : {"DELETE FROM HitItem WHERE FolderNo = ?", "DELETE FROM HitStack WHERE FolderNo = ?",
+                          "DELETE FROM FolderMST WHERE FolderNo = ?"})
+    Execute(sql, {row.no});
+  hitStacks_ = std::min(hitStacks_, QueryInt("SELECT Count(*) FROM HitStack"));
+  if (const auto singles = singleHitsByFolder_.find(row.no); singles != singleHitsByFolder_.end()) {
+    hitItems_ -= singles->second;
+    singleHitsByFolder_.erase(singles);
+  } else {
+    // Counted by another search object: this one's count is unknown.
+    unopenedUncounted_ = true;
+  }
+}
+
 bool SearchDatabase::GetFirstHit() {
   PostHit();
+  unopened_.clear();
+  unopenedUncounted_ = false;
   return Guarded([&] {
     walkRows_ = ReadFolderRows();
     return true;
@@ -734,6 +783,7 @@ bool SearchDatabase::GetNextHit(SearchHit& hit, int& atEnd) {
       if (walkPhase_ == 0) {
         walkDb_ = EnumerationFolder(row);
         if (walkDb_ == nullptr) {
+          DropUnopenedFolder(row);
           ++walkIndex_;
           continue;
         }

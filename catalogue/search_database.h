@@ -109,10 +109,14 @@ class SearchDatabase {
 
   // Opens dir/infos.mdb shared; false with LastError when it cannot.
   bool Open(const std::string& dir, const std::string& textlibFolder);
-  // Opens the work catalogue of the program folder, first copying the empty
-  // one from the program's "db" folder when there is none; the text
-  // extraction folder is the program's "textlib".
-  bool OpenWorkCatalogue();
+  // Opens the work catalogue infos.mdb of the desktop root, first copying
+  // the empty one from the program's "db" folder when there is none (never
+  // over one that is there); the text extraction folder is the program's
+  // "textlib". A root where it cannot be kept (a read-only desktop, a
+  // catalogue there that will not open) gives way to the program folder's
+  // own, so that the search still runs: WorkFolder tells which was opened.
+  bool OpenWorkCatalogue(const std::string& desktopRoot);
+  const std::string& WorkFolder() const { return workFolder_; }
   bool Close();
   bool IsOpen() const { return db_.isOpen(); }
 
@@ -125,7 +129,9 @@ class SearchDatabase {
   bool SetWordFilter(unsigned fields, const std::vector<std::string>& words, int mode, bool negate);
   // from and to as YYYYMMDD.
   bool SetDateFilter(int kind, int from, int to);
-  // False, changing nothing, for more than 16 extensions.
+  // False, changing nothing, for more than 16 extensions. An extension may
+  // be given as stored ("pdf") or as the dialog's pattern ("*.pdf", ".pdf");
+  // it compares ASCII case-blind.
   bool SetFileFilter(int kind, const std::vector<std::string>& extensions);
   bool SetFulltextParameter(int widthVariants, int caseFolding, int similarity);
 
@@ -136,7 +142,9 @@ class SearchDatabase {
   int HitStackCount() const { return hitStacks_; }
 
   bool GetFirstHit();
-  // atEnd = 1 after the last hit.
+  // atEnd = 1 after the last hit. A folder whose catalogue cannot be opened
+  // now is passed over, leaves the result and the hit count, and is listed
+  // in UnopenedFolders.
   bool GetNextHit(SearchHit& hit, int& atEnd);
   bool PostHit();
 
@@ -174,6 +182,11 @@ class SearchDatabase {
   bool WasCancelled() const { return cancelled_; }
   int SkippedFolderCount() const { return static_cast<int>(skipped_.size()); }
   const std::vector<std::string>& SkippedFolders() const { return skipped_; }
+  // Folders the hit walk since GetFirstHit passed over; true from
+  // UnopenedUncounted when their hits were counted by an earlier search
+  // object, so that GetHitCount could not drop them.
+  const std::vector<std::string>& UnopenedFolders() const { return unopened_; }
+  bool UnopenedUncounted() const { return unopenedUncounted_; }
   // Items of the last search that had no text to search (full text only).
   int NoTextCount() const { return fulltext_.NoTextCount(); }
   FulltextSearch& Fulltext() { return fulltext_; }
@@ -211,6 +224,8 @@ class SearchDatabase {
   // can read them (and folder numbers of an old result name nothing).
   void ReleaseFolders();
   FolderDatabase* EnumerationFolder(const FolderRow& row);
+  void DropUnopenedFolder(const FolderRow& row);
+  bool OpenWorkCatalogueIn(const std::string& folder);
   FolderDatabase* AccessFolder(int folderNo);
   template <typename Op>
   bool OnFolder(int folderNo, Op&& op);
@@ -219,6 +234,7 @@ class SearchDatabase {
   bool FillItemHit(FolderDatabase& folder, int itemNo, SearchHit& hit);
 
   SqliteDatabase db_;
+  std::string workFolder_;
   std::string lastError_;
   SearchProgress* progress_ = nullptr;
   FolderDatabase* document_ = nullptr;
@@ -238,6 +254,8 @@ class SearchDatabase {
   std::map<int, int> singleHitsByFolder_;
   bool cancelled_ = false;
   std::vector<std::string> skipped_;
+  std::vector<std::string> unopened_;
+  bool unopenedUncounted_ = false;
 
   // The hit walk and the accessors each have their own catalogue object;
   // the walk takes over the accessors' object when it reaches the folder

@@ -1,11 +1,15 @@
 #include "formats/html_charset.h"
 
 #include "formats/charset_guess.h"
+#include "formats/compatibility_fold.h"
 #include "formats/file_bytes.h"
 #include "platform/sjis_codec.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <cctype>
+#include <optional>
 
 namespace mime {
 namespace {
@@ -234,7 +238,7 @@ std::string toShiftJis(std::string_view text, HtmlCharset charset) {
   switch (charset) {
     case kCharsetIso2022Jp: return iso2022JpToShiftJis(text);
     case kCharsetEucJp: return eucJpToShiftJis(text);
-    case kCharsetUtf8: return platform::toCp932Lossy(text);
+    case kCharsetUtf8: return toSearchableShiftJis(text);
     case kCharsetShiftJis: return validShiftJis(text);
     case kCharsetIso8859: return singleByteToShiftJis(text, "ISO-8859-1");
     default: return textToShiftJis(text, {});
@@ -267,7 +271,7 @@ std::string singleByteToShiftJis(std::string_view text, std::string_view charset
     charset = "WINDOWS-1252";
   auto utf8 = platform::charsetToUtf8(text, charset);
   if (!utf8) utf8 = platform::charsetToUtf8(text, "WINDOWS-1252");
-  return platform::toCp932Lossy(*utf8);
+  return toSearchableShiftJis(*utf8);
 }
 
 std::string textToShiftJis(std::string_view text, std::string_view charsetName) {
@@ -281,7 +285,7 @@ std::string textToShiftJis(std::string_view text, std::string_view charsetName) 
   // that did not know: its bytes tell.
   const bool ascii = name == "us-ascii" || name == "ascii" || name == "ansi_x3.4-1968" || name == "iso646-us";
   if (code == kCharsetNone && !name.empty() && !ascii) {
-    if (auto utf8 = platform::charsetToUtf8(text, name)) return platform::toCp932Lossy(*utf8);
+    if (auto utf8 = platform::charsetToUtf8(text, name)) return toSearchableShiftJis(*utf8);
   }
   if (code == kCharsetIso8859) return singleByteToShiftJis(text, name == "iso-8859" ? "ISO-8859-1" : name);
   if (code == kCharsetNone) {
@@ -321,28 +325,135 @@ std::string replaceMetaCharset(std::string_view html) {
   return out;
 }
 
-std::string htmlTextToShiftJis(std::string_view html) {
-  std::string sjis = textToShiftJis(html, declaredCharsetName(html));
+namespace {
+
+bool startsWithIgnoreCase(std::string_view text, std::size_t at, std::string_view prefix) {
+  return at + prefix.size() <= text.size() && platform::asciiEqualsIgnoreCase(text.substr(at, prefix.size()), prefix);
+}
+
+// The character an entity reference names ("amp", "#38", "#x26"), in
+// UTF-8; nothing for a name this reader does not know.
+std::optional<std::string> entityText(std::string_view name) {
+  static constexpr std::pair<std::string_view, char32_t> kNamed[] = {
+      {"amp", U'&'},       {"lt", U'<'},        {"gt", U'>'},        {"quot", U'"'},      {"apos", U'\''},
+      {"nbsp", U' '},      {"copy", U'\u00A9'}, {"reg", U'\u00AE'},  {"yen", U'\u00A5'},  {"sect", U'\u00A7'},
+      {"deg", U'\u00B0'},  {"plusmn", U'\u00B1'}, {"times", U'\u00D7'}, {"divide", U'\u00F7'},
+      {"middot", U'\u30FB'}, {"hellip", U'\u2026'}, {"mdash", U'\u2014'}, {"ndash", U'\u2013'},
+      {"lsquo", U'\u2018'}, {"rsquo", U'\u2019'}, {"ldquo", U'\u201C'}, {"rdquo", U'\u201D'},
+      {"laquo", U'\u00AB'}, {"raquo", U'\u00BB'}, {"trade", U'\u2122'}, {"larr", U'\u2190'},
+      {"rarr", U'\u2192'}, {"uarr", U'\u2191'}, {"darr", U'\u2193'}, {"bull", U'\u2022'},
+  };
+  char32_t code = 0;
+  if (name.size() > 1 && name[0] == '#') {
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 7) return std::nullopt;
+    for (char c : digits) {
+      const int v = std::isdigit(static_cast<unsigned char>(c))             ? c - '0'
+                    : hex && std::isxdigit(static_cast<unsigned char>(c)) ? (lowerAscii(c) - 'a' + 10)
+                                                                           : -1;
+      if (v < 0) return std::nullopt;
+      code = code * (hex ? 16 : 10) + static_cast<char32_t>(v);
+    }
+    // Controls, surrogates and what lies past Unicode stand for nothing.
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+        (code < 0x20 && code != '\t' && code != '\n' && code != '\r'))
+      return std::string();
+  } else {
+    for (const auto& [entity, c] : kNamed)
+      if (entity == name) code = c;
+    if (code == 0) return std::nullopt;
+  }
+  std::string utf8;
+  if (code < 0x80) {
+    utf8 += static_cast<char>(code);
+  } else if (code < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (code >> 6));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (code >> 12));
+    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (code >> 18));
+    utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return utf8;
+}
+
+// What a browser shows of a page already in Shift-JIS: tags, comments and
+// the bodies of script and style elements go; entity references become
+// their characters. "<", ">" and "&" are never trail bytes, so the walk
+// needs no lead-byte rule to find them, and copies double-byte characters
+// whole.
+std::string visibleHtmlText(std::string_view sjis) {
+  constexpr std::size_t kLongestEntity = 10;
   std::string out;
   out.reserve(sjis.size());
-  bool inTag = false;
-  for (char c : sjis) {
-    if (inTag) {
-      if (c == '>') inTag = false;
-    } else if (c == '<') {
-      inTag = true;
-    } else {
-      out += c;
+  std::size_t i = 0;
+  const auto skipPast = [&](std::string_view end) {
+    const std::size_t at = findIgnoreCase(sjis, end, i);
+    i = at == std::string_view::npos ? sjis.size() : at + end.size();
+  };
+  while (i < sjis.size()) {
+    const char c = sjis[i];
+    const unsigned char next = i + 1 < sjis.size() ? static_cast<unsigned char>(sjis[i + 1]) : 0;
+    // "<" before a space or digit is text, as a browser shows it.
+    if (c == '<' && (std::isalpha(next) || next == '/' || next == '!' || next == '?')) {
+      if (sjis.substr(i, 4) == "<!--") {
+        i += 4;
+        skipPast("-->");
+        continue;
+      }
+      const bool hidden = startsWithIgnoreCase(sjis, i, "<script") || startsWithIgnoreCase(sjis, i, "<style");
+      const bool script = hidden && startsWithIgnoreCase(sjis, i, "<script");
+      const std::size_t nameEnd = i + (script ? 7 : 6);
+      const bool whole = hidden && (nameEnd >= sjis.size() || !std::isalnum(static_cast<unsigned char>(sjis[nameEnd])));
+      skipPast(">");
+      if (whole) {
+        skipPast(script ? "</script" : "</style");
+        skipPast(">");
+      }
+      continue;
     }
+    if (c == '&') {
+      const std::size_t semicolon = sjis.find(';', i + 1);
+      if (semicolon != std::string_view::npos && semicolon - i - 1 <= kLongestEntity) {
+        if (const auto text = entityText(sjis.substr(i + 1, semicolon - i - 1))) {
+          out += toSearchableShiftJis(*text);
+          i = semicolon + 1;
+          continue;
+        }
+      }
+      out += c;
+      ++i;
+      continue;
+    }
+    const bool pair = platform::isSjisLeadByte(static_cast<unsigned char>(c)) && i + 1 < sjis.size();
+    out.append(sjis.substr(i, pair ? 2 : 1));
+    i += pair ? 2 : 1;
   }
   return out;
 }
 
+}  // namespace
+
+std::string htmlTextToShiftJis(std::string_view html) {
+  if (const auto utf8 = utf16WithByteOrderMarkToUtf8(html)) return visibleHtmlText(toSearchableShiftJis(*utf8));
+  return visibleHtmlText(textToShiftJis(html, declaredCharsetName(html)));
+}
+
 bool plainTextToShiftJis(std::string_view bytes, std::string& sjis) {
+  if (const auto utf8 = utf16WithByteOrderMarkToUtf8(bytes)) {
+    sjis = toSearchableShiftJis(*utf8);
+    return true;
+  }
   switch (guessJapaneseCharset(bytes, nullptr)) {
     case kCharsetUtf8:
       if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
-      sjis = platform::toCp932Lossy(bytes);
+      sjis = toSearchableShiftJis(bytes);
       return true;
     case kCharsetEucJp:
       sjis = eucJpToShiftJis(bytes);
@@ -353,6 +464,15 @@ bool plainTextToShiftJis(std::string_view bytes, std::string& sjis) {
     default:
       return false;
   }
+}
+
+std::optional<std::string> utf16WithByteOrderMarkToUtf8(std::string_view bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE");
+  if (!little && !bytes.starts_with("\xFE\xFF")) return std::nullopt;
+  bytes.remove_prefix(2);
+  QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+  const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return text.toStdString();
 }
 
 }  // namespace mime

@@ -26,6 +26,7 @@
 // UTF-8 (code 4) is ours: pages written on Linux are UTF-8 and must be found
 // by the full-text search like the Japanese charsets of old.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,18 @@ std::string latin1ToUtf8(std::string_view text);
 // the first JIS or EUC charset name it declares.
 std::string replaceMetaCharset(std::string_view html);
 
+// The text a browser shows of the page, in Shift-JIS: no tags, comments,
+// scripts or style sheets; entity references ("&amp;", "&#x41;") as their
+// characters. A page with a UTF-16 byte order mark is read as UTF-16.
 std::string htmlTextToShiftJis(std::string_view html);
 
+// UTF-16 text that begins with its byte order mark, in UTF-8; nothing for
+// any other text.
+std::optional<std::string> utf16WithByteOrderMarkToUtf8(std::string_view bytes);
+
 // A plain text file for the full-text search, read by the same rule as a
-// page or mail part that names no charset: a UTF-8 byte order mark, or
+// page or mail part that names no charset: a UTF-16 byte order mark is
+// UTF-16; a UTF-8 byte order mark, or
 // valid UTF-8 holding 8-bit bytes, is UTF-8; JIS escapes are ISO-2022-JP;
 // text that reads as EUC-JP is EUC-JP; anything else is Shift-JIS. True
 // with `sjis` set when the text had to be converted; false when its bytes

@@ -86,8 +86,8 @@ namespace {
 // effects of its own), and the open does not wait, so that a FIFO put in
 // the file's place meanwhile cannot hold the program; what was opened is
 // checked again. -1 with the errno in *error otherwise.
-int openRegular(const std::string& path, int* error, struct stat* st) {
-  if (::stat(path.c_str(), st) != 0) {
+int openRegular(int dirFd, const std::string& path, int* error, struct stat* st) {
+  if (::fstatat(dirFd, path.c_str(), st, 0) != 0) {
     *error = errno;
     return -1;
   }
@@ -95,7 +95,7 @@ int openRegular(const std::string& path, int* error, struct stat* st) {
     *error = EISDIR;
     return -1;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     *error = errno;
     return -1;
@@ -125,10 +125,10 @@ int readInto(int fd, std::size_t want, Buffer* bytes) {
 }
 
 template <typename Buffer>
-int readGuarded(const std::string& path, std::size_t maxBytes, bool refuseLarger, Buffer* out) {
+int readGuarded(int dirFd, const std::string& path, std::size_t maxBytes, bool refuseLarger, Buffer* out) {
   int error = 0;
   struct stat st {};
-  const int fd = openRegular(path, &error, &st);
+  const int fd = openRegular(dirFd, path, &error, &st);
   if (fd < 0) return error;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (refuseLarger && size > maxBytes) {
@@ -136,8 +136,17 @@ int readGuarded(const std::string& path, std::size_t maxBytes, bool refuseLarger
     return EFBIG;
   }
   // Reads to the size found (a file that grows meanwhile is cut there).
+  // An empty buffer is read into directly, so that its capacity serves
+  // again; one that holds something keeps it unless the read succeeds.
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, maxBytes));
+  if (out->empty()) {
+    error = readInto(fd, want, out);
+    ::close(fd);
+    if (error) out->clear();
+    return error;
+  }
   Buffer bytes;
-  error = readInto(fd, static_cast<std::size_t>(std::min<std::uint64_t>(size, maxBytes)), &bytes);
+  error = readInto(fd, want, &bytes);
   ::close(fd);
   if (!error) *out = std::move(bytes);
   return error;
@@ -149,7 +158,7 @@ int readGuarded(const std::string& path, std::size_t maxBytes, bool refuseLarger
 int copyIntoNewFile(const std::string& from, std::string& temp) {
   int openError = 0;
   struct stat st {};
-  const int in = openRegular(from, &openError, &st);
+  const int in = openRegular(AT_FDCWD, from, &openError, &st);
   if (in < 0) return openError;
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
@@ -260,19 +269,23 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
 }
 
 int readFileCapped(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* out) {
-  return readGuarded(path, maxBytes, true, out);
+  return readGuarded(AT_FDCWD, path, maxBytes, true, out);
 }
 
 int readFileCapped(const std::string& path, std::size_t maxBytes, std::string* out) {
-  return readGuarded(path, maxBytes, true, out);
+  return readGuarded(AT_FDCWD, path, maxBytes, true, out);
+}
+
+int readFileCappedAt(int dirFd, const std::string& path, std::size_t maxBytes, std::string* out) {
+  return readGuarded(dirFd, path, maxBytes, true, out);
 }
 
 int readFileHead(const std::string& path, std::size_t maxBytes, std::string* out) {
-  return readGuarded(path, maxBytes, false, out);
+  return readGuarded(AT_FDCWD, path, maxBytes, false, out);
 }
 
 int readFileHead(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* out) {
-  return readGuarded(path, maxBytes, false, out);
+  return readGuarded(AT_FDCWD, path, maxBytes, false, out);
 }
 
 bool isRegularFile(const std::string& path) {

@@ -6,7 +6,8 @@
 //   makePartialCopy, placePartialCopy, releasePartialCopy, partialCopyTarget
 //                       copies that never replace, with recognisable leftovers
 //   writeFileReplacing  bytes that replace the target only when complete
-//   readFileCapped      a whole regular file, refused above a size
+//   readFileCapped      a whole regular file, refused above a size (At: below
+//                       an open folder)
 //   readFileHead        the first bytes of a regular file
 //   isRegularFile       a regular file (links followed)
 //   pathExists          anything at a path (links followed)
@@ -90,6 +91,9 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
 // larger than maxBytes (nothing of it is read then).
 int readFileCapped(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* out);
 int readFileCapped(const std::string& path, std::size_t maxBytes, std::string* out);
+// The same for a path relative to an open folder (many files of one folder
+// are read without looking its path up each time).
+int readFileCappedAt(int dirFd, const std::string& path, std::size_t maxBytes, std::string* out);
 // At most the first maxBytes of a regular file, whatever its size.
 int readFileHead(const std::string& path, std::size_t maxBytes, std::string* out);
 int readFileHead(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* out);

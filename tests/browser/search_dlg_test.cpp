@@ -9,6 +9,7 @@
 #include "browser/search_conditions.h"
 #include "browser/search_dlg.h"
 #include "browser/search_related_dlg.h"
+#include "browser/thumbnail_item_wnd.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
 #include "catalogue/folder_database.h"
@@ -35,7 +36,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -85,6 +90,9 @@ TEST_F(Conditions, ValidationTableGivesEachMessageAndItsPage) {
          for (int i = 0; i < 31; ++i) c.words += "w" + std::to_string(i) + ",";
        }, 0, "検索文字列が多すぎます。(30個まで)" + retype},
       {"space", [](SearchConditions& c) { c.words = "a b"; }, 0, "検索文字列にスペースは使えません。" + retype},
+      {"full-width space", [](SearchConditions& c) { c.words = "議事録　2024"; }, 0,
+       "検索文字列にスペースは使えません。" + retype},
+      {"full-width spaces around", [](SearchConditions& c) { c.words = "　議事録　,　メモ"; }, -1, ""},
       {"only commas", [](SearchConditions& c) { c.words = ",,"; }, 0, "検索文字列中に有効な文字がありません。" + retype},
       {"similarity", [](SearchConditions& c) { c.similarity = 49; }, 0, "類似度は 50 ～ 100 の間で入力してください。"},
       {"similarity unused", [](SearchConditions& c) { c.similarity = 49; c.fullText = false; }, -1, ""},
@@ -210,9 +218,8 @@ class SearchDialog : public ::testing::Test {
     platform::setFixedNowForTests(QDateTime(QDate(2026, 3, 31), QTime(10, 0)));
     root = dir.path() + "/desk";
     QDir().mkpath(QString::fromStdString(root));
-    const std::string work = platform::joinPath(platform::programFolder(), "infos.mdb");
-    QDir().mkpath(QString::fromStdString(platform::programFolder()));
-    ASSERT_EQ(platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb", work), 0);
+    // The program folder as a start leaves it, with the empty work catalogue.
+    ASSERT_TRUE(platform::ensureProgramFolder());
     OpenAppProfile()->clear();
     Folder("A", 0, 8);
     Folder("A/inner", 100, 4);
@@ -262,6 +269,8 @@ class SearchDialog : public ::testing::Test {
 TEST_F(SearchDialog, SearchThenNarrowThenClearWithCaptionsAndEnabling) {
   auto dlg = Open();
   dlg->show();
+  // The hits are kept in the desktop's own work catalogue.
+  EXPECT_TRUE(testsupport::fileExists(root + "/infos.mdb"));
   EXPECT_EQ(dlg->searchButton()->text(), "新規検索(&S)");
   Type(*dlg, "report");
   dlg->OnSearch();
@@ -316,6 +325,65 @@ TEST_F(SearchDialog, AFolderShownOnTheBoardIsSearchedAgainAfterAClear) {
   EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 }
 
+// A search as the user types it: full-width spaces around a word are
+// trimmed as half-width ones are, and the listed extensions, written as
+// the dialog writes them ("*.pdf"), find the documents stored as "pdf".
+TEST_F(SearchDialog, TypedWordsAndListedExtensionsFindWhatTheyName) {
+  auto dlg = Open();
+  dlg->show();
+  Type(*dlg, "　report　");
+  dlg->Conditions().title = true;
+  dlg->Conditions().fileKind = 3;
+  dlg->Conditions().extensions = "pdf, .txt";
+  dlg->LoadPages();
+  dlg->OnSearch();
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_EQ(dlg->hitCount(), 8);
+  dlg->OnNewSearch();
+  dlg->Conditions().extensions = "*.jpg";
+  dlg->LoadPages();
+  dlg->OnSearch();
+  EXPECT_EQ(dlg->hitCount(), 0);
+  // A full-width space inside the words is refused as a half-width one is.
+  dlg->OnNewSearch();
+  Type(*dlg, "report　memo");
+  dlg->OnSearch();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"検索文字列にスペースは使えません。\n入力し直してください。"});
+}
+
+// Hits of several folders: the one under the mouse names its folder in the
+// status line and in its tooltip.
+TEST_F(SearchDialog, TheHitUnderTheMouseNamesItsFolder) {
+  auto dlg = Open();
+  dlg->resize(640, 620);
+  dlg->show();
+  Type(*dlg, "report100");
+  dlg->OnSearch();
+  ASSERT_EQ(dlg->hitCount(), 1);
+  QCoreApplication::processEvents();
+  ThumbnailPaneWnd* board = dlg->hitPane();
+  const ThumbnailItemWnd* tile = board->Tile(0);
+  ASSERT_NE(tile, nullptr);
+  const board::Point s = board->scrollPosition();
+  const QPoint over = tile->lowerCaption().rect().center() - QPoint(s.x, s.y);
+  QMouseEvent move(QEvent::MouseMove, over, board->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(board->viewport(), &move);
+  EXPECT_EQ(dlg->statusLine()->toolTip(), "デスクトップ/A/inner");
+  EXPECT_EQ(dlg->statusLine()->text(), "デスクトップ/A/inner");
+  QHelpEvent help(QEvent::ToolTip, over, board->viewport()->mapToGlobal(over));
+  QCoreApplication::sendEvent(board->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), "report100.pdf\nデスクトップ/A/inner");
+  QToolTip::hideText();
+  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
+  EXPECT_TRUE(dlg->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/search_dialog_hit_folder.png")));
+  // Off the tiles the line is empty again.
+  QMouseEvent away(QEvent::MouseMove, QPoint(2, 2), board->viewport()->mapToGlobal(QPoint(2, 2)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(board->viewport(), &away);
+  EXPECT_EQ(dlg->statusLine()->text(), "");
+}
+
 TEST_F(SearchDialog, FoldersThatCannotBeReadAreNamed) {
   QDir().mkpath(QString::fromStdString(root + "/broken"));
   writeFile(root + "/broken/info.mdb", std::string(4096, 'x'));
@@ -327,6 +395,31 @@ TEST_F(SearchDialog, FoldersThatCannotBeReadAreNamed) {
   EXPECT_EQ(dlg->hitCount(), 8);
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(boxes.texts().front(), "1個のフォルダは読み込めなかったため検索していません。\n" + root + "/broken");
+}
+
+// Another program reads B's catalogue while the hits are shown: the search
+// could read it, the board cannot open it. Its hits leave the count as
+// they leave the board, and the folder is named.
+TEST_F(SearchDialog, HitsOfAFolderTheBoardCannotOpenLeaveTheCountAndAreNamed) {
+  SqliteDatabase reader;
+  reader.openShared(root + "/B/info.mdb");
+  auto dlg = Open();
+  dlg->show();
+  Type(*dlg, "report");
+  // Readers share the file; the board's catalogue object wants it whole.
+  reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  dlg->OnSearch();
+  EXPECT_EQ(dlg->hitPane()->tileCount(), 6);
+  EXPECT_EQ(dlg->hitCount(), 6);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts().front(), "1個のフォルダは開けなかったため、その検索結果を表示していません。\n" + root + "/B");
+  dlg->SaveHistory(CSearchDlg::kEnded);
+  reader.executeScript("COMMIT;");
+  // Reopened, the result is what the board showed.
+  auto again = Open();
+  again->show();
+  EXPECT_EQ(again->hitPane()->tileCount(), 6);
+  EXPECT_EQ(again->hitCount(), 6);
 }
 
 TEST_F(SearchDialog, TypedWordsAreNeverCompletedFromTheHistory) {

@@ -120,6 +120,50 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"half_width_small_tsu", sjis("ｶｯﾄ"), sjis("ｶﾂﾄ"), 0, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every half-width katakana, voiced pair and mark against its full-width
+// spelling, each way round: the text in one width, the term in the other.
+TEST_F(Engine, EveryKatakanaWidthPairFindsTheOtherWidth) {
+  struct Pair {
+    std::string half, full;
+  };
+  std::vector<Pair> pairs;
+  const auto characters = [](std::string_view utf8) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      out.emplace_back(utf8.substr(i, n));
+      i += n;
+    }
+    return out;
+  };
+  const auto add = [&](std::string_view half, std::string_view full, std::size_t halfWidth) {
+    const auto h = characters(half);
+    const auto f = characters(full);
+    ASSERT_EQ(h.size(), f.size() * halfWidth);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      std::string one;
+      for (std::size_t k = 0; k < halfWidth; ++k) one += h[i * halfWidth + k];
+      pairs.push_back({one, f[i]});
+    }
+  };
+  add("｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞ",
+      "。「」、・ヲァィゥェォャュョッアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛", 1);
+  add("ｶﾞｷﾞｸﾞｹﾞｺﾞｻﾞｼﾞｽﾞｾﾞｿﾞﾀﾞﾁﾞﾂﾞﾃﾞﾄﾞﾊﾞﾋﾞﾌﾞﾍﾞﾎﾞﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟｳﾞ",
+      "ガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポヴ", 2);
+  // The long-sound mark inside words, where it follows a katakana.
+  pairs.push_back({"ｻｰﾊﾞｰ", "サーバー"});
+  pairs.push_back({"ｺﾋﾟｰ", "コピー"});
+  // 0xA1 to 0xDE but the long-sound mark, which stands in words above.
+  ASSERT_EQ(pairs.size(), 61u + 26u + 2u);
+  engine.SetSearchParameter(0, 0, 128, 3, 1, 1, 100);
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.half + " / " + p.full);
+    EXPECT_EQ(Find(sjis("更新" + p.half + "更新"), sjis("*" + p.full + "更新*")), 1);
+    EXPECT_EQ(Find(sjis("更新" + p.full + "更新"), sjis("*" + p.half + "更新*")), 1);
+  }
+}
+
 TEST_F(Engine, VariantsAreOrderedLongestFirst) {
   engine.SetSearchParameter(0, 0, 128, 3, 1, 1, 100);
   ASSERT_EQ(engine.RegisterSearchString("ab #or# abcd"), 1);

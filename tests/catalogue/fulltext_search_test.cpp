@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +45,10 @@ ItemInfo item(const std::string& title, const std::string& ext, int imageLevel, 
 
 class Fulltext : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(search.Init(dir.path())); }
+  void SetUp() override {
+    search.SetTextCacheFolder(dir.file("textcache"));
+    ASSERT_TRUE(search.Init(dir.path()));
+  }
   int Hit(const ItemInfo& i) {
     int hit = -1;
     EXPECT_TRUE(search.SearchItemFile(dir.path(), i, hit)) << search.LastError();
@@ -163,6 +167,85 @@ TEST_F(Fulltext, NoExtractorMeansNoTextReportedNeverAHit) {
   EXPECT_NE(search.LastNoTextReason().find("p.pdf"), std::string::npos);
 }
 
+void agePast(const std::string& path) {
+  const timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+}
+
+void writePdf(const std::string& path, const QString& text) {
+  QPdfWriter pdf(QString::fromStdString(path));
+  QPainter painter(&pdf);
+  painter.setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 14));
+  painter.drawText(QPointF(200, 400), text);
+}
+
+// The extractor runs once for a document; a later search (of this search
+// object or a later one) reads the kept text, until the document changes.
+// What a failing run said is kept as well; a missing program is not.
+TEST_F(Fulltext, ExtractedTextIsKeptUntilTheDocumentChanges) {
+  const std::string runs = dir.file("runs");
+  const std::string fake = dir.file("fake-catdoc");
+  // -d utf-8 <document>
+  writeFile(fake, "#!/bin/sh\necho run >> '" + runs + "'\ncase \"$3\" in *bad*) exit 1;; esac\ncat \"$3\"\n");
+  ::chmod(fake.c_str(), 0755);
+  search.SetExtractorPrograms(fake, fake);
+  const std::string doc = dir.file("a.doc");
+  const auto runCount = [&] { return static_cast<int>(testsupport::readFile(runs).size() / 4); };
+  writeFile(doc, "旧版の見積書");
+  agePast(doc);
+  ASSERT_TRUE(search.RegisterString({"旧版"}, fulltextmode::kContains));
+  EXPECT_EQ(Hit(item("a", "doc", 0, 1)), 1);
+  EXPECT_EQ(Hit(item("a", "doc", 0, 1)), 1);
+  EXPECT_EQ(runCount(), 1);
+  // The same size, written just now.
+  writeFile(doc, "新版の見積書");
+  EXPECT_EQ(Hit(item("a", "doc", 0, 1)), 0);
+  ASSERT_TRUE(search.RegisterString({"新版"}, fulltextmode::kContains));
+  EXPECT_EQ(Hit(item("a", "doc", 0, 1)), 1);
+  EXPECT_EQ(runCount(), 3);
+  // The old modification time put back: still another state of the file.
+  agePast(doc);
+  EXPECT_EQ(Hit(item("a", "doc", 0, 1)), 1);
+  FulltextSearch later;
+  later.SetTextCacheFolder(dir.file("textcache"));
+  later.SetExtractorPrograms(fake, fake);
+  ASSERT_TRUE(later.Init(dir.path()));
+  ASSERT_TRUE(later.RegisterString({"新版"}, fulltextmode::kContains));
+  int hit = -1;
+  ASSERT_TRUE(later.SearchItemFile(dir.path(), item("a", "doc", 0, 1), hit));
+  EXPECT_EQ(hit, 1);
+  EXPECT_EQ(runCount(), 4);
+  // A document that fails is no text each time, from one run.
+  writeFile(dir.file("bad.doc"), "新版");
+  agePast(dir.file("bad.doc"));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Hit(item("bad", "doc", 0, 1)), 0);
+  EXPECT_EQ(runCount(), 5);
+  EXPECT_EQ(search.NoTextCount(), 2);
+  EXPECT_NE(search.LastNoTextReason().find("failed with exit code 1"), std::string::npos);
+  // Without the program there is no text, and none is kept for later.
+  search.SetExtractorPrograms(dir.file("no-such-catdoc"), fake);
+  writeFile(dir.file("b.doc"), "新版");
+  agePast(dir.file("b.doc"));
+  EXPECT_EQ(Hit(item("b", "doc", 0, 1)), 0);
+  search.SetExtractorPrograms(fake, fake);
+  EXPECT_EQ(Hit(item("b", "doc", 0, 1)), 1);
+}
+
+// A PDF edited and searched again at once is searched in its new text.
+TEST_F(Fulltext, AnEditedPdfIsSearchedInItsNewText) {
+  const std::string pdf = dir.file("p.pdf");
+  writePdf(pdf, QStringLiteral("旧版の見積書"));
+  agePast(pdf);
+  ASSERT_TRUE(search.RegisterString({"旧版"}, fulltextmode::kContains));
+  EXPECT_EQ(Hit(item("p", "pdf", 0, 1)), 1);
+  EXPECT_EQ(Hit(item("p", "pdf", 0, 1)), 1);
+  writePdf(pdf, QStringLiteral("新版の見積書"));
+  EXPECT_EQ(Hit(item("p", "pdf", 0, 1)), 0);
+  ASSERT_TRUE(search.RegisterString({"新版"}, fulltextmode::kContains));
+  EXPECT_EQ(Hit(item("p", "pdf", 0, 1)), 1);
+  EXPECT_EQ(search.NoTextCount(), 0) << search.LastNoTextReason();
+}
+
 TEST_F(Fulltext, FailingExtractorIsNoText) {
   const std::string fake = dir.file("failing");
   writeFile(fake, "#!/bin/sh\necho 契約書\nexit 1\n");
@@ -279,15 +362,38 @@ TEST_F(Fulltext, DamagedOrOversizedArchiveIsNoText) {
   }
 }
 
-TEST_F(Fulltext, PdfTextComesFromPdftotext) {
-  if (::access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "poppler-utils is not installed";
-  search.SetPdfExtractorProgram("/usr/bin/pdftotext");
-  {
-    QPdfWriter pdf(QString::fromStdString(dir.file("-p.pdf")));
-    QPainter painter(&pdf);
-    painter.setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 14));
-    painter.drawText(QPointF(200, 400), QStringLiteral("納品書の控え"));
+// PDFs are read on several threads at once; the hits come in item order,
+// as one thread gives them.
+TEST_F(Fulltext, ManyPdfsOnManyThreadsGiveWhatOneThreadGives) {
+  std::vector<ItemInfo> items;
+  std::vector<int> expected;
+  for (int i = 0; i < 24; ++i) {
+    const std::string title = "p" + std::to_string(i);
+    writePdf(dir.file(title + ".pdf"), i % 3 == 0 ? QStringLiteral("月次の納品書") : QStringLiteral("月次の請求書"));
+    items.push_back(item(title, "pdf", 0, 1));
+    expected.push_back(i % 3 == 0 ? 1 : 0);
   }
+  items.push_back(item("none", "pdf", 0, 1));  // missing: no text
+  expected.push_back(0);
+  search.SetTextCacheFolder({});
+  ASSERT_TRUE(search.RegisterString({"納品書"}, fulltextmode::kContains));
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    search.SetThreadLimit(threads);
+    search.ResetNoTextCount();
+    std::vector<int> hits;
+    ASSERT_TRUE(search.SearchItems(dir.path(), items, [&](std::size_t index, int hit) {
+      EXPECT_EQ(index, hits.size());
+      hits.push_back(hit);
+      return true;
+    }));
+    EXPECT_EQ(hits, expected);
+    EXPECT_EQ(search.NoTextCount(), 1);
+  }
+}
+
+TEST_F(Fulltext, PdfTextIsReadInTheProgram) {
+  writePdf(dir.file("-p.pdf"), QStringLiteral("納品書の控え"));
   ASSERT_TRUE(search.RegisterString({"納品書"}, fulltextmode::kContains));
   // A name that reads like an option is still the document.
   EXPECT_EQ(Hit(item("-p", "pdf", 0, 1)), 1) << search.LastNoTextReason();
@@ -295,11 +401,13 @@ TEST_F(Fulltext, PdfTextComesFromPdftotext) {
   EXPECT_EQ(Hit(item("-p", "pdf", 0, 1)), 0);
   EXPECT_EQ(search.NoTextCount(), 0);
   EXPECT_TRUE(fileExists(dir.file("-p.pdf")));
-
-  search.SetPdfExtractorProgram(dir.file("no-such-pdftotext"));
-  EXPECT_EQ(Hit(item("-p", "pdf", 0, 1)), 0);
+  EXPECT_FALSE(fileExists(search.WorkTextPath()));
+  // What is no PDF gives no text, with its reason.
+  writeFile(dir.file("fake.pdf"), "請求書");
+  EXPECT_EQ(Hit(item("fake", "pdf", 0, 1)), 0);
   EXPECT_EQ(search.NoTextCount(), 1);
-  EXPECT_NE(search.LastNoTextReason().find("pdftotext is not installed"), std::string::npos);
+  EXPECT_NE(search.LastNoTextReason().find("fake.pdf: the PDF document cannot be read"), std::string::npos)
+      << search.LastNoTextReason();
 }
 
 TEST_F(Fulltext, WordWithoutShiftJisFormIsRefused) {

@@ -19,6 +19,7 @@
 
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -251,6 +252,10 @@ TEST_F(Desktop, FileKinds) {
   ASSERT_TRUE(search.Search(root + "/Alpha", false));
   EXPECT_EQ(Hits(), (Set{"Alpha:I:invoice", "Alpha:I:a_b", "Alpha:I:axb", "Alpha:I:web"}));
   search.SetFileFilter(searchfile::kExtensions, {"PDF", "htm"});
+  ASSERT_TRUE(search.Search(root + "/Alpha", false));
+  EXPECT_EQ(Hits(), (Set{"Alpha:I:invoice", "Alpha:I:web"}));
+  // The dialog's patterns name the same extensions.
+  search.SetFileFilter(searchfile::kExtensions, {"*.pdf", ".HTM"});
   ASSERT_TRUE(search.Search(root + "/Alpha", false));
   EXPECT_EQ(Hits(), (Set{"Alpha:I:invoice", "Alpha:I:web"}));
   EXPECT_FALSE(search.SetFileFilter(searchfile::kExtensions, std::vector<std::string>(17, "txt")));
@@ -543,6 +548,26 @@ TEST_F(Desktop, TextsAreReadInTheirOwnCharset) {
   EXPECT_EQ(Find(searchfield::kFullText, {"縺"}, searchmode::kContains), Set{});
 }
 
+// A word typed in full-width katakana finds the documents that write it in
+// half-width katakana, long-sound and voicing marks included, and the
+// other way round.
+TEST_F(Desktop, KatakanaWordsAreFoundInEitherWidth) {
+  QDir().mkpath(QString::fromStdString(root + "/widths"));
+  writeFile(root + "/widths/half_sjis.txt", sjis("本日ｻｰﾊﾞｰ更新を行います"));
+  writeFile(root + "/widths/half_utf8.txt", "本日ｻｰﾊﾞｰ更新を行います");
+  writeFile(root + "/widths/full.txt", sjis("本日サーバー更新を行います"));
+  writeFile(root + "/widths/other.txt", sjis("本日サーバ更新を行います"));
+  Folder("widths", {{1, "half_sjis", "txt", 0, 3}, {2, "half_utf8", "txt", 0, 3}, {3, "full", "txt", 0, 3},
+                    {4, "other", "txt", 0, 3}});
+  const Set both = {"widths:I:half_sjis", "widths:I:half_utf8", "widths:I:full"};
+  search.SetFulltextParameter(1, 1, 100);
+  EXPECT_EQ(Find(searchfield::kFullText, {"サーバー更新"}, searchmode::kContains), both);
+  EXPECT_EQ(Find(searchfield::kFullText, {"ｻｰﾊﾞｰ更新"}, searchmode::kContains), both);
+  // With widths told apart each spelling finds only itself.
+  search.SetFulltextParameter(0, 1, 100);
+  EXPECT_EQ(Find(searchfield::kFullText, {"サーバー更新"}, searchmode::kContains), Set{"widths:I:full"});
+}
+
 // ---- mail bodies ----------------------------------------------------------
 
 // 今回の納期は来週です。 in each charset a mail may use.
@@ -718,21 +743,46 @@ INSTANTIATE_TEST_SUITE_P(Words, TrailBytes, ::testing::ValuesIn(kTrailWords), []
 
 namespace {
 
-TEST(WorkCatalogue, IsCopiedIntoTheProgramFolderOnce) {
+// The hits are kept in the desktop root's infos.mdb, copied from the
+// program's empty one once and kept from search to search.
+TEST(WorkCatalogue, IsCopiedIntoTheDesktopRootOnce) {
   ASSERT_TRUE(platform::ensureProgramFolder());
-  const std::string path = platform::programFolder() + "/infos.mdb";
-  ::unlink(path.c_str());
+  testsupport::TempDir dir;
+  const std::string path = dir.path() + "/infos.mdb";
   {
     SearchDatabase search;
-    ASSERT_TRUE(search.OpenWorkCatalogue()) << search.LastError();
+    ASSERT_TRUE(search.OpenWorkCatalogue(dir.path())) << search.LastError();
+    EXPECT_EQ(search.WorkFolder(), dir.path());
     EXPECT_TRUE(testsupport::fileExists(path));
     search.Engine().execute("INSERT INTO FolderMST (FolderNo, FolderPath, \"Check\") VALUES (7, 'x', 0)");
   }
   SearchDatabase again;
-  ASSERT_TRUE(again.OpenWorkCatalogue());
+  ASSERT_TRUE(again.OpenWorkCatalogue(dir.path()));
   std::string folder;
   EXPECT_TRUE(again.GetFolderPath(7, folder));
   EXPECT_EQ(folder, "x");
+}
+
+// A root that cannot keep the work catalogue (read-only, or holding
+// something else under its name) leaves the search to the program
+// folder's own.
+TEST(WorkCatalogue, ARootThatCannotKeepItGivesWayToTheProgramFolder) {
+  ASSERT_TRUE(platform::ensureProgramFolder());
+  testsupport::TempDir dir;
+  QDir().mkpath(QString::fromStdString(dir.path() + "/taken/infos.mdb"));
+  {
+    SearchDatabase search;
+    ASSERT_TRUE(search.OpenWorkCatalogue(dir.path() + "/taken")) << search.LastError();
+    EXPECT_EQ(search.WorkFolder(), platform::programFolder());
+  }
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+  QDir().mkpath(QString::fromStdString(dir.path() + "/readonly"));
+  ASSERT_EQ(::chmod((dir.path() + "/readonly").c_str(), 0555), 0);
+  SearchDatabase search;
+  ASSERT_TRUE(search.OpenWorkCatalogue(dir.path() + "/readonly")) << search.LastError();
+  EXPECT_EQ(search.WorkFolder(), platform::programFolder());
+  EXPECT_FALSE(testsupport::fileExists(dir.path() + "/readonly/infos.mdb"));
+  ::chmod((dir.path() + "/readonly").c_str(), 0755);
 }
 
 }  // namespace

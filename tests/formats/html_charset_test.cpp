@@ -81,7 +81,29 @@ TEST(HtmlCharset, PageTextLosesItsTagsEvenAcrossLines) {
       "<html><head><meta charset=\"euc-jp\"><title>題名</title></head>\n"
       "<body><p class=\"x\n y\">本文&amp;<b>太字</b></p><img\nsrc=\"a.gif\">後</body></html>\n",
       "EUC-JP");
-  EXPECT_EQ(mime::htmlTextToShiftJis(html), sjis("題名\n本文&amp;太字後\n"));
+  EXPECT_EQ(mime::htmlTextToShiftJis(html), sjis("題名\n本文&太字後\n"));
+}
+
+// Entities become their characters (one that names nothing stays as it is),
+// comments, scripts and style sheets are not text, a "<" before a blank is.
+TEST(HtmlCharset, PageTextIsWhatABrowserShows) {
+  const struct {
+    const char* html;
+    const char* text;
+  } cases[] = {
+      {"R&amp;D&nbsp;&lt;&gt;&quot;&#65;&#x42;", "R&D <>\"AB"},
+      {"&#26085;&#x672C;", "日本"},
+      {"a &unknown; b &amp c &#xD800; d", "a &unknown; b &amp c  d"},
+      {"<SCRIPT>x<y</SCRIPT >shown<style type=x>p{}</style>", "shown"},
+      {"<scripts>kept</scripts>", "kept"},
+      {"a<!-- hidden > still -->b", "ab"},
+      {"1 < 2 <b>bold</b>", "1 < 2 bold"},
+      {"<script>never closed", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mime::htmlTextToShiftJis(c.html), sjis(c.text)) << c.html;
+  // A page in UTF-16 with its byte order mark.
+  const std::string utf16 = std::string("\xFF\xFE") + std::string("<\0p\0>\0\xE5\x65\x2C\x67", 10);
+  EXPECT_EQ(mime::htmlTextToShiftJis(utf16), sjis("日本"));
 }
 
 TEST(HtmlCharset, ConvertFileToShiftJisWritesTheTextFile) {

@@ -28,12 +28,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 QColor fromColorRef(int value) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
+
+// Switches the board's own drawing off for a scope and gives back the state
+// it had. A board whose drawing is off only because its window's is (the
+// frame holds its drawing while the view changes faces) must not stay off
+// for good: reading updatesEnabled() there says "off", and setting that back
+// would switch the board off by itself, so that it never paints again.
+class BoardUpdatesLock {
+ public:
+  explicit BoardUpdatesLock(QWidget* widget)
+      : widget_(widget), wasOffItself_(widget->testAttribute(Qt::WA_ForceUpdatesDisabled)) {
+    widget_->setUpdatesEnabled(false);
+  }
+  ~BoardUpdatesLock() {
+    if (!wasOffItself_) widget_->setUpdatesEnabled(true);
+  }
+  BoardUpdatesLock(const BoardUpdatesLock&) = delete;
+  BoardUpdatesLock& operator=(const BoardUpdatesLock&) = delete;
+
+ private:
+  QWidget* widget_;
+  bool wasOffItself_;
+};
 
 }  // namespace
 
@@ -147,18 +170,18 @@ void ThumbnailPaneWnd::pushTile(ThumbnailItemWnd& tile, int) {
 }
 
 void ThumbnailPaneWnd::RemoveAllItems() {
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
-  for (size_t i = 0; i < tiles_.size(); ++i) {
-    pushTile(*tiles_[i], static_cast<int>(i));
-    pool_[i] = std::move(tiles_[i]);
+  {
+    BoardUpdatesLock lock(viewport());
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      pushTile(*tiles_[i], static_cast<int>(i));
+      pool_[i] = std::move(tiles_[i]);
+    }
+    tiles_.clear();
+    zOrder_.clear();
+    dropTarget_ = -1;
+    hoverIndex_ = -2;
+    press_ = {};
   }
-  tiles_.clear();
-  zOrder_.clear();
-  dropTarget_ = -1;
-  hoverIndex_ = -2;
-  press_ = {};
-  viewport()->setUpdatesEnabled(updates);
   viewport()->update();
   emit selectionChanged();
 }
@@ -469,8 +492,7 @@ void ThumbnailPaneWnd::ArrangeItems(int key, int resetScroll, int showCount) {
   const int bar = scrollBarExtent();
   const int width = viewport()->width() + (verticalShown_ ? bar : 0);
   const int height = viewport()->height() + (horizontalShown_ ? bar : 0);
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
+  std::optional<BoardUpdatesLock> lock(std::in_place, viewport());
 
   std::vector<board::Size> boxes;
   boxes.reserve(tiles_.size());
@@ -485,7 +507,7 @@ void ThumbnailPaneWnd::ArrangeItems(int key, int resetScroll, int showCount) {
     moved.push_back(&tile);
   }
   UpdateScrollBars(resetScroll, board::BoardExtent(result.anchors, boxes), showCount);
-  viewport()->setUpdatesEnabled(updates);
+  lock.reset();
   viewport()->update();
   if (mode_ == kFolderBoard) writeMovedPositions(moved);
   QGuiApplication::restoreOverrideCursor();
@@ -533,13 +555,11 @@ void ThumbnailPaneWnd::UpdateScrollBars(int resetScroll, board::Size extent, int
 void ThumbnailPaneWnd::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (inScrollUpdate_) return;
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
+  BoardUpdatesLock lock(viewport());
   if (autoArrange_)
     ArrangeItems(kSortVisual, 0, 0);
   else
     UpdateScrollExtent(0, 0);
-  viewport()->setUpdatesEnabled(updates);
 }
 
 // ---- positions -----------------------------------------------------------------
@@ -586,14 +606,14 @@ void ThumbnailPaneWnd::PlaceNewItems() {
   // A vertical bar shown later must not cover the last column.
   const int rowWidth = viewport()->width() - (verticalShown_ ? 0 : scrollBarExtent());
   const board::PlacementResult placement = board::PlaceUnplacedTiles(boxes, lowest, rowWidth);
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
-  for (size_t i = 0; i < unplaced.size(); ++i) {
-    unplaced[i]->Layout(placement.anchors[i]);
-    unplaced[i]->SetPlaced(true);
+  {
+    BoardUpdatesLock lock(viewport());
+    for (size_t i = 0; i < unplaced.size(); ++i) {
+      unplaced[i]->Layout(placement.anchors[i]);
+      unplaced[i]->SetPlaced(true);
+    }
+    writeMovedPositions(unplaced);
   }
-  writeMovedPositions(unplaced);
-  viewport()->setUpdatesEnabled(updates);
   viewport()->update();
 }
 
@@ -980,10 +1000,10 @@ void ThumbnailPaneWnd::tidyAfterChange() {
   if (autoArrange_) {
     ArrangeItems(kSortVisual, 0, 1);
   } else {
-    const bool updates = viewport()->updatesEnabled();
-    viewport()->setUpdatesEnabled(false);
-    UpdateScrollExtent(0, 1);
-    viewport()->setUpdatesEnabled(updates);
+    {
+      BoardUpdatesLock lock(viewport());
+      UpdateScrollExtent(0, 1);
+    }
     viewport()->update();
   }
 }

@@ -179,6 +179,9 @@ class CSearchDlg : public QDialog {
   void pushHistory(QComboBox* box);
   void addHit(const SearchHit& hit);
   void showCount();
+  // The hit count after hits were added or deleted on the board: as many more
+  // or fewer as the tiles.
+  void followTileCount(int tilesBefore);
   void onHitMaxEdited(const QString& text);
   bool runSearch();
   void tellSkippedFolders();

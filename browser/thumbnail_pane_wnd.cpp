@@ -181,6 +181,7 @@ void ThumbnailPaneWnd::RemoveAllItems() {
     dropTarget_ = -1;
     hoverIndex_ = -2;
     press_ = {};
+    grown_.clear();
   }
   viewport()->update();
   emit selectionChanged();
@@ -279,6 +280,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   if (tile.pictureTried && tile.picture().GetKind() != kPictureRenew) return;
   tile.pictureTried = true;
   if (!source_) return;
+  const board::Rect before = boxOf(tile);
   const int index = tile.GetIndex();
   DisplayEntry* entry = source_->Entry(index);
   if (!entry) return;
@@ -326,6 +328,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   }
   entry->cellWidth = tile.cell().width();
   entry->cellHeight = tile.cell().height();
+  noteGrowth(tile, before);
 }
 
 void ThumbnailPaneWnd::RefreshThumbnail(int kind, int number) {
@@ -418,8 +421,10 @@ void ThumbnailPaneWnd::SetFontSize(int tenthsOfPoint) {
   fonts_ = std::make_unique<CaptionFonts>(tenthsOfPoint);
   settings_.fontSize = tenthsOfPoint;
   for (const auto& tile : tiles_) {
+    const board::Rect before = boxOf(*tile);
     tile->upperCaption().SetCaptionText(tile->upperCaption().text(), true, *fonts_);
     tile->lowerCaption().SetCaptionText(tile->lowerCaption().text(), true, *fonts_);
+    noteGrowth(*tile, before);
   }
   viewport()->update();
 }
@@ -617,45 +622,56 @@ void ThumbnailPaneWnd::PlaceNewItems() {
   viewport()->update();
 }
 
-void ThumbnailPaneWnd::SettleNewTiles(const std::vector<int>& indices) {
-  if (mode_ != kFolderBoard || indices.empty()) return;
-  std::vector<ThumbnailItemWnd*> fresh;
-  for (int index : indices)
-    if (ThumbnailItemWnd* tile = Tile(index); tile && std::find(fresh.begin(), fresh.end(), tile) == fresh.end())
-      fresh.push_back(tile);
-  const auto rectOf = [](const ThumbnailItemWnd& tile) {
-    const board::Size box = tile.GetCaptionRect();
-    const int left = tile.anchor().x - box.w / 2;
-    return board::Rect{left, tile.anchor().y, left + box.w, tile.anchor().y + box.h};
+board::Rect ThumbnailPaneWnd::boxOf(const ThumbnailItemWnd& tile) {
+  const board::Size box = tile.GetCaptionRect();
+  const int left = tile.anchor().x - box.w / 2;
+  return {left, tile.anchor().y, left + box.w, tile.anchor().y + box.h};
+}
+
+void ThumbnailPaneWnd::noteGrowth(ThumbnailItemWnd& tile, board::Rect before) {
+  const board::Rect now = boxOf(tile);
+  if (now.left >= before.left && now.right <= before.right && now.top >= before.top && now.bottom <= before.bottom)
+    return;
+  if (!tile.placed()) return;  // placed later with its grown box
+  grown_.emplace_back(&tile, before);
+  if (settlePosted_) return;
+  settlePosted_ = true;
+  // Not now: a picture grows its tile while the board paints.
+  QMetaObject::invokeMethod(this, [this] { settleGrownTiles(); }, Qt::QueuedConnection);
+}
+
+void ThumbnailPaneWnd::settleGrownTiles() {
+  settlePosted_ = false;
+  std::vector<std::pair<ThumbnailItemWnd*, board::Rect>> grown;
+  grown.swap(grown_);
+  const auto onBoard = [this](const ThumbnailItemWnd* tile) {
+    return tile->GetIndex() >= 0 && Tile(tile->GetIndex()) == tile;
   };
-  std::vector<board::Rect> taken;
-  for (const auto& tile : tiles_)
-    if (tile->placed() && std::find(fresh.begin(), fresh.end(), tile.get()) == fresh.end())
-      taken.push_back(rectOf(*tile));
-  const int rowWidth = viewport()->width() - (verticalShown_ ? 0 : scrollBarExtent());
-  if (fresh.size() > kMostTilesSettledOneByOne) {
-    int lowest = 0;
-    for (const board::Rect& r : taken) lowest = std::max(lowest, r.bottom);
-    std::vector<board::Size> boxes;
-    for (const ThumbnailItemWnd* tile : fresh) boxes.push_back(tile->GetCaptionRect());
-    const board::PlacementResult placement = board::PlaceUnplacedTiles(boxes, lowest, rowWidth);
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      fresh[i]->Layout(placement.anchors[i]);
-      fresh[i]->SetPlaced(true);
-    }
-  } else {
-    for (ThumbnailItemWnd* tile : fresh) {
-      const board::Rect r = rectOf(*tile);
-      const bool free = tile->placed() && r.left >= 0 && r.top >= 0 &&
-                        std::none_of(taken.begin(), taken.end(), [&](const board::Rect& t) {
-                          return r.left < t.right && t.left < r.right && r.top < t.bottom && t.top < r.bottom;
-                        });
-      if (!free) tile->Layout(board::FirstFreePlace(tile->GetCaptionRect(), taken, rowWidth));
-      tile->SetPlaced(true);
-      taken.push_back(rectOf(*tile));
+  grown.erase(std::remove_if(grown.begin(), grown.end(), [&](const auto& g) { return !onBoard(g.first); }),
+              grown.end());
+  if (grown.empty()) return;
+  if (autoArrange_) {
+    ArrangeItems(kSortVisual, 0, 0);
+    return;
+  }
+  std::vector<board::Point> start;
+  for (const auto& tile : tiles_) start.push_back(tile->anchor());
+  for (const auto& [tile, before] : grown) {
+    std::vector<board::Rect> boxes;
+    for (const auto& t : tiles_) boxes.push_back(boxOf(*t));
+    const std::vector<board::Rect> cleared = board::MakeRoom(boxes, tile->GetIndex(), before);
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      const int dx = cleared[i].left - boxes[i].left;
+      const int dy = cleared[i].top - boxes[i].top;
+      if (dx != 0 || dy != 0) tiles_[i]->Layout({tiles_[i]->anchor().x + dx, tiles_[i]->anchor().y + dy});
     }
   }
-  writeMovedPositions(fresh);
+  std::vector<ThumbnailItemWnd*> moved;
+  for (size_t i = 0; i < tiles_.size(); ++i)
+    if (!(tiles_[i]->anchor() == start[i])) moved.push_back(tiles_[i].get());
+  if (moved.empty()) return;
+  if (mode_ == kFolderBoard) writeMovedPositions(moved);
+  UpdateScrollExtent(0, 0);
   viewport()->update();
 }
 
@@ -1260,6 +1276,7 @@ void ThumbnailPaneWnd::OnPageStep(int tileIndex, int step) {
   const bool placed = tile->placed();
   const QSize cell = tile->cell();
   const QRect before = tile->Bounds();
+  const board::Rect box = boxOf(*tile);
   ItemInfo page;
   StackInfo reread;
   const ItemInfo* pagePtr = source_->ReadRecords(tileIndex, reread, page) ? &page : nullptr;
@@ -1271,6 +1288,7 @@ void ThumbnailPaneWnd::OnPageStep(int tileIndex, int step) {
   tile->SetSelected(true);
   const board::Point s = scrollPosition();
   viewport()->update((before | tile->Bounds()).translated(-s.x, -s.y));
+  noteGrowth(*tile, box);
 }
 
 void ThumbnailPaneWnd::RebuildTile(int tileIndex) {
@@ -1279,12 +1297,14 @@ void ThumbnailPaneWnd::RebuildTile(int tileIndex) {
   const board::Point anchor = tile->anchor();
   const bool placed = tile->placed();
   const QRect before = tile->Bounds();
+  const board::Rect box = boxOf(*tile);
   rebuildTile(*tile, tileIndex, nullptr, nullptr);
   tile->Layout(anchor);
   tile->SetPlaced(placed);
   tile->ShowChildren(true);
   const board::Point s = scrollPosition();
   viewport()->update((before | tile->Bounds()).translated(-s.x, -s.y));
+  noteGrowth(*tile, box);
 }
 
 // ---- titles --------------------------------------------------------------------
@@ -1360,6 +1380,7 @@ void ThumbnailPaneWnd::showRenameResult(ThumbnailItemWnd& tile, int which, const
   if (result.status == CommandStatus::Refused) BeginTitleEdit(index, which);
   if (!result.done()) return;
   const QRect before = tile.Bounds();
+  const board::Rect box = boxOf(tile);
   if (which == kUpperCaption) {
     if (const DisplayEntry* entry = source_->Entry(index))
       tile.upperCaption().SetCaptionText(QString::fromStdString(entry->title), false, *fonts_);
@@ -1371,4 +1392,5 @@ void ThumbnailPaneWnd::showRenameResult(ThumbnailItemWnd& tile, int which, const
   }
   const board::Point s = scrollPosition();
   viewport()->update((before | tile.Bounds()).translated(-s.x, -s.y));
+  noteGrowth(tile, box);
 }

@@ -742,8 +742,23 @@ TEST_F(HitPrinting, HitsAreDuplicatedInTheirOwnFolderAndShownOnTheBoard) {
   EXPECT_TRUE(boxes.texts().empty());
   dlg->resize(640, 620);
   QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
   QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
   EXPECT_TRUE(dlg->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/hit_board_copies.png")));
+  // Titles wider than their pictures are shown whole, and the tiles, as wide
+  // as their titles, stand apart.
+  const ThumbnailPaneWnd& board = *dlg->hitPane();
+  const auto boxOf = [](const ThumbnailItemWnd& tile) {
+    const board::Size box = tile.GetCaptionRect();
+    return QRect(tile.anchor().x - box.w / 2, tile.anchor().y, box.w, box.h);
+  };
+  for (int a = 0; a < board.tileCount(); ++a) {
+    const ThumbnailItemWnd& tile = *board.Tile(a);
+    EXPECT_FALSE(tile.lowerCaption().elided()) << tile.lowerCaption().text().toStdString();
+    for (int b = a + 1; b < board.tileCount(); ++b) EXPECT_FALSE(boxOf(tile).intersects(boxOf(*board.Tile(b))));
+  }
+  const ThumbnailItemWnd& copiedLetter = *board.Tile(4);
+  EXPECT_GT(copiedLetter.lowerCaption().rect().width(), copiedLetter.PictureRect().width());
 
   // Deleting a copy and a hit: count and tiles still agree.
   boxes.script({platform::Answer::Ok});

@@ -155,10 +155,13 @@ PlacementResult PlaceUnplacedTiles(const std::vector<Size>& unplacedBoxes, int l
   return result;
 }
 
-std::vector<Rect> MakeRoom(std::vector<Rect> boxes, int grown, Rect before) {
-  if (grown < 0 || grown >= static_cast<int>(boxes.size())) return boxes;
+std::vector<Rect> MakeRoom(std::vector<Rect> boxes, std::vector<Rect> was) {
+  if (was.size() != boxes.size()) return boxes;
   const auto covers = [](const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  const auto same = [](const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   };
   const auto shift = [](Rect& r, int dx, int dy) {
     r.left += dx;
@@ -166,18 +169,19 @@ std::vector<Rect> MakeRoom(std::vector<Rect> boxes, int grown, Rect before) {
     r.top += dy;
     r.bottom += dy;
   };
-  std::vector<Rect> was = boxes;
-  was[static_cast<size_t>(grown)] = before;
-  // A box that grew past the board's margin on the left comes back inside.
-  Rect& self = boxes[static_cast<size_t>(grown)];
-  const int wall = std::min(before.left, kGap);
-  if (self.left < wall) shift(self, wall - self.left, 0);
-  std::deque<int> movers{grown};
+  std::deque<size_t> movers;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (same(boxes[i], was[i])) continue;
+    // A box that grew past the board's margin on the left comes back inside.
+    const int wall = std::min(was[i].left, kGap);
+    if (boxes[i].left < wall) shift(boxes[i], wall - boxes[i].left, 0);
+    movers.push_back(i);
+  }
   // Boxes only ever move right or down, so the way clears; the bound is a
   // guard, never the end of a normal run.
   const size_t bound = 4 * boxes.size() * boxes.size() + 16;
   for (size_t steps = 0; !movers.empty() && steps < bound; ++steps) {
-    const size_t m = static_cast<size_t>(movers.front());
+    const size_t m = movers.front();
     movers.pop_front();
     for (size_t j = 0; j < boxes.size(); ++j) {
       if (j == m || !covers(boxes[m], boxes[j]) || covers(was[m], was[j])) continue;
@@ -187,10 +191,10 @@ std::vector<Rect> MakeRoom(std::vector<Rect> boxes, int grown, Rect before) {
         shift(boxes[j], boxes[m].right + kGap - boxes[j].left, 0);
       } else {
         shift(boxes[m], boxes[j].right + kGap - boxes[m].left, 0);
-        movers.push_back(static_cast<int>(m));
+        movers.push_back(m);
         break;
       }
-      movers.push_back(static_cast<int>(j));
+      movers.push_back(j);
     }
   }
   return boxes;

@@ -94,15 +94,16 @@ struct PlacementResult {
 // shown.
 PlacementResult PlaceUnplacedTiles(const std::vector<Size>& unplacedBoxes, int lowestPlacedBottom, int rowWidth);
 
-// Box `grown` grew where it stands (its box was `before`; a larger picture
-// or a longer title): every box that it now covers, and did not cover
+// Boxes where they stand now and where they stood before (`was`, one per
+// box): those that grew where they stand (a larger picture, a longer title)
+// make room. Every box that a grown box now covers, and did not cover
 // before, moves out of its way, keeping 10 px: down when it lay wholly below
 // the grown box, else right when it lies to the right; a box on its left
 // side, or the board's 10 px margin, makes the grown box itself move right.
 // A box that moved clears the way in turn. Boxes that covered each other
 // before (a user may lay documents over each other) are left so. Boxes are
 // right and bottom exclusive; the result is every box where it now stands.
-std::vector<Rect> MakeRoom(std::vector<Rect> boxes, int grown, Rect before);
+std::vector<Rect> MakeRoom(std::vector<Rect> boxes, std::vector<Rect> was);
 
 // A tile whose picture stood at pictureTopLeft (client) and was dropped with
 // its picture at dropTopLeft (client): its new anchor in board coordinates,

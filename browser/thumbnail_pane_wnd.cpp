@@ -654,21 +654,20 @@ void ThumbnailPaneWnd::settleGrownTiles() {
     ArrangeItems(kSortVisual, 0, 0);
     return;
   }
-  std::vector<board::Point> start;
-  for (const auto& tile : tiles_) start.push_back(tile->anchor());
-  for (const auto& [tile, before] : grown) {
-    std::vector<board::Rect> boxes;
-    for (const auto& t : tiles_) boxes.push_back(boxOf(*t));
-    const std::vector<board::Rect> cleared = board::MakeRoom(boxes, tile->GetIndex(), before);
-    for (size_t i = 0; i < tiles_.size(); ++i) {
-      const int dx = cleared[i].left - boxes[i].left;
-      const int dy = cleared[i].top - boxes[i].top;
-      if (dx != 0 || dy != 0) tiles_[i]->Layout({tiles_[i]->anchor().x + dx, tiles_[i]->anchor().y + dy});
-    }
-  }
+  std::vector<board::Rect> boxes;
+  for (const auto& tile : tiles_) boxes.push_back(boxOf(*tile));
+  std::vector<board::Rect> was = boxes;
+  // A tile that grew twice stood, before, where it stood the first time.
+  for (auto it = grown.rbegin(); it != grown.rend(); ++it) was[static_cast<size_t>(it->first->GetIndex())] = it->second;
+  const std::vector<board::Rect> cleared = board::MakeRoom(boxes, was);
   std::vector<ThumbnailItemWnd*> moved;
-  for (size_t i = 0; i < tiles_.size(); ++i)
-    if (!(tiles_[i]->anchor() == start[i])) moved.push_back(tiles_[i].get());
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    const int dx = cleared[i].left - boxes[i].left;
+    const int dy = cleared[i].top - boxes[i].top;
+    if (dx == 0 && dy == 0) continue;
+    tiles_[i]->Layout({tiles_[i]->anchor().x + dx, tiles_[i]->anchor().y + dy});
+    moved.push_back(tiles_[i].get());
+  }
   if (moved.empty()) return;
   if (mode_ == kFolderBoard) writeMovedPositions(moved);
   UpdateScrollExtent(0, 0);

@@ -1,6 +1,7 @@
 #include "browser/board_geometry.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <numeric>
 
@@ -154,34 +155,49 @@ PlacementResult PlaceUnplacedTiles(const std::vector<Size>& unplacedBoxes, int l
   return result;
 }
 
-Point FirstFreePlace(Size box, const std::vector<Rect>& taken, int rowWidth) {
-  const auto clashes = [&](int left, int top) {
-    return std::any_of(taken.begin(), taken.end(), [&](const Rect& t) {
-      return left < t.right + kGap && t.left < left + box.w + kGap && top < t.bottom + kGap &&
-             t.top < top + box.h + kGap;
-    });
+std::vector<Rect> MakeRoom(std::vector<Rect> boxes, std::vector<Rect> was) {
+  if (was.size() != boxes.size()) return boxes;
+  const auto covers = [](const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   };
-  std::vector<int> tops = {kGap};
-  int lowest = 0;
-  for (const Rect& t : taken) {
-    tops.push_back(t.bottom + kGap);
-    lowest = std::max(lowest, t.bottom);
+  const auto same = [](const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const auto shift = [](Rect& r, int dx, int dy) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+  };
+  std::deque<size_t> movers;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (same(boxes[i], was[i])) continue;
+    // A box that grew past the board's margin on the left comes back inside.
+    const int wall = std::min(was[i].left, kGap);
+    if (boxes[i].left < wall) shift(boxes[i], wall - boxes[i].left, 0);
+    movers.push_back(i);
   }
-  std::sort(tops.begin(), tops.end());
-  tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
-  for (const int top : tops) {
-    std::vector<int> lefts = {kGap};
-    for (const Rect& t : taken)
-      if (top < t.bottom + kGap && t.top < top + box.h + kGap) lefts.push_back(t.right + kGap);
-    std::sort(lefts.begin(), lefts.end());
-    lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
-    for (const int left : lefts) {
-      // A box wider than the row stands alone at the edge.
-      if (left + box.w + kGap > rowWidth && left != kGap) break;
-      if (!clashes(left, top)) return {left + box.w / 2, top};
+  // Boxes only ever move right or down, so the way clears; the bound is a
+  // guard, never the end of a normal run.
+  const size_t bound = 4 * boxes.size() * boxes.size() + 16;
+  for (size_t steps = 0; !movers.empty() && steps < bound; ++steps) {
+    const size_t m = movers.front();
+    movers.pop_front();
+    for (size_t j = 0; j < boxes.size(); ++j) {
+      if (j == m || !covers(boxes[m], boxes[j]) || covers(was[m], was[j])) continue;
+      if (boxes[j].top >= was[m].bottom) {
+        shift(boxes[j], 0, boxes[m].bottom + kGap - boxes[j].top);
+      } else if (boxes[j].left + boxes[j].right >= was[m].left + was[m].right) {
+        shift(boxes[j], boxes[m].right + kGap - boxes[j].left, 0);
+      } else {
+        shift(boxes[m], boxes[j].right + kGap - boxes[m].left, 0);
+        movers.push_back(m);
+        break;
+      }
+      movers.push_back(j);
     }
   }
-  return {kGap + box.w / 2, (taken.empty() ? 0 : lowest) + kGap};
+  return boxes;
 }
 
 Point DraggedAnchor(Point anchorClient, Point pictureTopLeft, Point dropTopLeft, Point scroll, int boxWidth) {

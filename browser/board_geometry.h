@@ -9,7 +9,7 @@
 //   ClampScrollPosition     keeps the scroll position inside the extent
 //   VisualOrder             tiles in reading order (rows of close tops, then x)
 //   PlaceUnplacedTiles      new tiles in rows below the placed ones
-//   FirstFreePlace          a new tile's first free place among the others
+//   MakeRoom                neighbours moved out of the way of a tile that grew
 //   DraggedAnchor           where a tile dragged to a rectangle comes to rest
 //   OrderFromEnumeration    entries in the order a sorted enumeration gave
 //   BoardExtent             the extent of tiles where they stand
@@ -94,13 +94,16 @@ struct PlacementResult {
 // shown.
 PlacementResult PlaceUnplacedTiles(const std::vector<Size>& unplacedBoxes, int lowestPlacedBottom, int rowWidth);
 
-// The first free place for a box among the boxes already on the board
-// (`taken`, right and bottom exclusive): rows are tried from the top (the
-// board's edge and each box's bottom edge), and in each row places from the
-// left (the edge and each box's right edge), keeping 10 px from every other
-// box and within rowWidth. Below every box there is always room. Gives the
-// anchor (top centre) of the box.
-Point FirstFreePlace(Size box, const std::vector<Rect>& taken, int rowWidth);
+// Boxes where they stand now and where they stood before (`was`, one per
+// box): those that grew where they stand (a larger picture, a longer title)
+// make room. Every box that a grown box now covers, and did not cover
+// before, moves out of its way, keeping 10 px: down when it lay wholly below
+// the grown box, else right when it lies to the right; a box on its left
+// side, or the board's 10 px margin, makes the grown box itself move right.
+// A box that moved clears the way in turn. Boxes that covered each other
+// before (a user may lay documents over each other) are left so. Boxes are
+// right and bottom exclusive; the result is every box where it now stands.
+std::vector<Rect> MakeRoom(std::vector<Rect> boxes, std::vector<Rect> was);
 
 // A tile whose picture stood at pictureTopLeft (client) and was dropped with
 // its picture at dropTopLeft (client): its new anchor in board coordinates,

@@ -239,7 +239,6 @@ void BoardOperations::UnstackOne(int tileIndex) {
   report(db.SetItemInfo(page, fieldmask::kItemPosition));
   board_.SetRedraw(false);
   const int added = appendItemEntry(page);
-  if (!arranged) board_.SettleNewTiles({added});
 
   // The stack shows its new current page.
   code = db.GetStackInfo(stack.StackNo, stack);
@@ -299,7 +298,6 @@ void BoardOperations::splitStack(int tileIndex, bool dissolveTwoPages) {
     report(db.SetItemInfo(page, fieldmask::kItemPosition));
     added.push_back(appendItemEntry(page));
   }
-  if (!arranged) board_.SettleNewTiles(added);
   board_.SelectOnly(-1);
   if (dissolveTwoPages) {
     // Both on top, the current page last and selected.
@@ -382,8 +380,6 @@ int BoardOperations::duplicate(const std::vector<int>& indices, int mode, bool c
   request.addEntries = addEntries;
   request.folderMax = folderMax;
   const CommandResult result = EntryCommands(*board_.source()).Duplicate(indices, request, progress);
-  // Copies placed beside their sources find a free place near them.
-  if (mode == kDuplicateOffset) board_.SettleNewTiles(result.changed);
   EntryCommands::ShowResult(result, platform::kDefaultCaption);
   if (relayout) {
     board_.PlaceNewItems();

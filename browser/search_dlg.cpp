@@ -1078,12 +1078,12 @@ void CSearchDlg::OnHitReorderPages() {
 void CSearchDlg::OnHitDelete(bool forGood) {
   const std::vector<int> selected = pane_->SelectedEntryIndices();
   if (!EntryCommands::ConfirmDelete(selected.size(), forGood)) return;
+  const int tilesBefore = pane_->tileCount();
   pane_->SetRedraw(false);
   const CommandResult result = EntryCommands(*source_).DeleteEntries(selected, !forGood);
   pane_->SetRedraw(true);
-  hitCount_ = std::max(0, hitCount_ - static_cast<int>(result.changed.size()));
   pane_->ArrangeItems(ThumbnailPaneWnd::kVisualOrder, 0, 1);
-  showCount();
+  followTileCount(tilesBefore);
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning,
                          EntryCommands::kDeleteCaption);
@@ -1097,9 +1097,13 @@ void CSearchDlg::OnHitDuplicate(bool currentPageOnly) {
   request.placement = EntryCommands::kCopyOffset;
   request.currentPageOnly = currentPageOnly;
   request.folderMax = setup_.folderMax;
+  const int tilesBefore = pane_->tileCount();
   const CommandResult result = EntryCommands(*source_).Duplicate(selected, request);
-  // The copies join the board behind the hits.
-  if (!result.changed.empty()) pane_->ArrangeItems(ThumbnailPaneWnd::kSortNone, 1, 0);
+  // The copies join the board behind the hits, and count as hits.
+  if (pane_->tileCount() != tilesBefore) {
+    pane_->ArrangeItems(ThumbnailPaneWnd::kSortNone, 1, 0);
+    followTileCount(tilesBefore);
+  }
   EntryCommands::ShowResult(result, platform::kDefaultCaption);
 }
 
@@ -1173,6 +1177,12 @@ void CSearchDlg::OnPrint() {
 // ---- drawing and sizing ---------------------------------------------------
 
 void CSearchDlg::showCount() { update(); }
+
+void CSearchDlg::followTileCount(int tilesBefore) {
+  // An unknown total (-1) stays unknown; a known one moves with the tiles.
+  if (hitCount_ >= 0) hitCount_ = std::max(0, hitCount_ + pane_->tileCount() - tilesBefore);
+  showCount();
+}
 
 void CSearchDlg::layoutBelowPages() {
   const int top = pageHeight_;

@@ -183,6 +183,9 @@ class CSearchDlg : public QDialog {
   QString HitFolderText(int hitIndex) const;
   void ShowHitFolder(int hitIndex);
   void showCount();
+  // The hit count after hits were added or deleted on the board: as many more
+  // or fewer as the tiles.
+  void followTileCount(int tilesBefore);
   void onHitMaxEdited(const QString& text);
   bool runSearch();
   void tellSkippedFolders(const std::vector<std::string>& unsearched, const std::vector<std::string>& unshown);

@@ -60,16 +60,9 @@ void ThumbnailCaptionWnd::SetCaptionText(const QString& text, bool force, const 
                                 : styleSet_ && style_ == kUnderlined ? fonts.underlinedMetrics
                                                                              : fonts.normalMetrics;
   fullTextWidth_ = metrics.horizontalAdvance(text);
-  const int textWidth = std::min(fullTextWidth_, maxTextWidth_);
+  const int textWidth = std::min(fullTextWidth_, kMaxTextWidth);
   const int centre = rect_.left() + rect_.width() / 2;
   rect_ = QRect(centre - textWidth / 2 - kPadding, rect_.top(), textWidth + 2 * kPadding, metrics.height() + 2);
-}
-
-void ThumbnailCaptionWnd::SetMaxTextWidth(int pixels) {
-  maxTextWidth_ = std::clamp(pixels, 1, kMaxTextWidth);
-  const int textWidth = std::min(fullTextWidth_, maxTextWidth_);
-  const int centre = rect_.left() + rect_.width() / 2;
-  rect_ = QRect(centre - textWidth / 2 - kPadding, rect_.top(), textWidth + 2 * kPadding, rect_.height());
 }
 
 void ThumbnailCaptionWnd::MoveCenteredTo(QPoint topCentre) {

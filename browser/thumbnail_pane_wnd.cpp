@@ -28,12 +28,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 QColor fromColorRef(int value) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
+
+// Switches the board's own drawing off for a scope and gives back the state
+// it had. A board whose drawing is off only because its window's is (the
+// frame holds its drawing while the view changes faces) must not stay off
+// for good: reading updatesEnabled() there says "off", and setting that back
+// would switch the board off by itself, so that it never paints again.
+class BoardUpdatesLock {
+ public:
+  explicit BoardUpdatesLock(QWidget* widget)
+      : widget_(widget), wasOffItself_(widget->testAttribute(Qt::WA_ForceUpdatesDisabled)) {
+    widget_->setUpdatesEnabled(false);
+  }
+  ~BoardUpdatesLock() {
+    if (!wasOffItself_) widget_->setUpdatesEnabled(true);
+  }
+  BoardUpdatesLock(const BoardUpdatesLock&) = delete;
+  BoardUpdatesLock& operator=(const BoardUpdatesLock&) = delete;
+
+ private:
+  QWidget* widget_;
+  bool wasOffItself_;
+};
 
 }  // namespace
 
@@ -147,18 +170,19 @@ void ThumbnailPaneWnd::pushTile(ThumbnailItemWnd& tile, int) {
 }
 
 void ThumbnailPaneWnd::RemoveAllItems() {
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
-  for (size_t i = 0; i < tiles_.size(); ++i) {
-    pushTile(*tiles_[i], static_cast<int>(i));
-    pool_[i] = std::move(tiles_[i]);
+  {
+    BoardUpdatesLock lock(viewport());
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      pushTile(*tiles_[i], static_cast<int>(i));
+      pool_[i] = std::move(tiles_[i]);
+    }
+    tiles_.clear();
+    zOrder_.clear();
+    dropTarget_ = -1;
+    hoverIndex_ = -2;
+    press_ = {};
+    grown_.clear();
   }
-  tiles_.clear();
-  zOrder_.clear();
-  dropTarget_ = -1;
-  hoverIndex_ = -2;
-  press_ = {};
-  viewport()->setUpdatesEnabled(updates);
   viewport()->update();
   emit selectionChanged();
 }
@@ -256,6 +280,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   if (tile.pictureTried && tile.picture().GetKind() != kPictureRenew) return;
   tile.pictureTried = true;
   if (!source_) return;
+  const board::Rect before = boxOf(tile);
   const int index = tile.GetIndex();
   DisplayEntry* entry = source_->Entry(index);
   if (!entry) return;
@@ -303,6 +328,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   }
   entry->cellWidth = tile.cell().width();
   entry->cellHeight = tile.cell().height();
+  noteGrowth(tile, before);
 }
 
 void ThumbnailPaneWnd::RefreshThumbnail(int kind, int number) {
@@ -398,8 +424,10 @@ void ThumbnailPaneWnd::SetFontSize(int tenthsOfPoint) {
   fonts_ = std::make_unique<CaptionFonts>(tenthsOfPoint);
   settings_.fontSize = tenthsOfPoint;
   for (const auto& tile : tiles_) {
+    const board::Rect before = boxOf(*tile);
     tile->upperCaption().SetCaptionText(tile->upperCaption().text(), true, *fonts_);
     tile->lowerCaption().SetCaptionText(tile->lowerCaption().text(), true, *fonts_);
+    noteGrowth(*tile, before);
   }
   viewport()->update();
 }
@@ -472,8 +500,7 @@ void ThumbnailPaneWnd::ArrangeItems(int key, int resetScroll, int showCount) {
   const int bar = scrollBarExtent();
   const int width = viewport()->width() + (verticalShown_ ? bar : 0);
   const int height = viewport()->height() + (horizontalShown_ ? bar : 0);
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
+  std::optional<BoardUpdatesLock> lock(std::in_place, viewport());
 
   std::vector<board::Size> boxes;
   boxes.reserve(tiles_.size());
@@ -488,7 +515,7 @@ void ThumbnailPaneWnd::ArrangeItems(int key, int resetScroll, int showCount) {
     moved.push_back(&tile);
   }
   UpdateScrollBars(resetScroll, board::BoardExtent(result.anchors, boxes), showCount);
-  viewport()->setUpdatesEnabled(updates);
+  lock.reset();
   viewport()->update();
   if (mode_ == kFolderBoard) writeMovedPositions(moved);
   QGuiApplication::restoreOverrideCursor();
@@ -536,13 +563,11 @@ void ThumbnailPaneWnd::UpdateScrollBars(int resetScroll, board::Size extent, int
 void ThumbnailPaneWnd::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (inScrollUpdate_) return;
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
+  BoardUpdatesLock lock(viewport());
   if (autoArrange_)
     ArrangeItems(kSortVisual, 0, 0);
   else
     UpdateScrollExtent(0, 0);
-  viewport()->setUpdatesEnabled(updates);
 }
 
 // ---- positions -----------------------------------------------------------------
@@ -589,56 +614,66 @@ void ThumbnailPaneWnd::PlaceNewItems() {
   // A vertical bar shown later must not cover the last column.
   const int rowWidth = viewport()->width() - (verticalShown_ ? 0 : scrollBarExtent());
   const board::PlacementResult placement = board::PlaceUnplacedTiles(boxes, lowest, rowWidth);
-  const bool updates = viewport()->updatesEnabled();
-  viewport()->setUpdatesEnabled(false);
-  for (size_t i = 0; i < unplaced.size(); ++i) {
-    unplaced[i]->Layout(placement.anchors[i]);
-    unplaced[i]->SetPlaced(true);
+  {
+    BoardUpdatesLock lock(viewport());
+    for (size_t i = 0; i < unplaced.size(); ++i) {
+      unplaced[i]->Layout(placement.anchors[i]);
+      unplaced[i]->SetPlaced(true);
+    }
+    writeMovedPositions(unplaced);
   }
-  writeMovedPositions(unplaced);
-  viewport()->setUpdatesEnabled(updates);
   viewport()->update();
 }
 
-void ThumbnailPaneWnd::SettleNewTiles(const std::vector<int>& indices) {
-  if (mode_ != kFolderBoard || indices.empty()) return;
-  std::vector<ThumbnailItemWnd*> fresh;
-  for (int index : indices)
-    if (ThumbnailItemWnd* tile = Tile(index); tile && std::find(fresh.begin(), fresh.end(), tile) == fresh.end())
-      fresh.push_back(tile);
-  const auto rectOf = [](const ThumbnailItemWnd& tile) {
-    const board::Size box = tile.GetCaptionRect();
-    const int left = tile.anchor().x - box.w / 2;
-    return board::Rect{left, tile.anchor().y, left + box.w, tile.anchor().y + box.h};
+board::Rect ThumbnailPaneWnd::boxOf(const ThumbnailItemWnd& tile) {
+  const board::Size box = tile.GetCaptionRect();
+  const int left = tile.anchor().x - box.w / 2;
+  return {left, tile.anchor().y, left + box.w, tile.anchor().y + box.h};
+}
+
+void ThumbnailPaneWnd::noteGrowth(ThumbnailItemWnd& tile, board::Rect before) {
+  const board::Rect now = boxOf(tile);
+  if (now.left >= before.left && now.right <= before.right && now.top >= before.top && now.bottom <= before.bottom)
+    return;
+  if (!tile.placed()) return;  // placed later with its grown box
+  grown_.emplace_back(&tile, before);
+  if (settlePosted_) return;
+  settlePosted_ = true;
+  // Not now: a picture grows its tile while the board paints.
+  QMetaObject::invokeMethod(this, [this] { settleGrownTiles(); }, Qt::QueuedConnection);
+}
+
+void ThumbnailPaneWnd::settleGrownTiles() {
+  settlePosted_ = false;
+  std::vector<std::pair<ThumbnailItemWnd*, board::Rect>> grown;
+  grown.swap(grown_);
+  const auto onBoard = [this](const ThumbnailItemWnd* tile) {
+    return tile->GetIndex() >= 0 && Tile(tile->GetIndex()) == tile;
   };
-  std::vector<board::Rect> taken;
-  for (const auto& tile : tiles_)
-    if (tile->placed() && std::find(fresh.begin(), fresh.end(), tile.get()) == fresh.end())
-      taken.push_back(rectOf(*tile));
-  const int rowWidth = viewport()->width() - (verticalShown_ ? 0 : scrollBarExtent());
-  if (fresh.size() > kMostTilesSettledOneByOne) {
-    int lowest = 0;
-    for (const board::Rect& r : taken) lowest = std::max(lowest, r.bottom);
-    std::vector<board::Size> boxes;
-    for (const ThumbnailItemWnd* tile : fresh) boxes.push_back(tile->GetCaptionRect());
-    const board::PlacementResult placement = board::PlaceUnplacedTiles(boxes, lowest, rowWidth);
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      fresh[i]->Layout(placement.anchors[i]);
-      fresh[i]->SetPlaced(true);
-    }
-  } else {
-    for (ThumbnailItemWnd* tile : fresh) {
-      const board::Rect r = rectOf(*tile);
-      const bool free = tile->placed() && r.left >= 0 && r.top >= 0 &&
-                        std::none_of(taken.begin(), taken.end(), [&](const board::Rect& t) {
-                          return r.left < t.right && t.left < r.right && r.top < t.bottom && t.top < r.bottom;
-                        });
-      if (!free) tile->Layout(board::FirstFreePlace(tile->GetCaptionRect(), taken, rowWidth));
-      tile->SetPlaced(true);
-      taken.push_back(rectOf(*tile));
-    }
+  grown.erase(std::remove_if(grown.begin(), grown.end(), [&](const auto& g) { return !onBoard(g.first); }),
+              grown.end());
+  if (grown.empty()) return;
+  if (autoArrange_) {
+    ArrangeItems(kSortVisual, 0, 0);
+    return;
   }
-  writeMovedPositions(fresh);
+  std::vector<board::Rect> boxes;
+  for (const auto& tile : tiles_) boxes.push_back(boxOf(*tile));
+  std::vector<board::Rect> was = boxes;
+  // A tile that grew twice stood, before, where it stood the first time.
+  for (auto it = grown.rbegin(); it != grown.rend(); ++it) was[static_cast<size_t>(it->first->GetIndex())] = it->second;
+  const std::vector<board::Rect> cleared = board::MakeRoom(boxes, was);
+  std::vector<ThumbnailItemWnd*> moved;
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    const int dx = cleared[i].left - boxes[i].left;
+    const int dy = cleared[i].top - boxes[i].top;
+    if (dx == 0 && dy == 0) continue;
+    tiles_[i]->Layout({tiles_[i]->anchor().x + dx, tiles_[i]->anchor().y + dy});
+    moved.push_back(tiles_[i].get());
+  }
+  if (moved.empty()) return;
+  if (mode_ == kFolderBoard) writeMovedPositions(moved);
+  UpdateScrollExtent(0, 0);
   viewport()->update();
 }
 
@@ -983,10 +1018,10 @@ void ThumbnailPaneWnd::tidyAfterChange() {
   if (autoArrange_) {
     ArrangeItems(kSortVisual, 0, 1);
   } else {
-    const bool updates = viewport()->updatesEnabled();
-    viewport()->setUpdatesEnabled(false);
-    UpdateScrollExtent(0, 1);
-    viewport()->setUpdatesEnabled(updates);
+    {
+      BoardUpdatesLock lock(viewport());
+      UpdateScrollExtent(0, 1);
+    }
     viewport()->update();
   }
 }
@@ -1243,6 +1278,7 @@ void ThumbnailPaneWnd::OnPageStep(int tileIndex, int step) {
   const bool placed = tile->placed();
   const QSize cell = tile->cell();
   const QRect before = tile->Bounds();
+  const board::Rect box = boxOf(*tile);
   ItemInfo page;
   StackInfo reread;
   const ItemInfo* pagePtr = source_->ReadRecords(tileIndex, reread, page) ? &page : nullptr;
@@ -1254,6 +1290,7 @@ void ThumbnailPaneWnd::OnPageStep(int tileIndex, int step) {
   tile->SetSelected(true);
   const board::Point s = scrollPosition();
   viewport()->update((before | tile->Bounds()).translated(-s.x, -s.y));
+  noteGrowth(*tile, box);
 }
 
 void ThumbnailPaneWnd::RebuildTile(int tileIndex) {
@@ -1262,12 +1299,14 @@ void ThumbnailPaneWnd::RebuildTile(int tileIndex) {
   const board::Point anchor = tile->anchor();
   const bool placed = tile->placed();
   const QRect before = tile->Bounds();
+  const board::Rect box = boxOf(*tile);
   rebuildTile(*tile, tileIndex, nullptr, nullptr);
   tile->Layout(anchor);
   tile->SetPlaced(placed);
   tile->ShowChildren(true);
   const board::Point s = scrollPosition();
   viewport()->update((before | tile->Bounds()).translated(-s.x, -s.y));
+  noteGrowth(*tile, box);
 }
 
 // ---- titles --------------------------------------------------------------------
@@ -1343,6 +1382,7 @@ void ThumbnailPaneWnd::showRenameResult(ThumbnailItemWnd& tile, int which, const
   if (result.status == CommandStatus::Refused) BeginTitleEdit(index, which);
   if (!result.done()) return;
   const QRect before = tile.Bounds();
+  const board::Rect box = boxOf(tile);
   if (which == kUpperCaption) {
     if (const DisplayEntry* entry = source_->Entry(index))
       tile.upperCaption().SetCaptionText(QString::fromStdString(entry->title), false, *fonts_);
@@ -1354,4 +1394,5 @@ void ThumbnailPaneWnd::showRenameResult(ThumbnailItemWnd& tile, int which, const
   }
   const board::Point s = scrollPosition();
   viewport()->update((before | tile.Bounds()).translated(-s.x, -s.y));
+  noteGrowth(tile, box);
 }

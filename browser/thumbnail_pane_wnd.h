@@ -196,12 +196,6 @@ class ThumbnailPaneWnd : public QAbstractScrollArea {
   void AddItem(int index, const StackInfo* stack, const ItemInfo* item) { AddTile(index, stack, item); }
   // Gives every tile without a place a place on the board (folder board).
   void PlaceNewItems();
-  // New documents' tiles (a drop, a duplicate, pages taken out of a stack):
-  // each stays where it was put when that place is free, else goes to the
-  // first free place of the board, so no tile covers another. A large batch
-  // goes in rows below the others instead (folder board).
-  void SettleNewTiles(const std::vector<int>& indices);
-  static constexpr std::size_t kMostTilesSettledOneByOne = 100;
   // Pixels of the title editor beyond its text: frame, margins and cursor.
   static constexpr int kTitleEditSlack = 16;
   // The board arranges its tiles itself after every load.
@@ -278,6 +272,13 @@ class ThumbnailPaneWnd : public QAbstractScrollArea {
   void pushTile(ThumbnailItemWnd& tile, int index);
   void invalidateTile(const ThumbnailItemWnd& tile);
   void writeMovedPositions(const std::vector<ThumbnailItemWnd*>& moved);
+  // A tile's box where it stands (board coordinates).
+  static board::Rect boxOf(const ThumbnailItemWnd& tile);
+  // A tile whose box grew (its picture came, its title changed) makes room
+  // for itself once the event in hand is done: the board is arranged again
+  // when it arranges itself, else its neighbours step aside.
+  void noteGrowth(ThumbnailItemWnd& tile, board::Rect before);
+  void settleGrownTiles();
   void sortEntriesOfHits(int key, std::vector<int>& order) const;
   void applyOrder(const std::vector<int>& order);
   QString documentTitle(const ItemInfo& item) const;
@@ -297,6 +298,8 @@ class ThumbnailPaneWnd : public QAbstractScrollArea {
   std::vector<std::unique_ptr<ThumbnailItemWnd>> pool_;
   std::vector<ThumbnailItemWnd*> zOrder_;  // bottom first
   std::vector<QRect> dragRects_;
+  std::vector<std::pair<ThumbnailItemWnd*, board::Rect>> grown_;
+  bool settlePosted_ = false;
   board::Size extent_;
   bool autoArrange_ = false;
   bool verticalShown_ = false;

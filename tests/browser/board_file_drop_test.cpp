@@ -108,24 +108,26 @@ TEST(BoardFileDropPositions, EachNameStepsTwentyPixelsFromAnAnchorAboveThePoint)
   EXPECT_EQ(BoardFileDrop::PositionFor(QPoint(5, 10), 1), QPoint(25, 0));
 }
 
-TEST_F(BoardDropTest, DroppedFilesAreImportedWhereTheyCoverNoOtherDocument) {
-  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+// Every dropped file keeps its own step from the drop point, even where the
+// steps lay the tiles over each other (as a fanned pile), and the tiles
+// stand where their positions were stored.
+TEST_F(BoardDropTest, DroppedFilesAreImportedTwentyPixelsApartFromTheDropPoint) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
     ASSERT_TRUE(testsupport::writeFile(source + "/" + name, name));
-  drop(QPoint(300, 200), {source + "/a.txt", source + "/b.txt", source + "/c.txt"});
+  drop(QPoint(300, 200), {source + "/a.txt", source + "/b.txt", source + "/c.txt", source + "/d.txt"});
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  QCoreApplication::processEvents();
   const auto placed = positions();
-  // The first where it was dropped; the next two, which would cover it, in
-  // the first free places of the board.
-  EXPECT_EQ(placed.at("a.txt"), QPoint(300, 160));
-  EXPECT_EQ(placed.at("b.txt"), QPoint(50, 10));
-  EXPECT_EQ(placed.at("c.txt"), QPoint(140, 10));
-  EXPECT_EQ(board->tileCount(), 3);
-  // A drop onto a document goes beside the others instead.
-  ASSERT_TRUE(testsupport::writeFile(source + "/d.txt", "d"));
-  drop(QPoint(50, 10), {source + "/d.txt"});
-  EXPECT_EQ(positions().at("d.txt"), QPoint(230, 10));
-  EXPECT_EQ(board->tileCount(), 4);
-  // On free ground near the top edge the drop stays on the board.
+  const std::map<std::string, QPoint> expected = {
+      {"a.txt", {300, 160}}, {"b.txt", {320, 180}}, {"c.txt", {340, 200}}, {"d.txt", {360, 220}}};
+  EXPECT_EQ(placed, expected);
+  ASSERT_EQ(board->tileCount(), 4);
+  for (int i = 0; i < board->tileCount(); ++i) {
+    const ThumbnailItemWnd* tile = board->Tile(i);
+    const std::string name = document.EntryList().GetAt(i)->title;
+    EXPECT_EQ(QPoint(tile->anchor().x, tile->anchor().y), expected.at(name)) << name;
+  }
+  // Near the top edge the anchor stays on the board.
   ASSERT_TRUE(testsupport::writeFile(source + "/e.txt", "e"));
   drop(QPoint(500, 10), {source + "/e.txt"});
   EXPECT_EQ(positions().at("e.txt"), QPoint(500, 0));

@@ -209,6 +209,60 @@ TEST(PlaceUnplacedTiles, RowsThatWouldPass32000AreWidenedOnce) {
   EXPECT_EQ(low.rowWidth, 30000);  // from 30000 on the rows are as wide as they get
 }
 
+// ---- a tile that grew -------------------------------------------------------------
+
+struct RoomCase {
+  const char* name;
+  std::vector<Rect> boxes;  // where they stand, grown ones grown
+  std::vector<Rect> was;    // where they stood before
+  std::vector<Rect> expected;
+};
+
+class MakeRoomTest : public ::testing::TestWithParam<RoomCase> {};
+
+bool sameRects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Rect& x, const Rect& y) {
+           return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+         });
+}
+
+TEST_P(MakeRoomTest, NeighboursStepAsideKeepingTenPixels) {
+  const RoomCase& c = GetParam();
+  EXPECT_TRUE(sameRects(MakeRoom(c.boxes, c.was), c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GrownTiles, MakeRoomTest,
+    ::testing::Values(
+        // The grown box reaches both neighbours: it steps right of the left
+        // one, the right ones step on in a chain.
+        RoomCase{"ARowMakesRoomToTheRight",
+                 {{0, 10, 100, 150}, {90, 10, 230, 150}, {220, 10, 320, 150}, {330, 10, 430, 150}},
+                 {{0, 10, 100, 150}, {110, 10, 210, 150}, {220, 10, 320, 150}, {330, 10, 430, 150}},
+                 {{0, 10, 100, 150}, {110, 10, 250, 150}, {260, 10, 360, 150}, {370, 10, 470, 150}}},
+        RoomCase{"ABoxBelowStepsDown",
+                 {{10, 10, 110, 200}, {10, 160, 110, 300}},
+                 {{10, 10, 110, 150}, {10, 160, 110, 300}},
+                 {{10, 10, 110, 200}, {10, 210, 110, 350}}},
+        // Two neighbours that both grew (a larger caption font) end apart.
+        RoomCase{"TwoGrownNeighboursEndApart",
+                 {{0, 10, 120, 150}, {100, 10, 240, 150}},
+                 {{10, 10, 110, 150}, {120, 10, 220, 150}},
+                 {{10, 10, 130, 150}, {140, 10, 280, 150}}},
+        RoomCase{"BoxesThatLayOverEachOtherStaySo",
+                 {{20, 10, 160, 150}, {80, 20, 180, 160}},
+                 {{40, 10, 140, 150}, {80, 20, 180, 160}},
+                 {{20, 10, 160, 150}, {80, 20, 180, 160}}},
+        RoomCase{"ABoxThatGrowsPastTheLeftMarginComesBackInside",
+                 {{-20, 10, 140, 150}, {150, 10, 250, 150}},
+                 {{10, 10, 110, 150}, {150, 10, 250, 150}},
+                 {{10, 10, 170, 150}, {180, 10, 280, 150}}},
+        RoomCase{"AGrowthThatReachesNobodyMovesNothing",
+                 {{106, 10, 214, 150}, {220, 10, 320, 150}},
+                 {{110, 10, 210, 150}, {220, 10, 320, 150}},
+                 {{106, 10, 214, 150}, {220, 10, 320, 150}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- dragged tiles -----------------------------------------------------------------
 
 TEST(DraggedAnchor, MovesWithThePictureAndStaysOnTheBoard) {

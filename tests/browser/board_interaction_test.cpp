@@ -39,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -567,7 +568,12 @@ TEST_F(BoardOperationsTest, StackingTheSelectionTakesTheStacksTitle) {
   expectInStep();
 }
 
-TEST_F(BoardOperationsTest, UnstackingPlacesThePagesBesideTheStack) {
+// Pages taken out of a stack, and a duplicate, stand stepped 20 px right and
+// down from the document they came from: the page taken out at (+20, +20);
+// of a two-page stack the other page at the stack's own place; page p of a
+// split stack at +20 (p - 1) each way, page 1 on top; a copy at (+20, +20).
+// Each tile stands where its position is stored.
+TEST_F(BoardOperationsTest, PagesOutOfAStackAndCopiesStandTwentyPixelsApart) {
   {
     cataloguetest::CatalogueRows rows(folder);
     rows.addStack(10, "三頁", 3);
@@ -578,76 +584,77 @@ TEST_F(BoardOperationsTest, UnstackingPlacesThePagesBesideTheStack) {
     for (int p = 1; p <= 4; ++p) rows.addItem({.itemNo = 20 + p, .title = "u" + std::to_string(p), .stackNo = 30, .pageNo = p});
     rows.addItem({.itemNo = 40, .title = "single"});
   }
+  touch("single.bmp");
   show();
   FolderDatabase& db = document.Database();
-  const auto position = [&](int itemNo) {
+  const auto stored = [&](const std::string& title) {
     ItemInfo item;
-    EXPECT_EQ(db.GetItemInfo(itemNo, item), 0);
+    EXPECT_EQ(db.GetItemInfo(itemNo(title), item), 0) << title;
     return board::Point{item.SingleItemPosX, item.SingleItemPosY};
   };
-  const auto stackAt = [&](int stackNo) {
+  const auto stackAt = [&](const std::string& title) {
     StackInfo s;
-    EXPECT_EQ(db.GetStackInfo(stackNo, s), 0);
+    EXPECT_EQ(db.GetStackInfo(stackNo(title), s), 0);
     return board::Point{s.StackPosX, s.StackPosY};
   };
+  const auto itemAt = [&](const std::string& title) { return stored(title); };
 
-  // One page out of three, the current page 3.
-  const int three = stackNo("三頁");
-  const int two = stackNo("二頁");
-  const int four = stackNo("四頁");
-  const int s3 = itemNo("s3"), t1 = itemNo("t1"), t2 = itemNo("t2"), single = itemNo("single");
-  int u[5] = {0};
-  for (int p = 1; p <= 4; ++p) u[p] = itemNo("u" + std::to_string(p));
-  const board::Point s10 = stackAt(three);
-  // A tile taken out goes where it covers no other tile.
-  const auto coversNone = [&](int index) {
-    const ThumbnailItemWnd* tile = board->Tile(index);
-    const auto boxOf = [](const ThumbnailItemWnd& t) {
-      const board::Size box = t.GetCaptionRect();
-      return QRect(t.anchor().x - box.w / 2, t.anchor().y, box.w, box.h);
-    };
-    for (int other = 0; other < board->tileCount(); ++other)
-      if (other != index && boxOf(*board->Tile(other)).intersects(boxOf(*tile))) return false;
-    return true;
+  struct Step {
+    const char* name;
+    std::function<board::Point()> origin;  // the document's place before the step
+    std::function<void()> run;
+    std::vector<std::pair<std::string, board::Point>> pages;  // title, offset from the origin
+    std::set<std::string> selected;
+    bool selectionLookedAt = true;
   };
-  ops->UnstackOne(tileOf(1, three));
-  EXPECT_NE(position(s3), (board::Point{s10.x + 20, s10.y + 20}));
-  EXPECT_TRUE(coversNone(tileOf(0, s3)));
-  EXPECT_EQ(position(s3), board->Tile(tileOf(0, s3))->anchor());
-  EXPECT_EQ(selected(*board), (std::set<int>{tileOf(0, s3)}));
+  const std::vector<Step> steps = {
+      {"one page out of three, the current page 3", [&] { return stackAt("三頁"); },
+       [&] { ops->UnstackOne(tileOf(1, stackNo("三頁"))); }, {{"s3", {20, 20}}}, {"s3"}},
+      {"one page out of two, the current page 2: the stack dissolves", [&] { return stackAt("二頁"); },
+       [&] { ops->UnstackOne(tileOf(1, stackNo("二頁"))); }, {{"t1", {0, 0}}, {"t2", {20, 20}}}, {"t2"}},
+      {"all four pages", [&] { return stackAt("四頁"); }, [&] { ops->UnstackAll(tileOf(1, stackNo("四頁"))); },
+       {{"u1", {0, 0}}, {"u2", {20, 20}}, {"u3", {40, 40}}, {"u4", {60, 60}}}, {"u1", "u2", "u3", "u4"}},
+      {"a copy of a single item", [&] { return itemAt("single"); },
+       [&] {
+         selectOnly({{0, itemNo("single")}});
+         ops->DuplicateSelected();
+       },
+       {{"singleのコピー", {20, 20}}}, {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const board::Point origin = step.origin();
+    step.run();
+    QCoreApplication::processEvents();
+    for (const auto& [title, offset] : step.pages) {
+      const board::Point expected{origin.x + offset.x, origin.y + offset.y};
+      EXPECT_EQ(stored(title), expected) << title;
+      const ThumbnailItemWnd* tile = board->Tile(tileOf(0, itemNo(title)));
+      ASSERT_NE(tile, nullptr) << title;
+      EXPECT_EQ(tile->anchor(), expected) << title;
+    }
+    if (step.selectionLookedAt) {
+      std::set<int> tiles;
+      for (const std::string& title : step.selected) tiles.insert(tileOf(0, itemNo(title)));
+      EXPECT_EQ(selected(*board), tiles);
+    }
+    expectInStep();
+  }
+  // The stack that gave one page shows the page before it.
   StackInfo after;
-  ASSERT_EQ(db.GetStackInfo(three, after), 0);
+  ASSERT_EQ(db.GetStackInfo(stackNo("三頁"), after), 0);
   EXPECT_EQ(after.PageCount, 2);
   EXPECT_EQ(after.CurPageNo, 2);
   EXPECT_EQ(after.LastAccessedDate, platform::todayYmd());
-  EXPECT_EQ(board->Tile(tileOf(1, three))->pageCounter().currentPage(), 2);
-  expectInStep();
-
-  // One page out of two, the current page 2: the stack dissolves.
-  const board::Point s20 = stackAt(two);
-  ops->UnstackOne(tileOf(1, two));
-  EXPECT_EQ(tileOf(1, two), -1);
-  EXPECT_EQ(position(t1), s20);  // the stack's own place, free now
-  EXPECT_TRUE(coversNone(tileOf(0, t1)));
-  EXPECT_TRUE(coversNone(tileOf(0, t2)));
-  EXPECT_EQ(selected(*board), (std::set<int>{tileOf(0, t2)}));
-  expectInStep();
-
-  // All pages: page 1 at the stack's place, the others where they cover
-  // nothing; all selected.
-  const board::Point s30 = stackAt(four);
-  ops->UnstackAll(tileOf(1, four));
-  EXPECT_EQ(position(u[1]), s30);
-  for (int p = 1; p <= 4; ++p) EXPECT_TRUE(coversNone(tileOf(0, u[p]))) << p;
-  std::set<int> pages;
-  for (int p = 1; p <= 4; ++p) pages.insert(tileOf(0, u[p]));
-  EXPECT_EQ(selected(*board), pages);
-  expectInStep();
+  EXPECT_EQ(board->Tile(tileOf(1, stackNo("三頁")))->pageCounter().currentPage(), 2);
+  // Page 1 of the split stack lies on top of its pages.
+  const QPoint u1 = pictureCentre(*board, tileOf(0, itemNo("u1")));
+  EXPECT_EQ(board->TileAt(u1), board->Tile(tileOf(0, itemNo("u1"))));
 
   // Both unstack requests leave a single item alone.
   const int count = board->tileCount();
-  ops->UnstackOne(tileOf(0, single));
-  ops->UnstackAll(tileOf(0, single));
+  ops->UnstackOne(tileOf(0, itemNo("single")));
+  ops->UnstackAll(tileOf(0, itemNo("single")));
   EXPECT_EQ(board->tileCount(), count);
 }
 

@@ -128,78 +128,154 @@ TEST(BoardScreenshot, StacksPicturesFileIconsAndJapaneseCaptions) {
   document.CloseFolderDatabase();
 }
 
-// The board of a user who files by hand: a title longer than its tile is cut
-// with an ellipsis (the tooltip shows it whole) and lies over no neighbour;
-// a duplicate and a page taken out of a stack go to free places instead of
-// onto other documents; the title editor is as wide as the title typed.
-TEST(BoardScreenshot, LongTitlesNewDocumentsInFreePlacesAndAWideTitleEditor) {
+// Boxes of tiles where they stand, in board coordinates.
+QRect boxOf(const ThumbnailItemWnd& tile) {
+  const board::Size box = tile.GetCaptionRect();
+  return QRect(tile.anchor().x - box.w / 2, tile.anchor().y, box.w, box.h);
+}
+
+void expectNoTileCoversAnother(const ThumbnailPaneWnd& board) {
+  for (int a = 0; a < board.tileCount(); ++a)
+    for (int b = a + 1; b < board.tileCount(); ++b)
+      EXPECT_FALSE(boxOf(*board.Tile(a)).intersects(boxOf(*board.Tile(b))))
+          << board.Tile(a)->lowerCaption().text().toStdString() << " / "
+          << board.Tile(b)->lowerCaption().text().toStdString();
+}
+
+// Dark (text) pixels in a caption's strip beyond its tile's picture, in a
+// shot of the board: the title is drawn past the picture's edges.
+int inkBesidePicture(const QImage& shot, const ThumbnailItemWnd& tile, QPoint scroll) {
+  const QRect caption = tile.lowerCaption().rect().translated(-scroll);
+  const QRect picture = tile.PictureRect().translated(-scroll);
+  int ink = 0;
+  for (int y = caption.top(); y <= caption.bottom(); ++y)
+    for (int x = caption.left(); x <= caption.right(); ++x)
+      if ((x < picture.left() || x > picture.right()) && qGray(shot.pixel(x, y)) < 100) ++ink;
+  return ink;
+}
+
+// The board of a user who files by hand: a title up to 210 pixels is shown
+// whole and widens its tile (a longer one is cut with an ellipsis, the
+// tooltip shows it); a stack whose current page turns out landscape, and a
+// title renamed longer, make their neighbours step aside instead of lying
+// over them; the title editor is as wide as the title typed.
+TEST(BoardScreenshot, WholeTitlesWideTilesAndNeighboursThatStepAside) {
   FreshEnvironment env;
   platform::RecordingUserInteraction boxes;
   platform::ensureProgramFolder();
   InitModuleFolder();
   testsupport::TempDir desktop;
   const std::string folder = desktop.path() + "/営業";
-  const std::string longTitle = "二〇二六年度 第三四半期 営業部 売上報告書 最終版";
+  const std::string longTitle = "二〇二六年度 第三四半期 営業部 売上報告書 最終版 取引先別の明細と請求書控えの一覧";
+  const std::string scanTitle = "2026年12月12日／午後7時26分";
   cataloguetest::makeCatalogueFolder(folder);
   {
     cataloguetest::CatalogueRows rows(folder);
-    rows.addStack(1, "打合せ資料", 1);
-    const char* pages[] = {"議題", "資料A", "資料B"};
+    rows.addStack(1, "打合せ資料", 2);
     for (int p = 1; p <= 3; ++p)
-      rows.addItem({.itemNo = p, .title = pages[p - 1], .ext = "docx", .stackNo = 1, .pageNo = p});
-    rows.addItem({.itemNo = 4, .title = longTitle, .ext = "xlsx"});
-    rows.addItem({.itemNo = 5, .title = "見積書", .ext = "docx"});
-    rows.addItem({.itemNo = 6, .title = "納品書", .ext = "pdf"});
-    rows.db().execute("UPDATE ItemMST SET ImageLevel = 0");
+      rows.addItem({.itemNo = p, .title = "資料" + std::to_string(p), .ext = "bmp", .stackNo = 1, .pageNo = p});
+    for (int n = 1; n <= 6; ++n)
+      rows.addItem({.itemNo = 3 + n, .title = "会議議事録_0" + std::to_string(n), .ext = "docx"});
+    rows.addItem({.itemNo = 10, .title = longTitle, .ext = "xlsx"});
+    rows.addItem({.itemNo = 11, .title = scanTitle, .ext = "pdf"});
+    rows.addItem({.itemNo = 12, .title = "見積書", .ext = "docx"});
+    rows.db().execute("UPDATE ItemMST SET ImageLevel = 0 WHERE ItemNo >= 4");
+    // Portrait thumbnails; page 2's file was turned to landscape after its
+    // thumbnail was made.
+    for (int p = 1; p <= 3; ++p)
+      rows.db().execute(
+          "INSERT INTO ThumbMST(ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData) VALUES(?, ?, 96, 128, ?)",
+          p, p == 2 ? "2000-01-01 00:00:00" : "2099-12-10 10:00:00",
+          gifThumbnail(desktop.path(), QColor(30, 90, 200), 96, 128));
   }
-  for (const char* name : {"議題.docx", "資料A.docx", "資料B.docx", "見積書.docx", "納品書.pdf"})
+  for (int p : {1, 3}) ASSERT_TRUE(testsupport::writeFile(folder + "/資料" + std::to_string(p) + ".bmp", "x"));
+  QImage landscape(1200, 800, QImage::Format_RGB32);
+  landscape.fill(Qt::white);
+  QPainter ink(&landscape);
+  ink.fillRect(60, 60, 1080, 80, QColor(200, 60, 40));
+  ink.end();
+  ASSERT_TRUE(landscape.save(QString::fromStdString(folder + "/資料2.bmp"), "BMP"));
+  for (int n = 1; n <= 6; ++n)
+    ASSERT_TRUE(testsupport::writeFile(folder + "/会議議事録_0" + std::to_string(n) + ".docx", "x"));
+  for (const std::string& name : {longTitle + ".xlsx", scanTitle + ".pdf", std::string("見積書.docx")})
     ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, "x"));
-  ASSERT_TRUE(testsupport::writeFile(folder + "/" + longTitle + ".xlsx", "x"));
 
   CFD3Doc document;
   auto view = std::make_unique<CFD3View>();
   view->AttachDocument(&document);
-  view->resize(900, 520);
+  view->resize(1000, 560);
   view->show();
   view->OnInitialUpdate();
   view->BuildFolderTreeForDesktop(desktop.path() + "/");
   ASSERT_EQ(view->SelectFolderInTree(folder), 1);
   ThumbnailPaneWnd* board = view->GetThumbnailPane();
   ASSERT_FALSE(board->ArrangesAutomatically());
-  ASSERT_EQ(board->tileCount(), 4);
+  ASSERT_EQ(board->tileCount(), 10);
   const auto tileOf = [&](int kind, int number) { return document.EntryList().Find(kind, number); };
-
-  const ThumbnailItemWnd* longTile = board->Tile(tileOf(0, 4));
-  EXPECT_TRUE(longTile->lowerCaption().elided());
-  EXPECT_LE(longTile->lowerCaption().rect().width(), longTile->PictureRect().width());
-
-  board->SelectOnly(tileOf(0, 5));
-  view->boardOperations()->DuplicateSelected();
-  view->boardOperations()->UnstackOne(tileOf(1, 1));
-  ASSERT_EQ(board->tileCount(), 6);
-  // No two tiles cover each other.
-  const auto boxOf = [](const ThumbnailItemWnd& tile) {
-    const board::Size box = tile.GetCaptionRect();
-    return QRect(tile.anchor().x - box.w / 2, tile.anchor().y, box.w, box.h);
-  };
-  for (int a = 0; a < board->tileCount(); ++a)
-    for (int b = a + 1; b < board->tileCount(); ++b)
-      EXPECT_FALSE(boxOf(*board->Tile(a)).intersects(boxOf(*board->Tile(b))))
-          << board->Tile(a)->lowerCaption().text().toStdString() << " / "
-          << board->Tile(b)->lowerCaption().text().toStdString();
+  const ThumbnailItemWnd* stack = board->Tile(tileOf(1, 1));
+  const int stackWidthAtLoad = stack->GetCaptionRect().w;
+  // The pictures come with the first paint; the tiles they widen make room.
   QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(stack->picture().IsHeld());
+  EXPECT_GT(stack->GetCaptionRect().w, stackWidthAtLoad) << "the landscape page widens the stack";
+  expectNoTileCoversAnother(*board);
+  FolderDatabase& db = document.Database();
+  for (int i = 0; i < board->tileCount(); ++i) {
+    const DisplayEntry* e = document.EntryList().GetAt(i);
+    StackInfo s;
+    ItemInfo item;
+    ASSERT_TRUE(document.GetEntryRecords(*e, s, item));
+    const board::Point stored = e->isStack() ? board::Point{s.StackPosX, s.StackPosY}
+                                             : board::Point{item.SingleItemPosX, item.SingleItemPosY};
+    EXPECT_EQ(stored, board->Tile(i)->anchor()) << e->title;
+  }
+
+  // Titles up to 210 pixels are whole, wider than their pictures; a longer
+  // one is cut to a 214-pixel caption.
+  const board::Point s = board->scrollPosition();
+  const QImage shot = board->grab().toImage();
   QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(board->grab().toImage().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/board_long_titles.png")));
+  EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/board_long_titles.png")));
+  for (int n = 1; n <= 6; ++n) {
+    const ThumbnailItemWnd* minutes = board->Tile(tileOf(0, 3 + n));
+    SCOPED_TRACE(minutes->lowerCaption().text().toStdString());
+    EXPECT_FALSE(minutes->lowerCaption().elided());
+    EXPECT_GT(minutes->lowerCaption().rect().width(), minutes->PictureRect().width());
+    EXPECT_EQ(minutes->GetCaptionRect().w, minutes->lowerCaption().rect().width());
+    if (QRect(QPoint(), shot.size()).contains(minutes->lowerCaption().rect().translated(-s.x, -s.y))) {
+      EXPECT_GT(inkBesidePicture(shot, *minutes, QPoint(s.x, s.y)), 0);
+    }
+  }
+  // The scan's title: the date whole, at least.
+  const ThumbnailCaptionWnd& scan = board->Tile(tileOf(0, 11))->lowerCaption();
+  EXPECT_EQ(scan.rect().width(), ThumbnailCaptionWnd::kMaxTextWidth + 4);
+  EXPECT_TRUE(QFontMetrics(CaptionFonts(120).normal)
+                  .elidedText(scan.text(), Qt::ElideRight, ThumbnailCaptionWnd::kMaxTextWidth)
+                  .startsWith(QStringLiteral("2026年12月12日／午後")));
+  const ThumbnailItemWnd* longTile = board->Tile(tileOf(0, 10));
+  EXPECT_TRUE(longTile->lowerCaption().elided());
+  EXPECT_EQ(longTile->lowerCaption().rect().width(), ThumbnailCaptionWnd::kMaxTextWidth + 4);
 
   // The whole title over the cut caption, nothing over a caption that fits.
-  const board::Point s = board->scrollPosition();
   const QPoint over = longTile->lowerCaption().rect().center() - QPoint(s.x, s.y);
   QHelpEvent help(QEvent::ToolTip, over, board->viewport()->mapToGlobal(over));
   QCoreApplication::sendEvent(board->viewport(), &help);
   EXPECT_EQ(QToolTip::text(), QString::fromStdString(longTitle));
   QToolTip::hideText();
 
-  board->BeginTitleEdit(tileOf(0, 5), ThumbnailPaneWnd::kLowerCaption);
+  // A title renamed longer widens its tile; its neighbours step aside.
+  board->BeginTitleEdit(tileOf(0, 4), ThumbnailPaneWnd::kLowerCaption);
+  ASSERT_NE(board->openTitleEdit(), nullptr);
+  board->openTitleEdit()->setText(QStringLiteral("会議議事録_01 営業部定例 第十二回"));
+  QTest::keyClick(board->openTitleEdit(), Qt::Key_Return);
+  QCoreApplication::processEvents();  // the editor's end
+  QCoreApplication::processEvents();  // the room made after it
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_EQ(board->Tile(tileOf(0, 4))->lowerCaption().text(), QStringLiteral("会議議事録_01 営業部定例 第十二回"));
+  expectNoTileCoversAnother(*board);
+
+  board->BeginTitleEdit(tileOf(0, 12), ThumbnailPaneWnd::kLowerCaption);
   QLineEdit* editor = board->openTitleEdit();
   ASSERT_NE(editor, nullptr);
   const int narrow = editor->width();
@@ -220,7 +296,7 @@ TEST(BoardScreenshot, LongTitlesNewDocumentsInFreePlacesAndAWideTitleEditor) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   ItemInfo renamed;
-  ASSERT_EQ(document.Database().GetItemInfo(5, renamed), 0);
+  ASSERT_EQ(db.GetItemInfo(12, renamed), 0);
   EXPECT_EQ(renamed.Title, "見積書～");
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "/見積書～.docx")));
   view.reset();

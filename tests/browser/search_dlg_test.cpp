@@ -805,6 +805,8 @@ TEST_F(HitPrinting, HitsAreDuplicatedInTheirOwnFolderAndShownOnTheBoard) {
     EXPECT_TRUE(MenuAction(*menu, command)->isEnabled()) << command;
   dlg->hitPane()->OnTileCommand(tilecmd::kDuplicatePage, stack);
   ASSERT_EQ(dlg->hits().GetCount(), 3);
+  // The count shown beside the board counts the copies as hits.
+  EXPECT_EQ(dlg->hitCount(), 3);
   const DisplayEntry* page = dlg->hits().GetAt(2);
   EXPECT_EQ(page->kind, 0);
   EXPECT_EQ(page->flags, folderNo);
@@ -813,6 +815,7 @@ TEST_F(HitPrinting, HitsAreDuplicatedInTheirOwnFolderAndShownOnTheBoard) {
 
   dlg->hitPane()->OnTileCommand(tilecmd::kDuplicateAllPages, stack);
   ASSERT_EQ(dlg->hits().GetCount(), 4);
+  EXPECT_EQ(dlg->hitCount(), 4);
   const DisplayEntry* copiedStack = dlg->hits().GetAt(3);
   EXPECT_EQ(copiedStack->kind, 1);
   EXPECT_EQ(copiedStack->title, "scanのコピー");
@@ -828,11 +831,35 @@ TEST_F(HitPrinting, HitsAreDuplicatedInTheirOwnFolderAndShownOnTheBoard) {
   EXPECT_EQ(dlg->hits().GetAt(4)->title, "scanletterのコピー.doc");
   EXPECT_EQ(testsupport::readFile(folder + "scanletterのコピー.doc"), "letter");
   EXPECT_EQ(dlg->hitPane()->tileCount(), 5);
+  EXPECT_EQ(dlg->hitCount(), 5);
   EXPECT_TRUE(boxes.texts().empty());
   dlg->resize(640, 620);
   QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
   QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
   EXPECT_TRUE(dlg->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/hit_board_copies.png")));
+  // Titles wider than their pictures are shown whole, and the tiles, as wide
+  // as their titles, stand apart.
+  const ThumbnailPaneWnd& board = *dlg->hitPane();
+  const auto boxOf = [](const ThumbnailItemWnd& tile) {
+    const board::Size box = tile.GetCaptionRect();
+    return QRect(tile.anchor().x - box.w / 2, tile.anchor().y, box.w, box.h);
+  };
+  for (int a = 0; a < board.tileCount(); ++a) {
+    const ThumbnailItemWnd& tile = *board.Tile(a);
+    EXPECT_FALSE(tile.lowerCaption().elided()) << tile.lowerCaption().text().toStdString();
+    for (int b = a + 1; b < board.tileCount(); ++b) EXPECT_FALSE(boxOf(tile).intersects(boxOf(*board.Tile(b))));
+  }
+  const ThumbnailItemWnd& copiedLetter = *board.Tile(4);
+  EXPECT_GT(copiedLetter.lowerCaption().rect().width(), copiedLetter.PictureRect().width());
+
+  // Deleting a copy and a hit: count and tiles still agree.
+  boxes.script({platform::Answer::Ok});
+  dlg->hitPane()->SelectOnly(4);
+  dlg->hitPane()->Tile(letter)->SetSelected(true);
+  dlg->OnHitDelete(true);
+  EXPECT_EQ(dlg->hitPane()->tileCount(), 3);
+  EXPECT_EQ(dlg->hitCount(), 3);
 }
 
 // The hit board's delete asks as the folder's panes do and deletes each

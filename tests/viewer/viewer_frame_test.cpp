@@ -44,6 +44,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QDialog>
+#include <QScreen>
 #include <QScrollBar>
 #include <QDir>
 #include <QLineEdit>
@@ -55,6 +56,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -585,6 +587,53 @@ TEST_F(ViewerInWindowTest, SwitchingFacesHidesAndRestoresBarsMenusAndScrolling) 
   ItemInfo info;
   document.Database().GetItemInfo(4, info);
   EXPECT_EQ(info.LastAccessedDate, kToday);
+}
+
+// Back from the viewer the window shows the board's tiles again, not the
+// viewer's last page, and a click on the board draws it anew.
+TEST_F(ViewerInWindowTest, TheBoardIsDrawnAgainAfterTheViewer) {
+  ThumbnailPaneWnd* board = view->GetThumbnailPane();
+  const auto windowShot = [&] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // What the window holds on screen, not a fresh rendering of its widgets.
+    return frame->windowHandle()->screen()->grabWindow(frame->winId()).toImage();
+  };
+  // The outer frame line of every tile's picture in view, as the window shows it.
+  const auto framesShown = [&](const QImage& shot) {
+    int shown = 0, seen = 0;
+    const board::Point s = board->scrollPosition();
+    for (int i = 0; i < board->tileCount(); ++i) {
+      const QRect picture = board->Tile(i)->PictureRect().translated(-s.x, -s.y);
+      const QPoint edge(picture.left(), picture.center().y());
+      if (!board->viewport()->rect().contains(edge)) continue;
+      ++seen;
+      const QColor pixel = shot.pixelColor(board->viewport()->mapTo(frame.get(), edge) * shot.devicePixelRatio());
+      if (pixel == ThumbnailItemWnd::kNormalOuter || pixel == ThumbnailItemWnd::kSelectedFrame) ++shown;
+    }
+    return std::make_pair(shown, seen);
+  };
+  // The folder's tiles lie low on the board.
+  board->verticalScrollBar()->setValue(board->verticalScrollBar()->maximum());
+  const auto before = framesShown(windowShot());
+  ASSERT_GT(before.second, 0);
+  ASSERT_EQ(before.first, before.second);
+
+  ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+  viewer->container()->imageView()->OnCommand(vcmd::kFitWhole);
+  windowShot();
+  frame->RunCommand(cmd::kViewerBack);
+  ASSERT_FALSE(view->viewerShown());
+  EXPECT_TRUE(board->viewport()->updatesEnabled());
+  const QImage back = windowShot();
+  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
+  EXPECT_TRUE(back.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/board_after_viewer.png")));
+  const auto after = framesShown(back);
+  EXPECT_EQ(after.first, after.second) << "tiles drawn";
+
+  // A click on the free board deselects and repaints.
+  QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, QPoint(board->viewport()->width() - 3, 3));
+  const auto clicked = framesShown(windowShot());
+  EXPECT_EQ(clicked.first, clicked.second);
 }
 
 TEST_F(ViewerInWindowTest, TheListHandsOnItsSortAndGetsItsScrollPositionBack) {

@@ -15,15 +15,15 @@
 namespace recognition {
 namespace {
 
-// Loaded models no reader holds, by data folder and language.
+// Loaded models no reader holds, by data folder and language. The shelf
+// lives to the end of the process and is never destroyed: at exit the
+// models' memory goes with the process, and ending a model then, after
+// Tesseract's own statics may have gone, corrupted the heap.
 class ModelShelf {
  public:
   static ModelShelf& instance() {
-    static ModelShelf shelf;
-    return shelf;
-  }
-  ~ModelShelf() {
-    for (auto& [key, api] : idle_) api->End();
+    static ModelShelf* const shelf = new ModelShelf;
+    return *shelf;
   }
   std::unique_ptr<tesseract::TessBaseAPI> take(const std::string& folder, const std::string& language) {
     std::lock_guard lock(mutex_);

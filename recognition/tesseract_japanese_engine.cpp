@@ -13,6 +13,7 @@
 #include "recognition/lattice_path.h"
 #include "recognition/line_alignment.h"
 #include "recognition/number_reading.h"
+#include "recognition/sound_marks.h"
 
 namespace recognition {
 namespace {
@@ -314,6 +315,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
   mendNumbers(characters, direction, dark ? nullptr : &image);
+  if (!dark) mendSoundMarks(characters, image);
   for (std::size_t i = 0; i < results.size(); ++i) reading.symbols[i].result = characters[i].result;
   fieldLines_.push_back(std::move(reading));
   currentLine_ = static_cast<int>(fieldLines_.size()) - 1;

@@ -56,15 +56,28 @@ cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 # Further Japanese font families for the evaluation harnesses (bench/*_eval)
 # only: unpacked into the build folder, never installed, because a second CJK
 # font known to fontconfig changes the glyphs Qt picks in the program's tests.
-EVAL_FONT_PACKAGES=(fonts-ipafont-mincho fonts-ipaexfont-gothic fonts-takao-gothic fonts-vlgothic)
+EVAL_FONT_PACKAGES=(fonts-ipafont-mincho fonts-ipaexfont-gothic fonts-takao-gothic fonts-vlgothic
+  fonts-sawarabi-mincho fonts-morisawa-bizud-mincho fonts-morisawa-bizud-gothic fonts-horai-umefont)
 fonts_dir="$BUILD_DIR/eval-fonts"
-if [ ! -f "$fonts_dir/unpacked" ]; then
+# Each package leaves a mark when unpacked, so a longer list unpacks only
+# the packages still missing.
+if [ -f "$fonts_dir/unpacked" ]; then
+  # One mark for the first four, left by an earlier setup.sh.
+  for p in "${EVAL_FONT_PACKAGES[@]:0:4}"; do touch "$fonts_dir/unpacked-$p"; done
+  rm -f "$fonts_dir/unpacked"
+fi
+wanted=()
+for p in "${EVAL_FONT_PACKAGES[@]}"; do
+  [ -f "$fonts_dir/unpacked-$p" ] || wanted+=("$p")
+done
+if [ ${#wanted[@]} -gt 0 ]; then
   mkdir -p "$fonts_dir/debs"
-  if (cd "$fonts_dir/debs" && apt-get download -q "${EVAL_FONT_PACKAGES[@]}" >/dev/null 2>&1); then
+  if (cd "$fonts_dir/debs" && apt-get download -q "${wanted[@]}" >/dev/null 2>&1); then
     for deb in "$fonts_dir"/debs/*.deb; do dpkg-deb -x "$deb" "$fonts_dir"; done
+    for p in "${wanted[@]}"; do touch "$fonts_dir/unpacked-$p"; done
     rm -rf "$fonts_dir/debs"
-    touch "$fonts_dir/unpacked"
   else
+    rm -rf "$fonts_dir/debs"
     echo "setup.sh: the evaluation fonts could not be fetched; the evaluations leave out their pages" >&2
   fi
 fi

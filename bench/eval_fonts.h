@@ -28,6 +28,10 @@ inline const std::vector<EvalFont>& evalFonts() {
       {QStringLiteral("eval IPAex Gothic"), "ipaexg.ttf"},
       {QStringLiteral("eval Takao Gothic"), "TakaoGothic.ttf"},
       {QStringLiteral("eval VL Gothic"), "VL-Gothic-Regular.ttf"},
+      {QStringLiteral("eval Sawarabi Mincho"), "sawarabi-mincho-medium.ttf"},
+      {QStringLiteral("eval BIZ UDMincho"), "BIZUDMincho-Regular.ttf"},
+      {QStringLiteral("eval BIZ UDGothic"), "BIZUDGothic-Regular.ttf"},
+      {QStringLiteral("eval Ume Mincho"), "ume-tmo3.ttf"},
   };
   return fonts;
 }

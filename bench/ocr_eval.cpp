@@ -11,9 +11,13 @@
 // figure).  Vertical and mixed pages are analysed with their writing
 // direction given (mixed: vertical with the per-field pass) and read by
 // Tesseract with jpn_vert. Then forms (labels beside their values, two pairs
-// a row, a ruled summary table with one-digit quantities), English in two
+// a row, a ruled summary table with one-digit quantities), invoices (a ruled
+// table of amounts in digit groups, the total with a yen sign and a closing
+// dash) in the default face and in each further font family, English in two
 // columns and a sans serif letter, and horizontal and vertical Japanese in
-// each further font family of eval_fonts.h.
+// each further font family of eval_fonts.h. The invoices count their wrong
+// digits apart: the edit distance of the digits alone, a wrong amount being
+// worse than any other error.
 // For each kind it reports the character error rate (NFKC, whitespace
 // removed, reading order; Levenshtein distance over the truth's length) of
 //   ours   GetRecg's text (cells, lattice, blanks, English fields through the
@@ -320,9 +324,59 @@ std::vector<PageKind> fontKinds(const std::vector<QString>& families) {
   return out;
 }
 
+// An invoice as offices print them: a ruled table of items, quantities,
+// unit prices and amounts with digit groups, and the total with the yen sign
+// before it and a dash after it; in the default face and in each further
+// family (Mincho faces set their digits unlike Gothic ones).
+QString groupedNumber(long value) {
+  QString digits = QString::number(value), out;
+  for (int i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += QLatin1Char(',');
+    out += digits[i];
+  }
+  return out;
+}
+
+std::vector<PageKind> invoiceKinds(const std::vector<QString>& families) {
+  std::vector<QString> faces = {testpages::kCjkFamily};
+  faces.insert(faces.end(), families.begin(), families.end());
+  std::vector<PageKind> out;
+  for (const QString& family : faces) {
+    const std::string name =
+        "invoice " + (family.startsWith(QStringLiteral("eval ")) ? family.mid(5) : QStringLiteral("default")).toStdString();
+    out.push_back({name, false, 300, [family](PageBuilder& b, int mm, int v) {
+                     const int cell = static_cast<int>(10.5 * 300 / 72);
+                     auto put = [&](int x, int y, const QString& text) {
+                       b.addShapedLine({x, y + cell * 88 / 100}, text, 10.5, false, family);
+                     };
+                     const int left = 10 * mm, top = 8 * mm, rowH = 10 * mm, rows = 5;
+                     const int edges[] = {0, 45 * mm, 65 * mm, 100 * mm, 150 * mm};
+                     for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, edges[4] + 2, 2), true);
+                     for (const int x : edges) b.addRule(QRect(left + x, top, 2, rows * rowH + 2), false);
+                     const QString header[] = {QStringLiteral("品名"), QStringLiteral("数量"), QStringLiteral("単価"),
+                                               QStringLiteral("金額")};
+                     for (int c = 0; c < 4; ++c) put(left + edges[c] + 3 * mm, top + 3 * mm, header[c]);
+                     static const long kPrices[] = {5300, 170800, 33900, 1693890, 48300, 2375, 863000, 13390};
+                     static const int kQuantities[] = {3, 12, 8, 1, 25, 4, 9, 6};
+                     long total = 0;
+                     for (int r = 1; r < rows; ++r) {
+                       const int k = (r - 1 + 3 * v) % 8;
+                       const long amount = kPrices[k] * kQuantities[k];
+                       total += amount;
+                       const QString cells[] = {kItems[(r + v) % 5], QString::number(kQuantities[k]),
+                                                groupedNumber(kPrices[k]), groupedNumber(amount)};
+                       for (int c = 0; c < 4; ++c) put(left + edges[c] + 3 * mm, top + r * rowH + 3 * mm, cells[c]);
+                     }
+                     put(left + 3 * mm, top + rows * rowH + 6 * mm,
+                         QStringLiteral("合計金額 ¥") + groupedNumber(total) + QStringLiteral("－"));
+                   }});
+  }
+  return out;
+}
+
 std::vector<PageKind> kinds(const std::vector<QString>& fontFamilies) {
   std::vector<PageKind> all = baseKinds();
-  for (auto more : {formKinds(), englishKinds(), fontKinds(fontFamilies)})
+  for (auto more : {formKinds(), invoiceKinds(fontFamilies), englishKinds(), fontKinds(fontFamilies)})
     all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   return all;
 }
@@ -367,6 +421,15 @@ int bagDistance(std::u32string a, std::u32string b) {
 int editDistance(const std::u32string& a, const std::u32string& b) {
   return recogtest::characterErrors(QString::fromStdU32String(a).toStdString(), QString::fromStdU32String(b).toStdString())
       .errors;
+}
+
+// The digits of a text, in order: a number read wrong shows as their edit
+// distance, apart from every other character.
+std::u32string digitsOf(const std::u32string& text) {
+  std::u32string out;
+  for (const char32_t c : text)
+    if (c >= U'0' && c <= U'9') out.push_back(c);
+  return out;
 }
 
 QString truthText(const RenderedPage& page) {
@@ -520,6 +583,7 @@ Result run(RenderedPage& page, bool english, Writing writing, Readers& readers) 
 struct Tally {
   int pages = 0;
   long truth = 0, ours = 0, line = 0, tess = 0;
+  long digits = 0, oursDigits = 0, tessDigits = 0;  // digits of the truth, and wrong ones (edit distance)
   long oursBag = 0, lineBag = 0, tessBag = 0;
   double oursCpu = 0, lineCpu = 0, tessCpu = 0;
   std::vector<double> oursPages;  // CPU seconds of each page
@@ -527,6 +591,9 @@ struct Tally {
     oursPages.insert(oursPages.end(), t.oursPages.begin(), t.oursPages.end());
     pages += t.pages;
     truth += t.truth;
+    digits += t.digits;
+    oursDigits += t.oursDigits;
+    tessDigits += t.tessDigits;
     ours += t.ours;
     line += t.line;
     tess += t.tess;
@@ -545,6 +612,8 @@ void printRow(const std::string& name, const Tally& t) {
   std::printf("%-24s %3d %6ld | %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f %5.2f\n", name.c_str(), t.pages,
               t.truth, pct(t.ours), pct(t.line), pct(t.tess), pct(t.oursBag), pct(t.lineBag), pct(t.tessBag),
               t.oursCpu / n, t.lineCpu / n, t.tessCpu / n, t.tessCpu > 0 ? t.oursCpu / t.tessCpu : 0.0);
+  if (t.digits > 0 && name.rfind("invoice", 0) == 0)
+    std::printf("%-24s     %6ld digits, wrong: ours %ld tess %ld\n", "", t.digits, t.oursDigits, t.tessDigits);
 }
 
 
@@ -971,7 +1040,7 @@ int main(int argc, char** argv) {
                 evalFonts().size());
   std::printf("%-24s %3s %6s | %-20s | %-20s | %s\n", "kind", "n", "chars", "CER % ours line tess",
               "order-free ours l t", "CPU s/page ours line tess ours/tess");
-  Tally total, horizontal, vertical, mixed;
+  Tally total, horizontal, vertical, mixed, invoices;
   for (const PageKind& kind : kinds(fontFamilies)) {
     if (!others) break;
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
@@ -989,6 +1058,9 @@ int main(int argc, char** argv) {
       t.ours += editDistance(truth, normalized(r.ours));
       t.line += editDistance(truth, normalized(r.line));
       t.tess += editDistance(truth, normalized(r.tess));
+      t.digits += static_cast<long>(digitsOf(truth).size());
+      t.oursDigits += editDistance(digitsOf(truth), digitsOf(normalized(r.ours)));
+      t.tessDigits += editDistance(digitsOf(truth), digitsOf(normalized(r.tess)));
       t.oursBag += bagDistance(truth, normalized(r.ours));
       t.lineBag += bagDistance(truth, normalized(r.line));
       t.tessBag += bagDistance(truth, normalized(r.tess));
@@ -1003,8 +1075,10 @@ int main(int argc, char** argv) {
     }
     printRow(kind.name, t);
     total.add(t);
+    if (kind.name.rfind("invoice", 0) == 0) invoices.add(t);
     (kind.writing == Writing::Vertical ? vertical : kind.writing == Writing::Mixed ? mixed : horizontal).add(t);
   }
+  printRow("invoice all faces", invoices);
   printRow("all horizontal", horizontal);
   printRow("all vertical", vertical);
   printRow("all mixed", mixed);

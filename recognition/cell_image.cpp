@@ -72,4 +72,37 @@ CharRect inkBounds(const EngineImage& image, const CharRect& rect) {
                   static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom)};
 }
 
+TurnedPiece turnedPiece(const EngineImage& image, const CharRect& rect, int margin) {
+  TurnedPiece out;
+  const CharRect r = clipToImage(image, rect);
+  if (r.empty()) return out;
+  const int width = r.width() + 2 * margin, height = r.height() + 2 * margin;
+  out.image.bytesPerRow = static_cast<std::uint16_t>((width + 15) / 16 * 2);
+  out.image.height = static_cast<std::uint16_t>(height);
+  out.image.dpi = image.dpi;
+  out.bits.assign(static_cast<std::size_t>(out.image.bytesPerRow) * height, 0);
+  for (int y = r.top; y <= r.bottom; ++y)
+    for (int x = r.left; x <= r.right; ++x)
+      if (!inkAt(image, x, y)) {
+        const int cx = x - r.left + margin, cy = y - r.top + margin;
+        out.bits[static_cast<std::size_t>(cy) * out.image.bytesPerRow + (cx >> 3)] |=
+            static_cast<std::uint8_t>(0x80 >> (cx & 7));
+      }
+  out.image.bits = out.bits.data();
+  out.rect = CharRect{static_cast<std::int16_t>(margin), static_cast<std::int16_t>(margin),
+                      static_cast<std::int16_t>(margin + r.width() - 1), static_cast<std::int16_t>(margin + r.height() - 1)};
+  out.dx = r.left - margin;
+  out.dy = r.top - margin;
+  return out;
+}
+
+long inkPixels(const EngineImage& image, const CharRect& rect) {
+  const CharRect r = clipToImage(image, rect);
+  long count = 0;
+  if (r.empty()) return count;
+  for (int y = r.top; y <= r.bottom; ++y)
+    for (int x = r.left; x <= r.right; ++x) count += inkAt(image, x, y) ? 1 : 0;
+  return count;
+}
+
 }  // namespace recognition

@@ -5,11 +5,14 @@
 //   greyCrop           a piece as an 8-bit grey Pix (ink 0) with a white border,
 //                      enlarged when it is small, as Tesseract reads best
 //   inkBounds          the bounding box of the ink inside a rectangle
+//   inkPixels          the number of ink pixels inside a rectangle
+//   turnedPiece        a piece with ink and paper swapped (light type on dark)
 //
 // Grey rather than 1-bit on purpose: Tesseract takes a 1-bit image's set
 // bits as paper, the opposite of our images, and scales grey images better.
 
 #include <memory>
+#include <vector>
 
 #include "recognition/cut_lattice.h"
 #include "recognition/recognition_engine.h"
@@ -42,6 +45,19 @@ inline constexpr int kLineCrossPixels = 36;
 
 // The ink's bounding box inside `rect` (clipped); empty when there is no ink.
 CharRect inkBounds(const EngineImage& image, const CharRect& rect);
+// The ink pixels inside `rect` (clipped).
+long inkPixels(const EngineImage& image, const CharRect& rect);
+
+// A copy of `rect` (clipped) with `margin` pixels of paper around it and
+// ink and paper swapped inside it; `rect` is where the piece lies in the
+// copy, a point of the copy plus (dx, dy) is the point of the image.
+struct TurnedPiece {
+  std::vector<std::uint8_t> bits;
+  EngineImage image;
+  CharRect rect;
+  int dx = 0, dy = 0;
+};
+TurnedPiece turnedPiece(const EngineImage& image, const CharRect& rect, int margin);
 
 inline bool inkAt(const EngineImage& image, int x, int y) {
   return (image.bits[static_cast<std::size_t>(y) * image.bytesPerRow + (x >> 3)] >> (7 - (x & 7))) & 1;

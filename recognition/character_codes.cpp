@@ -5,8 +5,10 @@
 namespace recognition {
 namespace {
 
-// U+0021..U+007E → U+FF01..U+FF5E, space → U+3000.
+// U+0021..U+007E → U+FF01..U+FF5E, space → U+3000, ¥ → ￥ (code page 932
+// has the yen sign only as the backslash's byte).
 std::string widened(std::string_view utf8) {
+  if (utf8 == "\u00A5") return "\uFFE5";
   if (utf8.size() != 1) return std::string(utf8);
   const unsigned char c = static_cast<unsigned char>(utf8[0]);
   char32_t wide = 0;

@@ -12,6 +12,8 @@
 #include "recognition/character_codes.h"
 #include "recognition/lattice_path.h"
 #include "recognition/line_alignment.h"
+#include "recognition/number_reading.h"
+#include "recognition/sound_marks.h"
 
 namespace recognition {
 namespace {
@@ -199,6 +201,20 @@ void preferDigitsAmongDigits(std::vector<CellResult>& line) {
 
 namespace {
 
+// Whether preferDigitsAmongDigits could change the line, were the
+// alternatives there: a stroke beside a digit, or alone.
+template <typename Symbols>
+bool strokeBesideDigit(const Symbols& symbols) {
+  const std::size_t n = symbols.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!strokeLike(symbols[i].result.best())) continue;
+    if (n == 1 || (i > 0 && digitCode(symbols[i - 1].result.best())) ||
+        (i + 1 < n && digitCode(symbols[i + 1].result.best())))
+      return true;
+  }
+  return false;
+}
+
 // A caller's rectangle (left, top, right, bottom as 32-bit values, in any
 // corner order) as an ordered page rectangle, each value held to 16 bits.
 CharRect callerRect(const std::int32_t rect[4]) {
@@ -278,22 +294,59 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
       return kEngineDone;
     }
   LineReading reading{image.bits, rect, direction, {}};
+  // Light type on a dark band (a heading in a bar) is read from a copy of
+  // the band with ink and paper swapped: the model reads dark on light, and
+  // the characters are then runs of ink apart.
+  const bool dark = 2 * inkPixels(image, rect) > static_cast<long>(rect.width()) * rect.height();
+  const TurnedPiece turned = dark ? turnedPiece(image, rect, kLineBorder) : TurnedPiece{};
+  const EngineImage& source = dark ? turned.image : image;
+  const CharRect readRect = dark ? turned.rect : rect;
+  reading.symbols = readLineWithOpinions(source, readRect, direction);
+  if (dark)
+    for (LineSymbol& s : reading.symbols) {
+      s.rect.left = static_cast<std::int16_t>(s.rect.left + turned.dx);
+      s.rect.right = static_cast<std::int16_t>(s.rect.right + turned.dx);
+      s.rect.top = static_cast<std::int16_t>(s.rect.top + turned.dy);
+      s.rect.bottom = static_cast<std::int16_t>(s.rect.bottom + turned.dy);
+    }
+  std::vector<CellResult> results;
+  for (const LineSymbol& symbol : reading.symbols) results.push_back(symbol.result);
+  preferDigitsAmongDigits(results);
+  std::vector<RecognizedChar> characters;
+  for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
+  mendNumbers(characters, direction, dark ? nullptr : &image);
+  if (!dark) mendSoundMarks(characters, image);
+  for (std::size_t i = 0; i < results.size(); ++i) reading.symbols[i].result = characters[i].result;
+  fieldLines_.push_back(std::move(reading));
+  currentLine_ = static_cast<int>(fieldLines_.size()) - 1;
+  return kEngineDone;
+}
+
+std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineWithOpinions(
+    const EngineImage& image, const CharRect& rect, LineDirection direction) {
   const int cross = acrossLine(rect, direction).length();
   const std::vector<InkSegment> segments = inkSegments(image, rect, direction);
   const int scale = enlargementFor(cross, kLineCrossPixels);
-  reading.symbols = readLineOnce(image, rect, direction, segments, scale, 1.0);
+  // The model's alternatives cost further decodings of the line: they are
+  // asked for when a kind mask will choose among them, or when the best
+  // reading shows a symbol that the digit check may replace by one of them.
+  const bool alternatives = kindMask_ != 0;
+  std::vector<LineSymbol> symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives);
+  if (!alternatives && strokeBesideDigit(symbols))
+    symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true);
   // Unsure symbols get a second opinion from the line reduced: the model
   // misreads some rare kanji at one size and not at another. Only a stretch
   // of the line around each unsure symbol is read again, enough for the
   // model's context; reading the whole line again cost more than the first
   // reading.
-  for (const CharRect& window : secondOpinionWindows(reading.symbols, rect, direction, segments)) {
+  for (const CharRect& window : secondOpinionWindows(symbols, rect, direction, segments)) {
     std::vector<InkSegment> inside;
     for (const InkSegment& seg : segments)
       if (overlap(alongLine(seg.rect, direction), alongLine(window, direction)) > 0) inside.push_back(seg);
     for (double reduction : kSecondOpinionScales) {
-    for (const LineSymbol& other : readLineOnce(image, window, direction, inside, scale, reduction)) {
-      for (LineSymbol& mine : reading.symbols) {
+    for (const LineSymbol& other :
+         readLineOnce(image, window, direction, inside, scale, reduction, alternatives || kindMask_ != 0)) {
+      for (LineSymbol& mine : symbols) {
         if (!(mine.rect == other.rect) || mine.result.distance <= kSecondOpinionDistance ||
             other.result.distance >= mine.result.distance)
           continue;
@@ -304,18 +357,12 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
     }
     }
   }
-  std::vector<CellResult> results;
-  for (const LineSymbol& symbol : reading.symbols) results.push_back(symbol.result);
-  preferDigitsAmongDigits(results);
-  for (std::size_t i = 0; i < results.size(); ++i) reading.symbols[i].result = results[i];
-  fieldLines_.push_back(std::move(reading));
-  currentLine_ = static_cast<int>(fieldLines_.size()) - 1;
-  return kEngineDone;
+  return symbols;
 }
 
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(
     const EngineImage& image, const CharRect& rect, LineDirection direction,
-    const std::vector<InkSegment>& segments, int scale, double reduction) {
+    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives) {
   std::vector<LineSymbol> out;
   GreyPiece piece = greyCrop(image, rect, kLineBorder, scale);
   if (!piece.pix) return out;
@@ -330,7 +377,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   const auto symbols = reader.read(piece.pix.get(),
                                    direction == LineDirection::Horizontal ? Segmentation::SingleLine
                                                                           : Segmentation::VerticalLine,
-                                   static_cast<int>(image.dpi * factor));
+                                   static_cast<int>(image.dpi * factor), alternatives);
   auto toPage = [&](int v, int origin) {
     return static_cast<std::int16_t>(origin + static_cast<int>(v / factor) - piece.border);
   };
@@ -406,14 +453,15 @@ std::optional<CellResult> TesseractJapaneseEngine::fromLine(const LineReading& l
 }
 
 CellResult TesseractJapaneseEngine::readAlone(const EngineImage& image, const CharRect& cell,
-                                              LineDirection direction) {
+                                              LineDirection direction, bool alternatives) {
   const CharRect rect = clipToImage(image, cell);
   if (rect.empty()) return unread();
   const int size = std::max(rect.width(), rect.height());
   const int border = std::max(4, size / 4);
   const GreyPiece piece = greyCrop(image, rect, border, enlargementFor(size, kCellPixels));
   if (!piece.pix) return unread();
-  const auto symbols = horizontal_.read(piece.pix.get(), Segmentation::SingleChar, image.dpi * piece.scale);
+  const auto symbols =
+      horizontal_.read(piece.pix.get(), Segmentation::SingleChar, image.dpi * piece.scale, alternatives);
   if (symbols.empty()) return unread();
   CellResult r = resultFromSymbol(symbols.front());
   if (r.count == 0) return r;
@@ -471,7 +519,7 @@ std::int16_t TesseractJapaneseEngine::readCell(const EngineImage& image, const C
       return kEngineDone;
     }
   }
-  result = readAlone(image, cell, currentDirection_);
+  result = readAlone(image, cell, currentDirection_, kindMask_ != 0);
   applyKindMask(result);
   return kEngineDone;
 }
@@ -599,7 +647,7 @@ std::int16_t TesseractJapaneseEngine::candidates(const std::uint8_t* bits, std::
   const CharRect r = callerRect(rect);
   CellResult result;
   if (auto fromUser = fromPatterns(image, r)) result = *fromUser;
-  else result = readAlone(image, r, LineDirection::Horizontal);
+  else result = readAlone(image, r, LineDirection::Horizontal, true);
   const int n = std::min<int>(result.count, capacity);
   std::copy_n(result.candidates, n, out);
   return static_cast<std::int16_t>(n);

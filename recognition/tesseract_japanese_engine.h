@@ -11,9 +11,13 @@
 // so in line-context mode beginLine reads the line once, horizontally with
 // jpn as one line, vertically with jpn_vert as one block of vertical text,
 // and keeps the symbols. Tesseract's boxes for them are rough, so the
-// symbols are placed on the line's ink (line_alignment.h). A line with an
-// unsure symbol is read again reduced to 60 % and 80 %, and an unsure symbol
-// takes a surer reading of the same ink from those. A cell is then answered from the line:
+// symbols are placed on the line's ink (line_alignment.h). The stretch of a
+// line around an unsure symbol is read again reduced to 60 %, and an unsure
+// symbol takes a surer reading of the same ink from it. Light type on a
+// dark band is read from a copy with ink and paper swapped. The model's
+// alternative choices are decoded only where something chooses among them
+// (a kind mask, a stroke beside digits); the numbers of the line are then
+// mended (number_reading.h). A cell is then answered from the line:
 // - one symbol fills the cell (their extents along the line overlap by at
 //   least 75 % of the longer one): that symbol's reading;
 // - the cell holds a part of a symbol, or spans several: an unsure answer
@@ -105,10 +109,15 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   };
 
  private:
+  // A line read once, and its unsure symbols again from the line reduced.
+  std::vector<LineSymbol> readLineWithOpinions(const EngineImage& image, const CharRect& rect,
+                                               LineDirection direction);
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,
                                        LineDirection direction, const std::vector<InkSegment>& segments,
-                                       int scale, double reduction);
-  CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction);
+                                       int scale, double reduction, bool alternatives);
+  // `alternatives`: the model's further choices too (for a kind mask or a
+  // caller that lists candidates).
+  CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives);
   std::optional<CellResult> fromPatterns(const EngineImage& image, const CharRect& cell) const;
   std::optional<CellResult> fromLine(const LineReading& line, const CharRect& cell) const;
   const LineReading* lineFor(const LatticeLine& line) const;

@@ -8,8 +8,44 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace recognition {
+namespace {
+
+// Loaded models no reader holds, by data folder and language. The shelf
+// lives to the end of the process and is never destroyed: at exit the
+// models' memory goes with the process, and ending a model then, after
+// Tesseract's own statics may have gone, corrupted the heap.
+class ModelShelf {
+ public:
+  static ModelShelf& instance() {
+    static ModelShelf* const shelf = new ModelShelf;
+    return *shelf;
+  }
+  std::unique_ptr<tesseract::TessBaseAPI> take(const std::string& folder, const std::string& language) {
+    std::lock_guard lock(mutex_);
+    const auto it = idle_.find({folder, language});
+    if (it == idle_.end()) return nullptr;
+    auto api = std::move(it->second);
+    idle_.erase(it);
+    return api;
+  }
+  void put(const std::string& folder, const std::string& language, std::unique_ptr<tesseract::TessBaseAPI> api) {
+    std::lock_guard lock(mutex_);
+    auto& slot = idle_[{folder, language}];
+    if (slot) api->End();  // one on the shelf is enough
+    else slot = std::move(api);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::unique_ptr<tesseract::TessBaseAPI>> idle_;
+};
+
+}  // namespace
 
 TesseractReader::TesseractReader() = default;
 TesseractReader::~TesseractReader() { close(); }
@@ -32,6 +68,11 @@ bool TesseractReader::load() {
   // read when the process starts, too early for a library to set it; no
   // active parallel levels has the same effect from now on.
   omp_set_max_active_levels(0);
+  if (auto shelved = ModelShelf::instance().take(dataFolder_, language_)) {
+    api_ = std::move(shelved);
+    choiceMode_ = -1;
+    return true;
+  }
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   // Tesseract reports missing data on stderr; keep its debug chatter out of
   // the host's streams otherwise.
@@ -41,7 +82,10 @@ bool TesseractReader::load() {
     loadFailed_ = true;
     return false;
   }
-  api->SetVariable("lstm_choice_mode", "2");
+  // Our pieces are dark on light, and a light-on-dark one is turned by the
+  // caller: Tesseract's inverted second reading of every line it is not
+  // sure of would only double the network's work there.
+  api->SetVariable("tessedit_do_invert", "0");
   // Each further round of choices decodes the line again (five by default,
   // more than the network's own reading costs); two rounds give the
   // alternatives that matter.
@@ -51,16 +95,21 @@ bool TesseractReader::load() {
 }
 
 void TesseractReader::close() {
-  if (api_) api_->End();
+  if (api_) ModelShelf::instance().put(dataFolder_, language_, std::move(api_));
   api_.reset();
+  choiceMode_ = -1;
   dataFolder_.clear();
   language_.clear();
   loadFailed_ = false;
 }
 
-std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, int dpi) {
+std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, int dpi, bool alternatives) {
   std::vector<SymbolReading> symbols;
   if (!image || !load()) return symbols;
+  if (const int wanted = alternatives ? 2 : 0; wanted != choiceMode_) {
+    api_->SetVariable("lstm_choice_mode", alternatives ? "2" : "0");
+    choiceMode_ = wanted;
+  }
   // A vertical line is turned a quarter to the left (its top to the left
   // edge) and read as one horizontal line by the vertical model, which is
   // what Tesseract does with each vertical line it finds itself.  Left to
@@ -110,12 +159,14 @@ std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, 
     s.startsWord = it->IsAtBeginningOf(tesseract::RIL_WORD);
     s.startsLine = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
     s.choices.emplace_back(text.get());
-    tesseract::ChoiceIterator choice(*it);
-    do {
-      const char* alt = choice.GetUTF8Text();
-      if (alt && *alt && std::find(s.choices.begin(), s.choices.end(), alt) == s.choices.end())
-        s.choices.emplace_back(alt);
-    } while (choice.Next());
+    if (alternatives) {
+      tesseract::ChoiceIterator choice(*it);
+      do {
+        const char* alt = choice.GetUTF8Text();
+        if (alt && *alt && std::find(s.choices.begin(), s.choices.end(), alt) == s.choices.end())
+          s.choices.emplace_back(alt);
+      } while (choice.Next());
+    }
     symbols.push_back(std::move(s));
   } while (it->Next(kLevel));
   return symbols;

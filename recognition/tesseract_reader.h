@@ -5,14 +5,23 @@
 //                              load) is loaded by the first reading, so a
 //                              program that never reads with it never pays
 //                              for it
-//   TesseractReader::read      read a grey image in a page-segmentation mode
+//   TesseractReader::read      read a grey image in a page-segmentation mode,
+//                              with or without the alternative choices
 //   SymbolReading              one symbol: its box, confidence, choices in order
 //   findLanguageData           the folder that holds a language's model
 //
 // Tesseract's LSTM models give a usable confidence only for the best choice;
 // the later choices come back with confidences near 0 and only their order
-// means something, and only when lstm_choice_mode is 2. An empty result must
-// not be asked for choices: building a choice iterator on it aborts.
+// means something, and only when lstm_choice_mode is 2. Those choices cost
+// further decodings of the line (about a quarter of the network's own
+// pass), so a reading asks for them only when its caller looks at them. An
+// empty result must not be asked for choices: building a choice iterator on
+// it aborts.
+//
+// A loaded model outlives its reader: closing hands it to a process-wide
+// shelf (one per data folder and language) that the next reader of the same
+// model takes it from, so a second OCR run in a process does not load the
+// models again.
 
 #include <memory>
 #include <string>
@@ -51,8 +60,11 @@ class TesseractReader {
   void close();
   bool isOpen() const { return !language_.empty(); }
 
-  // Symbols in reading order. `image` is 8-bit grey (0 ink, 255 paper).
-  std::vector<SymbolReading> read(Pix* image, Segmentation mode, int dpi);
+  // Symbols in reading order. `image` is 8-bit grey (0 ink, 255 paper), dark
+  // text on light paper: Tesseract's own second reading of each unsure line
+  // inverted is off (the caller inverts a light-on-dark piece itself).
+  // Without `alternatives` each symbol has its best choice only.
+  std::vector<SymbolReading> read(Pix* image, Segmentation mode, int dpi, bool alternatives = false);
 
  private:
   bool load();
@@ -60,6 +72,7 @@ class TesseractReader {
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string dataFolder_, language_;
   bool loadFailed_ = false;
+  int choiceMode_ = -1;  // lstm_choice_mode as last set on api_
 };
 
 // The folder holding `language`.traineddata: `preferred` (when not empty),

@@ -147,6 +147,29 @@ testsupport::LineImage ringWithBar(int size, int margin) {
   return img;
 }
 
+TEST_F(LoadedEngine, AnAmountKeepsItsYenSignDigitGroupsAndClosingDash) {
+  for (const FixtureFont font : {FixtureFont::Sans, FixtureFont::Serif}) {
+    const auto line = testsupport::renderTextLine("合計金額 ¥8,431,643－", font, 11, 300, false);
+    const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+    EXPECT_NE(text.find("￥８，４３１，６４３－"), std::string::npos) << text;
+  }
+}
+
+TEST_F(LoadedEngine, LightTypeOnADarkBandIsRead) {
+  testsupport::LineImage line = testsupport::renderTextLine("文書の管理と画像の解析", FixtureFont::Sans, 12, 300, false);
+  // The band: every pixel from 6 pixels around the ink turned.
+  const int left = line.lineLeft - 6, right = line.lineRight + 6, top = line.lineTop - 6, bottom = line.lineBottom + 6;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      line.bits[static_cast<std::size_t>(y) * line.bytesPerRow + x / 8] ^= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  line.lineLeft = left;
+  line.lineRight = right;
+  line.lineTop = top;
+  line.lineBottom = bottom;
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_LE(recogtest::characterErrors("文書の管理と画像の解析", text).errors, 1) << text;
+}
+
 TEST_F(LoadedEngine, ARegisteredPatternIsReadAndDeletingItRestoresTheModelsAnswer) {
   constexpr std::uint16_t kPostalMark = 0x81A7;  // 〒
   const auto taught = ringWithBar(40, 10);

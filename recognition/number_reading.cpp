@@ -1,0 +1,155 @@
+#include "recognition/number_reading.h"
+
+#include <algorithm>
+
+#include "recognition/cell_image.h"
+#include "recognition/character_codes.h"
+
+namespace recognition {
+namespace {
+
+constexpr std::uint16_t kFullComma = 0x8143;  // ，
+constexpr std::uint16_t kFullYen = 0x818F;    // ￥
+constexpr std::uint16_t kFullDash = 0x817C;   // －
+
+bool isDigit(std::uint16_t code) { return (kindOfCode(code) & kKindDigit) != 0; }
+
+bool isCommaLike(std::uint16_t code) { return code == kFullComma || code == 0x8141 || code == ','; }  // ， 、 ,
+bool isPeriodLike(std::uint16_t code) { return code == 0x8144 || code == 0x8142 || code == '.'; }   // ． 。 .
+bool isYenLike(std::uint16_t code) { return code == kFullYen || code == 0x815F || code == '\\'; }  // ￥ ＼ \ (0x5C)
+bool isFlatStroke(std::uint16_t code) {
+  return code == 0x88EA || code == 0x815B || code == 0x815C || code == 0x815D;  // 一 ー ― ‐
+}
+
+// The reading's best becomes `code`; the former best stays as an alternative.
+void putFirst(CellResult& r, std::uint16_t code) {
+  if (r.best() == code) return;
+  CellResult out = r;
+  out.count = 0;
+  std::fill(std::begin(out.candidates), std::end(out.candidates), 0);
+  out.candidates[out.count++] = code;
+  for (int i = 0; i < r.count && out.count < CellResult::kMaxCandidates; ++i)
+    if (r.candidates[i] != code) out.candidates[out.count++] = r.candidates[i];
+  r = out;
+}
+
+// Whether the ink of the separator at `sep` reaches below the foot of the
+// digits of its number (a comma's tail; a period sits on the foot).
+bool reachesBelowDigits(const std::vector<RecognizedChar>& line, std::size_t from, std::size_t to, std::size_t sep) {
+  std::vector<int> feet, heights;
+  for (std::size_t k = from; k < to; ++k)
+    if (isDigit(line[k].result.best())) {
+      feet.push_back(line[k].rect.bottom);
+      heights.push_back(line[k].rect.height());
+    }
+  if (feet.empty()) return false;
+  std::nth_element(feet.begin(), feet.begin() + static_cast<long>(feet.size() / 2), feet.end());
+  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+  const int foot = feet[feet.size() / 2];
+  const int height = heights[heights.size() / 2];
+  return line[sep].rect.bottom > foot + std::max(1, height / 12);
+}
+
+// The share of the rows of `box` between `top` and `bottom` (shares of its
+// height) that have ink between `left` and `right` (shares of its width).
+double rowsWithInk(const EngineImage& image, const CharRect& box, double left, double right, double top,
+                   double bottom) {
+  const int x0 = box.left + static_cast<int>(left * box.width()), x1 = box.left + static_cast<int>(right * box.width());
+  const int y0 = box.top + static_cast<int>(top * box.height()), y1 = box.top + static_cast<int>(bottom * box.height());
+  int rows = 0, inked = 0;
+  for (int y = y0; y < y1; ++y) {
+    if (y < 0 || y >= image.height) continue;
+    ++rows;
+    for (int x = std::max(0, x0); x < x1 && x < image.widthInPixels(); ++x)
+      if (inkAt(image, x, y)) {
+        ++inked;
+        break;
+      }
+  }
+  return rows == 0 ? 0.5 : static_cast<double>(inked) / rows;
+}
+
+// The digit a misread digit's ink shows, or 0 when its reading stands.
+std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::uint16_t read) {
+  // A digit's box is upright; anything else is no single digit's ink.
+  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height())
+    return 0;
+  constexpr std::uint16_t kThree = 0x8252, kFive = 0x8254, kNine = 0x8258, kZero = 0x824F;
+  // Below the top bar and its serifs, above the middle stroke.
+  if (read == kFive && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2) return kThree;
+  if (read == kNine && rowsWithInk(image, box, 0.0, 0.25, 0.55, 0.75) > 0.8) return kZero;
+  return 0;
+}
+
+bool isHookKana(std::uint16_t code) { return code == 0x82A4; }  // う
+
+}  // namespace
+
+void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image) {
+  const std::size_t n = line.size();
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  // A flat-topped 3 read as う beside a digit (or beside another such う
+  // that is): the digit among its alternatives, else 3.
+  for (std::size_t pass = 0; pass < 2; ++pass)
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!isHookKana(code(k))) continue;
+      const bool besideDigit = (k > 0 && isDigit(code(k - 1))) || (k + 1 < n && isDigit(code(k + 1))) ||
+                               (k + 2 < n && isCommaLike(code(k + 1)) && isDigit(code(k + 2)));
+      // Beside other kana or kanji it is the kana.
+      auto wordy = [&](std::size_t j) {
+        return !isHookKana(code(j)) &&
+               (kindOfCode(code(j)) & (kKindHiragana | kKindKatakana | kKindKanji)) != 0;
+      };
+      if (!besideDigit || (k > 0 && wordy(k - 1)) || (k + 1 < n && wordy(k + 1))) continue;
+      const CellResult& r = line[k].result;
+      std::uint16_t digit = 0x8252;  // ３
+      for (int a = 1; a < r.count; ++a)
+        if (isDigit(r.candidates[a])) {
+          digit = r.candidates[a];
+          break;
+        }
+      putFirst(line[k].result, digit);
+    }
+  std::size_t i = 0;
+  while (i < n) {
+    if (!isDigit(code(i))) {
+      ++i;
+      continue;
+    }
+    // The number: digits, and single separators with a digit on either side.
+    std::vector<int> groups{0};
+    std::vector<std::size_t> separators;
+    std::size_t end = i;
+    while (end < n) {
+      if (isDigit(code(end))) {
+        ++groups.back();
+      } else if ((isCommaLike(code(end)) || isPeriodLike(code(end))) && end + 1 < n && isDigit(code(end + 1))) {
+        separators.push_back(end);
+        groups.push_back(0);
+      } else {
+        break;
+      }
+      ++end;
+    }
+    if (image != nullptr && direction == LineDirection::Horizontal && end - i >= 2)
+      for (std::size_t k = i; k < end; ++k)
+        if (const std::uint16_t d = digitByShape(*image, line[k].rect, code(k)); d != 0) putFirst(line[k].result, d);
+    const bool yenBefore = i > 0 && isYenLike(code(i - 1));
+    if (yenBefore) putFirst(line[i - 1].result, kFullYen);
+    const bool thousands = !separators.empty() && groups.front() <= 3 &&
+                           std::all_of(groups.begin() + 1, groups.end(), [](int g) { return g == 3; });
+    if (thousands) {
+      const bool anyComma =
+          std::any_of(separators.begin(), separators.end(), [&](std::size_t s) { return isCommaLike(code(s)); });
+      const bool commas =
+          anyComma || separators.size() >= 2 || yenBefore ||
+          (direction == LineDirection::Horizontal && reachesBelowDigits(line, i, end, separators.front()));
+      if (commas)
+        for (const std::size_t s : separators) putFirst(line[s].result, kFullComma);
+    }
+    if (end < n && isFlatStroke(code(end)) && end + 1 == n) putFirst(line[end].result, kFullDash);
+    i = end;
+  }
+}
+
+}  // namespace recognition

@@ -1,0 +1,34 @@
+#pragma once
+// Numbers in a line reading, mended by what print does with them.
+//
+//   mendNumbers     the signs and separators of the numbers of one line
+//
+// The model reads the characters of a line one after the other; an amount
+// on a form says more than its characters do:
+// - digit groups of three between separators are thousands: a separator
+//   read as a period or an ideographic comma there is a comma when another
+//   separator of the number is a comma, when there are two or more of them
+//   (1.693.890 is no decimal), when a yen sign stands before the number, or
+//   when its ink reaches below the digits' foot as a comma's does;
+// - a backslash or yen sign before digits is the yen sign (a Japanese face
+//   draws the one as the other), full width as the rest of the reading;
+// - a flat stroke right after an amount (一 ー ―), with no more text
+//   after it, is the dash that closes an amount (－);
+// - the digits of faces the model knows less well are read from the part
+//   of their ink that tells them apart: a 5 without the upright stroke at
+//   its upper left is a flat-topped 3, a 9 whose lower left is closed is a
+//   0, a う beside digits is a flat-topped 3 (or the digit among its
+//   alternatives).
+
+#include <vector>
+
+#include "recognition/cut_lattice.h"
+#include "recognition/recognition_engine.h"
+
+namespace recognition {
+
+// `line`: the symbols of one line in reading order, their boxes on the ink
+// of `image` (null: the shapes are not looked at).
+void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image = nullptr);
+
+}  // namespace recognition

@@ -1,0 +1,153 @@
+// Numbers of a line reading mended by what print does with them: digit
+// groups, the yen sign before an amount, the dash after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recognition/character_codes.h"
+#include "recognition/number_reading.h"
+
+using namespace recognition;
+
+namespace {
+
+std::vector<std::string> symbolsOf(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(utf8.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// The symbols of `text` side by side, 20 pixels apart, 30 high; a symbol
+// that is `tail` reaches 8 pixels below the others' foot.
+std::vector<RecognizedChar> lineOf(const std::string& text, const std::string& tail = "") {
+  std::vector<RecognizedChar> line;
+  int x = 0;
+  for (const std::string& c : symbolsOf(text)) {
+    RecognizedChar r;
+    r.result.candidates[0] = sjisCode(c, true);
+    r.result.count = 1;
+    const bool small = c == "．" || c == "，" || c == "、" || c == "。";
+    const bool tailed = c == tail;
+    r.rect = CharRect{static_cast<std::int16_t>(x), static_cast<std::int16_t>(small ? 24 : 0),
+                      static_cast<std::int16_t>(x + (small ? 4 : 15)), static_cast<std::int16_t>(tailed ? 38 : 30)};
+    x += 20;
+    line.push_back(r);
+  }
+  return line;
+}
+
+std::string textOf(const std::vector<RecognizedChar>& line) {
+  std::string out;
+  for (const RecognizedChar& r : line) out += utf8OfCode(r.result.best());
+  return out;
+}
+
+TEST(NumberReading, SeparatorsSignsAndDashesOfAmounts) {
+  struct Case {
+    std::string read, tail;
+    std::string mended;
+  };
+  const Case cases[] = {
+      // Thousands: another comma, two separators, a yen sign, a comma's tail.
+      {"１，６９３．８９０", "", "１，６９３，８９０"},
+      {"１．６９３．８９０", "", "１，６９３，８９０"},
+      {"１、６９３", "", "１，６９３"},
+      {"＼５．３００", "", "￥５，３００"},
+      {"１７０．８００", "．", "１７０，８００"},
+      // A period on the digits' foot, or groups unlike thousands, stay.
+      {"１７０．８００", "", "１７０．８００"},
+      {"３．１４", "", "３．１４"},
+      {"１２，３４", "", "１２，３４"},
+      {"１２３４．５６７", "", "１２３４．５６７"},
+      // The dash closing an amount, only at the end of the line.
+      {"６４３一", "", "６４３－"},
+      {"６４３ー", "", "６４３－"},
+      {"３一般", "", "３一般"},
+      // Signs away from digits stay.
+      {"金額＼", "", "金額＼"},
+      {"あ．い", "", "あ．い"},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineOf(c.read, c.tail);
+    mendNumbers(line, LineDirection::Horizontal);
+    EXPECT_EQ(textOf(line), c.mended) << c.read;
+  }
+}
+
+TEST(NumberReading, AMendedSymbolKeepsWhatWasReadAsAnAlternative) {
+  std::vector<RecognizedChar> line = lineOf("１．６９３．８９０");
+  mendNumbers(line, LineDirection::Horizontal);
+  ASSERT_EQ(line[1].result.count, 2);
+  EXPECT_EQ(line[1].result.candidates[1], 0x8144);  // ．
+}
+
+}  // namespace
+
+namespace {
+
+// Digits drawn from bars on a 1-bit page, each 20 x 32 pixels: bars are
+// {left, top, right, bottom} in shares of the digit's box.
+struct Canvas {
+  static constexpr int kWidth = 128, kHeight = 48;
+  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
+  void bar(const CharRect& box, double l, double t, double r, double b) {
+    for (int y = box.top + static_cast<int>(t * box.height()); y < box.top + static_cast<int>(b * box.height()); ++y)
+      for (int x = box.left + static_cast<int>(l * box.width()); x < box.left + static_cast<int>(r * box.width()); ++x)
+        bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
+};
+
+CharRect digitBox(int k) {
+  return CharRect{static_cast<std::int16_t>(4 + 28 * k), 8, static_cast<std::int16_t>(4 + 28 * k + 19), 39};
+}
+
+}  // namespace
+
+TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
+  Canvas page;
+  // A five: its upright stroke at the upper left.
+  const CharRect five = digitBox(0);
+  page.bar(five, 0, 0, 1, 0.12);
+  page.bar(five, 0, 0, 0.22, 0.5);
+  page.bar(five, 0, 0.42, 1, 0.52);
+  page.bar(five, 0.78, 0.42, 1, 1);
+  page.bar(five, 0, 0.88, 1, 1);
+  // A flat-topped three: no stroke at the upper left.
+  const CharRect three = digitBox(1);
+  page.bar(three, 0, 0, 1, 0.12);
+  page.bar(three, 0.5, 0, 0.75, 0.45);
+  page.bar(three, 0.3, 0.42, 1, 0.52);
+  page.bar(three, 0.78, 0.42, 1, 1);
+  page.bar(three, 0, 0.88, 1, 1);
+  // A zero: a closed ring.
+  const CharRect zero = digitBox(2);
+  page.bar(zero, 0, 0, 1, 0.12);
+  page.bar(zero, 0, 0, 0.22, 1);
+  page.bar(zero, 0.78, 0, 1, 1);
+  page.bar(zero, 0, 0.88, 1, 1);
+  // A nine: the ring above, the tail down the right.
+  const CharRect nine = digitBox(3);
+  page.bar(nine, 0, 0, 1, 0.12);
+  page.bar(nine, 0, 0, 0.22, 0.5);
+  page.bar(nine, 0, 0.42, 1, 0.52);
+  page.bar(nine, 0.78, 0, 1, 1);
+  page.bar(nine, 0, 0.88, 1, 1);
+  std::vector<RecognizedChar> line = lineOf("５５９９");
+  for (int k = 0; k < 4; ++k) line[static_cast<std::size_t>(k)].rect = digitBox(k);
+  const EngineImage image = page.image();
+  mendNumbers(line, LineDirection::Horizontal, &image);
+  EXPECT_EQ(textOf(line), "５３０９");
+}
+
+TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
+  std::vector<RecognizedChar> line = lineOf("うう，９００ ３うち");
+  mendNumbers(line, LineDirection::Horizontal);
+  EXPECT_EQ(textOf(line), "３３，９００　３うち");
+}

@@ -37,7 +37,8 @@
 //   layout_eval [--quick] [--vertical-table]
 //     --quick: 300 dpi only, fewer skews; --vertical-table: only the vertical
 //     pages with a table and a picture (LAYOUT_EVAL_DUMP=1 lists what each
-//     reader found)
+//     reader found); LAYOUT_EVAL_ORDER=1 lists the truth's and our blocks of
+//     every page whose reading order is not exact
 #include "bench/eval_fonts.h"
 #include "bench/page_pix.h"
 #include "layout/field_rings.h"
@@ -1111,6 +1112,13 @@ int main(int argc, char** argv) {
         t.blockRecallTess += matchedAt07(truthBlockRects, b.fieldBlocks).first;
         const auto [eo, to] = orderScore(truthBlockRects, a.fieldBlocks);
         const auto [et, tt] = orderScore(truthBlockRects, b.fieldBlocks);
+        if (!eo && std::getenv("LAYOUT_EVAL_ORDER") != nullptr) {
+          std::printf("order off: %s, %d dpi\n  truth:", kind.name.c_str(), dpi);
+          for (const QRect& r : truthBlockRects) std::printf(" (%d,%d %dx%d)", r.x(), r.y(), r.width(), r.height());
+          std::printf("\n  found:");
+          for (const QRect& r : a.fieldBlocks) std::printf(" (%d,%d %dx%d)", r.x(), r.y(), r.width(), r.height());
+          std::printf("\n");
+        }
         t.exactOurs += eo;
         t.exactTess += et;
         t.tauOurs += to;

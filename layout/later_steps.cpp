@@ -762,33 +762,64 @@ short split_blocks_at_gutters(layctx* ctx) {
   return status == kStatusDone ? sorted : status;
 }
 
+namespace {
+
+// A tall separator of the area's middle that may hold a row band open: not
+// within a fifth of the band's ends, and a kind-4 pair (drawn inside wide
+// regions too) only when it stands in the middle half of the area.
+bool middleUpright(const rect_record& s, const rect_record& band, const Rect16& area) {
+  if (rectHeight(s) <= rectWidth(s)) return false;
+  const int fifth = rectWidth(band) / 5;
+  if (s.left < band.left + fifth || s.right > band.right - fifth) return false;
+  const int quarter = (area.right - area.left) / 4;
+  return s.label != 4 || (s.left > area.left + quarter && s.left < area.right - quarter);
+}
+
+// A row band is no divider when a gutter runs down through it.  One
+// separator over the band's whole height is such a gutter; so are two in
+// line, one that comes down to the band and one that goes on below it: the
+// gaps between lines are only collected beside text, so a column gutter
+// breaks off wherever the paragraphs of both columns break at one height,
+// and the band there is white across the gutter too.
+bool gutterThroughBand(const rect_record& band, const layctx& ctx, const Rect16& area) {
+  if (ctx.sepList == nullptr) return false;
+  const int reach = ctx.lineHeight + ctx.lineGapH;
+  const int slack = ctx.charWidth / 2;
+  std::vector<const rect_record*> above, below;
+  for (const rect_record* s = ctx.sepList->next; s != ctx.sepList; s = s->next) {
+    if (!middleUpright(*s, band, area)) continue;
+    if (layout::gapSpanned(band, layout::GapAxis::Rows, *s)) return true;
+    if (s->top < band.top && s->bottom < band.bottom && s->bottom >= band.top - reach) above.push_back(s);
+    if (s->bottom > band.bottom && s->top > band.top && s->top <= band.bottom + reach) below.push_back(s);
+  }
+  for (const rect_record* u : above)
+    for (const rect_record* l : below)
+      if (u->left <= l->right + slack && l->left <= u->right + slack) return true;
+  return false;
+}
+
+}  // namespace
+
 short add_gap_separators(userfld* fields, layctx* ctx, const Rect16* area) {
   if (fields == nullptr || layout::ringEmpty(fields)) return kStatusDone;
   const Rect16 r = *area;
-  const int quarterX = (r.right - r.left) / 4;
-  const int quarterY = (r.bottom - r.top) / 4;
-  // A kind-4 pair is drawn inside wide regions; it closes a gap only when it
-  // stands in the middle half of the area, not at a region's edge.
-  const auto crossedBy = [&](layout::GapAxis axis) {
-    return [ctx, r, quarterX, quarterY, axis](const rect_record& g) {
-      if (ctx->sepList == nullptr) return false;
-      for (const rect_record* s = ctx->sepList->next; s != ctx->sepList; s = s->next) {
-        if (s->label == 4) {
-          const bool middle = axis == layout::GapAxis::Rows
-                                  ? s->left > r.left + quarterX && s->left < r.right - quarterX
-                                  : s->top > r.top + quarterY && s->top < r.bottom - quarterY;
-          if (!middle) continue;
-        }
-        if (layout::gapSpanned(g, axis, *s)) return true;
-      }
-      return false;
-    };
-  };
-  const short status = layout::addGapLines(fields, ctx, r, layout::GapAxis::Rows, ctx->lineGapH * 200 / 100,
-                                           crossedBy(layout::GapAxis::Rows));
+  const auto gutter = [ctx, r](const rect_record& band) { return gutterThroughBand(band, *ctx, r); };
+  const short status =
+      layout::addGapLines(fields, ctx, r, layout::GapAxis::Rows, ctx->lineGapH * 200 / 100, gutter);
   if (status != kStatusDone) return status;
+  // Kind-4 pairs stand in wide regions too; they close a column gap only in
+  // the middle half of the area's height.
+  const int quarterY = (r.bottom - r.top) / 4;
+  const auto crossed = [ctx, r, quarterY](const rect_record& g) {
+    if (ctx->sepList == nullptr) return false;
+    for (const rect_record* s = ctx->sepList->next; s != ctx->sepList; s = s->next) {
+      if (s->label == 4 && !(s->top > r.top + quarterY && s->top < r.bottom - quarterY)) continue;
+      if (layout::gapSpanned(g, layout::GapAxis::Columns, *s)) return true;
+    }
+    return false;
+  };
   return layout::addGapLines(fields, ctx, r, layout::GapAxis::Columns, (ctx->gapX + ctx->charWidth) * 130 / 100,
-                             crossedBy(layout::GapAxis::Columns));
+                             crossed);
 }
 
 short add_table_gap_separators(userfld* fields, layctx* ctx, const Rect16* area) {

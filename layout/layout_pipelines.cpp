@@ -255,10 +255,8 @@ constexpr LayoutStep kHorizontalMain[] = {
     {"free_blocks_and_regions", nullptr,
      freeBlocksAndRegions,
      kGoesOn},
-    // add_gap_separators is built but not run: a white row that lines up across
-    // two columns becomes a page-wide gap line, and the columns are then read
-    // band by band (layout_eval: exact order 100 % -> 90 %).
-    {"add_gap_separators", notT, step_not_built, kStops},
+    {"add_gap_separators", notT, [](LayoutRun& r) { return add_gap_separators(r.result->fields, r.ctx, &r.working); },
+     kStops},
     {"order_fields", notT, [](LayoutRun& r) { return order_fields(r.result->fields, r.ctx); }, kStops},
     {"read_form_rows", notT, [](LayoutRun& r) { return read_form_rows(r.result->fields); }, kStops},
     {"resplit_edge_fields", T, [](LayoutRun& r) { return resplit_edge_fields(r.result->fields, r.images); },

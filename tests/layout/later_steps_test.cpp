@@ -224,19 +224,27 @@ TEST_F(LaterSteps, GapLinesGoThroughWideWhiteGapsThatNothingCrosses) {
   ctx_.charWidth = 40;
   ctx_.gapX = 10;
   ctx_.lineGapH = 100;
+  ctx_.lineHeight = 60;
   const Rect16 area{0, 0, 2000, 1000};
   struct Case {
     const char* name;
-    Rect16 separator;  // a separator already there, or left > right for none
-    short kind;
-    std::vector<Rect16> expected;  // the gap lines appended
+    std::vector<std::pair<Rect16, short>> separators;  // already there, with their kinds
+    std::vector<Rect16> expected;                      // the gap lines appended
   };
   const Case cases[] = {
-      {"the white rows get one line along their middle", {1, 0, 0, 0}, 1, {{0, 500, 2000, 500}}},
-      {"a tall rule across the band keeps it open", {1000, 250, 1003, 750}, 2, {}},
-      {"a rule too near the band's edge does not", {100, 250, 103, 750}, 2, {{0, 500, 2000, 500}}},
-      {"a kind-4 mark outside the middle half does not", {1700, 250, 1703, 750}, 4, {{0, 500, 2000, 500}}},
-      {"a kind-4 mark in the middle half does", {1000, 250, 1003, 750}, 4, {}},
+      {"the white rows get one line along their middle", {}, {{0, 500, 2000, 500}}},
+      {"a tall rule across the band keeps it open", {{{1000, 250, 1003, 750}, 2}}, {}},
+      {"a rule too near the band's edge does not", {{{100, 250, 103, 750}, 2}}, {{0, 500, 2000, 500}}},
+      {"a kind-4 mark outside the middle half does not", {{{1700, 250, 1703, 750}, 4}}, {{0, 500, 2000, 500}}},
+      {"a kind-4 mark in the middle half does", {{{1000, 250, 1003, 750}, 4}}, {}},
+      // A gutter broken off at the band by the paragraphs on both sides.
+      {"marks in line above and below the band keep it open",
+       {{{700, 0, 701, 300}, 4}, {{702, 700, 703, 1000}, 4}}, {}},
+      {"marks above and below that are not in line do not",
+       {{{700, 0, 701, 300}, 4}, {{1200, 700, 1201, 1000}, 4}}, {{0, 500, 2000, 500}}},
+      {"a mark above alone does not", {{{700, 0, 701, 300}, 4}}, {{0, 500, 2000, 500}}},
+      {"marks that stop a line pitch short of the band do not",
+       {{{700, 0, 701, 140}, 4}, {{700, 700, 701, 1000}, 4}}, {{0, 500, 2000, 500}}},
   };
   for (const Case& c : cases) {
     free_fld_list(&result_.fields);
@@ -244,8 +252,7 @@ TEST_F(LaterSteps, GapLinesGoThroughWideWhiteGapsThatNothingCrosses) {
     field(&result_.fields, 0, 0, 500, 300);
     field(&result_.fields, 900, 0, 2000, 300);
     field(&result_.fields, 0, 700, 2000, 1000);
-    if (c.separator.left <= c.separator.right)
-      add(&ctx_.sepList, c.separator.left, c.separator.top, c.separator.right, c.separator.bottom, c.kind);
+    for (const auto& [r, kind] : c.separators) add(&ctx_.sepList, r.left, r.top, r.right, r.bottom, kind);
     ASSERT_EQ(add_gap_separators(result_.fields, &ctx_, &area), 1) << c.name;
     std::vector<Rect16> lines;
     for (const rect_record* s = ctx_.sepList->next; s != ctx_.sepList; s = s->next)

@@ -216,4 +216,49 @@ TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
   }
 }
 
+// A white band that runs across the page between two rows of blocks orders
+// them row by row; one that only lines up between the paragraphs of two
+// columns, with the gutter running on through it, must not cut the columns.
+TEST_F(LayoutPages, WhiteBandsDivideRowsOfBlocksButNotColumns) {
+  struct Case {
+    const char* name;
+    std::function<void(PageBuilder&, int mm)> draw;
+  };
+  const Case cases[] = {
+      {"a heading over two columns whose paragraph breaks line up",
+       [](PageBuilder& b, int mm) {
+         b.addText({20 * mm, 15 * mm}, kJapanese, 16, 20, 1);
+         b.addText({15 * mm, 40 * mm}, kJapanese, 10.5, 22, 12);
+         b.addText({15 * mm, 120 * mm}, kJapanese, 10.5, 22, 10);
+         b.addText({110 * mm, 40 * mm}, kJapanese, 10.5, 22, 12);
+         b.addText({110 * mm, 120 * mm}, kJapanese, 10.5, 22, 10);
+       }},
+      {"two short blocks side by side over two columns",
+       [](PageBuilder& b, int mm) {
+         b.addText({15 * mm, 20 * mm}, kJapanese, 10.5, 22, 2);
+         b.addText({110 * mm, 20 * mm}, kJapanese, 10.5, 22, 2);
+         b.addText({15 * mm, 50 * mm}, kJapanese, 10.5, 22, 10);
+         b.addText({110 * mm, 50 * mm}, kJapanese, 10.5, 22, 10);
+       }},
+  };
+  for (const int dpi : {200, 300}) {
+    for (const Case& c : cases) {
+      const int mm = dpi * 4 / 100;
+      PageBuilder builder(210 * mm, 297 * mm, dpi);
+      c.draw(builder, mm);
+      RenderedPage page = builder.render();
+      ParamBlock params;
+      params.setByte(ParamBlock::kDirection, 3);
+      layouttest::RegionRun run;
+      layouttest::runRegion(run, page, params);
+      ASSERT_EQ(run.status, 1) << c.name;
+      ASSERT_NE(run.result.fields, nullptr) << c.name;
+      std::vector<int> expected;
+      for (const auto& block : page.blocks)
+        for (std::size_t i = 0; i < block.lines.size(); ++i) expected.push_back(static_cast<int>(expected.size()));
+      EXPECT_EQ(readingOrderOfLines(page, run.result.fields), expected) << c.name << " at " << dpi << " dpi";
+    }
+  }
+}
+
 }  // namespace

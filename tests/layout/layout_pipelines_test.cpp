@@ -200,10 +200,10 @@ TEST_F(Pipelines, VerticalWritingRunsTheVerticalTable) {
   EXPECT_TRUE(ran("merge_vAllBlocks"));
 }
 
-TEST_F(Pipelines, EveryVerticalStepDoesItsWork) {
-  const layout::PipelineTable& table = layout::verticalPipeline();
-  for (const auto* part : {&table.main, &table.tail})
-    for (const layout::LayoutStep& step : *part) EXPECT_NE(step.run, &layout::step_not_built) << step.name;
+TEST_F(Pipelines, EveryStepOfBothPipelinesDoesItsWork) {
+  for (const layout::PipelineTable* table : {&layout::verticalPipeline(), &layout::horizontalPipeline()})
+    for (const auto* part : {&table->main, &table->tail})
+      for (const layout::LayoutStep& step : *part) EXPECT_NE(step.run, &layout::step_not_built) << step.name;
 }
 
 TEST_F(Pipelines, OneBlockOnlyAsksForOneColumnAndDropsTheSeparators) {

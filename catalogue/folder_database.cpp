@@ -226,17 +226,14 @@ void FolderDatabase::RemoveLeftoverCopies() {
   auto isNamed = [&](const std::string& name) {
     if (!named) {
       named.emplace();
-      Statement rows(connection_.db(), "SELECT ItemTitle, ItemExt, TextExt FROM ItemMST");
+      Statement rows(connection_.db(), "SELECT ItemTitle, TextExt FROM ItemMST");
       while (rows.step()) {
-        // The file name is the title and its extension; the attached text
-        // adds TextExt to it. Keeping more names than needed only ever
-        // keeps a file.
-        const std::string title = rows.textAt(0);
-        const std::string file = rows.textAt(1).empty() ? title : title + "." + rows.textAt(1);
-        for (const std::string& name : {title, file}) {
-          named->insert(platform::asciiUpper(name));
-          if (!rows.textAt(2).empty()) named->insert(platform::asciiUpper(name + "." + rows.textAt(2)));
-        }
+        // ItemTitle holds the file name; the attached text adds TextExt to
+        // it. (Adding the extension again would take "a.txt.TXT", a text
+        // that no row names, for the file of the document "a.txt".)
+        const std::string name = rows.textAt(0);
+        named->insert(platform::asciiUpper(name));
+        if (!rows.textAt(1).empty()) named->insert(platform::asciiUpper(name + "." + rows.textAt(1)));
       }
     }
     return named->count(platform::asciiUpper(name)) != 0;

@@ -734,7 +734,11 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
   const std::string sourceWithSlash = platform::withTrailingSlash(sourceFolder);
   const std::string destWithSlash = platform::withTrailingSlash(destFolder);
   std::vector<int> items;
+  // A page and its text become durable together (inside a caller's batch,
+  // with the caller's).
+  ImportBatch together(*this);
   for (std::size_t i = 0; i < n; ++i) {
+    together.BeforeFile(destWithSlash);
     progress.ShowFile(names[i], static_cast<int>(i) + 1, static_cast<int>(n));
     progress.StepTo(0);
     EntryRef pair;
@@ -785,6 +789,7 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
     }
     if (n == 1 && result) *result = pair;
     if (pair.Kind == EntryRef::kItem) items.push_back(pair.No);
+    together.AfterFile();
   }
   // A stack needs two pages: one registered page stays the item it is.
   if (n >= 2 && items.size() >= 2) {

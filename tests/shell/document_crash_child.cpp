@@ -10,6 +10,9 @@
 //                                                 and rows, is moved to TO
 //   document_crash_child import FROM TO KILL_AT   every file of FROM is imported into
 //                                                TO by the import loop
+//   document_crash_child batch FROM TO KILL_AT    the documents of FROM, each with its
+//                                                text "<name>.TXT" when FROM has one, are
+//                                                registered in TO as the list import does
 //   document_crash_child rename FOLDER KILL_AT    every document of FOLDER whose title
 //                                                does not end in "_改" is given that
 //                                                ending by the board's title edit
@@ -27,7 +30,9 @@
 #include "browser/entry_commands.h"
 #include "browser/folder_board_source.h"
 #include "catalogue/folder_database.h"
+#include "document/document_progress.h"
 #include "document/fd3_doc.h"
+#include "document/import_file.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
 #include "shell/main_window.h"
@@ -211,6 +216,39 @@ int renameEverything(const std::string& folder, long killAt) {
   return 0;
 }
 
+class SilentImportProgress : public ImportProgress {
+ public:
+  bool PumpAndCheckCancel() override { return false; }
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return position; }
+};
+
+// The list import's registration: one batch of pages with their texts, the
+// rows committed together at its end.
+int batchEverything(const std::string& source, const std::string& target) {
+  platform::RecordingUserInteraction answers;
+  CFD3Doc doc;
+  std::vector<std::string> names, attached;
+  const QDir from(QString::fromStdString(source));
+  for (const QString& name : from.entryList(QDir::Files, QDir::Name)) {
+    if (name.endsWith(QLatin1String(".TXT"))) continue;
+    names.push_back(name.toStdString());
+    attached.push_back(from.exists(name + ".TXT") ? name.toStdString() + ".TXT" : std::string());
+  }
+  SilentImportProgress progress;
+  const std::string targetWithSlash = target + "/";
+  // The list import counts the folder's entries first, which opens it.
+  if (!doc.OpenFolderDatabase(target)) return 3;
+  ImportBatch batch(doc);
+  batch.BeforeFile(targetWithSlash);
+  const int code = doc.ImportFileBatch(progress, "束", source, names, attached, targetWithSlash, {}, nullptr,
+                                       std::nullopt, false, true);
+  batch.AfterFile();
+  batch.Commit();
+  return code == 1 ? 0 : 4;
+}
+
 int importEverything(const std::string& source, const std::string& target) {
   platform::RecordingUserInteraction answers;
   CFD3Doc doc;
@@ -247,7 +285,11 @@ int main(int argc, char** argv) {
     countSteps(std::atol(args[3].c_str()));
     return importEverything(args[1], args[2]);
   }
+  if (args.size() == 4 && args[0] == "batch") {
+    countSteps(std::atol(args[3].c_str()));
+    return batchEverything(args[1], args[2]);
+  }
   if (args.size() == 3 && args[0] == "rename") return renameEverything(args[1], std::atol(args[2].c_str()));
-  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | rename FOLDER KILL_AT\n", argv[0]);
+  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | rename FOLDER KILL_AT\n", argv[0]);
   return 2;
 }

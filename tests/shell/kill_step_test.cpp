@@ -253,4 +253,61 @@ TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRet
   std::printf("import: %zu kill points, none left a file without its entry\n", points.size());
 }
 
+TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry) {
+  const std::string start = temp.file("start");
+  cataloguetest::makeCatalogueFolder(start);
+  const std::string handed = temp.file("handed");
+  fs::create_directories(handed);
+  for (const char* name : {"a.txt", "b.doc", "b.doc.TXT", "c.txt", "c.txt.TXT"})
+    ASSERT_TRUE(testsupport::writeFile(platform::joinPath(handed, name), name));
+  const std::string folder = temp.file("folder");
+  const std::string retryFrom = temp.file("retry");
+  auto args = [&](const std::string& from, long killAt) {
+    return QStringList{"batch", QString::fromStdString(from), QString::fromStdString(folder), QString::number(killAt)};
+  };
+  // Each document once, each with its text.
+  auto documents = [&] {
+    std::multiset<std::string> found;
+    for (const Row& row : rowsOf(folder)) found.insert(row.file + (row.textExt.empty() ? "" : " + " + row.textExt));
+    return found;
+  };
+  const std::multiset<std::string> expected{"a.txt", "b.doc + TXT", "c.txt + TXT"};
+  copyFolder(start, folder);
+  const KilledRun whole = runUnderShim(args(handed, 0));
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  ASSERT_EQ(documents(), expected);
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GT(points.size(), 10u);
+
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    copyFolder(start, folder);
+    const KilledRun run = runUnderShim(args(handed, killAt));
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    ASSERT_TRUE(openByTheDocument(folder));
+    EXPECT_TRUE(filesMatchRows(folder));
+    // What has no entry is handed over again.
+    fs::remove_all(retryFrom);
+    fs::create_directories(retryFrom);
+    std::set<std::string> registered;
+    for (const Row& row : rowsOf(folder)) registered.insert(row.file);
+    for (const char* name : {"a.txt", "b.doc", "c.txt"}) {
+      if (registered.count(name)) continue;
+      fs::copy_file(platform::joinPath(handed, name), platform::joinPath(retryFrom, name));
+      if (fs::exists(platform::joinPath(handed, std::string(name) + ".TXT")))
+        fs::copy_file(platform::joinPath(handed, std::string(name) + ".TXT"),
+                      platform::joinPath(retryFrom, std::string(name) + ".TXT"));
+    }
+    if (registered.size() < 3) {
+      const KilledRun retry = runUnderShim(args(retryFrom, 0));
+      ASSERT_FALSE(retry.killed);
+      EXPECT_EQ(retry.exitCode, 0);
+    }
+    EXPECT_EQ(documents(), expected);
+    EXPECT_TRUE(filesMatchRows(folder));
+  }
+  std::printf("list import: %zu kill points, none left a file without its entry\n", points.size());
+}
+
 }  // namespace

@@ -105,29 +105,30 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
   // The files first, both or neither; the catalogue only once they bear
   // their new names. A name taken on disk can be avoided by another title;
   // a file that will not be renamed cannot.
-  switch (RenameDocumentFiles(folder, oldName, newName, item.TextExt)) {
+  const int today = platform::todayYmd();
+  const bool wasStack = entry->isStack();
+  ItemInfo renamed = item;
+  renamed.Title = title;
+  renamed.LastModifiedDate = renamed.LastAccessedDate = today;
+  auto recordRow = [&] {
+    if (wasStack) {
+      stack.LastModifiedDate = stack.LastAccessedDate = today;
+      source_.ReportDbError(source_.SetStackInfo(
+          index, stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
+    }
+    const int written = source_.SetItemInfo(
+        index, renamed, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
+    source_.ReportDbError(written);
+    return written == 0;
+  };
+  switch (RenameDocumentFiles(folder, oldName, newName, item.TextExt, recordRow)) {
     case DocumentRename::Done: break;
     case DocumentRename::ReadOnly: return CommandResult::Failed(kReadOnlyText);
     case DocumentRename::NameTaken: return CommandResult::Refused(fileTaken(newName));
     case DocumentRename::TextNameTaken: return CommandResult::Refused(fileTaken(newName + "." + item.TextExt));
     case DocumentRename::Failed: return CommandResult::Failed(fileNotRenamed(newName));
     case DocumentRename::TextFailed: return CommandResult::Failed(kTextRenameFailedText);
-  }
-  const int today = platform::todayYmd();
-  if (entry->isStack()) {
-    stack.LastModifiedDate = stack.LastAccessedDate = today;
-    source_.ReportDbError(source_.SetStackInfo(
-        index, stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
-  }
-  item.Title = title;
-  item.LastModifiedDate = item.LastAccessedDate = today;
-  const int written = source_.SetItemInfo(
-      index, item, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
-  source_.ReportDbError(written);
-  if (written != 0) {
-    // The catalogue still names the old file: give it back its name.
-    RenameDocumentFiles(folder, newName, oldName, item.TextExt);
-    return CommandResult::Failed();
+    case DocumentRename::RowFailed: return CommandResult::Failed();
   }
   if (!entry->isStack()) entry->title = newName;
   entry->lastModifiedDate = entry->lastAccessedDate = today;

@@ -169,20 +169,18 @@ int StoreTitles(FolderDatabase& db, const std::string& folder, const StackInfo& 
     const std::string newName = title + "." + page.Ext;
     // The files first, both or neither; the catalogue only once they bear
     // their new names.
-    if (RenameDocumentFiles(folder, oldName, newName, page.TextExt) != DocumentRename::Done) {
-      failed.push_back(oldName);
-      continue;
-    }
     ItemInfo renamed = page;
     renamed.Title = title;
     renamed.LastModifiedDate = renamed.LastAccessedDate = today;
-    const int code = db.SetItemInfo(
-        renamed, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
-    if (code != 0) {
-      // The catalogue still names the old file: give it back its name.
-      RenameDocumentFiles(folder, newName, oldName, page.TextExt);
+    int code = 0;
+    auto recordRow = [&] {
+      code = db.SetItemInfo(
+          renamed, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
+      return code == 0;
+    };
+    if (RenameDocumentFiles(folder, oldName, newName, page.TextExt, recordRow) != DocumentRename::Done) {
       failed.push_back(oldName);
-      if (firstError == 0) firstError = code;
+      if (code != 0 && firstError == 0) firstError = code;
       continue;
     }
     page = renamed;

@@ -1,6 +1,7 @@
 #include "catalogue/folder_database.h"
 
 #include "catalogue/item_row_copy.h"
+#include "catalogue/rename_record.h"
 
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -203,8 +205,11 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
   return Guard("DAOのエラーです。:OpenFolder", "MemoryException :OpenFolder", [&] {
     connection_.db().openExclusive(CataloguePath(folderPath), readOnly);
     try {
-      // Held exclusively now: no copy into this folder is under way.
-      if (!readOnly) RemoveLeftoverCopies();
+      // Held exclusively now: no rename or copy in this folder is under way.
+      if (!readOnly) {
+        FinishInterruptedRename();
+        RemoveLeftoverCopies();
+      }
     } catch (...) {
       connection_.db().close();
       throw;
@@ -215,41 +220,64 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
 
 void FolderDatabase::RemoveLeftoverCopies() {
   const std::string& folderPath = connection_.folderPath();
-  std::vector<std::pair<std::string, std::string>> leftovers;  // partial name, the name it was made for
-  if (DIR* dir = ::opendir(folderPath.c_str())) {
-    while (const dirent* entry = ::readdir(dir))
-      if (auto target = platform::partialCopyTarget(entry->d_name)) leftovers.emplace_back(entry->d_name, *target);
-    ::closedir(dir);
-  }
-  if (leftovers.empty()) return;
-  // The files the rows name, whatever their case: one of them is never
-  // removed, whoever made it.
-  std::set<std::string> named;
-  Statement rows(connection_.db(), "SELECT ItemTitle, ItemExt, TextExt FROM ItemMST");
-  while (rows.step()) {
-    // ItemTitle holds the file name; the attached text adds TextExt to it.
-    // Keeping more names than needed only ever keeps a file.
-    const std::string name = rows.textAt(0);
-    named.insert(platform::asciiUpper(name));
-    if (!rows.textAt(1).empty()) named.insert(platform::asciiUpper(name + "." + rows.textAt(1)));
-    if (!rows.textAt(2).empty()) named.insert(platform::asciiUpper(name + "." + rows.textAt(2)));
-  }
-  for (const auto& [partialName, targetName] : leftovers) {
-    const std::string partial = platform::joinPath(folderPath, partialName);
-    const std::string target = platform::joinPath(folderPath, targetName);
-    struct stat partialStat {}, targetStat {};
-    if (::lstat(partial.c_str(), &partialStat) != 0 || !S_ISREG(partialStat.st_mode)) continue;
-    // Still linked to the partial name, the placed file is the copy a
-    // killed transfer made and never recorded.
-    if (::lstat(target.c_str(), &targetStat) == 0 && S_ISREG(targetStat.st_mode) &&
-        targetStat.st_dev == partialStat.st_dev && targetStat.st_ino == partialStat.st_ino &&
-        !named.count(platform::asciiUpper(targetName))) {
-      qCInfo(lcCatalogue).noquote() << "removing an unrecorded copy" << QString::fromStdString(target);
-      ::unlink(target.c_str());
+  // The files the rows name, whatever their case, are kept whoever made
+  // them; the rows are read only when a placed copy asks.
+  std::optional<std::set<std::string>> named;
+  auto isNamed = [&](const std::string& name) {
+    if (!named) {
+      named.emplace();
+      Statement rows(connection_.db(), "SELECT ItemTitle, TextExt FROM ItemMST");
+      while (rows.step()) {
+        // ItemTitle holds the file name; the attached text adds TextExt to
+        // it. (Adding the extension again would take "a.txt.TXT", a text
+        // that no row names, for the file of the document "a.txt".)
+        const std::string name = rows.textAt(0);
+        named->insert(platform::asciiUpper(name));
+        if (!rows.textAt(1).empty()) named->insert(platform::asciiUpper(name + "." + rows.textAt(1)));
+      }
     }
-    qCInfo(lcCatalogue).noquote() << "removing a partial copy" << QString::fromStdString(partial);
-    ::unlink(partial.c_str());
+    return named->count(platform::asciiUpper(name)) != 0;
+  };
+  if (const int removed = platform::removeLeftoverTemporaries(folderPath, isNamed); removed > 0)
+    qCInfo(lcCatalogue).noquote() << "removed" << removed << "files a killed write left in"
+                                  << QString::fromStdString(folderPath);
+}
+
+void FolderDatabase::FinishInterruptedRename() {
+  const std::string& folderPath = connection_.folderPath();
+  auto rowNamed = [&](const std::string& name) {
+    // ItemTitle holds the file name (a title without extension ends in its
+    // point there); exactly, as the disk compares.
+    Statement rows(connection_.db(), "SELECT ItemTitle FROM ItemMST");
+    while (rows.step())
+      if (const std::string stored = rows.textAt(0); stored == name || stored == name + ".") return true;
+    return false;
+  };
+  const renamerecord::Repair repair = renamerecord::RepairInterrupted(folderPath, rowNamed);
+  if (repair != renamerecord::Repair::None)
+    qCInfo(lcCatalogue).noquote() << "an interrupted rename in" << QString::fromStdString(folderPath)
+                                  << (repair == renamerecord::Repair::Finished ? "finished"
+                                      : repair == renamerecord::Repair::Undone ? "undone"
+                                                                               : "left alone");
+}
+
+void FolderDatabase::HoldPartialCopyUntilCommit(const std::string& partial) {
+  if (partial.empty()) return;
+  if (callerTransactions_.empty()) {
+    platform::releasePartialCopy(partial);
+    return;
   }
+  heldPartials_.push_back(partial);
+}
+
+void FolderDatabase::EndHeldPartials(bool committed) {
+  if (!callerTransactions_.empty() || heldPartials_.empty()) return;
+  if (committed) {
+    for (const std::string& partial : heldPartials_) platform::releasePartialCopy(partial);
+  } else {
+    RemoveLeftoverCopies();
+  }
+  heldPartials_.clear();
 }
 
 int FolderDatabase::CloseFolder() {
@@ -258,6 +286,7 @@ int FolderDatabase::CloseFolder() {
     if (const int ended = EndRunningEnumerations(); ended != dbresult::kOk) return ended;
     // What the caller began and never committed is undone, innermost first.
     while (!callerTransactions_.empty()) callerTransactions_.pop_back();
+    EndHeldPartials(false);
     connection_.db().close();
     connection_.setFolderPath({});
     return dbresult::kOk;
@@ -289,13 +318,24 @@ int FolderDatabase::EndTransaction(bool commit, const std::string& operation) {
   // rolls it back as it is destroyed.
   std::unique_ptr<Transaction> transaction = std::move(callerTransactions_.back());
   callerTransactions_.pop_back();
-  return Guard(("DAOのエラーです。: " + operation).c_str(), ("MemoryException : " + operation).c_str(), [&] {
-    if (commit)
-      transaction->commit();
-    else
-      transaction->rollback();
-    return dbresult::kOk;
-  });
+  const int code =
+      Guard(("DAOのエラーです。: " + operation).c_str(), ("MemoryException : " + operation).c_str(), [&] {
+        if (commit)
+          transaction->commit();
+        else
+          transaction->rollback();
+        return dbresult::kOk;
+      });
+  transaction.reset();
+  // Copies placed for rows that are durable now lose their partial names;
+  // those whose rows were rolled back go.
+  try {
+    EndHeldPartials(commit && code == dbresult::kOk);
+  } catch (...) {
+    // Left for the next open, which removes what no row names.
+    heldPartials_.clear();
+  }
+  return code;
 }
 
 int FolderDatabase::EndRunningEnumerations() {

@@ -107,6 +107,14 @@ class FolderDatabase {
   int RollbackTransaction();
   // Transactions begun and not yet ended.
   int TransactionDepth() const { return static_cast<int>(callerTransactions_.size()); }
+  // A document file placed into the folder while still linked to its hidden
+  // partial name (platform::placePartialCopy), whose row the caller writes
+  // inside the running transaction: the partial name is dropped once the
+  // outermost transaction commits, so that a process killed before that
+  // leaves a copy the next open knows as unrecorded and removes. A rollback
+  // of the outermost transaction removes such copies at once. Outside a
+  // transaction the partial name is dropped now.
+  void HoldPartialCopyUntilCommit(const std::string& partial);
 
  private:
   int EndTransaction(bool commit, const std::string& operation);
@@ -133,10 +141,14 @@ class FolderDatabase {
   static void SetFileStepHook(void (*hook)()) { FolderCompaction::SetFileStepHook(hook); }
 
  private:
-  // Removes what a copy into this folder that was killed left: hidden
-  // partial copies, and a copy placed under its name that no row records
-  // (platform::placePartialCopy tells it from the user's files).
+  // Removes what a write into this folder that was killed left: hidden
+  // temporaries and partial copies, and a copy placed under a partial name
+  // that no row records (platform::placePartialCopy tells it from the
+  // user's files).
   void RemoveLeftoverCopies();
+  // Puts the files of a document rename that a killed process left half
+  // done where the row says (see rename_record.h).
+  void FinishInterruptedRename();
 
   // ---- annotation boxes (FolderAnnotations) --------------------------------
  public:
@@ -229,6 +241,9 @@ class FolderDatabase {
 
   // The caller's transactions, innermost last.
   std::vector<std::unique_ptr<Transaction>> callerTransactions_;
+  // Partial names of placed copies whose rows are not committed yet.
+  std::vector<std::string> heldPartials_;
+  void EndHeldPartials(bool committed);
 
   // ---- catalogue operations: enumeration, lookup, registration, stacking,
   // attributes, field updates, the sorted enumeration, thumbnails ----------

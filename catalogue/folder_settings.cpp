@@ -5,7 +5,7 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 
-#include <QSaveFile>
+#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -23,14 +23,14 @@ constexpr std::string_view kKey = "\r\nCleanUp=";
 
 bool WriteFolderIni(const std::string& path, const std::string& value) {
   const std::string bytes = header() + "CleanUp=" + platform::toCp932Lossy(value) + "\r\n";
-  QSaveFile file(QString::fromStdString(path));
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const platform::ReplaceStage stage = platform::writeFileReplacing(path, view);
+  if (stage != platform::ReplaceStage::Create) return stage == platform::ReplaceStage::Done;
   // A folder that lets us write the file but not create a file beside it
   // still gets the new value.
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-    return false;
-  return file.commit();
+  QFile file(QString::fromStdString(path));
+  if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
 int ReadFolderIni(const std::string& path, int defaultValue) {

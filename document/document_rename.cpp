@@ -1,5 +1,6 @@
 #include "document/document_rename.h"
 
+#include "catalogue/rename_record.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
@@ -29,23 +30,41 @@ bool FileNameTakenCaseBlind(const std::string& folder, const std::string& name, 
 }
 
 DocumentRename RenameDocumentFiles(const std::string& folder, const std::string& oldName,
-                                   const std::string& newName, const std::string& textExt) {
+                                   const std::string& newName, const std::string& textExt,
+                                   const std::function<bool()>& recordRow) {
   const std::string oldPath = platform::joinPath(folder, oldName);
-  if (!platform::nameTaken(oldPath)) return DocumentRename::Done;
-  if (isReadOnly(oldPath)) return DocumentRename::ReadOnly;
+  const bool hasFile = platform::nameTaken(oldPath);
+  if (hasFile && isReadOnly(oldPath)) return DocumentRename::ReadOnly;
   const std::string newPath = platform::joinPath(folder, newName);
-  const bool hasText = !textExt.empty() && platform::nameTaken(oldPath + "." + textExt);
+  const bool hasText = hasFile && !textExt.empty() && platform::nameTaken(oldPath + "." + textExt);
   const std::string oldTextName = oldName + "." + textExt;
   const std::string newTextName = newName + "." + textExt;
+  const std::string oldTextPath = platform::joinPath(folder, oldTextName);
+  const std::string newTextPath = platform::joinPath(folder, newTextName);
 
-  if (FileNameTakenCaseBlind(folder, newName, oldName)) return DocumentRename::NameTaken;
-  if (hasText && FileNameTakenCaseBlind(folder, newTextName, oldTextName)) return DocumentRename::TextNameTaken;
-
-  if (platform::renameNoReplace(oldPath, newPath) != 0) return DocumentRename::Failed;
-  if (hasText && platform::renameNoReplace(platform::joinPath(folder, oldTextName),
-                                           platform::joinPath(folder, newTextName)) != 0) {
-    platform::renameNoReplace(newPath, oldPath);
-    return DocumentRename::TextFailed;
+  if (hasFile) {
+    if (FileNameTakenCaseBlind(folder, newName, oldName)) return DocumentRename::NameTaken;
+    if (hasText && FileNameTakenCaseBlind(folder, newTextName, oldTextName)) return DocumentRename::TextNameTaken;
+    if (recordRow && !renamerecord::Write(folder, oldName, newName, hasText ? textExt : std::string()))
+      return DocumentRename::Failed;
+    if (platform::renameNoReplace(oldPath, newPath) != 0) {
+      renamerecord::Remove(folder);
+      return DocumentRename::Failed;
+    }
+    if (hasText && platform::renameNoReplace(oldTextPath, newTextPath) != 0) {
+      platform::renameNoReplace(newPath, oldPath);
+      renamerecord::Remove(folder);
+      return DocumentRename::TextFailed;
+    }
   }
+  if (!recordRow) return DocumentRename::Done;
+  if (!recordRow()) {
+    // The catalogue still names the old file: give it back its name.
+    if (hasText) platform::renameNoReplace(newTextPath, oldTextPath);
+    if (hasFile) platform::renameNoReplace(newPath, oldPath);
+    if (hasFile) renamerecord::Remove(folder);
+    return DocumentRename::RowFailed;
+  }
+  if (hasFile) renamerecord::Remove(folder);
   return DocumentRename::Done;
 }

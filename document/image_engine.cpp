@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <leptonica/allheaders.h>
 
@@ -179,12 +178,8 @@ short ImageEngine::SaveFile(const std::string& path, short format, short bits, s
   std::vector<std::uint8_t> out;
   if (short rc = encodeHeld(format, bits, quality, existing, out); rc != img::kOk) return rc;
   // Written beside the target and renamed, so a failed save leaves the old file.
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return img::kErrorFileWrite;
-  if (file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size())) !=
-      static_cast<qint64>(out.size()))
-    return img::kErrorFileWrite;
-  return file.commit() ? img::kOk : img::kErrorFileWrite;
+  return platform::writeFileReplacing(path, out) == platform::ReplaceStage::Done ? img::kOk
+                                                                                : img::kErrorFileWrite;
 }
 
 short ImageEngine::Rotate(std::int32_t hundredths, short flags, std::int32_t fillColour) {

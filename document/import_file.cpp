@@ -112,6 +112,14 @@ void splitAtLastPoint(const std::string& name, std::string& base, std::string& e
   }
 }
 
+// A stored document's mode: the source's permission bits within a new
+// file's, and the owner's to read and write.
+mode_t copiedMode(mode_t source) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return ((source & 0666) & ~mask) | S_IRUSR | S_IWUSR;
+}
+
 std::string numbered(const std::string& base, int counter) { return base + "その" + std::to_string(counter); }
 
 }  // namespace
@@ -265,19 +273,14 @@ class CFD3Doc::FileImport {
       refuse("このファイルはインポートできません。\n" + sourcePath_);
       return 0;
     }
+    // Through the guarded reader: a FIFO or a device under a document's name
+    // is refused at once instead of holding the program in its open.
     std::string head;
-    {
-      QFile file(QString::fromStdString(sourcePath_));
-      if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly)) {
-        tell("ファイルを開けませんでした。\nこのファイルは現在使用中です。\n" + sourcePath_);
-        return 0;
-      }
-      const QByteArray bytes = file.read(16);
-      if (bytes.isNull() && file.error() != QFileDevice::NoError) {
-        tell("ファイルが不正です。\n" + sourcePath_);
-        return 0;
-      }
-      head = bytes.toStdString();
+    if (const int read = platform::readFileHead(sourcePath_, 16, &head); read != 0) {
+      tell(read == EACCES || read == EISDIR || read == ENOENT || read == EBUSY || read == ETXTBSY || read == EPERM
+               ? "ファイルを開けませんでした。\nこのファイルは現在使用中です。\n" + sourcePath_
+               : "ファイルが不正です。\n" + sourcePath_);
+      return 0;
     }
     classWord_ = ClassifyImportFile(*engine_, sourcePath_, head);
     kind_ = classWord_ & ic::kKindMask;
@@ -663,14 +666,21 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
                                 const std::string& sourcePath, bool copyUnchanged) {
   const std::string folderWithSlash = platform::withTrailingSlash(destFolder);
   const std::string target = folderWithSlash + title + "." + extension;
+  // The file is written whole under a hidden name of its own and then
+  // linked under its title; the hidden name goes only once the item's row is
+  // committed, so that a process killed before leaves a file the next open
+  // knows as unrecorded, never a document without its entry.
+  std::string partial;
   auto fail = [&](const char* text) {
-    DeleteFileForce(target);
+    platform::releasePartialCopy(partial);
     if (text) {
       bringMainWindowForward();
       platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
     }
     return true;
   };
+  if (const int made = platform::makePartialFile(target, partial); made != 0)
+    return fail(made == ENOSPC ? kDiskFull : kErrorStop);
   ImageEngine* engine = imageEngine();
   if ((classWord & importclass::kImageKinds) != 0 && !copyUnchanged) {
     if (!engine) return fail(kErrorStop);
@@ -679,34 +689,35 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
     thumbProgressTo = 84;
     loadInProgress = true;
     loadCancelled = false;
-    const short saved = engine->SaveToFile(target, static_cast<short>(format), static_cast<short>(bitsPerPixel),
+    const short saved = engine->SaveToFile(partial, static_cast<short>(format), static_cast<short>(bitsPerPixel),
                                          static_cast<short>(quality), 0);
     loadInProgress = false;
     thumbProgress = nullptr;
     if (loadCancelled) return fail(nullptr);
     if (saved == kDiskFullCode) return fail(kDiskFull);
-    if (saved != 0 || fileSize(target) <= 0) return fail(kErrorStop);
-    if (CheckDiskFree(platform::withoutTrailingSlash(destFolder))) {
-      DeleteFileForce(target);
-      return true;
-    }
+    if (saved != 0 || fileSize(partial) <= 0) return fail(kErrorStop);
+    if (CheckDiskFree(platform::withoutTrailingSlash(destFolder))) return fail(nullptr);
   } else {
     errno = 0;
-    const bool copied = copyFunction()(sourcePath, target);
+    const bool copied = copyFunction()(sourcePath, partial);
     const int error = errno;
     // A copy that says it succeeded is still checked: a short file would be
     // an entry whose document is damaged.
-    if (!copied || fileSize(target) != fileSize(sourcePath))
+    if (!copied || fileSize(partial) != fileSize(sourcePath))
       return fail(error == ENOSPC ? kDiskFull : kErrorStop);
   }
   if (progress) progress->StepTo(84);
   QFile source(QString::fromStdString(sourcePath));
-  QFile stored(QString::fromStdString(target));
+  QFile stored(QString::fromStdString(partial));
   if (stored.open(QIODevice::ReadWrite)) {
     stored.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
     stored.close();
   }
-  stored.setPermissions(stored.permissions() | QFileDevice::WriteOwner);
+  // Never readable by more people than the source.
+  struct stat from {};
+  if (::stat(sourcePath.c_str(), &from) == 0) ::chmod(partial.c_str(), copiedMode(from.st_mode));
+  if (platform::placePartialCopy(partial, target) != 0) return fail(kErrorStop);
+  db.HoldPartialCopyUntilCommit(partial);
   return false;
 }
 
@@ -723,7 +734,11 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
   const std::string sourceWithSlash = platform::withTrailingSlash(sourceFolder);
   const std::string destWithSlash = platform::withTrailingSlash(destFolder);
   std::vector<int> items;
+  // A page and its text become durable together (inside a caller's batch,
+  // with the caller's).
+  ImportBatch together(*this);
   for (std::size_t i = 0; i < n; ++i) {
+    together.BeforeFile(destWithSlash);
     progress.ShowFile(names[i], static_cast<int>(i) + 1, static_cast<int>(n));
     progress.StepTo(0);
     EntryRef pair;
@@ -757,19 +772,24 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
       textExt = platform::utf8Truncate(textExt, kExtensionMaxBytes);
       const std::string textTarget = destWithSlash + item.Title + "." + item.Ext + "." + textExt;
       // The text goes beside the document only where nothing is yet, and the
-      // item names it only once it is there.
-      const std::string temporary = textTarget + ".part";
-      if (!pathExists(textTarget) && platform::copyFileReplacing(sourceWithSlash + attached, temporary) == 0) {
-        if (platform::renameNoReplace(temporary, textTarget) == 0) {
+      // item names it in the same commit that drops the copy's hidden name.
+      std::string partial;
+      if (!pathExists(textTarget) && platform::makePartialCopy(sourceWithSlash + attached, textTarget, partial) == 0) {
+        CatalogueTransaction transaction(db);
+        if (platform::placePartialCopy(partial, textTarget) == 0) {
+          db.HoldPartialCopyUntilCommit(partial);
           item.TextExt = textExt;
-          reportDb(db.SetItemInfo(item, fieldmask::kItemTextExt));
+          const int written = reportDbCode(db.SetItemInfo(item, fieldmask::kItemTextExt));
+          // Unwritten, the row is rolled back and the placed text goes with it.
+          if (written == 0 && transaction.result() == dbresult::kOk) reportDb(transaction.Commit());
         } else {
-          DeleteFileForce(temporary);
+          platform::releasePartialCopy(partial);
         }
       }
     }
     if (n == 1 && result) *result = pair;
     if (pair.Kind == EntryRef::kItem) items.push_back(pair.No);
+    together.AfterFile();
   }
   // A stack needs two pages: one registered page stays the item it is.
   if (n >= 2 && items.size() >= 2) {

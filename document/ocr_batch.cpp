@@ -2,11 +2,11 @@
 
 #include "catalogue/folder_database.h"
 #include "catalogue/search_database.h"
+#include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 #include <array>
@@ -40,13 +40,8 @@ bool WriteOcrText(const std::string& path, std::string_view utf8) {
   const std::string bytes = EncodeOcrText(utf8);
   // Written beside the target and renamed over it: a text there before is
   // replaced only by a whole new one.
-  QSaveFile out(QString::fromStdString(path));
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  if (out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  return platform::writeFileReplacing(path, view) == platform::ReplaceStage::Done;
 }
 
 namespace {
@@ -109,14 +104,10 @@ InstallResult InstallAttachedText(const std::string& textFile, const std::string
   QFileInfo old(destination);
   if (old.exists() && !old.isWritable())
     QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
-  QSaveFile out(destination);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) return InstallResult::Failed;
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    return InstallResult::Failed;
-  }
-  return out.commit() ? InstallResult::Installed : InstallResult::Failed;
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                          static_cast<std::size_t>(bytes.size()));
+  return platform::writeFileReplacing(target, view) == platform::ReplaceStage::Done ? InstallResult::Installed
+                                                                                     : InstallResult::Failed;
 }
 
 bool StoreFolderOcrText(FolderDatabase& db, const ItemInfo& item, int today) {

@@ -237,6 +237,90 @@ QString HtmlPageDocument::styleSheet(const QUrl& url, int depth, QSet<QString>& 
   return imported + QString::fromStdString(rewritten);
 }
 
+namespace {
+
+// Elements that never hold others, or whose end the parser may supply:
+// either way, no depth of their own.
+bool nestsNothing(const QString& name) {
+  static const QSet<QString> names{
+      QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("br"), QStringLiteral("col"),
+      QStringLiteral("embed"), QStringLiteral("hr"), QStringLiteral("img"), QStringLiteral("input"),
+      QStringLiteral("link"), QStringLiteral("meta"), QStringLiteral("param"), QStringLiteral("source"),
+      QStringLiteral("track"), QStringLiteral("wbr"), QStringLiteral("p"), QStringLiteral("li"),
+      QStringLiteral("dt"), QStringLiteral("dd"), QStringLiteral("tr"), QStringLiteral("td"),
+      QStringLiteral("th"), QStringLiteral("option"), QStringLiteral("optgroup"), QStringLiteral("thead"),
+      QStringLiteral("tbody"), QStringLiteral("tfoot"), QStringLiteral("colgroup"), QStringLiteral("rb"),
+      QStringLiteral("rt"), QStringLiteral("rp")};
+  return names.contains(name);
+}
+
+// The end of the tag that starts at `open` ('<'): just past its '>', quoted
+// attribute values skipped; the end of the text when it never closes.
+qsizetype tagEnd(const QString& html, qsizetype open) {
+  QChar quote;
+  for (qsizetype i = open + 1; i < html.size(); ++i) {
+    const QChar c = html[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u'>') {
+      return i + 1;
+    }
+  }
+  return html.size();
+}
+
+}  // namespace
+
+QString capMarkupNesting(const QString& html, int maxDepth) {
+  QString out;
+  out.reserve(html.size());
+  int depth = 0;
+  qsizetype i = 0;
+  while (i < html.size()) {
+    const qsizetype open = html.indexOf(u'<', i);
+    if (open < 0) {
+      out += QStringView(html).mid(i);
+      break;
+    }
+    out += QStringView(html).mid(i, open - i);
+    if (html.mid(open, 4) == QLatin1String("<!--")) {
+      const qsizetype close = html.indexOf(QLatin1String("-->"), open + 4);
+      const qsizetype end = close < 0 ? html.size() : close + 3;
+      out += QStringView(html).mid(open, end - open);
+      i = end;
+      continue;
+    }
+    const qsizetype end = tagEnd(html, open);
+    const QStringView tag = QStringView(html).mid(open, end - open);
+    const bool closing = tag.size() > 1 && tag[1] == u'/';
+    qsizetype n = closing ? 2 : 1;
+    while (n < tag.size() && (tag[n].isLetterOrNumber() || tag[n] == u'-' || tag[n] == u':')) ++n;
+    const QString name = tag.mid(closing ? 2 : 1, n - (closing ? 2 : 1)).toString().toLower();
+    bool keep = true;
+    if (!name.isEmpty() && !nestsNothing(name) && !tag.endsWith(QLatin1String("/>"))) {
+      if (closing) {
+        keep = depth <= maxDepth;
+        depth = std::max(0, depth - 1);
+      } else {
+        ++depth;
+        keep = depth <= maxDepth;
+      }
+    }
+    if (keep) out += tag;
+    i = end;
+    // A script's or a style's text is no markup.
+    if (!closing && (name == QLatin1String("script") || name == QLatin1String("style"))) {
+      const qsizetype close = html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
+      const qsizetype stop = close < 0 ? html.size() : close;
+      out += QStringView(html).mid(i, stop - i);
+      i = stop;
+    }
+  }
+  return out;
+}
+
 void HtmlPageDocument::setPage(const QString& html) {
   const std::string markup = html.toStdString();
   QString sheets;
@@ -250,7 +334,7 @@ void HtmlPageDocument::setPage(const QString& html) {
     sheets += styleSheet(QUrl(href), 0, seen) + QLatin1Char('\n');
   }
   setDefaultStyleSheet(sheets);
-  setHtml(html);
+  setHtml(capMarkupNesting(html, kMaxMarkupNesting));
 }
 
 QVariant HtmlPageDocument::loadResource(int type, const QUrl& name) {

@@ -57,6 +57,15 @@ struct PageSource {
   std::vector<PagePart> parts;
 };
 
+// The markup with elements nested deeper than maxDepth unwrapped (their
+// tags dropped, their text kept): the rich-text engine's parse and layout
+// grow much faster than the depth, so that a page of some hundred thousand
+// nested blocks would hold the drawing for minutes. Elements that close
+// themselves (void elements, and those whose end tag may be left out, as
+// p and li) do not count as nesting.
+QString capMarkupNesting(const QString& html, int maxDepth);
+inline constexpr int kMaxMarkupNesting = 128;
+
 // False when nothing could be read (missing, not a regular file, too large,
 // no text part).
 bool readPageSource(const std::string& path, const PageLimits& limits, PageSource& source);

@@ -264,21 +264,31 @@ int read_template_names(const std::string& folder, std::vector<TemplateName>* na
   std::vector<std::uint8_t> bytes;
   const std::string path = template_names_path(folder);
   const short read = read_file_bounded(path, kNamesFileMaxBytes, &bytes);
+  const std::string pattern = sjis("管理番号%dのﾃﾝﾌﾟﾚｰﾄ*");
+  auto defaultName = [&](int s) {
+    char name[kTemplateNameChars];
+    std::snprintf(name, sizeof name, pattern.c_str(), s);
+    return TemplateName{s, 0, name};
+  };
   if (read == kStatusDone) {
     for (int s = 0; s < table.count; ++s) {
       if (table.slotBytes[static_cast<std::size_t>(s)] == kSlotDeleted) continue;
       const std::size_t at = static_cast<std::size_t>(s) * kTemplateNameRecordBytes;
-      if (at + kTemplateNameRecordBytes > bytes.size()) return kStatusFileRead;
+      // The table is written before the new template's name: a process
+      // stopped between the two leaves the names file short of the newest
+      // records, which get the name a new names file gives them rather
+      // than hide every other template.
+      if (at + kTemplateNameRecordBytes > bytes.size()) {
+        out.push_back(defaultName(s));
+        continue;
+      }
       out.push_back(decode_template_name(std::span<const std::uint8_t, kTemplateNameRecordBytes>(&bytes[at],
                                                                                                kTemplateNameRecordBytes)));
     }
   } else if (read == kStatusFileOpen) {
     std::vector<std::uint8_t> file;
-    const std::string pattern = sjis("管理番号%dのﾃﾝﾌﾟﾚｰﾄ*");
     for (int s = 0; s < table.count; ++s) {
-      char name[kTemplateNameChars];
-      std::snprintf(name, sizeof name, pattern.c_str(), s);
-      const TemplateName record{s, 0, name};
+      const TemplateName record = defaultName(s);
       const auto r = encode_template_name(record);
       file.insert(file.end(), r.begin(), r.end());
       if (table.slotBytes[static_cast<std::size_t>(s)] != kSlotDeleted) out.push_back(record);

@@ -1,11 +1,13 @@
 #include "platform/file_ops.h"
 
 #include "platform/paths.h"
+#include "platform/sjis_codec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -152,6 +154,15 @@ int readGuarded(int dirFd, const std::string& path, std::size_t maxBytes, bool r
   return error;
 }
 
+// The permission bits a copy of a file of mode `source` gets: never wider
+// than the source's nor than a new file's, and always the owner's to read
+// and write (the program replaces and renames what it copied).
+mode_t copyMode(mode_t source) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return ((source & 0666) & ~mask) | S_IRUSR | S_IWUSR;
+}
+
 // Copies from into a new file made from the mkostemp pattern temp (which
 // gets the file's path), flushed to disk; nothing is left on failure. Only a
 // regular file is copied: a device or a FIFO would never end.
@@ -166,10 +177,8 @@ int copyIntoNewFile(const std::string& from, std::string& temp) {
     ::close(in);
     return error;
   }
-  // mkostemp makes the file 0600; give it what a newly created file gets.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(out, 0666 & ~mask);
+  // A private paper stays private in its copy.
+  ::fchmod(out, copyMode(st.st_mode));
 
   int error = 0;
   char buffer[1 << 16];
@@ -199,13 +208,34 @@ int copyIntoNewFile(const std::string& from, std::string& temp) {
   return error;
 }
 
-constexpr std::string_view kPartialInfix = ".part.";
+constexpr std::string_view kTemporaryInfix = ".part.";
 constexpr std::size_t kRandomPart = 6;  // mkostemp's XXXXXX
+// A file name's longest length on the file systems the program writes to.
+constexpr std::size_t kNameMax = 255;
 
 }  // namespace
 
+std::string temporaryPatternFor(const std::string& target) {
+  // The target's name is cut, never a character in half, so that a name as
+  // long as the file system allows still has a temporary beside it.
+  const std::size_t room = kNameMax - 1 - kTemporaryInfix.size() - kRandomPart;
+  const std::string name = utf8Truncate(fileNameOf(target), room);
+  return joinPath(parentPath(target), "." + name + std::string(kTemporaryInfix) + std::string(kRandomPart, 'X'));
+}
+
+bool isTemporaryName(const std::string& fileName) {
+  const std::size_t tail = kTemporaryInfix.size() + kRandomPart;
+  if (fileName.size() <= 1 + tail || fileName.front() != '.') return false;
+  const std::size_t infix = fileName.size() - tail;
+  if (fileName.compare(infix, kTemporaryInfix.size(), kTemporaryInfix) != 0) return false;
+  for (std::size_t i = fileName.size() - kRandomPart; i < fileName.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(fileName[i]))) return false;
+  const std::string target = fileName.substr(1, infix - 1);
+  return !target.empty() && target != "." && target != "..";
+}
+
 int copyFileReplacing(const std::string& from, const std::string& to) {
-  std::string temp = joinPath(parentPath(to), "." + fileNameOf(to) + ".XXXXXX");
+  std::string temp = temporaryPatternFor(to);
   int error = copyIntoNewFile(from, temp);
   if (!error && ::rename(temp.c_str(), to.c_str()) != 0) {
     error = errno;
@@ -215,10 +245,23 @@ int copyFileReplacing(const std::string& from, const std::string& to) {
 }
 
 int makePartialCopy(const std::string& from, const std::string& to, std::string& partial) {
-  partial = joinPath(parentPath(to), "." + fileNameOf(to) + std::string(kPartialInfix) + "XXXXXX");
+  partial = temporaryPatternFor(to);
   const int error = copyIntoNewFile(from, partial);
   if (error) partial.clear();
   return error;
+}
+
+int makePartialFile(const std::string& to, std::string& partial) {
+  partial = temporaryPatternFor(to);
+  const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    partial.clear();
+    return error;
+  }
+  ::fchmod(fd, copyMode(0666));
+  ::close(fd);
+  return 0;
 }
 
 int placePartialCopy(const std::string& partial, const std::string& to) {
@@ -231,26 +274,44 @@ void releasePartialCopy(const std::string& partial) {
   if (!partial.empty()) ::unlink(partial.c_str());
 }
 
-std::optional<std::string> partialCopyTarget(const std::string& fileName) {
-  const std::size_t tail = kPartialInfix.size() + kRandomPart;
-  if (fileName.size() <= 1 + tail || fileName.front() != '.') return std::nullopt;
-  const std::size_t infix = fileName.size() - tail;
-  if (fileName.compare(infix, kPartialInfix.size(), kPartialInfix) != 0) return std::nullopt;
-  for (std::size_t i = fileName.size() - kRandomPart; i < fileName.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(fileName[i]))) return std::nullopt;
-  std::string target = fileName.substr(1, infix - 1);
-  if (target.empty() || target == "." || target == ".." || target.find('/') != std::string::npos)
-    return std::nullopt;
-  return target;
+int removeLeftoverTemporaries(const std::string& folder,
+                              const std::function<bool(const std::string& name)>& keepPlaced) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+  }
+  int removed = 0;
+  for (const std::string& name : names) {
+    if (!isTemporaryName(name)) continue;
+    const std::string path = joinPath(folder, name);
+    struct stat partial {};
+    if (::lstat(path.c_str(), &partial) != 0 || !S_ISREG(partial.st_mode)) continue;
+    // Still linked to a temporary name, a placed file is a copy whose
+    // record was never made, unless the record names it after all.
+    if (partial.st_nlink > 1) {
+      for (const std::string& other : names) {
+        if (other == name || isTemporaryName(other)) continue;
+        const std::string otherPath = joinPath(folder, other);
+        struct stat placed {};
+        if (::lstat(otherPath.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) &&
+            placed.st_dev == partial.st_dev && placed.st_ino == partial.st_ino &&
+            !(keepPlaced && keepPlaced(other)) && ::unlink(otherPath.c_str()) == 0)
+          ++removed;
+      }
+    }
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::string temp = joinPath(parentPath(path), "." + fileNameOf(path) + ".XXXXXX");
+  std::string temp = temporaryPatternFor(path);
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return ReplaceStage::Create;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(out, 0666 & ~mask);
+  // A file that is replaced keeps its mode; a new one gets a new file's.
+  struct stat old {};
+  ::fchmod(out, ::stat(path.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : copyMode(0666));
   ReplaceStage stage = ReplaceStage::Done;
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t put = ::write(out, bytes.data() + done, bytes.size() - done);

@@ -3,8 +3,10 @@
 //
 //   renameNoReplace     rename that never replaces an existing target
 //   copyFileReplacing   copy that replaces the target only when complete
-//   makePartialCopy, placePartialCopy, releasePartialCopy, partialCopyTarget
+//   makePartialCopy, makePartialFile, placePartialCopy, releasePartialCopy
 //                       copies that never replace, with recognisable leftovers
+//   temporaryPatternFor, isTemporaryName, removeLeftoverTemporaries
+//                       the one name every temporary file of the program bears
 //   writeFileReplacing  bytes that replace the target only when complete
 //   readFileCapped      a whole regular file, refused above a size (At: below
 //                       an open folder)
@@ -49,29 +51,42 @@ const RenameCalls& systemRenameCalls();
 // Installs other calls; nullptr puts the system's back. For tests.
 void setRenameCalls(const RenameCalls* calls);
 
+// Every temporary file the program writes beside a file lies under one name
+// pattern, ".<name>.part.XXXXXX" (the name cut to fit the file system's
+// longest name), so that what a killed process left is told from the
+// user's files and removed. temporaryPatternFor gives the mkostemp pattern
+// for a target; isTemporaryName tells a name of that pattern.
+std::string temporaryPatternFor(const std::string& target);
+bool isTemporaryName(const std::string& fileName);
+// Removes the temporaries a killed process left in folder, and any file
+// still linked to one (a copy placed under its name whose record was never
+// made) unless keepPlaced(name) says a record names it. The number of
+// files removed.
+int removeLeftoverTemporaries(const std::string& folder,
+                              const std::function<bool(const std::string& name)>& keepPlaced = {});
+
 // Writes a temporary file beside the target and renames it over the target
 // at the end, so the target is either the old file or the whole copy. The
-// copy gets the default permissions of a new file, not the source's (the
-// source may be a read-only installed template).
+// copy's permissions are the source's, never wider than a new file's and
+// always the owner's to read and write (the source may be a read-only
+// installed template, or a private paper).
 int copyFileReplacing(const std::string& from, const std::string& to);
 
 // Copies that must never replace a file, and whose leftovers a later look
 // at the folder can tell from the user's files.
 //
-// makePartialCopy copies from into a new hidden file beside to, named
-// ".<name of to>.part.XXXXXX" (a pattern of this program's own), flushed to
-// disk; partial gets its path. placePartialCopy gives the copy the name to
+// makePartialCopy copies from into a new hidden file beside to, named by
+// temporaryPatternFor, flushed to disk; partial gets its path.
+// makePartialFile makes such a file empty, for a writer that fills it. placePartialCopy gives the copy the name to
 // (EEXIST when it exists): as a hard link where the file system has them,
 // so that until releasePartialCopy drops the partial name, the placed file
 // is known as this program's copy (same inode) should the process die
 // before the copy is recorded. Without hard links the partial file is
 // renamed and nothing is left to release.
 int makePartialCopy(const std::string& from, const std::string& to, std::string& partial);
+int makePartialFile(const std::string& to, std::string& partial);
 int placePartialCopy(const std::string& partial, const std::string& to);
 void releasePartialCopy(const std::string& partial);
-// The name a partial copy was made for: "x.doc" for ".x.doc.part.a1B2c3".
-// Nothing for any name the pattern does not make.
-std::optional<std::string> partialCopyTarget(const std::string& fileName);
 
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target, so the target is the old file or the new one whole. Which step

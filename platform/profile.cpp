@@ -3,7 +3,6 @@
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,12 +52,8 @@ struct IniLines {
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
     std::string bytes = toCp932Lossy(text);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size()))
-      return false;
-    return file.commit();
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return writeFileReplacing(path, view) == ReplaceStage::Done;
   }
 
   static std::optional<std::string> sectionName(const std::string& line) {

@@ -3,6 +3,7 @@
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
@@ -23,6 +24,12 @@
 #include <algorithm>
 
 namespace {
+
+// The sample desktop is where a new user files the first papers: the
+// user's alone, as the program folder is.
+bool makeSampleDesktop(const QString& sample) {
+  return platform::makePrivateFolder(platform::withoutTrailingSlash(sample.toStdString()));
+}
 
 // What the settings keep for one desktop entry: the path with one trailing
 // separator. Nothing is created on disk.
@@ -96,7 +103,7 @@ void DesktopBarController::Restore(QSettings& profile, bool openFolder) {
   combo_->setCurrentIndex(index >= 0 && index < combo_->count() ? index : 0);
   const QString desktop = combo_->currentText();
   // The sample desktop is ours: a new user finds it ready to file into.
-  if (asDesktopFolder(desktop) == sample && !QDir().mkpath(sample))
+  if (asDesktopFolder(desktop) == sample && !makeSampleDesktop(sample))
     qCWarning(lcStartup) << "cannot create the sample desktop" << sample;
   storedFolderPath_ = profile.value(BrowserKey(QStringLiteral("CurrentFolderPath"))).toString();
   NoteDrive(desktop);
@@ -148,7 +155,7 @@ void DesktopBarController::SwitchToChosen() {
 
 QString DesktopBarController::SelectDefaultDesktop() {
   const QString sample = QString::fromStdString(GetSamplesFolder());
-  if (!QDir().mkpath(sample)) qCWarning(lcStartup) << "cannot create the sample desktop" << sample;
+  if (!makeSampleDesktop(sample)) qCWarning(lcStartup) << "cannot create the sample desktop" << sample;
   int index = -1;
   for (int i = 0; i < combo_->count() && index < 0; ++i)
     if (asDesktopFolder(combo_->itemText(i)) == sample) index = i;

@@ -70,6 +70,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Taken.BMP", "a.bmp", "a.bmp.TXT", "b.bmp", "c.bmp.txt"}}),
     [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
 
+// The row follows the files; a row that cannot be written gives the files
+// their old names back, and no record of the rename stays in the folder.
+TEST_F(RenameFiles, TheRowIsWrittenAfterTheFilesOrTheFilesGoBack) {
+  const std::vector<std::string> before = files();
+  std::vector<std::string> seen;
+  auto refuse = [&] {
+    seen = files();
+    return false;
+  };
+  EXPECT_EQ(RenameDocumentFiles(dir.path(), "a.bmp", "x.bmp", "TXT", refuse), DocumentRename::RowFailed);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "x.bmp.TXT"), seen.end()) << "the row came before the files";
+  EXPECT_NE(std::find(seen.begin(), seen.end(), ".rename.pending"), seen.end()) << "no record while the row is written";
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(RenameDocumentFiles(dir.path(), "a.bmp", "x.bmp", "TXT", [] { return true; }), DocumentRename::Done);
+  EXPECT_EQ(files(), (std::vector<std::string>{"Taken.BMP", "b.bmp", "c.bmp.txt", "x.bmp", "x.bmp.TXT"}));
+}
+
 TEST(FileNameTaken, IgnoresCaseAndTheFileItself) {
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::writeFile(dir.file("Memo.BMP"), "x"));

@@ -186,6 +186,34 @@ TEST(HtmlPageDrawing, ThePageIsDrawnAsFarAsItCameWithinTheTimeLimit) {
   EXPECT_EQ(pixelsOf(drawn.image, kYellow), 0);
 }
 
+// Blocks nested deeper than the cap lose their tags and keep their text;
+// what closes itself is no nesting, and a script's text is no markup.
+TEST(HtmlPageDrawing, MarkupNestedTooDeeplyIsUnwrapped) {
+  const std::pair<QString, QString> cases[] = {
+      {"<div><div><div>x</div></div></div>", "<div><div>x</div></div>"},
+      {"<div><p>a<p>b<p>c</div>", "<div><p>a<p>b<p>c</div>"},
+      {"<div><span title='>'><b>x</b></span></div>", "<div><span title='>'>x</span></div>"},
+      {"<div><br/><img src=a><i>x</i></div>", "<div><br/><img src=a><i>x</i></div>"},
+      {"<div><script>if (a<b) c();</script><em>x</em></div>", "<div><script>if (a<b) c();</script><em>x</em></div>"},
+      {"<!-- <div><div><div> --><u>x</u>", "<!-- <div><div><div> --><u>x</u>"},
+  };
+  for (const auto& [html, capped] : cases) EXPECT_EQ(capMarkupNesting(html, 2), capped) << html.toStdString();
+}
+
+// A page of 200 000 nested blocks (2.2 MB) held the import's drawing of its
+// thumbnail for minutes; the drawing runs in a child, where a hang ends in
+// an alarm.
+TEST(HtmlPageDrawing, APageOfDeeplyNestedBlocksIsDrawn) {
+  testsupport::TempDir dir;
+  std::string html;
+  for (int i = 0; i < 200000; ++i) html += "<div>";
+  html += "<p>奥</p>";
+  for (int i = 0; i < 200000; ++i) html += "</div>";
+  ASSERT_TRUE(writeFile(dir.file("deep.htm"), html));
+  const auto end = testsupport::runInChild([&] { return draw(dir.file("deep.htm")).drawn; });
+  EXPECT_EQ(end, testsupport::ChildEnd::True);
+}
+
 TEST(HtmlPageDrawing, EncodedWordsOfALocationAreDecoded) {
   const std::pair<std::string, std::string> cases[] = {
       {"=?shift_jis?B?" + mime::base64Encode(*platform::toCp932("file:///写真.png")) + "?= ", "file:///写真.png "},

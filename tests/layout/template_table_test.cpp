@@ -399,6 +399,22 @@ TEST_F(TemplateTableTest, NamesFileIsMadeOnFirstUseAndKeepsShiftJisNames) {
   EXPECT_EQ(platform::fromCp932(back), "テンプレート 1");
 }
 
+// A registration stopped after the table counts the new template and before
+// its name is written: the names file is a record short, and the templates
+// named before keep their names.
+TEST_F(TemplateTableTest, ANamesFileShortOfTheNewestRecordsKeepsTheOtherNames) {
+  writeTable({kSlotActive, kSlotActive});
+  const std::string name = platform::toCp932("請求書").value();
+  ASSERT_EQ(write_template_name(folder_, name, 0, 0), 1);
+  ASSERT_EQ(fileBytes(path("template.tnm")).size(), 88u);
+  writeTable({kSlotActive, kSlotActive, kSlotActive});
+  std::vector<TemplateName> names;
+  ASSERT_EQ(read_template_names(folder_, &names), 3);
+  EXPECT_EQ(names[0].name, name);
+  EXPECT_EQ(names[2].number, 2);
+  EXPECT_EQ(platform::fromCp932(names[2].name), "管理番号2のﾃﾝﾌﾟﾚｰﾄ*");
+}
+
 TEST_F(TemplateTableTest, CopiesTakeFieldsAndValidLines) {
   addField(10, 20, 30, 40, 1);
   fields_->next->params.setByte(7, 1);

@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -134,29 +138,74 @@ TEST_F(RenameFallback, OtherFailuresAreReportedAsTheyCome) {
   EXPECT_FALSE(testsupport::fileExists(dir.file("c")));
 }
 
-// Only names of the program's own partial-copy pattern are taken for
+// Only names of the program's own temporary pattern are taken for
 // leftovers; a user's file never is.
 TEST(PartialCopy, OnlyItsOwnPatternNamesALeftover) {
-  const std::pair<const char*, const char*> names[] = {
-      {".x.doc.part.a1B2c3", "x.doc"},
-      {".請求書.pdf.part.Zz09aa", "請求書.pdf"},
-      {".a.doc.TXT.part.AAAAAA", "a.doc.TXT"},
-      {"x.doc.part.a1B2c3", nullptr},   // not hidden
-      {".x.doc.part.a1B2c", nullptr},   // five characters
-      {".x.doc.part.a1B2c!", nullptr},  // not of mkostemp's alphabet
-      {".x.doc.part.a1B2c3.bak", nullptr},
-      {".part.a1B2c3", nullptr},
-      {"..part.a1B2c3", nullptr},
-      {".bashrc", nullptr},
-      {"report.part", nullptr},
-      {".x.doc.XXXXXX", nullptr},  // another temporary, not a copy's
+  const std::pair<const char*, bool> names[] = {
+      {".x.doc.part.a1B2c3", true},
+      {".請求書.pdf.part.Zz09aa", true},
+      {".a.doc.TXT.part.AAAAAA", true},
+      {"x.doc.part.a1B2c3", false},   // not hidden
+      {".x.doc.part.a1B2c", false},   // five characters
+      {".x.doc.part.a1B2c!", false},  // not of mkostemp's alphabet
+      {".x.doc.part.a1B2c3.bak", false},
+      {".part.a1B2c3", false},
+      {"..part.a1B2c3", false},
+      {".bashrc", false},
+      {"report.part", false},
+      {".x.doc.XXXXXX", false},
   };
-  for (const auto& [name, target] : names) {
-    const auto got = platform::partialCopyTarget(name);
-    if (target)
-      EXPECT_EQ(got.value_or("<none>"), target) << name;
-    else
-      EXPECT_FALSE(got) << name;
+  for (const auto& [name, ours] : names) EXPECT_EQ(platform::isTemporaryName(name), ours) << name;
+}
+
+// Every writer's temporary bears the one pattern, fits beside a name as
+// long as the file system allows, and the clean-up takes exactly those (and
+// a copy placed under one that no record names).
+TEST(Temporaries, OnePatternThatFitsAndIsCleanedUp) {
+  TempDir dir;
+  std::string longName;
+  for (int i = 0; i < 83; ++i) longName += "あ";
+  longName += ".txt";  // 253 bytes
+  const std::string pattern = platform::temporaryPatternFor(dir.file(longName));
+  EXPECT_LE(platform::fileNameOf(pattern).size(), 255u);
+  EXPECT_TRUE(platform::isTemporaryName(platform::fileNameOf(pattern)));
+  writeFile(dir.file("source"), "paper");
+  EXPECT_EQ(platform::copyFileReplacing(dir.file("source"), dir.file(longName)), 0);
+  const std::string bytes = "new";
+  EXPECT_EQ(platform::writeFileReplacing(dir.file(longName),
+                                         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
+            platform::ReplaceStage::Done);
+  EXPECT_EQ(readFile(dir.file(longName)), "new");
+
+  // What killed writers leave: a temporary, a copy placed and unrecorded, a
+  // copy placed and recorded; and the user's own files beside them.
+  writeFile(dir.file(".info.mdb.part.a1B2c3"), "half");
+  std::string unrecorded, recorded;
+  ASSERT_EQ(platform::makePartialCopy(dir.file("source"), dir.file("placed.doc"), unrecorded), 0);
+  ASSERT_EQ(platform::placePartialCopy(unrecorded, dir.file("placed.doc")), 0);
+  ASSERT_EQ(platform::makePartialCopy(dir.file("source"), dir.file("kept.doc"), recorded), 0);
+  ASSERT_EQ(platform::placePartialCopy(recorded, dir.file("kept.doc")), 0);
+  ASSERT_EQ(::link(dir.file("source").c_str(), dir.file("users-link").c_str()), 0);
+  writeFile(dir.file(".bashrc"), "user's");
+  EXPECT_EQ(platform::removeLeftoverTemporaries(dir.path(), [](const std::string& name) { return name == "kept.doc"; }),
+            4);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{".bashrc", "kept.doc", longName, "source", "users-link"}));
+}
+
+// A copy is never readable by more people than its source.
+TEST(Temporaries, ACopyKeepsAPrivateSourcePrivate) {
+  TempDir dir;
+  writeFile(dir.file("private"), "mine");
+  ::chmod(dir.file("private").c_str(), 0600);
+  ASSERT_EQ(platform::copyFileReplacing(dir.file("private"), dir.file("copy")), 0);
+  std::string partial;
+  ASSERT_EQ(platform::makePartialCopy(dir.file("private"), dir.file("placed"), partial), 0);
+  for (const std::string& path : {dir.file("copy"), partial}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
   }
 }
 
@@ -164,7 +213,7 @@ TEST_F(RenameFallback, APlacedCopyStaysLinkedToItsPartialNameUntilReleased) {
   writeFile(dir.file("from"), "content");
   std::string partial;
   ASSERT_EQ(platform::makePartialCopy(dir.file("from"), dir.file("to.doc"), partial), 0);
-  EXPECT_EQ(platform::partialCopyTarget(platform::fileNameOf(partial)).value_or(""), "to.doc");
+  EXPECT_TRUE(platform::isTemporaryName(platform::fileNameOf(partial)));
   writeFile(dir.file("taken"), "user's");
   EXPECT_EQ(platform::placePartialCopy(partial, dir.file("taken")), EEXIST);
   EXPECT_EQ(readFile(dir.file("taken")), "user's");

@@ -10,23 +10,41 @@
 //                                                 and rows, is moved to TO
 //   document_crash_child import FROM TO KILL_AT   every file of FROM is imported into
 //                                                TO by the import loop
+//   document_crash_child batch FROM TO KILL_AT    the documents of FROM, each with its
+//                                                text "<name>.TXT" when FROM has one, are
+//                                                registered in TO as the list import does
+//   document_crash_child rename FOLDER KILL_AT    every document of FOLDER whose title
+//                                                does not end in "_改" is given that
+//                                                ending by the board's title edit
+//
+// With the kill-step shim preloaded (kill_step_shim.cpp), the steps are
+// every change the process makes to a file through the C library, counted
+// from the start of the operation; without it (rename needs it), the engine's
+// and the hooks' steps below.
 //
 // A step is a change the engine makes to a file (open, write, truncate,
 // unlink, through the engine's own system-call table) or a file step of
 // compaction and recovery (the catalogue's hook). KILL_AT 0 runs the whole
 // operation and writes one line per step, its kind, to standard output.
 
+#include "browser/entry_commands.h"
+#include "browser/folder_board_source.h"
 #include "catalogue/folder_database.h"
+#include "document/document_progress.h"
 #include "document/fd3_doc.h"
+#include "document/import_file.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
+#include "shell/main_window.h"
 #include "shell/import_command.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 
 #include <sqlite3.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -150,6 +168,87 @@ int transferEverything(const std::string& source, const std::string& target) {
   return 0;
 }
 
+// The preloaded shim's arm, when the shim is there.
+using ArmCall = void (*)(long);
+ArmCall shimArm() { return reinterpret_cast<ArmCall>(::dlsym(RTLD_DEFAULT, "kill_step_shim_arm")); }
+
+// Starts counting steps: through the shim when it is preloaded, else
+// through the engine's system calls and the hooks.
+void countSteps(long killAt) {
+  gKillAt = killAt;
+  if (ArmCall arm = shimArm())
+    arm(killAt);
+  else
+    countEngineSteps();
+}
+
+// Renames every document of the folder as the board's title edit does,
+// the folder opened by the document first (not counted).
+int renameEverything(const std::string& folder, long killAt) {
+  platform::RecordingUserInteraction answers;
+  QMainWindow window;
+  SetMainWindow(&window);
+  CFD3Doc doc;
+  doc.LoadFolder(folder + "/", 1);
+  if (!doc.Database().IsOpen()) return 3;
+  FolderBoardSource source(doc);
+  EntryCommands commands(source);
+  struct Target {
+    int kind, number;
+    std::string title;
+  };
+  std::vector<Target> targets;
+  for (int i = 0; i < doc.EntryList().GetCount(); ++i) {
+    const DisplayEntry* entry = doc.EntryList().GetAt(i);
+    ItemInfo item;
+    StackInfo stack;
+    if (!source.ReadRecords(i, stack, item)) return 3;
+    if (!item.Title.ends_with("_改")) targets.push_back({entry->kind, entry->isStack() ? stack.StackNo : item.ItemNo,
+                                                        item.Title + "_改"});
+  }
+  ArmCall arm = shimArm();
+  if (!arm) return 2;
+  arm(killAt);
+  for (const Target& target : targets) {
+    const int index = doc.EntryList().Find(target.kind, target.number);
+    if (index < 0 || !commands.RenameDocument(index, target.title).done()) return 4;
+  }
+  return 0;
+}
+
+class SilentImportProgress : public ImportProgress {
+ public:
+  bool PumpAndCheckCancel() override { return false; }
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return position; }
+};
+
+// The list import's registration: one batch of pages with their texts, the
+// rows committed together at its end.
+int batchEverything(const std::string& source, const std::string& target) {
+  platform::RecordingUserInteraction answers;
+  CFD3Doc doc;
+  std::vector<std::string> names, attached;
+  const QDir from(QString::fromStdString(source));
+  for (const QString& name : from.entryList(QDir::Files, QDir::Name)) {
+    if (name.endsWith(QLatin1String(".TXT"))) continue;
+    names.push_back(name.toStdString());
+    attached.push_back(from.exists(name + ".TXT") ? name.toStdString() + ".TXT" : std::string());
+  }
+  SilentImportProgress progress;
+  const std::string targetWithSlash = target + "/";
+  // The list import counts the folder's entries first, which opens it.
+  if (!doc.OpenFolderDatabase(target)) return 3;
+  ImportBatch batch(doc);
+  batch.BeforeFile(targetWithSlash);
+  const int code = doc.ImportFileBatch(progress, "束", source, names, attached, targetWithSlash, {}, nullptr,
+                                       std::nullopt, false, true);
+  batch.AfterFile();
+  batch.Commit();
+  return code == 1 ? 0 : 4;
+}
+
 int importEverything(const std::string& source, const std::string& target) {
   platform::RecordingUserInteraction answers;
   CFD3Doc doc;
@@ -183,10 +282,14 @@ int main(int argc, char** argv) {
     return transferEverything(args[1], args[2]);
   }
   if (args.size() == 4 && args[0] == "import") {
-    gKillAt = std::atol(args[3].c_str());
-    countEngineSteps();
+    countSteps(std::atol(args[3].c_str()));
     return importEverything(args[1], args[2]);
   }
-  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT\n", argv[0]);
+  if (args.size() == 4 && args[0] == "batch") {
+    countSteps(std::atol(args[3].c_str()));
+    return batchEverything(args[1], args[2]);
+  }
+  if (args.size() == 3 && args[0] == "rename") return renameEverything(args[1], std::atol(args[2].c_str()));
+  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | rename FOLDER KILL_AT\n", argv[0]);
   return 2;
 }

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +59,48 @@ TEST(ImportCommand, TheImportLoopKeepsTheFilesBeforeAFailure) {
   EXPECT_FALSE(testsupport::fileExists(folder + "/b.txt"));
   EXPECT_FALSE(testsupport::fileExists(folder + "/c.txt"));
   SetImportCopyFunction(nullptr);
+  doc.CloseFolderDatabase();
+}
+
+// Files the loop meets in the user's folders: a FIFO under a document's
+// name is refused at once (the open of one would wait for a writer for
+// good), a name as long as the file system allows is imported, and a
+// private paper stays private in the folder.
+TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePrivate) {
+  ASSERT_TRUE(platform::ensureProgramFolder());
+  platform::RecordingUserInteraction boxes;
+  testsupport::TempDir dir;
+  const std::string folder = dir.path() + "/書類";
+  const std::string source = dir.path() + "/持ち込み";
+  QDir().mkpath(QString::fromStdString(source));
+  QWidget window;
+  CFD3Doc doc;
+  cataloguetest::makeCatalogueFolder(folder);
+  std::string longStem;
+  for (int i = 0; i < 83; ++i) longStem += "あ";
+  const std::string longName = longStem + ".txt";  // 253 bytes
+  ASSERT_EQ(::mkfifo((source + "/fifo.tif").c_str(), 0600), 0);
+  ASSERT_TRUE(testsupport::writeFile(source + "/" + longName, "long"));
+  ASSERT_TRUE(testsupport::writeFile(source + "/private.txt", "mine"));
+  ASSERT_EQ(::chmod((source + "/private.txt").c_str(), 0600), 0);
+  std::vector<ImportLoopFile> files;
+  for (const std::string& name : {std::string("fifo.tif"), longName, std::string("private.txt")})
+    files.push_back({source + "/" + name, std::nullopt});
+  EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 2);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_NE(boxes.shown()[0].text.find("fifo.tif"), std::string::npos);
+  ASSERT_TRUE(doc.Database().IsOpen());
+  int found = 0, no = 0;
+  ASSERT_EQ(doc.Database().FindItem(longStem, "txt", found, no), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(testsupport::readFile(folder + "/" + longName), "long");
+  struct stat st {};
+  ASSERT_EQ(::stat((folder + "/private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Nothing but the documents and the catalogue's files is left.
+  for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(name == longName.c_str() || name == "private.txt" || name.startsWith("info."))
+        << name.toStdString();
   doc.CloseFolderDatabase();
 }
 

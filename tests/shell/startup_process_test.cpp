@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -133,10 +135,12 @@ TEST_F(TwoStarts, TheSessionEndsFromAScanRequestAndItsBox) {
 }
 
 TEST_F(TwoStarts, CrashedInstanceDoesNotBlockTheNextStart) {
+  qint64 crashedPid = 0;
   {
     ProgramRun crashed(env);
     crashed.start({});
     ASSERT_TRUE(crashed.waitFor("main window marked"));
+    crashedPid = crashed.process().processId();
     crashed.process().kill();
     ASSERT_TRUE(crashed.process().waitForFinished(kTimeoutMs));
   }
@@ -144,6 +148,14 @@ TEST_F(TwoStarts, CrashedInstanceDoesNotBlockTheNextStart) {
   const QStringList left = QDir(QString::fromStdString(dir.file("runtime")))
                                .entryList({"hPrevZRVVaziriInst-*"}, QDir::System | QDir::Files);
   ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();  // the lock file and the socket
+  // A lock of the settings file that a process killed in a settings write
+  // left (the crashed one's, whose process is gone).
+  {
+    QFile stale(QString::fromStdString(configFile("ブリンデル.ini.lock")));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(crashedPid) + "\nbrindel\n" + QSysInfo::machineHostName().toUtf8() + "\n" +
+                QSysInfo::machineUniqueId() + "\n");
+  }
   ProgramRun next(env);
   next.start({});
   ASSERT_TRUE(next.waitFor("main window marked")) << next.log().toStdString();

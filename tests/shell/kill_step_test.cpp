@@ -1,0 +1,313 @@
+// A process killed before any change it makes to a file, whichever part of
+// the program makes it, leaves nothing half done: the next open of the
+// folder by the document's own road puts every document file and its row
+// together again, leaves no temporary file behind, and the same command
+// tried again ends as an uninterrupted one would.
+//
+// The child (document_crash_child) runs with the kill-step shim preloaded,
+// which counts every change to a file through the C library and kills the
+// child before the n-th; a first run lists the changes, then each round
+// restores the starting files and kills before one of them.
+
+#include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "platform/user_interaction.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/shell/import_fixtures.h"
+#include "tests/support/test_env.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using cataloguetest::CatalogueRows;
+using cataloguetest::ItemRow;
+
+// Writes kept as kill points; every other change always is one.
+constexpr std::size_t kWritesKept = 60;
+
+struct KilledRun {
+  bool killed = false;
+  int exitCode = -1;
+  std::string output;
+};
+
+KilledRun runUnderShim(const QStringList& arguments) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KILL_STEP_SHIM));
+  child.setProcessEnvironment(env);
+  child.start(QStringLiteral(DOCUMENT_CRASH_CHILD), arguments);
+  EXPECT_TRUE(child.waitForFinished(120000));
+  KilledRun run;
+  run.killed = child.exitStatus() == QProcess::CrashExit;
+  run.exitCode = child.exitCode();
+  run.output = child.readAllStandardOutput().toStdString();
+  return run;
+}
+
+// Every change that is not a write, and writes spread evenly.
+std::vector<long> everyStep(const std::string& kinds) {
+  std::vector<long> writes, points;
+  long n = 0;
+  for (const char kind : kinds) {
+    if (kind == '\n') continue;
+    ++n;
+    (kind == 'w' ? writes : points).push_back(n);
+  }
+  const std::size_t stride = std::max<std::size_t>(1, writes.size() / kWritesKept);
+  for (std::size_t i = 0; i < writes.size(); i += stride) points.push_back(writes[i]);
+  std::sort(points.begin(), points.end());
+  return points;
+}
+
+void copyFolder(const std::string& from, const std::string& to) {
+  fs::remove_all(to);
+  fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// Opens the folder as the program does after a start; false (with the
+// box it showed) when the open failed or said anything but that a
+// compaction cut short was undone from the backup.
+::testing::AssertionResult openByTheDocument(const std::string& folder) {
+  platform::RecordingUserInteraction answers;
+  CFD3Doc doc;
+  doc.LoadFolder(folder + "/", 0);
+  for (const std::string& text : answers.texts())
+    if (text.find("バックアップからデータベースを元に戻しました") == std::string::npos)
+      return ::testing::AssertionFailure() << "the open said: " << text;
+  if (!doc.Database().IsOpen()) return ::testing::AssertionFailure() << "the folder did not open";
+  if (auto sound = cataloguetest::catalogueInvariantsHold(doc.Database()); !sound) return sound;
+  return ::testing::AssertionSuccess();
+}
+
+struct Row {
+  int itemNo;
+  std::string file;  // ItemTitle: the document file's name
+  std::string textExt;
+  int stackNo;
+};
+
+std::vector<Row> rowsOf(const std::string& folder) {
+  std::vector<Row> rows;
+  SqliteDatabase db;
+  db.openShared(FolderDatabase::CataloguePath(folder));
+  Statement items(db, "SELECT ItemNo, ItemTitle, IFNULL(TextExt, ''), IFNULL(StackNo, 0) FROM ItemMST");
+  while (items.step()) rows.push_back({items.intAt(0), items.textAt(1), items.textAt(2), items.intAt(3)});
+  return rows;
+}
+
+// Each row's file (and attached text) is there, each file of the folder is
+// a row's, and nothing hidden of the program's is left.
+::testing::AssertionResult filesMatchRows(const std::string& folder) {
+  std::set<std::string> named;
+  for (const Row& row : rowsOf(folder)) {
+    named.insert(row.file);
+    if (!fs::exists(fs::u8path(platform::joinPath(folder, row.file))))
+      return ::testing::AssertionFailure() << "a row without its file: " << row.file;
+    if (!row.textExt.empty()) {
+      named.insert(row.file + "." + row.textExt);
+      if (!fs::exists(fs::u8path(platform::joinPath(folder, row.file + "." + row.textExt))))
+        return ::testing::AssertionFailure() << "a row without its text: " << row.file;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(fs::u8path(folder))) {
+    const std::string name = entry.path().filename().string();
+    if (name == "info.mdb" || name == "info.bk" || name == "info.ini") continue;
+    if (name.front() == '.')
+      return ::testing::AssertionFailure() << "left behind: " << name;
+    if (!named.count(name)) return ::testing::AssertionFailure() << "a file without its row: " << name;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class KillStepTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(platform::ensureProgramFolder()); }
+  testsupport::TempDir temp;
+};
+
+TEST_F(KillStepTest, ARenameKilledAtAnyStepIsFinishedOrUndoneByTheNextOpen) {
+  // A single document, one with its attached text, and a stack.
+  const std::string start = temp.file("start");
+  cataloguetest::makeCatalogueFolder(start);
+  {
+    CatalogueRows rows(start);
+    rows.addItem(ItemRow{1, "memo1", "txt"});
+    rows.addItem(ItemRow{2, "report", "doc"});
+    rows.addStack(1, "束", 1);
+    rows.addItem(ItemRow{3, "p1", "bmp", 1, 1});
+    rows.addItem(ItemRow{4, "p2", "bmp", 1, 2});
+    rows.db().execute("UPDATE ItemMST SET TextExt = 'TXT' WHERE ItemNo = 2");
+    for (int no = 1; no <= 4; ++no)
+      rows.db().execute("INSERT INTO CommentMST(ItemNo, Comment) VALUES(?, ?)", no, "c" + std::to_string(no));
+  }
+  for (const char* name : {"memo1.txt", "report.doc", "report.doc.TXT", "p1.bmp", "p2.bmp"})
+    ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, name), name));
+  const std::string folder = temp.file("folder");
+  const QStringList args{QStringLiteral("rename"), QString::fromStdString(folder)};
+
+  copyFolder(start, folder);
+  const KilledRun whole = runUnderShim(args + QStringList{"0"});
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::set<std::string> renamed{"memo1_改.txt", "report_改.doc", "p1_改.bmp", "p2.bmp"};
+  auto filesOfRows = [&] {
+    std::set<std::string> files;
+    for (const Row& row : rowsOf(folder)) files.insert(row.file);
+    return files;
+  };
+  ASSERT_EQ(filesOfRows(), renamed);
+  ASSERT_TRUE(filesMatchRows(folder));
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GT(points.size(), 10u) << whole.output;
+
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    copyFolder(start, folder);
+    const KilledRun run = runUnderShim(args + QStringList{QString::number(killAt)});
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    ASSERT_TRUE(openByTheDocument(folder));
+    EXPECT_TRUE(filesMatchRows(folder));
+    // Every row keeps its number, so its comments and its stack stay.
+    const std::vector<Row> rows = rowsOf(folder);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const Row& row : rows) EXPECT_EQ(row.stackNo, row.itemNo >= 3 ? 1 : 0) << row.file;
+    // The rename tried again ends as one never interrupted.
+    const KilledRun retry = runUnderShim(args + QStringList{"0"});
+    ASSERT_FALSE(retry.killed);
+    EXPECT_EQ(retry.exitCode, 0);
+    EXPECT_EQ(filesOfRows(), renamed);
+    EXPECT_TRUE(filesMatchRows(folder));
+  }
+  std::printf("rename: %zu kill points, none left a row without its file\n", points.size());
+}
+
+TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRetryMakesNoSecondCopy) {
+  const std::string start = temp.file("start");
+  cataloguetest::makeCatalogueFolder(start);
+  const std::string incoming = temp.file("incoming");
+  fs::create_directories(incoming);
+  const std::vector<std::string> names{"memo1.txt", "memo2.txt", "report.doc", "scan.tif"};
+  for (const std::string& name : names) {
+    if (name == "scan.tif")
+      ASSERT_TRUE(importtest::writeG4Tiff(platform::joinPath(incoming, name), 2, 200, 200));
+    else
+      ASSERT_TRUE(testsupport::writeFile(platform::joinPath(incoming, name), name));
+  }
+  const std::string folder = temp.file("folder");
+  const std::string retryFrom = temp.file("retry");
+  copyFolder(start, folder);
+  const KilledRun whole =
+      runUnderShim({"import", QString::fromStdString(incoming), QString::fromStdString(folder), "0"});
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::set<std::string> imported{"memo1.txt", "memo2.txt", "report.doc", "scanの1頁目.tif", "scanの2頁目.tif"};
+  auto filesOfRows = [&] {
+    std::multiset<std::string> files;
+    for (const Row& row : rowsOf(folder)) files.insert(row.file);
+    return files;
+  };
+  ASSERT_EQ(filesOfRows(), std::multiset<std::string>(imported.begin(), imported.end()));
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GT(points.size(), 10u);
+
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    copyFolder(start, folder);
+    const KilledRun run =
+        runUnderShim({"import", QString::fromStdString(incoming), QString::fromStdString(folder),
+                      QString::number(killAt)});
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    ASSERT_TRUE(openByTheDocument(folder));
+    EXPECT_TRUE(filesMatchRows(folder));
+    // The user imports again what has no entry: each document once.
+    fs::remove_all(retryFrom);
+    fs::create_directories(retryFrom);
+    const std::multiset<std::string> before = filesOfRows();
+    for (const std::string& name : names) {
+      const bool registered = name == "scan.tif" ? before.count("scanの1頁目.tif") != 0 : before.count(name) != 0;
+      if (!registered) fs::copy_file(platform::joinPath(incoming, name), platform::joinPath(retryFrom, name));
+    }
+    const KilledRun retry =
+        runUnderShim({"import", QString::fromStdString(retryFrom), QString::fromStdString(folder), "0"});
+    ASSERT_FALSE(retry.killed);
+    EXPECT_EQ(retry.exitCode, 0);
+    EXPECT_EQ(filesOfRows(), std::multiset<std::string>(imported.begin(), imported.end()));
+    EXPECT_TRUE(filesMatchRows(folder));
+  }
+  std::printf("import: %zu kill points, none left a file without its entry\n", points.size());
+}
+
+TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry) {
+  const std::string start = temp.file("start");
+  cataloguetest::makeCatalogueFolder(start);
+  const std::string handed = temp.file("handed");
+  fs::create_directories(handed);
+  for (const char* name : {"a.txt", "b.doc", "b.doc.TXT", "c.txt", "c.txt.TXT"})
+    ASSERT_TRUE(testsupport::writeFile(platform::joinPath(handed, name), name));
+  const std::string folder = temp.file("folder");
+  const std::string retryFrom = temp.file("retry");
+  auto args = [&](const std::string& from, long killAt) {
+    return QStringList{"batch", QString::fromStdString(from), QString::fromStdString(folder), QString::number(killAt)};
+  };
+  // Each document once, each with its text.
+  auto documents = [&] {
+    std::multiset<std::string> found;
+    for (const Row& row : rowsOf(folder)) found.insert(row.file + (row.textExt.empty() ? "" : " + " + row.textExt));
+    return found;
+  };
+  const std::multiset<std::string> expected{"a.txt", "b.doc + TXT", "c.txt + TXT"};
+  copyFolder(start, folder);
+  const KilledRun whole = runUnderShim(args(handed, 0));
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  ASSERT_EQ(documents(), expected);
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GT(points.size(), 10u);
+
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    copyFolder(start, folder);
+    const KilledRun run = runUnderShim(args(handed, killAt));
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    ASSERT_TRUE(openByTheDocument(folder));
+    EXPECT_TRUE(filesMatchRows(folder));
+    // What has no entry is handed over again.
+    fs::remove_all(retryFrom);
+    fs::create_directories(retryFrom);
+    std::set<std::string> registered;
+    for (const Row& row : rowsOf(folder)) registered.insert(row.file);
+    for (const char* name : {"a.txt", "b.doc", "c.txt"}) {
+      if (registered.count(name)) continue;
+      fs::copy_file(platform::joinPath(handed, name), platform::joinPath(retryFrom, name));
+      if (fs::exists(platform::joinPath(handed, std::string(name) + ".TXT")))
+        fs::copy_file(platform::joinPath(handed, std::string(name) + ".TXT"),
+                      platform::joinPath(retryFrom, std::string(name) + ".TXT"));
+    }
+    if (registered.size() < 3) {
+      const KilledRun retry = runUnderShim(args(retryFrom, 0));
+      ASSERT_FALSE(retry.killed);
+      EXPECT_EQ(retry.exitCode, 0);
+    }
+    EXPECT_EQ(documents(), expected);
+    EXPECT_TRUE(filesMatchRows(folder));
+  }
+  std::printf("list import: %zu kill points, none left a file without its entry\n", points.size());
+}
+
+}  // namespace

@@ -77,7 +77,7 @@ int decodeKpxDraw(std::string_view file, std::vector<std::uint8_t>& bitmap,
   writeBmpHeader(out.data(), static_cast<std::uint32_t>(bmpBytes), width, height, dpi);
 
   std::uint64_t produced = 0;
-  auto emit = [&](std::uint8_t value, std::uint64_t count) {
+  auto emitBytes = [&](std::uint8_t value, std::uint64_t count) {
     count = std::min(count, dataBytes - produced);
     while (count > 0) {
       std::uint64_t row = produced / rowIn;
@@ -93,9 +93,9 @@ int decodeKpxDraw(std::string_view file, std::vector<std::uint8_t>& bitmap,
     auto b = static_cast<std::uint8_t>(file[pos++]);
     if (b == 0x00 || b == 0xFF) {
       if (pos >= file.size()) break;
-      emit(b, static_cast<std::uint8_t>(file[pos++]));
+      emitBytes(b, static_cast<std::uint8_t>(file[pos++]));
     } else {
-      emit(b, 1);
+      emitBytes(b, 1);
     }
   }
   bitmap = std::move(out);

@@ -1,5 +1,6 @@
 #pragma once
-// The control's result codes, declared once for the control and its tests.
+// The control's result codes, declared once for the control, its TIFF codec
+// and their tests.
 
 namespace ocrctl {
 

@@ -9,7 +9,7 @@
 set -euo pipefail
 # shellcheck source=tests/fuzz/fuzz_common.sh
 source "$(dirname "$0")/fuzz_common.sh"
-TARGETS=(mht_reader kpx_draw zrv_uni fld_file char_block template_table template_file office_archive)
+TARGETS=(mht_reader kpx_draw zrv_uni fld_file char_block template_table template_file office_archive ocrctl_tiff)
 
 build_fuzzers "${TARGETS[@]}"
 

@@ -263,14 +263,14 @@ void OcrControl::setCharAttr(short value) {
   modified_ = true;
 }
 
-// Without an active area every edge answers -1201 (the top too).
+// Without an active area the edges answer -1201, and the top -1.
 short OcrControl::rcgLeft() const {
   const userfld* a = activeArea();
   return a != nullptr ? a->left : code::kAreaFailed;
 }
 short OcrControl::rcgTop() const {
   const userfld* a = activeArea();
-  return a != nullptr ? a->top : code::kAreaFailed;
+  return a != nullptr ? a->top : code::kNothing;
 }
 short OcrControl::rcgRight() const {
   const userfld* a = activeArea();

@@ -380,10 +380,10 @@ TEST_F(ControlHost, PropertiesKeepTheirEdgeCases) {
   EXPECT_EQ(get(*control, Form), 2);
   put(*control, Form, 3);
   EXPECT_EQ(get(*control, Form), 0);
-  // No active area: every edge, the top included, says so.
+  // No active area: the edges say so, the top with -1 of its own.
   EXPECT_EQ(get(*control, ActiveId), 0);
   EXPECT_EQ(get(*control, RcgLeft), -1201);
-  EXPECT_EQ(get(*control, RcgTop), -1201);
+  EXPECT_EQ(get(*control, RcgTop), -1);
   // Read-only properties ignore a set.
   put(*control, Version, 1);
   EXPECT_EQ(get(*control, Version), 8208);

@@ -307,7 +307,9 @@ std::int32_t OcrDispatch::invokeChecked(int dispid, DispatchKind kind, std::span
         break;
       }
       out = showPropertySheet(*this, window_.data(), dialogRunner_);
-      if (window_) window_->update();  // frame colours and pen widths
+      // The frames are drawn on the viewport: their colours and pen widths
+      // may have changed.
+      if (window_) window_->viewport()->update();
       break;
     case id::kDoRecognize: method(0); out = c.DoRecognize(); break;
     case id::kGetOcrResult: method(0); out = c.GetOcrResult(); break;

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -262,6 +264,38 @@ TEST(PropertySheet, ShowParamSetAppliesAndAnUntouchedSheetWritesNothing) {
   EXPECT_EQ(showParamSet(), 0);
   EXPECT_EQ(get(control, "RcgFieldPensize"), 6);
   EXPECT_TRUE(control.control().modified());
+}
+
+// OK in the sheet repaints the page, whose frames may now be drawn in
+// other colours and widths: the page is drawn on the window's viewport.
+TEST(PropertySheet, OkRepaintsThePageWithItsFrames) {
+  const SettingsFileRemoved forget;
+  OcrDispatch control;
+  auto* window = static_cast<OcrControlWindow*>(control.window());
+  window->resize(200, 150);
+  window->show();
+  QCoreApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  window->viewport()->installEventFilter(&counter);
+  QCoreApplication::processEvents();
+  counter.paints = 0;
+  control.setDialogRunner([](QDialog& dialog) {
+    auto& sheet = static_cast<OcrPropertySheet&>(dialog);
+    child<QSpinBox>(sheet.environment(), 237)->setValue(5);
+    dialog.accept();
+    return dialog.result();
+  });
+  Variant result;
+  ASSERT_EQ(control.invoke(ocrctl::dispid::kShowParamSet, DispatchKind::Method, {}, &result), platform::kDispOk);
+  QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, 0);
+  window->viewport()->removeEventFilter(&counter);
 }
 
 TEST(ControlSettings, FrameColoursAndPenWidthsOutliveTheControl) {

@@ -18,6 +18,8 @@ class ImageEngine;
 class HtmlPageDrawing {
  public:
   static constexpr int kSide = 800;
+  // The resolution a drawn page is given before its thumbnail is made.
+  static constexpr short kThumbnailDpi = 97;
 
   void SetLimits(const PageLimits& limits) { limits_ = limits; }
   // True when the page at htmlPath was drawn into the engine's image (a new

@@ -62,7 +62,6 @@ constexpr const char* kErrorStop = "エラーが発生しました。\n処理を
 constexpr const char* kDiskFull = "空き容量が不足しています。";
 constexpr const char* kTooLong = "ファイル名が長すぎます。\nこのファイルはインポートできません。";
 constexpr int kDiskFullCode = 20005;
-constexpr short kHtmlThumbDpi = 97;
 constexpr const char kOleSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
 bool pathExists(const std::string& path) {
@@ -539,8 +538,8 @@ class CFD3Doc::FileImport {
       doc_.StoreThumbnail(progress_, engine_, item);
     } else if (level == ic::kLevelHtml && format == 8) {
       if (HtmlPageDrawing().Draw(*engine_, sourcePath_)) {
-        engine_->SetXResolution(kHtmlThumbDpi);
-        engine_->SetYResolution(kHtmlThumbDpi);
+        engine_->SetXResolution(HtmlPageDrawing::kThumbnailDpi);
+        engine_->SetYResolution(HtmlPageDrawing::kThumbnailDpi);
         doc_.StoreThumbnail(progress_, engine_, item);
       } else {
         item.ImageLevel = 0;

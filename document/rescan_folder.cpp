@@ -6,6 +6,7 @@
 #include "catalogue/folder_database.h"
 #include "catalogue/sjis_text.h"
 #include "document/fd3_doc.h"
+#include "document/html_page_drawing.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
 #include "document/import_file.h"
@@ -280,6 +281,22 @@ bool RescanFolder(CFD3Doc& doc, ProgressReporter* progress, const std::string& p
   return RegisterFoundFiles(doc, progress, path, files, folderMax, result);
 }
 
+namespace {
+
+void thumbnailOfDrawnPage(CFD3Doc& doc, ImageEngine& engine, const std::string& file, ItemInfo& item) {
+  if (HtmlPageDrawing().Draw(engine, file)) {
+    engine.SetXResolution(HtmlPageDrawing::kThumbnailDpi);
+    engine.SetYResolution(HtmlPageDrawing::kThumbnailDpi);
+    doc.StoreThumbnail(nullptr, &engine, item);
+  } else {
+    item.ImageLevel = 0;
+    report(doc.Database(), doc.Database().SetItemInfo(item, fieldmask::kItemImageLevel));
+  }
+  engine.SetImageHandle(0);
+}
+
+}  // namespace
+
 bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::string& path,
                         const std::vector<std::string>& names, int folderMax, RescanReport& result) {
   FolderDatabase& db = doc.Database();
@@ -408,6 +425,11 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
         known.Add(item.ItemNo, name);
         ++count;
         ++result.registered;
+        // A web page or a mail has no picture of its own for the next load
+        // to scale: its thumbnail is the drawn page, made now as the import
+        // makes it, or it is shown as a plain document.
+        if ((classWord & ic::kLevelMask) == ic::kLevelHtml && (classWord & ic::kFormatMask) == 8)
+          thumbnailOfDrawnPage(doc, *engine, file, item);
       }
     }
   }

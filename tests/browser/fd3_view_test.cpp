@@ -4,6 +4,7 @@
 #include "browser/list_pane.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
 #include "catalogue/folder_settings.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
@@ -263,6 +264,63 @@ TEST_F(BrowserViewTest, TheDocumentOpensTheSelectedFolderAndFollowsItsRename) {
   document.LoadFolder("", 0);
   EXPECT_EQ(v->GetListPane()->rowCount(), 0);
   EXPECT_EQ(tree->currentItem(), nullptr) << "no folder shown: none selected";
+  v.reset();
+  document.CloseFolderDatabase();
+}
+
+// Web pages and mails put into a folder from outside: F5 registers them and
+// draws each for its thumbnail, as an import does; one that cannot be drawn
+// is shown as a plain document rather than waiting for a picture for ever.
+TEST_F(BrowserViewTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
+  const std::string folder = root + "書類/web";
+  cataloguetest::makeCatalogueFolder(folder);
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(200, 40, 40));
+  ASSERT_TRUE(picture.save(QString::fromStdString(folder + "/red.png")));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/look.css", "h1 { color: #2040c0; }"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/page.html",
+                                     "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"look.css\">"
+                                     "</head><body><h1>お知らせ</h1><img src=\"red.png\"></body></html>"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/mail.eml",
+                                     "From: sato@example.jp\r\nSubject: test\r\nMIME-Version: 1.0\r\n"
+                                     "Content-Type: text/plain; charset=utf-8\r\n\r\n見積書を送ります。\r\n"));
+  // A mail with no text to show.
+  ASSERT_TRUE(testsupport::writeFile(folder + "/bare.eml",
+                                     "From: sato@example.jp\r\nMIME-Version: 1.0\r\n"
+                                     "Content-Type: application/octet-stream\r\n\r\nxyz\r\n"));
+
+  CFD3Doc document;
+  auto v = std::make_unique<CFD3View>();
+  v->AttachDocument(&document);
+  v->resize(800, 600);
+  v->show();
+  v->OnInitialUpdate();
+  v->BuildFolderTreeForDesktop(root);
+  ASSERT_EQ(v->SelectFolderInTree(folder), 1);
+  v->OnViewRefresh();
+  ASSERT_TRUE(document.Database().IsOpen());
+
+  struct Case {
+    const char* title;
+    const char* ext;
+    int imageLevel;
+    bool thumbnail;
+  } cases[] = {{"page", "html", 2, true}, {"mail", "eml", 2, true}, {"bare", "eml", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    FolderDatabase& db = document.Database();
+    int found = 0, itemNo = 0;
+    ASSERT_EQ(db.FindItem(c.title, c.ext, found, itemNo), 0);
+    ASSERT_EQ(found, 1);
+    ItemInfo item;
+    ASSERT_EQ(db.GetItemInfo(itemNo, item), 0);
+    EXPECT_EQ(item.ImageLevel, c.imageLevel);
+    ThumbInfo thumb;
+    int thumbFound = 0;
+    ASSERT_EQ(db.GetThumbInfo(itemNo, thumb, thumbFound), 0);
+    EXPECT_EQ(thumbFound == 1 && !thumb.ThumbData.empty(), c.thumbnail);
+  }
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   v.reset();
   document.CloseFolderDatabase();
 }

@@ -47,7 +47,7 @@ void BoardCopyMove::CopyMoveToFolder(const std::string& targetFolder, const std:
 }
 
 void BoardCopyMove::CopyMoveEntries(const std::vector<int>& entryIndices, const std::string& targetFolder,
-                                    const std::string& targetText, bool copy) {
+                                    const std::string& targetText, bool copy, const char* sourceTag) {
   const std::string caption = copy ? "文書のコピー" : "文書の移動";
   const std::string verb = copy ? "コピー" : "移動";
   const std::string sourceFolder = platform::withoutTrailingSlash(document_.EntryList().GetFolderPath());
@@ -100,7 +100,12 @@ void BoardCopyMove::CopyMoveEntries(const std::vector<int>& entryIndices, const 
     ShowLastDbError(code, false);
     return;
   }
-  if (!document_.OpenFolderDatabase(sourceFolder)) return;
+  if (!document_.OpenFolderDatabase(sourceFolder)) {
+    targetDb.CloseFolder();
+    if (sourceTag != nullptr)
+      tell(std::string("パスが不正です。(") + sourceTag + (copy ? ":01)" : ":02)"));
+    return;
+  }
   FolderDatabase& sourceDb = document_.Database();
   SetActiveFolderDatabase(&sourceDb);
 

@@ -27,8 +27,10 @@ class BoardCopyMove {
   void CopyMoveToFolder(const std::string& targetFolder, const std::string& targetText, bool copy);
   // The same for the given entries in their order (the list's selected
   // rows); a moved entry leaves the entry list, and its row or tile with it.
+  // With sourceTag, a source folder whose catalogue will not open is told
+  // as "パスが不正です。(<tag>:01)" for a copy, ":02" for a move.
   void CopyMoveEntries(const std::vector<int>& entryIndices, const std::string& targetFolder,
-                       const std::string& targetText, bool copy);
+                       const std::string& targetText, bool copy, const char* sourceTag = nullptr);
 
  private:
   ThumbnailPaneWnd& board_;

@@ -243,7 +243,8 @@ void CFD3View::AttachDocument(CFD3Doc* document) {
     copyMove_->CopyMoveToFolder(folder, platform::fileNameOf(platform::withoutTrailingSlash(folder)), copy);
   });
   list_->carryToFolder = [this](const std::vector<int>& rows, const std::string& folder, bool copy) {
-    copyMove_->CopyMoveEntries(rows, folder, platform::fileNameOf(platform::withoutTrailingSlash(folder)), copy);
+    copyMove_->CopyMoveEntries(rows, folder, platform::fileNameOf(platform::withoutTrailingSlash(folder)), copy,
+                               "LPMTTVFL");
   };
   connect(board_, &ThumbnailPaneWnd::openRequested, this, [this](int tile) { operations_->OpenItem(tile); });
   connect(board_, &ThumbnailPaneWnd::deleteRequested, this, [this](bool forGood) { operations_->DeleteSelected(forGood); });

@@ -158,6 +158,34 @@ TEST_F(ListCommandsTest, RowsCopiedToAFolderStayAndMovedRowsLeaveTheList) {
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
 }
 
+// Rows dropped on a folder while their own folder's catalogue cannot be
+// opened: the drop says so, with the copy's or the move's number, and
+// carries nothing.
+TEST_F(ListCommandsTest, ADropWhoseSourceCatalogueWillNotOpenSaysSo) {
+  memoAndStack(1);
+  const std::string target = root + "控え";
+  std::filesystem::create_directories(std::filesystem::u8path(target));
+  CListPane* list = showList();
+  list->selectAll();
+  document.CloseFolderDatabase();
+  // Neither the catalogue nor its backup: a folder database that cannot open.
+  const std::string catalogue = FolderDatabase::CataloguePath(folder);
+  std::filesystem::remove(std::filesystem::u8path(catalogue));
+  std::filesystem::remove(std::filesystem::u8path(folder + "/info.bk"));
+  std::filesystem::create_directory(std::filesystem::u8path(catalogue));
+  for (const bool copy : {true, false}) {
+    SCOPED_TRACE(copy);
+    boxes.clear();
+    boxes.script({platform::Answer::Ok});
+    list->MoveOrCopyToFolder(target, copy);
+    const std::vector<std::string> texts = boxes.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), copy ? "パスが不正です。(LPMTTVFL:01)" : "パスが不正です。(LPMTTVFL:02)");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(target + "/memo.jpg")));
+    EXPECT_TRUE(exists("memo.jpg"));
+  }
+}
+
 // Cancels at the pump numbered cancelAt (from 1); records the texts shown.
 class FakeProgress : public BoardOperations::Progress {
  public:

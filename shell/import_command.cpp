@@ -3,6 +3,7 @@
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/import_dialogs.h"
 #include "shell/kankyo_settings.h"
@@ -11,10 +12,24 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 constexpr const char* kImportCaption = "インポート";
+
+// The folder's catalogue checked, made when it has none, and opened before
+// the user chooses anything: 0, or the number of the step that failed
+// (1 the check, 2 the making, 3 the opening).
+int prepareImportCatalogue(CFD3Doc& doc, const std::string& folder) {
+  int exists = 0;
+  if (doc.CheckFolderDatabase(folder, exists) != 0) return 1;
+  if (exists == 0) {
+    const int code = doc.Database().InitFolder(platform::workFolder(platform::workfolder::kDb), folder);
+    if (code != 0) return 2;
+  }
+  return doc.OpenFolderDatabase(folder) ? 0 : 3;
 }
+}  // namespace
 
 ImportSettings ImportSettingsOf(const KankyoSettings& k) {
   ImportSettings s;
@@ -44,6 +59,11 @@ void RunImportCommand(CFD3Doc& doc, QWidget* owner, const KankyoSettings& settin
   const std::string folder = doc.EntryList().GetFolderPath();
   if (folder.empty()) {
     platform::messageBox("インポート先のフォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok,
+                         platform::Icon::Warning, kImportCaption);
+    return;
+  }
+  if (const int failed = prepareImportCatalogue(doc, platform::withoutTrailingSlash(folder))) {
+    platform::messageBox("フォルダの初期化に失敗しました。(" + std::to_string(failed) + ")", platform::Buttons::Ok,
                          platform::Icon::Warning, kImportCaption);
     return;
   }

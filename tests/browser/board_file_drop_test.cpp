@@ -7,6 +7,7 @@
 #include "browser/fd3_view.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QAction>
@@ -207,6 +209,44 @@ TEST(ImportCommand, IsEnabledWhileAFolderIsOpen) {
   document.LoadFolder("", 0);
   EXPECT_FALSE(import->isEnabled());
   document.CloseFolderDatabase();
+}
+
+// The import command makes sure of the open folder's catalogue before the
+// file dialog opens: a failure is told with the number of the step that
+// failed, the checking (1) or the making of a new catalogue (2).
+TEST(ImportCommand, AFolderWhoseCatalogueCannotBePreparedIsToldByItsStep) {
+  FreshEnvironment env;
+  platform::RecordingUserInteraction boxes;
+  platform::ensureProgramFolder();
+  testsupport::TempDir desktop;
+  const std::string folder = desktop.path() + "/棚";
+  cataloguetest::makeCatalogueFolder(folder);
+  CFD3Doc document;
+  CMainFrame frame;
+  frame.PreCreateWindow();
+  ASSERT_TRUE(frame.OnCreate());
+  auto* view = new CFD3View(&frame);
+  frame.SetDocument(&document);
+  view->AttachDocument(&document);
+  view->AttachToFrame(&frame);
+  document.LoadFolder(folder + "/", 0);
+  ASSERT_TRUE(frame.Action(cmd::kImport)->isEnabled());
+
+  document.CloseFolderDatabase();
+  QFile::remove(QString::fromStdString(FolderDatabase::CataloguePath(folder)));
+  ASSERT_FALSE(QFile::exists(QString::fromStdString(FolderDatabase::CataloguePath(folder))));
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(
+      FolderDatabase::CataloguePath(platform::workFolder(platform::workfolder::kDb)))));
+  frame.RunCommand(cmd::kImport);
+  ASSERT_FALSE(boxes.texts().empty());
+  EXPECT_EQ(boxes.texts().back(), "フォルダの初期化に失敗しました。(2)");
+
+  document.CloseFolderDatabase();
+  QDir(QString::fromStdString(folder)).removeRecursively();
+  boxes.clear();
+  frame.RunCommand(cmd::kImport);
+  ASSERT_FALSE(boxes.texts().empty());
+  EXPECT_EQ(boxes.texts().back(), "フォルダの初期化に失敗しました。(1)");
 }
 
 }  // namespace

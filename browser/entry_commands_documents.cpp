@@ -20,26 +20,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QUrl>
-
-namespace {
-
-// Programs and launchers are never started from the panes: a document that
-// is one is refused like a file without an application.
-bool isProgram(const QString& path) {
-  static const char* const kProgramTypes[] = {
-      "application/x-executable",       "application/x-sharedlib",  "application/x-shellscript",
-      "application/x-desktop",          "application/x-ms-dos-executable", "application/x-msdownload",
-      "application/vnd.microsoft.portable-executable", "application/x-perl", "application/x-python-code",
-      "text/x-python",                  "application/x-ruby",       "application/x-java-archive"};
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-  for (const char* name : kProgramTypes)
-    if (type.inherits(QString::fromLatin1(name))) return true;
-  return false;
-}
-
-}  // namespace
 
 CommandResult EntryCommands::Export(const std::vector<int>& indices, CFD3Doc& lender, QWidget* parent) {
   std::vector<ExportDocument> documents;
@@ -111,7 +92,7 @@ CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
   const std::string name = FileNameOf(item);
   const QString path = QString::fromStdString(platform::withTrailingSlash(source_.EntryFolder(index)) + name);
   if (!QFileInfo::exists(path)) return CommandResult::Failed("ファイルを発見できません");
-  if (isProgram(path)) return CommandResult::Refused("このファイルは単独起動できません");
+  if (IsProgramFile(path)) return CommandResult::Refused("このファイルは単独起動できません");
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
     const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
     return CommandResult::Failed(launcher.isEmpty() ? std::string("アプリケーションの起動に失敗しました")

@@ -1,5 +1,6 @@
 #include "shell/launch_program.h"
 
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -43,6 +44,18 @@ LauncherLookupHook SetLauncherLookupHook(LauncherLookupHook newHook) {
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
   if (hook()) return hook()({program, arguments, workingFolder});
   return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+bool IsProgramFile(const QString& path) {
+  static const char* const kProgramTypes[] = {
+      "application/x-executable",       "application/x-sharedlib",  "application/x-shellscript",
+      "application/x-desktop",          "application/x-ms-dos-executable", "application/x-msdownload",
+      "application/vnd.microsoft.portable-executable", "application/x-perl", "application/x-python-code",
+      "text/x-python",                  "application/x-ruby",       "application/x-java-archive"};
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+  for (const char* name : kProgramTypes)
+    if (type.inherits(QString::fromLatin1(name))) return true;
+  return false;
 }
 
 ProgramStartHook SetProgramStartHook(ProgramStartHook newHook) {

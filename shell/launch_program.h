@@ -5,6 +5,7 @@
 // through StartProgram, so that a test records every start in one place.
 //
 //   StartProgram           a detached start; false when it failed
+//   IsProgramFile          a file that is itself a program or a launcher
 //   SetProgramStartHook    replaces the start (tests)
 //   RecordedProgramStarts  a hook that keeps the starts for a scope
 //   MissingLauncherText    names a desktop launcher (xdg-open, lp) that is
@@ -26,6 +27,10 @@ struct ProgramStart {
 using ProgramStartHook = std::function<bool(const ProgramStart& start)>;
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
+
+// Programs and launchers are never started as documents: a document that is
+// one is refused like a file without an application.
+bool IsProgramFile(const QString& path);
 
 // Installs a hook in place of the real start; an empty hook restores it.
 // Returns the previous hook.

@@ -19,11 +19,13 @@
 #include "viewer/viewer_print.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -55,15 +57,23 @@ void ViewerFrame::OnLaunchShownFile() {
   if (!open_ || !pageShown_) return;
   const std::string folder = platform::withoutTrailingSlash(folder_);
   const QString file = QString::fromStdString(DocumentFileOf(folder, item_));
+  // The confirmation's own failure texts, by what kept the file from opening.
+  std::string failure;
+  QFile readable(file);
   if (!QFileInfo(file).isFile()) {
-    platform::messageBox("ファイルを発見できません", platform::Buttons::Ok, platform::Icon::Warning);
-    return;
+    failure = "原因不明のエラーです。";
+  } else if (IsProgramFile(file)) {
+    failure = "割り当てられているアプリケーションがありません。";
+  } else if (!readable.open(QIODevice::ReadOnly)) {
+    failure = "共有違反です。";
+  } else if (!StartProgram(QStringLiteral("xdg-open"), {file}, QString::fromStdString(folder))) {
+    // Without the desktop's opener no file has an application.
+    const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
+    failure = launcher.isEmpty() ? std::string("原因不明のエラーです。")
+                                 : "割り当てられているアプリケーションがありません。\n" + launcher.toStdString();
   }
-  if (StartProgram(QStringLiteral("xdg-open"), {file}, QString::fromStdString(folder))) return;
-  const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
-  platform::messageBox(launcher.isEmpty() ? std::string("アプリケーションの起動に失敗しました")
-                                          : "アプリケーションの起動に失敗しました\n" + launcher.toStdString(),
-                       platform::Buttons::Ok, platform::Icon::Warning);
+  if (!failure.empty())
+    platform::messageBox(failure, platform::Buttons::Ok, platform::Icon::Warning, "外部プログラム起動確認ダイアログ");
 }
 
 void ViewerFrame::OnPrint() {

@@ -780,14 +780,33 @@ TEST_F(ViewerFrameTest, MailAndTheLaunchButtonStartTheShownPagesFile) {
   ASSERT_EQ(starts.starts().size(), 1u);
   EXPECT_EQ(starts.starts()[0].arguments, QStringList{QString::fromStdString(folder + "/議事録.docx")});
   EXPECT_EQ(starts.starts()[0].workingFolder, QString::fromStdString(folder));
-  // Without the desktop's launcher the start fails, and the message says why.
+
+  // Failures are told in the confirmation's own words and caption; without
+  // the desktop's launcher no file has an application, and the box says
+  // which launcher is missing.
+  const auto launchFails = [&](const char* why) -> std::string {
+    SCOPED_TRACE(why);
+    boxes.clear();
+    viewer->OpenViewer(request(0, 6));
+    QTest::mouseClick(launch, Qt::LeftButton);
+    EXPECT_FALSE(frame->ConfirmLaunchDialog()->isVisible());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    if (boxes.shown().empty()) return {};
+    EXPECT_EQ(boxes.shown()[0].caption, "外部プログラム起動確認ダイアログ");
+    return boxes.shown()[0].text;
+  };
   starts.succeed = false;
-  const LauncherLookupHook lookup = SetLauncherLookupHook([](const QString& program) { return program != "xdg-open"; });
-  boxes.clear();
-  viewer->OnLaunchShownFile();
+  const LauncherLookupHook lookup = SetLauncherLookupHook([](const QString&) { return true; });
+  EXPECT_EQ(launchFails("the start refused"), "原因不明のエラーです。");
+  SetLauncherLookupHook([](const QString& program) { return program != "xdg-open"; });
+  EXPECT_EQ(launchFails("no launcher"), "割り当てられているアプリケーションがありません。\n「xdg-open」が見つかりません。\n"
+                                        "xdg-utils をインストールしてください。");
   SetLauncherLookupHook(lookup);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"アプリケーションの起動に失敗しました\n「xdg-open」が見つかりません。\n"
-                                                    "xdg-utils をインストールしてください。"});
+  starts.succeed = true;
+  starts.clear();
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(folder + "/議事録.docx")));
+  EXPECT_EQ(launchFails("the file gone"), "原因不明のエラーです。");
+  EXPECT_TRUE(starts.starts().empty());
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ PACKAGES=(
   imagemagick xvfb xauth python3 python3-olefile
   # The desktop's launchers the program calls: xdg-open and xdg-email, and lp.
   xdg-utils cups-client
+  # MacPaint and GEM Image are written and read by netpbm's programs.
+  netpbm
   clang libclang-rt-14-dev
 )
 

@@ -163,16 +163,19 @@ bool DocumentExport::convert(const std::string& source, const std::string& targe
   const auto bits = static_cast<short>(bits_ < 0 ? 0 : bits_);
   const auto quality = static_cast<short>(quality_ < 0 ? 0 : quality_);
   int rc = 0;
+  short saved = 0;
   if (addPage) {
     // The save writes the grown file beside it and renames it over the old one.
-    rc = ctrl->SaveToFile(target, format, bits, quality, 1) == 0 ? 0 : EIO;
+    saved = ctrl->SaveToFile(target, format, bits, quality, 1);
+    rc = saved == 0 ? 0 : EIO;
   } else {
     rc = WriteNewFile(target, [&](const std::string& temporary) {
-      return ctrl->SaveToFile(temporary, format, bits, quality, 0) == 0;
+      saved = ctrl->SaveToFile(temporary, format, bits, quality, 0);
+      return saved == 0;
     });
   }
   ctrl->SetImageHandle(0);
-  if (rc != 0) tell(kWriteFailed, target);
+  if (rc != 0) tell(saved == platform::imaging::kErrorNoHelper ? filework::kNoWriterProgram : kWriteFailed, target);
   return rc == 0;
 }
 

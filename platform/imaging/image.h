@@ -51,6 +51,7 @@ inline constexpr short kErrorPage = 20015;          // no such page
 inline constexpr short kErrorNoImage = 20016;       // the control holds no image
 inline constexpr short kErrorBadArgument = 20017;
 inline constexpr short kErrorWriteFormat = 20018;   // a format the engine cannot write
+inline constexpr short kErrorNoHelper = 20019;      // the program that writes or reads the format is not installed
 
 // Format codes of the control.
 namespace format {

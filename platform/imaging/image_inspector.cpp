@@ -7,6 +7,7 @@
 #include "platform/imaging/gif_png_readers.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/magick_codec.h"
+#include "platform/imaging/netpbm_codec.h"
 #include "platform/imaging/tiff_codec.h"
 
 #include <cctype>
@@ -408,6 +409,28 @@ short examineTga(Bytes b, FileInfo& info) {
   return kOk;
 }
 
+// Apple PICT: a 512-byte header its maker fills as it likes, the picture's
+// size word, its frame (top, left, bottom, right) and the version opcode,
+// 0x1101 for version 1 or 0x0011 0x02FF for version 2.
+short examinePict(Bytes b, FileInfo& info) {
+  constexpr std::size_t kHeader = 512;
+  if (b.size() < kHeader + 14) return kErrorFormat;
+  const bool v1 = b[kHeader + 10] == 0x11 && b[kHeader + 11] == 0x01;
+  const bool v2 = be16(b, kHeader + 10) == 0x0011 && be16(b, kHeader + 12) == 0x02FF;
+  if (!v1 && !v2) return kErrorFormat;
+  const auto edge = [&](std::size_t at) { return static_cast<std::int16_t>(be16(b, at)); };
+  const int top = edge(kHeader + 2), left = edge(kHeader + 4), bottom = edge(kHeader + 6), right = edge(kHeader + 8);
+  if (bottom <= top || right <= left) return kErrorFormat;
+  info.format = format::kPict;
+  info.width = right - left;
+  info.height = bottom - top;
+  // Its pictures may be drawn in any colours: it is read as colour.
+  info.bitsPerPixel = 24;
+  info.pageCount = 1;
+  info.compression = "PackBits";
+  return kOk;
+}
+
 }  // namespace
 
 short examineImage(std::span<const std::uint8_t> b, int page, FileInfo& info) {
@@ -434,7 +457,12 @@ short examineImage(std::span<const std::uint8_t> b, int page, FileInfo& info) {
   } else if (b.size() >= 3 && b[0] == 0x0A && b[1] <= 5 && b[2] <= 1) {
     rc = examinePcx(b, info);
   } else {
+    // Formats without a signature at their start, tried after TARGA, whose
+    // headers none of them passes.
     rc = examineTga(b, info);
+    if (rc != kOk) rc = examinePict(b, info);
+    if (rc != kOk) rc = examineGem(b, info);
+    if (rc != kOk) rc = examineMacPaint(b, info);
   }
   if (rc != kOk) {
     info = FileInfo{};

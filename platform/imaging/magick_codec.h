@@ -1,10 +1,12 @@
 #pragma once
 // The image formats that ImageMagick's Magick++ reads and writes for us:
-// ZSoft PCX, TARGA, Adobe Photoshop, Sun Raster and CALS Raster; Apple PICT
-// and raw fax (Group 3 one-dimensional, Group 4) are written only, since
-// their files carry no signature to know them by. Encapsulated PostScript
-// is written through Leptonica (ImageMagick's PostScript coders are switched
-// off by Debian's policy, and reading PostScript needs an interpreter).
+// ZSoft PCX, TARGA, Adobe Photoshop, Sun Raster, CALS Raster and Apple PICT
+// (known by the version opcode after its 512-byte header); raw fax (Group 3
+// one-dimensional, Group 4) is written only: a raw fax file has no header,
+// so nothing in it tells it from other data, nor gives its width.
+// Encapsulated PostScript is written through Leptonica (ImageMagick's
+// PostScript coders are switched off by Debian's policy) and not read:
+// reading PostScript needs an interpreter such as Ghostscript.
 //
 //   magickCoderOf   the Magick++ coder of a format code, or nullptr
 //   decodeWithMagick   file bytes of such a format -> PIX

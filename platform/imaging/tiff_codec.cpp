@@ -427,4 +427,20 @@ short writeTiff(Pix* source, int code, int bits, int jpegQuality, std::span<cons
   return kOk;
 }
 
+short writeRawFaxG3TwoD(Pix* pix, std::vector<std::uint8_t>& out) {
+  if (pix == nullptr) return kErrorNoImage;
+  std::vector<std::uint8_t> tiff;
+  if (const short rc = writeTiff(pix, format::kTiffG3TwoD, 1, 0, {}, tiff); rc != kOk) return rc;
+  // The page went into one strip: its bytes are the fax.
+  MemFile file;
+  file.bytes = std::move(tiff);
+  TiffPtr t = openTiff(file, "r");
+  if (!t || TIFFNumberOfStrips(t.get()) != 1) return kErrorFileWrite;
+  const tmsize_t size = TIFFRawStripSize(t.get(), 0);
+  if (size <= 0) return kErrorFileWrite;
+  out.resize(static_cast<std::size_t>(size));
+  if (TIFFReadRawStrip(t.get(), 0, out.data(), size) != size) return kErrorFileWrite;
+  return kOk;
+}
+
 }  // namespace platform::imaging

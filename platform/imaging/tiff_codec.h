@@ -20,4 +20,13 @@ short readTiff(std::span<const std::uint8_t> bytes, int page, PixPtr& out);
 short writeTiff(Pix* pix, int formatCode, int bits, int jpegQuality,
                 std::span<const std::uint8_t> existing, std::vector<std::uint8_t>& out);
 
+namespace format {
+inline constexpr int kFaxG3TwoD = 67;
+}  // namespace format
+
+// Raw Group 3 two-dimensional fax: the rows as libtiff's T.4 coder writes
+// them (an end-of-line code and the tag bit of one- or two-dimensional
+// coding before each row), without any header.
+short writeRawFaxG3TwoD(Pix* pix, std::vector<std::uint8_t>& out);
+
 }  // namespace platform::imaging

@@ -4,6 +4,7 @@
 
 #include "document/document_export.h"
 
+#include "platform/imaging/netpbm_codec.h"
 #include "tests/document/document_work_fixture.h"
 
 #include <QDir>
@@ -184,8 +185,29 @@ INSTANTIATE_TEST_SUITE_P(
                    {tiff(false, "broken.tif"), tiff(false)}, {"desk broken.bmp image skip -1", "out one.tif image 3"},
                    {"one.tif"}, "one.tif", {8}, "エラーが発生しました。\nファイル「%f/broken.bmp」は壊れています。"},
         ExportCase{"AFileThatAppearedUnderTheChosenNameIsKept", {{0, 4}}, {kCopy}, {"desk one.bmp image -1"},
-                   {"one.bmp"}, "", {}, "ファイル「%o/one.bmp」を書き込めませんでした。", "one.bmp"}),
+                   {"one.bmp"}, "", {}, "ファイル「%o/one.bmp」を書き込めませんでした。", "one.bmp"},
+        ExportCase{"MacPaintAndGemImageAreWrittenThroughNetpbm", {{0, 4}, {0, 5}},
+                   {{Reply::Write, 51, false, 1, "one.mac"}, {Reply::Write, 52, false, 1, "two.img"}},
+                   {"desk one.bmp image skip -1", "out two.mac image 51"}, {"one.mac", "two.img"}}),
     [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+// A format whose writer program is not installed says so, and leaves no file.
+TEST_F(Export, AFormatWhoseProgramIsMissingSaysSo) {
+  const platform::imaging::NetpbmRunner previous = platform::imaging::setNetpbmRunnerForTests(
+      [](const std::string&, std::span<const std::uint8_t>, std::vector<std::uint8_t>&) {
+        return platform::imaging::kErrorNoHelper;
+      });
+  std::vector<ExportDocument> documents;
+  ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 4)), documents));
+  ScriptedFront front(out.path(), {{Reply::Write, 51, false, 1, "one.mac"}});
+  DocumentExport(doc, front).Run(documents);
+  platform::imaging::setNetpbmRunnerForTests(previous);
+  EXPECT_TRUE(written().empty());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "ファイル「" + out.path() +
+                                       "/one.mac」を書き込めませんでした。\nこの形式を書き出すプログラム (netpbm) "
+                                       "がインストールされていません。");
+}
 
 TEST(WriteNewFile, MakesTheTargetWithTheUsersPermissionsOrNothing) {
   testsupport::TempDir dir;

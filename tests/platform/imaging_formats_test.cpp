@@ -1,11 +1,14 @@
 // The formats written and read through Magick++ (PCX, TARGA, Photoshop, Sun
-// Raster) and the Encapsulated PostScript writer: what we write is examined
-// and read back as it was held, files that ImageMagick's own program wrote
-// are read, and damaged files fail cleanly.
+// Raster, PICT) and netpbm (MacPaint, GEM Image), the Encapsulated
+// PostScript and raw fax writers: what we write is examined and read back as
+// it was held, files that ImageMagick's own program wrote are read, and
+// damaged files fail cleanly.
 
 #include "platform/imaging/image.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/magick_codec.h"
+#include "platform/imaging/netpbm_codec.h"
+#include "platform/imaging/tiff_codec.h"
 #include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
@@ -98,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, WrittenFormats,
                                            FormatCase{"PhotoshopGrey", img::format::kPhotoshop, 8, 8},
                                            FormatCase{"SunRasterColour", img::format::kSunRaster, 32, 24},
                                            FormatCase{"SunRasterBilevel", img::format::kSunRaster, 1, 24},
-                                           FormatCase{"CalsBilevel", img::format::kCals, 1, 1}),
+                                           FormatCase{"CalsBilevel", img::format::kCals, 1, 1},
+                                           FormatCase{"PictColour", img::format::kPict, 32, 24},
+                                           FormatCase{"GemBilevel", img::format::kGemImage, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WrittenFormats, EncapsulatedPostScriptHasItsHeaderAndBoundingBox) {
@@ -142,6 +147,77 @@ TEST(WrittenFormats, PictAndRawFaxAreWrittenForOthersToRead) {
     else
       EXPECT_TRUE(imagingtest::run("identify -size 41x27 '" + target + "'")) << c.code;
   }
+}
+
+// A MacPaint page is always 576 x 720: a small picture lies in the middle of
+// white paper, a larger page is scaled down whole rather than cut off.
+TEST(WrittenFormats, MacPaintPagesHoldTheWholePicture) {
+  img::PixPtr small = picture(1);
+  Bytes bytes;
+  ASSERT_EQ(img::encodeImage(small.get(), img::format::kMacPaint, 1, 0, {}, bytes), img::kOk);
+  img::FileInfo info;
+  ASSERT_EQ(img::examineImage(bytes, 1, info), img::kOk);
+  EXPECT_EQ(info.format, img::format::kMacPaint);
+  EXPECT_EQ(info.width, 576);
+  EXPECT_EQ(info.height, 720);
+  img::PixPtr back = img::decodeImage(bytes, 1, img::format::kMacPaint, 1);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(pixGetDepth(back.get()), 1);
+  BOX* middle = boxCreate((576 - 41) / 2, (720 - 27) / 2, 41, 27);
+  img::PixPtr centre(pixClipRectangle(back.get(), middle, nullptr));
+  boxDestroy(&middle);
+  EXPECT_EQ(largestDifference(small.get(), centre.get()), 0);
+  l_int32 black = 0;
+  pixCountPixels(back.get(), &black, nullptr);
+  l_int32 written = 0;
+  pixCountPixels(small.get(), &written, nullptr);
+  EXPECT_EQ(black, written) << "the rest of the page is white";
+
+  // Twice the page's size, its right-hand column black: it comes back on the
+  // page's right-hand edge.
+  img::PixPtr large(pixCreate(2 * 576, 2 * 720, 1));
+  pixRasterop(large.get(), 2 * 576 - 40, 0, 40, 2 * 720, PIX_SET, nullptr, 0, 0);
+  ASSERT_EQ(img::encodeImage(large.get(), img::format::kMacPaint, 1, 0, {}, bytes), img::kOk);
+  back = img::decodeImage(bytes, 1, img::format::kMacPaint, 1);
+  ASSERT_TRUE(back);
+  l_uint32 edge = 0, inside = 1;
+  pixGetPixel(back.get(), 570, 700, &edge);
+  pixGetPixel(back.get(), 300, 360, &inside);
+  EXPECT_EQ(edge, 1u);
+  EXPECT_EQ(inside, 0u);
+}
+
+// Raw Group 3 two-dimensional fax as libtiff's own fax reader takes it: told
+// the width and two-dimensional coding, it gives back the page.
+TEST(WrittenFormats, RawTwoDimensionalFaxIsReadByAFaxReader) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(img::canWriteFormat(img::format::kFaxG3TwoD));
+  img::PixPtr pix = picture(1);
+  Bytes bytes;
+  ASSERT_EQ(img::encodeImage(pix.get(), img::format::kFaxG3TwoD, 1, 0, {}, bytes), img::kOk);
+  const std::string raw = dir.file("page.fax");
+  testsupport::writeFile(raw, std::string(bytes.begin(), bytes.end()));
+  const std::string tiff = dir.file("page.tif");
+  ASSERT_TRUE(imagingtest::run("fax2tiff -2 -X 41 -M -o '" + tiff + "' '" + raw + "'"));
+  const std::string back = testsupport::readFile(tiff);
+  img::PixPtr read = img::decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(back.data()), back.size()), 1,
+                                      img::format::kTiff, 1);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(pixGetHeight(read.get()), 27);
+  EXPECT_EQ(largestDifference(pix.get(), read.get()), 0);
+}
+
+// The netpbm programs run from the system's program folders; one that is
+// not installed is told as such, not as a damaged file.
+TEST(WrittenFormats, AMissingNetpbmProgramIsToldAsSuch) {
+  Bytes out;
+  EXPECT_EQ(img::runNetpbm("brindel-no-such-netpbm-program", {}, out), img::kErrorNoHelper);
+  const img::NetpbmRunner previous = img::setNetpbmRunnerForTests(
+      [](const std::string&, std::span<const std::uint8_t>, std::vector<std::uint8_t>&) { return img::kErrorNoHelper; });
+  img::PixPtr pix = picture(1);
+  EXPECT_EQ(img::encodeImage(pix.get(), img::format::kGemImage, 1, 0, {}, out), img::kErrorNoHelper);
+  EXPECT_EQ(img::encodeImage(pix.get(), img::format::kMacPaint, 1, 0, {}, out), img::kErrorNoHelper);
+  img::setNetpbmRunnerForTests(previous);
 }
 
 // Files written by ImageMagick's own program, not by us.

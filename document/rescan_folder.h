@@ -2,7 +2,8 @@
 // The rescan of a folder tree: brings each folder's catalogue into line with
 // the disk. Items whose files are gone are unregistered, a folder without a
 // catalogue gets one, files the catalogue does not know are registered in
-// place, ".TXT" files are joined to the documents they belong to, and
+// place (web pages and mails drawn for their thumbnails as the import draws
+// them), ".TXT" files are joined to the documents they belong to, and
 // "$$ZRV Uni" files are imported.
 //
 //   RescanFolderTree   the folder and its subfolders, depth first

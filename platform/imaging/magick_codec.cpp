@@ -3,6 +3,8 @@
 
 #include "platform/imaging/magick_codec.h"
 
+#include "platform/imaging/image_ops.h"
+
 #include <Magick++.h>
 #include <leptonica/allheaders.h>
 
@@ -122,6 +124,13 @@ short encodeWithMagick(Pix* pix, int formatCode, std::vector<std::uint8_t>& out)
   const char* coder = magickCoderOf(formatCode);
   if (coder == nullptr) return kErrorWriteFormat;
   if (pix == nullptr) return kErrorNoImage;
+  // Bilevel types threshold the colours of a 1-bit palette alike.
+  PixPtr bilevel;
+  if (pixGetDepth(pix) == 1 && pixGetColormap(pix) != nullptr) {
+    bilevel = convertToBits(pix, 1, false);
+    if (!bilevel) return kErrorNoMemory;
+    pix = bilevel.get();
+  }
   bool grey = false;
   int w = 0, h = 0;
   std::vector<std::uint8_t> rows;

@@ -104,6 +104,40 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
   doc.CloseFolderDatabase();
 }
 
+// Names as a Linux desktop gives them: the wave dash of the input methods
+// (U+301C) is taken as the one Shift-JIS keeps (U+FF5E), as the title
+// editor takes it; only the listed characters are refused as such, and a
+// refusal among many files names the file it is about.
+TEST(ImportCommand, NamesAreTakenAsTitlesKeepThemAndRefusalsNameTheFile) {
+  ASSERT_TRUE(platform::ensureProgramFolder());
+  platform::RecordingUserInteraction boxes;
+  testsupport::TempDir dir;
+  const std::string folder = dir.path() + "/書類";
+  const std::string source = dir.path() + "/持ち込み";
+  QDir().mkpath(QString::fromStdString(source));
+  cataloguetest::makeCatalogueFolder(folder);
+  QWidget window;
+  CFD3Doc doc;
+  std::vector<ImportLoopFile> files;
+  for (const char* name : {"見積書〜12月分.txt", "a#b.txt", "서류.txt", "請求書−控.txt"}) {
+    ASSERT_TRUE(testsupport::writeFile(source + "/" + name, name));
+    files.push_back({source + "/" + name, std::nullopt});
+  }
+  EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 2);
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{
+                "文書名に  '*?][#|\"\\/:<>  は使えません。\nこのファイルはインポートできません。\n" + source + "/a#b.txt",
+                "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。\n"
+                "このファイルはインポートできません。\n" + source + "/서류.txt"}));
+  for (const char* title : {"見積書～12月分", "請求書－控"}) {
+    int found = 0, no = 0;
+    ASSERT_EQ(doc.Database().FindItem(title, "txt", found, no), 0);
+    EXPECT_EQ(found, 1) << title;
+    EXPECT_TRUE(testsupport::fileExists(folder + "/" + title + ".txt")) << title;
+  }
+  doc.CloseFolderDatabase();
+}
+
 TEST(ImportDialogs, TheImportDialogRefusesMoreFilesThanTheFolderTakes) {
   platform::RecordingUserInteraction boxes;
   CDlgImport dialog(nullptr, 2);

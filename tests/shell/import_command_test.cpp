@@ -9,9 +9,11 @@
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
 #include "shell/import_dialogs.h"
+#include "shell/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,6 +48,10 @@ TEST(ImportCommand, TheImportLoopKeepsTheFilesBeforeAFailure) {
     return ++copies != 2 && platform::copyFileReplacing(from, to) == 0;
   });
   EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 1);
+  // The failure is told by the import; the loop names the files it left out.
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  EXPECT_EQ(boxes.texts()[1],
+            "次のファイルはインポートされませんでした。\n" + source + "/b.txt\n" + source + "/c.txt");
   EXPECT_EQ(doc.Database().TransactionDepth(), 0);
   doc.CloseFolderDatabase();
   ASSERT_TRUE(doc.OpenFolderDatabase(folder));
@@ -101,6 +107,37 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
   for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
     EXPECT_TRUE(name == longName.c_str() || name == "private.txt" || name.startsWith("info."))
         << name.toStdString();
+  doc.CloseFolderDatabase();
+}
+
+// A cancel is the user's own stop: the files after it are not imported and
+// nothing is told about them.
+TEST(ImportCommand, ACancelStopsTheLoopWithoutAWord) {
+  ASSERT_TRUE(platform::ensureProgramFolder());
+  platform::RecordingUserInteraction boxes;
+  testsupport::TempDir dir;
+  const std::string folder = dir.path() + "/書類";
+  const std::string source = dir.path() + "/持ち込み";
+  QDir().mkpath(QString::fromStdString(source));
+  cataloguetest::makeCatalogueFolder(folder);
+  QWidget window;
+  CFD3Doc doc;
+  std::vector<ImportLoopFile> files;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    ASSERT_TRUE(testsupport::writeFile(source + "/" + name, name));
+    files.push_back({source + "/" + name, std::nullopt});
+  }
+  // The user presses Cancel while the first file is copied.
+  SetImportCopyFunction([](const std::string& from, const std::string& to) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<ImportProgressDlg*>(top)) static_cast<QDialog*>(progress)->reject();
+    return platform::copyFileReplacing(from, to) == 0;
+  });
+  EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 1);
+  SetImportCopyFunction(nullptr);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_TRUE(testsupport::fileExists(folder + "/a.txt"));
+  EXPECT_FALSE(testsupport::fileExists(folder + "/b.txt"));
   doc.CloseFolderDatabase();
 }
 

@@ -37,6 +37,29 @@ void importRefused(const std::string& text) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
 }
 
+bool isListedByte(char c) {
+  return std::strchr(kForbiddenSet1, c) != nullptr || std::strchr(kForbiddenSet2, c) != nullptr;
+}
+
+// Whether the text holds a character that a title cannot keep, other than
+// the listed ones: one without a Shift-JIS code, or one that Shift-JIS reads
+// back as another (〜 as ～). ¥ is the listed backslash in Shift-JIS.
+bool holdsUnkeptCharacter(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t step = std::min(text.size() - at, std::max<std::size_t>(1, platform::utf8SequenceLength(lead)));
+    if (lead >= 0x80) {
+      const std::string character = text.substr(at, step);
+      const auto sjis = platform::toCp932(character);
+      if (!sjis) return true;
+      const bool listed = sjis->size() == 1 && isListedByte((*sjis)[0]);
+      if (!listed && platform::fromCp932(*sjis) != character) return true;
+    }
+    at += step;
+  }
+  return false;
+}
+
 enum class ColourClass { BlackWhite, Grey, Palette, FullColour };
 
 ColourClass classOf(int format, int bits) {
@@ -97,7 +120,7 @@ void applySettingsForClass(ColourClass cls, int& format, int& bits, int& quality
 int FindInvalidTitleChar(const std::string& title) {
   const int check = catalogue::checkNameText(title, kTitleMaxBytes, false);
   if (check < 0) return check;
-  if (!platform::toCp932(title)) return kTitleNotShiftJis;
+  if (holdsUnkeptCharacter(title)) return kTitleNotShiftJis;
   return check;
 }
 
@@ -112,29 +135,31 @@ int CheckTitle(const std::string& title, const std::string& extension, const std
   if (sjisLength(title) + sjisLength(extension) + sjisLength(folder) + 2 > kPathLimitBytes) return kNameTooLongForPath;
   // The file is named title.extension in UTF-8, which Linux limits to 255 bytes.
   if (title.size() + 1 + extension.size() > static_cast<std::size_t>(kNameMaxBytes)) return kNameTooLongForPath;
-  if (!platform::toCp932(title) || !platform::toCp932(extension)) return kTitleNotShiftJis;
+  if (holdsUnkeptCharacter(title) || holdsUnkeptCharacter(extension)) return kTitleNotShiftJis;
   if (titleCheck != 0) return titleCheck;
   if (extensionCheck != 0) return kForbiddenInExtension + extensionCheck;
   return kTitleValid;
 }
 
-bool CheckImportTitle(const std::string& fileName, int pages) {
+bool CheckImportTitle(const std::string& fileName, int pages, const std::string& sourcePath) {
   const std::size_t point = fileName.rfind('.');
   std::string title = point == std::string::npos ? fileName : fileName.substr(0, point);
   const std::string extension = point == std::string::npos ? std::string() : fileName.substr(point + 1);
   if (pages > 1) title += "の" + std::to_string(pages) + "頁目";
   const int result = CheckTitle(title, extension, std::string());
   if (result == kTitleValid) return true;
+  // Among many files the user must learn which one was refused.
+  const std::string which = sourcePath.empty() ? std::string() : "\n" + sourcePath;
   if (result == kTitleTooLong) {
-    importRefused("ファイル名が長すぎます。\nこのファイルはインポートできません。");
+    importRefused("ファイル名が長すぎます。\nこのファイルはインポートできません。" + which);
   } else if (result == kExtensionTooLong) {
-    importRefused("拡張子が長すぎます。\nこのファイルはインポートできません。");
+    importRefused("拡張子が長すぎます。\nこのファイルはインポートできません。" + which);
   } else if (result == kTitleNotShiftJis) {
     importRefused("文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。\n"
-                  "このファイルはインポートできません。");
+                  "このファイルはインポートできません。" + which);
   } else if (result > 0) {
     importRefused(std::string("文書名に  ") + kForbiddenSet1 + kForbiddenSet2 +
-                  "  は使えません。\nこのファイルはインポートできません。");
+                  "  は使えません。\nこのファイルはインポートできません。" + which);
   } else {
     importRefused("不正なファイル名です。\nこのファイルはインポートできません。\n" + fileName);
   }

@@ -15,8 +15,10 @@
 //   ConvertedCopyName                                      a converted image's name
 //
 // Titles are UTF-8; every byte limit and position counts Shift-JIS bytes.
-// A character without a Shift-JIS code (Hangul, emoji) is refused with a
-// result of its own, so that the user is told the real reason.
+// A character without a Shift-JIS code (Hangul, emoji), or one that
+// Shift-JIS reads back as another, is refused with a result of its own, so
+// that the user is told the real reason; the forbidden-character result is
+// for the listed characters only.
 
 #include <cstdint>
 #include <functional>
@@ -51,8 +53,8 @@ int FindInvalidTitleChar(const std::string& title);
 // character in the title, then in the extension; kTitleValid.
 int CheckTitle(const std::string& title, const std::string& extension, const std::string& folder);
 // The import's check of a file name for `pages` pages; tells the user why a
-// name is refused and returns false then.
-bool CheckImportTitle(const std::string& fileName, int pages);
+// name is refused, naming sourcePath when given, and returns false then.
+bool CheckImportTitle(const std::string& fileName, int pages, const std::string& sourcePath = {});
 
 // The resolution (dpi) that a BMP file states in its info header, of any
 // version that has one; 0 when it states none or one outside 50-1200.

@@ -33,6 +33,7 @@
 #include "formats/mht_converter.h"
 #include "formats/zrv_uni_reader.h"
 #include "platform/clock.h"
+#include "platform/cp932_forms.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -226,7 +227,9 @@ class CFD3Doc::FileImport {
         sourcePath_(sourcePath),
         folder_(platform::withoutTrailingSlash(destFolder)),
         folderWithSlash_(platform::withTrailingSlash(folder_)),
-        name_(title ? *title : platform::fileNameOf(sourcePath)),
+        // A name typed on Linux holds 〜 where Shift-JIS keeps ～ (and the
+        // like): the title takes the form it keeps, as the title editor does.
+        name_(platform::toCp932Forms(title ? *title : platform::fileNameOf(sourcePath))),
         position_(position),
         adjustImage_(adjustImage),
         showMessages_(showMessages) {}
@@ -403,7 +406,7 @@ class CFD3Doc::FileImport {
       }
       name_ = stackTitle + "." + ext;
     }
-    return CheckImportTitle(name_, pages_) ? kGoOn : 0;
+    return CheckImportTitle(name_, pages_, sourcePath_) ? kGoOn : 0;
   }
 
   int importPages() {

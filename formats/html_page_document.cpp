@@ -64,11 +64,21 @@ std::string wordText(std::string_view charset, std::string_view bytes) {
 
 std::string decodeEncodedWords(std::string_view text) {
   std::string out;
+  // The bytes of adjacent encoded words in one charset are decoded
+  // together: a writer that cut a character between two words (as ours once
+  // did, every 76 base64 characters) is still read whole.
+  std::string pendingCharset;
+  std::string pendingBytes;
+  auto flush = [&] {
+    if (!pendingBytes.empty()) out += wordText(pendingCharset, pendingBytes);
+    pendingBytes.clear();
+  };
   std::size_t pos = 0;
   bool lastWasWord = false;
   while (pos < text.size()) {
     const std::size_t start = text.find("=?", pos);
     if (start == std::string_view::npos) {
+      flush();
       out.append(text.substr(pos));
       break;
     }
@@ -76,6 +86,7 @@ std::string decodeEncodedWords(std::string_view text) {
     const std::size_t q2 = q1 == std::string_view::npos ? q1 : text.find('?', q1 + 1);
     const std::size_t end = q2 == std::string_view::npos ? q2 : text.find("?=", q2 + 1);
     if (end == std::string_view::npos || q2 != q1 + 2) {
+      flush();
       out.append(text.substr(pos, start + 2 - pos));
       pos = start + 2;
       lastWasWord = false;
@@ -83,8 +94,10 @@ std::string decodeEncodedWords(std::string_view text) {
     }
     // Blanks between two encoded words (a folded header) are no text.
     std::string_view between = text.substr(pos, start - pos);
-    if (!(lastWasWord && between.find_first_not_of(" \t\r\n") == std::string_view::npos)) out.append(between);
+    const bool adjacent = lastWasWord && between.find_first_not_of(" \t\r\n") == std::string_view::npos;
     const std::string_view charset = text.substr(start + 2, q1 - start - 2);
+    if (!adjacent || !platform::asciiEqualsIgnoreCase(charset, pendingCharset)) flush();
+    if (!adjacent) out.append(between);
     const char encoding = text[q1 + 1];
     const std::string_view payload = text.substr(q2 + 1, end - q2 - 1);
     std::string bytes;
@@ -105,10 +118,12 @@ std::string decodeEncodedWords(std::string_view text) {
     } else {
       bytes = std::string(text.substr(start, end + 2 - start));
     }
-    out += wordText(charset, bytes);
+    pendingCharset = std::string(charset);
+    pendingBytes += bytes;
     pos = end + 2;
     lastWasWord = true;
   }
+  flush();
   return out;
 }
 

@@ -25,7 +25,11 @@ constexpr std::string_view kMessageHeader =
     "\r\n"
     "This is a multi-part message in MIME format.\r\n"
     "\r\n";
-constexpr std::size_t kLocationChunk = 76;
+constexpr std::string_view kLocationHeader = "Content-Location: ";
+// RFC 2047: an encoded word is at most 75 characters, a line that holds
+// encoded words at most 76.
+constexpr std::size_t kMaxEncodedWord = 75;
+constexpr std::size_t kMaxHeaderLine = 76;
 // A page with its files larger than this is not what the import is for.
 constexpr std::uint64_t kMaxMhtBytes = 512ull << 20;
 
@@ -417,16 +421,39 @@ std::string localPathOfReference(std::string_view utf8Ref, const std::string& pa
 }
 
 std::string encodedLocation(const std::string& path) {
-  std::string url = "file://" + (path.starts_with('/') ? path : "/" + path);
-  auto sjis = platform::toCp932(url);
-  std::string_view charset = sjis ? "shift_jis" : "utf-8";
-  std::string b64 = base64Encode(sjis ? *sjis : url);
-  std::string out = "=?" + std::string(charset) + "?B?";
-  for (std::size_t pos = 0; pos < b64.size(); pos += kLocationChunk) {
-    if (pos > 0) out += "?=\r\n\t=?" + std::string(charset) + "?B?";
-    out.append(b64, pos, kLocationChunk);
+  const std::string url = "file://" + (path.starts_with('/') ? path : "/" + path);
+  const auto sjis = platform::toCp932(url);
+  const std::string bytes = sjis ? *sjis : url;
+  const std::string open = "=?" + std::string(sjis ? "shift_jis" : "utf-8") + "?B?";
+  constexpr std::string_view kClose = "?=";
+  // The bytes of one character: a word never splits one, since a reader
+  // may decode every word alone.
+  auto characterAt = [&](std::size_t at) -> std::size_t {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = sjis ? (platform::isSjisLeadByte(lead) ? 2 : 1) : platform::utf8SequenceLength(lead);
+    return std::min(std::max<std::size_t>(length, 1), bytes.size() - at);
+  };
+  // The most bytes whose base64 fits a word on a line with `used` characters
+  // before it, keeping one for the blank after the last word.
+  auto roomFor = [&](std::size_t used) {
+    const std::size_t word = std::min(kMaxEncodedWord, kMaxHeaderLine - used - 1);
+    return (word - open.size() - kClose.size()) / 4 * 3;
+  };
+  std::string out;
+  std::size_t at = 0;
+  bool first = true;
+  while (first || at < bytes.size()) {
+    const std::size_t room = roomFor(first ? kLocationHeader.size() : 1);  // later lines open with a tab
+    std::size_t end = at;
+    while (end < bytes.size() && end + characterAt(end) - at <= room) end += characterAt(end);
+    if (!first) out += "\r\n\t";
+    out += open;
+    out += base64Encode(std::string_view(bytes).substr(at, end - at));
+    out += kClose;
+    at = end;
+    first = false;
   }
-  out += "?= ";
+  out += ' ';
   return out;
 }
 

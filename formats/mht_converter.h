@@ -90,8 +90,10 @@ std::string canonicalPath(const std::string& path);
 bool isPageResourcePath(const std::string& pageFolder, const std::string& pageTree, const std::string& path,
                         const std::string& canonical);
 
-// The MIME encoded word(s) of a file's location, folded after every 76
-// base64 characters.
+// The MIME encoded words of a file's location as the Content-Location
+// header holds them (RFC 2047): each word whole characters and at most 75
+// characters long, one word a line, no line over 76 characters with the
+// header's name before the first; a blank after the last.
 std::string encodedLocation(const std::string& path);
 
 }  // namespace mime

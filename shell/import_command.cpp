@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,6 +29,18 @@ int prepareImportCatalogue(CFD3Doc& doc, const std::string& folder) {
     if (code != 0) return 2;
   }
   return doc.OpenFolderDatabase(folder) ? 0 : 3;
+}
+
+constexpr std::size_t kMostNamesTold = 20;
+
+// After a stop the files from the one that stopped it on were not imported:
+// the user is told which, so that none is missed without a word.
+void tellLeftOut(const std::vector<ImportLoopFile>& files, std::size_t from) {
+  std::string text = "次のファイルはインポートされませんでした。";
+  for (std::size_t i = from; i < files.size() && i < from + kMostNamesTold; ++i) text += "\n" + files[i].path;
+  if (files.size() - from > kMostNamesTold)
+    text += "\nほか " + std::to_string(files.size() - from - kMostNamesTold) + " 件";
+  platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kImportCaption);
 }
 }  // namespace
 
@@ -86,6 +99,7 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
                    QWidget* owner, const std::function<bool(const std::string& path)>& admit) {
   const std::string folderWithSlash = platform::withTrailingSlash(folder);
   int registered = 0;
+  std::optional<std::size_t> stoppedAt;
   {
     auto progress = std::make_unique<ImportProgressDlg>();
     progress->Create(owner ? owner : MainWindow());
@@ -108,11 +122,16 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
       batch.AfterFile();
       if (code == 1) ++registered;
       // -2: the folder is full, and the import has said so; nothing more fits.
-      if (code == -1 || code == -2) break;
+      if (code == -1 || code == -2) {
+        // A cancel is the user's own stop.
+        if (!progress->cancelSeen()) stoppedAt = static_cast<std::size_t>(i);
+        break;
+      }
     }
     batch.Commit();
     progress->Close();
   }
+  if (stoppedAt) tellLeftOut(files, *stoppedAt);
   doc.LoadFolder(folderWithSlash, 0);
   return registered;
 }

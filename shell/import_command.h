@@ -36,7 +36,8 @@ struct ImportLoopFile {
 // Imports files into folder (no trailing slash) one after the other and
 // reloads the folder whenever the loop ran. admit is asked first for each
 // file (after the progress dialog names it) and may skip it after telling
-// the user why. The loop stops at a failure, a cancel or the folder limit.
-// The number of files registered.
+// the user why. The loop stops at a failure, a cancel or the folder limit;
+// after a failure or the limit it names the files left out (the one that
+// stopped it and those after it). The number of files registered.
 int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<ImportLoopFile>& files,
                    QWidget* owner, const std::function<bool(const std::string& path)>& admit = {});

@@ -113,7 +113,9 @@ void ProgressDialog::appearAfter(int ms, std::function<void()> appear) {
 bool ProgressDialog::PumpAndCheckCancel() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // An ending session cancels the work as the user's Cancel would.
-  return std::exchange(cancelRequested_, false) || platform::sessionEnding();
+  const bool cancel = std::exchange(cancelRequested_, false) || platform::sessionEnding();
+  cancelSeen_ = cancelSeen_ || cancel;
+  return cancel;
 }
 
 void ProgressDialog::reject() { onCancel(); }

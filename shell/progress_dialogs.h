@@ -50,6 +50,8 @@ class ProgressDialog : public QDialog, public virtual ProgressReporter {
   // delay never appears.
   void Close();
   bool PumpAndCheckCancel() override;
+  // Whether PumpAndCheckCancel ever answered with a cancel.
+  bool cancelSeen() const { return cancelSeen_; }
 
   bool ownerDisabledByUs() const { return disabledOwner_; }
 
@@ -74,6 +76,7 @@ class ProgressDialog : public QDialog, public virtual ProgressReporter {
   QPointer<QWidget> focusBefore_;
   bool disabledOwner_ = false;
   bool cancelRequested_ = false;
+  bool cancelSeen_ = false;
   QPushButton* cancel_ = nullptr;
   std::unique_ptr<platform::Timer> appearTimer_;
 };

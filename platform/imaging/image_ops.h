@@ -4,6 +4,8 @@
 //
 //   convertToBits      depth for saving: 0 grey, 1 black and white, 2-8
 //                      palette (grey levels for grey images), 16/24/32 colour
+//                      (a picture of one or two colours keeps them apart in
+//                      black and white: of two, the darker is black)
 //   reduceWithPalette  nearest entries of a given palette (grey ramps and
 //                      black/white pairs take the fast paths)
 //   toGrey8, invertImage, rotateImage, resizeImage, createBlank

@@ -3,6 +3,8 @@
 
 #include "platform/imaging/magick_codec.h"
 
+#include "platform/imaging/image_ops.h"
+
 #include <Magick++.h>
 #include <leptonica/allheaders.h>
 
@@ -23,7 +25,10 @@ void initialiseMagick() {
 bool pixRows(Pix* pix, bool& grey, std::vector<std::uint8_t>& rows, int& w, int& h) {
   const int depth = pixGetDepth(pix);
   grey = pixGetColormap(pix) == nullptr && depth <= 8;
-  PixPtr converted(grey ? pixConvertTo8(pix, 0) : pixConvertTo32(pix));
+  // Leptonica's conversion of a 1-bit image to colour ignores its palette.
+  PixPtr converted(grey ? pixConvertTo8(pix, 0)
+                   : pixGetColormap(pix) != nullptr ? pixRemoveColormap(pix, REMOVE_CMAP_TO_FULL_COLOR)
+                                                    : pixConvertTo32(pix));
   if (!converted) return false;
   w = pixGetWidth(converted.get());
   h = pixGetHeight(converted.get());
@@ -122,6 +127,15 @@ short encodeWithMagick(Pix* pix, int formatCode, std::vector<std::uint8_t>& out)
   const char* coder = magickCoderOf(formatCode);
   if (coder == nullptr) return kErrorWriteFormat;
   if (pix == nullptr) return kErrorNoImage;
+  // Raw fax holds black and white only: a 1-bit palette of other colours
+  // is made ink and paper first, not thresholded alike.
+  PixPtr bilevel;
+  const bool faxOnly = formatCode == format::kFaxG3OneD || formatCode == format::kFaxG4;
+  if (faxOnly && pixGetDepth(pix) == 1 && pixGetColormap(pix) != nullptr) {
+    bilevel = convertToBits(pix, 1, false);
+    if (!bilevel) return kErrorNoMemory;
+    pix = bilevel.get();
+  }
   bool grey = false;
   int w = 0, h = 0;
   std::vector<std::uint8_t> rows;
@@ -131,8 +145,14 @@ short encodeWithMagick(Pix* pix, int formatCode, std::vector<std::uint8_t>& out)
     Magick::Image image(static_cast<size_t>(w), static_cast<size_t>(h), grey ? "I" : "RGB", MagickCore::CharPixel,
                         rows.data());
     const int depth = pixGetDepth(pix);
-    if (depth == 1) {
+    // ImageMagick reads no Photoshop file in indexed mode (one channel and a
+    // colour table), its own included: a palette goes out as grey levels or
+    // as colour, its colours unchanged.
+    const bool indexedPsd = formatCode == format::kPhotoshop && pixGetColormap(pix) != nullptr;
+    if (depth == 1 && pixGetColormap(pix) == nullptr) {
       image.type(MagickCore::BilevelType);
+    } else if (indexedPsd) {
+      image.type(hasOnlyGreys(pix) ? MagickCore::GrayscaleType : MagickCore::TrueColorType);
     } else if (pixGetColormap(pix) != nullptr) {
       image.quantizeColors(static_cast<size_t>(1) << std::min(depth, 8));
       image.quantizeDither(false);
@@ -148,7 +168,7 @@ short encodeWithMagick(Pix* pix, int formatCode, std::vector<std::uint8_t>& out)
       image.resolutionUnits(MagickCore::PixelsPerInchResolution);
       image.density(Magick::Geometry(static_cast<size_t>(xres), static_cast<size_t>(yres)));
     }
-    image.depth(depth == 1 ? 1 : 8);
+    image.depth(depth == 1 && !indexedPsd ? 1 : 8);
     image.magick(coder);
     Magick::Blob blob;
     image.write(&blob);

@@ -16,7 +16,8 @@
 // Method: a PIX crosses to Magick++ as 8-bit RGB (or grey) pixels and comes
 // back the same way; the depth the caller converted the PIX to chooses the
 // image type written (1 bit: bilevel, a palette: that many colours, grey,
-// else true colour). Magick++ never throws across this boundary: every
+// else true colour; a Photoshop file takes a palette as grey or true colour,
+// since no ImageMagick reads its indexed mode). Magick++ never throws across this boundary: every
 // failure becomes the engine's error code. Images are limited in pixels
 // before they are decoded (kMaxMagickPixels), so a small hostile file cannot
 // ask for gigabytes.

@@ -1,5 +1,7 @@
 #include "platform/imaging/tiff_codec.h"
 
+#include "platform/imaging/image_ops.h"
+
 #include <leptonica/allheaders.h>
 #include <tiffio.h>
 
@@ -303,8 +305,10 @@ short writeTiff(Pix* source, int code, int bits, int jpegQuality, std::span<cons
 
   PixPtr pix = clonePix(source);
   int d = pixGetDepth(pix.get());
-  if (bilevel && d != 1) {
-    pix.reset(pixConvertTo1(pix.get(), 128));
+  if (bilevel && (d != 1 || pixGetColormap(pix.get()) != nullptr)) {
+    // A fax compression holds black and white only: a palette of other
+    // colours is no ink and paper by its bits.
+    pix = convertToBits(pix.get(), 1, false);
   } else if (compression == COMPRESSION_JPEG || cmyk) {
     // JPEG holds grey or colour, CMYK colour only
     if (cmyk || !hasOnlyGreys(pix.get())) pix.reset(pixConvertTo32(pix.get()));

@@ -150,6 +150,36 @@ TEST_F(BoardDropTest, FoldersAndMissingNamesAreToldAndSkipped) {
   EXPECT_EQ(placed.at("x.txt"), QPoint(160, 120));
 }
 
+// A Photoshop file in indexed colours, as earlier versions exported at 256
+// colours: examined as a picture, yet no reader here takes its pixels.
+std::string indexedPhotoshop() {
+  std::string psd("8BPS\0\1\0\0\0\0\0\0\0\1", 14);
+  psd += std::string("\0\0\0\x0A\0\0\0\x14\0\x08\0\x02", 12);  // 10 x 20, 8 bits, indexed
+  psd += std::string("\0\0\x03\0", 4) + std::string(768, '\x7F');
+  psd += std::string(8, '\0') + std::string(2, '\0') + std::string(200, '\1');
+  return psd;
+}
+
+// One file that fails stops the drop (the import says why); the user learns
+// which files were left out, that one and every one after it.
+TEST_F(BoardDropTest, AStopNamesTheFilesLeftOut) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 11; ++i) {
+    const std::string name = source + "/" + std::to_string(i) + (i == 5 ? ".psd" : ".txt");
+    ASSERT_TRUE(testsupport::writeFile(name, i == 5 ? indexedPhotoshop() : std::to_string(i)));
+    names.push_back(name);
+  }
+  drop(QPoint(100, 100), names);
+  ASSERT_EQ(boxes.texts().size(), 2u) << boxes.texts().front();
+  EXPECT_EQ(boxes.texts()[0], "エラーが発生しました。\n処理を中断します。");
+  std::string leftOut = "次のファイルはインポートされませんでした。";
+  for (int i = 5; i <= 11; ++i) leftOut += "\n" + names[static_cast<std::size_t>(i - 1)];
+  EXPECT_EQ(boxes.texts()[1], leftOut);
+  EXPECT_EQ(boxes.shown()[1].caption, "インポート");
+  EXPECT_EQ(positions().size(), 4u);
+  EXPECT_EQ(board->tileCount(), 4);
+}
+
 TEST_F(BoardDropTest, ADropWithoutAnOpenFolderIsRefused) {
   ASSERT_TRUE(testsupport::writeFile(source + "/x.txt", "x"));
   document.LoadFolder("", 0);

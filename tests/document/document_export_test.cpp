@@ -5,7 +5,9 @@
 #include "document/document_export.h"
 
 #include "platform/imaging/netpbm_codec.h"
+#include "document/image_engine.h"
 #include "tests/document/document_work_fixture.h"
+#include "tests/support/imaging_fixtures.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -208,6 +210,55 @@ TEST_F(Export, AFormatWhoseProgramIsMissingSaysSo) {
                                        "/one.mac」を書き込めませんでした。\nこの形式を書き出すプログラム (netpbm) "
                                        "がインストールされていません。");
 }
+
+// A picture exported as a Photoshop file in each depth the export dialog
+// offers for it (256 colours first): another program (ImageMagick's
+// identify) and our own reader take it back with its picture.
+class PhotoshopExport : public documentwork::DocumentWorkTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PhotoshopExport, ThePictureReadsBack) {
+  const int bits = GetParam();
+  QImage picture(60, 40, QImage::Format_RGB888);
+  picture.fill(QColor(30, 40, 200));
+  for (int y = 10; y < 30; ++y)
+    for (int x = 15; x < 45; ++x) picture.setPixelColor(x, y, QColor(230, 30, 30));
+  {
+    CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "図", .ext = "bmp"});
+  }
+  savePage("図.bmp", picture);
+  load();
+  boxes.clear();
+  std::vector<ExportDocument> documents;
+  ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 1)), documents));
+  testsupport::TempDir out;
+  ScriptedFront front(out.path(), {{Reply::Write, 76, false, bits, "図.psd"}});
+  DocumentExport(doc, front).Run(documents);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  const std::string psd = platform::joinPath(out.path(), "図.psd");
+  EXPECT_EQ(imagingtest::identify("%m %w %h", psd + "[0]"), "PSD 60 40");
+
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(psd, 0, 1, 1), 0);
+  const QImage back = engine.heldImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(back.size(), picture.size());
+  // 256 colours are chosen by a median cut, which keeps 5 bits a channel.
+  const int tolerance = bits == 8 ? 8 : 0;
+  for (const QPoint at : {QPoint(2, 2), QPoint(20, 20), QPoint(50, 35)}) {
+    const QColor expected = bits == 1 ? (picture.pixelColor(at) == QColor(30, 40, 200) ? Qt::black : Qt::white)
+                                      : picture.pixelColor(at);
+    const QColor shown = back.pixelColor(at);
+    EXPECT_LE(std::max({std::abs(shown.red() - expected.red()), std::abs(shown.green() - expected.green()),
+                        std::abs(shown.blue() - expected.blue())}),
+              tolerance)
+        << at.x() << "," << at.y() << " shows " << shown.name().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PhotoshopExport, ::testing::Values(8, 1, 24),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Bits";
+                         });
 
 TEST(WriteNewFile, MakesTheTargetWithTheUsersPermissionsOrNothing) {
   testsupport::TempDir dir;

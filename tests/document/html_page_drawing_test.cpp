@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,48 @@ TEST(HtmlPageDrawing, AnArchiveIsDrawnWithItsStyleSheetAndPictures) {
   EXPECT_GT(pixelsOf(drawn.image, kBlue), 1000) << "the sheet's picture";
 }
 
+// An archive finds its parts by their locations wherever the page was:
+// at every length of the folders before it, with ASCII and Japanese names,
+// every place of a double-byte character against a fold of the header is met.
+TEST(HtmlPageDrawing, AnArchiveFindsItsPartsAtEveryFolderLength) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(writeSquare(dir.file("赤.png"), kRed, 4));
+  ASSERT_TRUE(writeFile(dir.file("様式.css"), "td { background-image: url(tile.png) }\n"));
+  for (const std::string unit : {"a", "あ"}) {
+    for (int length = 1; length <= 60; ++length) {
+      std::string padding;
+      for (int i = 0; i < length; ++i) padding += unit;
+      const std::string site = dir.file(padding) + "/サイト";
+      const std::string files = site + "/ページ_files";
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(files)));
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(dir.file("赤.png")), QString::fromStdString(files + "/赤.png")));
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(dir.file("赤.png")), QString::fromStdString(files + "/tile.png")));
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(dir.file("様式.css")), QString::fromStdString(files + "/様式.css")));
+      ASSERT_TRUE(writeFile(site + "/ページ.htm",
+                            "<html><head><link rel=stylesheet href=\"ページ_files/様式.css\"></head>"
+                            "<body><img src=\"ページ_files/赤.png\"><table><tr><td>表</td></tr></table></body></html>"));
+      const std::string archive = dir.file(std::to_string(length) + ".mht");
+      ASSERT_TRUE(MhtConverter().Convert(site + "/ページ.htm", archive));
+      PageSource source;
+      ASSERT_TRUE(readPageSource(archive, PageLimits{}, source));
+      std::vector<QUrl> locations;
+      for (const PagePart& part : source.parts) locations.push_back(part.location);
+      const std::vector<QUrl> expected = {
+          QUrl::fromLocalFile(QString::fromStdString(site + "/ページ.htm")),
+          QUrl::fromLocalFile(QString::fromStdString(files + "/様式.css")),
+          QUrl::fromLocalFile(QString::fromStdString(files + "/tile.png")),
+          QUrl::fromLocalFile(QString::fromStdString(files + "/赤.png"))};
+      EXPECT_EQ(locations, expected) << site;
+      HtmlPageDocument page(source, PageLimits{}, platform::monotonicMs());
+      page.setPage(source.html);
+      page.setTextWidth(200);
+      page.size();  // lays the page out: its pictures are read
+      EXPECT_EQ(page.loaded(), 3) << site;
+      ASSERT_TRUE(QDir(QString::fromStdString(dir.file(padding))).removeRecursively());
+    }
+  }
+}
+
 // The drawing has a time limit of its own: once it is spent no further
 // picture is read and the page is drawn as far as it came. The clock is the
 // test's: every look at it moves it on by two seconds.
@@ -215,8 +259,16 @@ TEST(HtmlPageDrawing, APageOfDeeplyNestedBlocksIsDrawn) {
 }
 
 TEST(HtmlPageDrawing, EncodedWordsOfALocationAreDecoded) {
+  const std::string sjisUrl = *platform::toCp932("file:///写真.png");
   const std::pair<std::string, std::string> cases[] = {
-      {"=?shift_jis?B?" + mime::base64Encode(*platform::toCp932("file:///写真.png")) + "?= ", "file:///写真.png "},
+      {"=?shift_jis?B?" + mime::base64Encode(sjisUrl) + "?= ", "file:///写真.png "},
+      // Archives written before, folded inside a character (写 is split).
+      {"=?shift_jis?B?" + mime::base64Encode(sjisUrl.substr(0, 9)) + "?=\r\n\t=?shift_jis?B?" +
+           mime::base64Encode(sjisUrl.substr(9)) + "?= ",
+       "file:///写真.png "},
+      {"=?SHIFT_JIS?B?" + mime::base64Encode(sjisUrl.substr(0, 9)) + "?= =?shift_jis?B?" +
+           mime::base64Encode(sjisUrl.substr(9)) + "?= x =?utf-8?B?" + mime::base64Encode("表") + "?=",
+       "file:///写真.png x 表"},
       {"=?utf-8?B?" + mime::base64Encode("file:///a/") + "?=\r\n\t=?utf-8?B?" + mime::base64Encode("b.png") + "?=",
        "file:///a/b.png"},
       {"=?iso-8859-1?Q?caf=E9_x?=", "café x"},

@@ -31,7 +31,9 @@ TEST(TitleRules, FindInvalidTitleChar) {
       {"Hangul", "서류", kTitleNotShiftJis},
       {"long before unwritable", std::string(201, 'a') + "😀", -2},
       {"yen sign is a backslash in Shift-JIS", "a¥b", 2},
-      {"overline is a tilde in Shift-JIS", "a‾", 2},
+      {"overline reads back as a tilde", "a‾", kTitleNotShiftJis},
+      {"wave dash reads back as the full-width tilde", "a〜", kTitleNotShiftJis},
+      {"full-width tilde is kept", "a～", 0},
       {"control character", "ab\r", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(FindInvalidTitleChar(c.title), c.result) << c.name;

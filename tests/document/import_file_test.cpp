@@ -250,7 +250,7 @@ TEST_F(ImportTest, RefusedNamesAreSkippedWithTheirMessagesOrSilently) {
   ASSERT_TRUE(writeFile(source + "/" + longName, "x"));
   EXPECT_EQ(import(longName, nullptr, false), 0);
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0], "ファイル名が長すぎます。\nこのファイルはインポートできません。");
+  EXPECT_EQ(boxes.texts()[0], "ファイル名が長すぎます。\nこのファイルはインポートできません。\n" + source + "/" + longName);
   EXPECT_TRUE(folderFiles().empty());
 }
 

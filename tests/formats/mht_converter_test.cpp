@@ -34,16 +34,12 @@ std::string ncr(std::string_view utf8) {
   return out;
 }
 
-// One part as the format prescribes, built with Qt's base64.
+// One part as the format prescribes, built with Qt's base64; the folding
+// of the location is checked on its own (LocationsAreWholeEncodedWords...).
 std::string expectedPart(std::string_view type, const std::string& path, std::string_view body) {
-  std::string location =
-      QByteArray::fromStdString(sjis("file://" + path)).toBase64().toStdString();
-  std::string folded;
-  for (std::size_t i = 0; i < location.size(); i += 76)
-    folded += (i ? "?=\r\n\t=?shift_jis?B?" : "") + location.substr(i, 76);
   std::string part = "Content-Type: " + std::string(type) +
-                     "\r\nContent-Transfer-Encoding: base64\r\nContent-Location: =?shift_jis?B?" +
-                     folded + "?= \r\n\r\n";
+                     "\r\nContent-Transfer-Encoding: base64\r\nContent-Location: " + mime::encodedLocation(path) +
+                     "\r\n\r\n";
   std::string b64 = QByteArray::fromStdString(std::string(body)).toBase64().toStdString();
   for (std::size_t i = 0; i < b64.size(); i += 76) part += b64.substr(i, 76) + "\r\n";
   return part + "\r\n------=_NextPart_000\r\n";
@@ -105,6 +101,44 @@ TEST_F(MhtConverterPage, WritesTheFormatByteForByte) {
                          expectedPart("image/png", png, pngBytes);
   EXPECT_EQ(readFile(out), expected);
   EXPECT_NE(expected.find("?=\r\n\t=?shift_jis?B?"), std::string::npos) << "location not folded";
+}
+
+// The header of a location as RFC 2047 has it, at every length of the
+// folders before the page (ASCII and Japanese names, so that every place of
+// a double-byte character against a fold is met): no line over 76
+// characters, no word over 75, each word whole characters on its own, and
+// the words together the file's URL.
+TEST(MhtConverter, LocationsAreWholeEncodedWordsAtEveryPathLength) {
+  for (const std::string unit : {"a", "あ"}) {
+    for (int length = 0; length < 60; ++length) {
+      std::string padding;
+      for (int i = 0; i < length; ++i) padding += unit;
+      const std::string path = "/保存/" + padding + "/サイト/ページ_files/様式.css";
+      const std::string header = "Content-Location: " + mime::encodedLocation(path);
+      SCOPED_TRACE(header);
+      std::string joined;
+      std::size_t lineStart = 0;
+      for (;;) {
+        const std::size_t lineEnd = header.find("\r\n", lineStart);
+        const std::string line = header.substr(lineStart, lineEnd - lineStart);
+        EXPECT_LE(line.size(), 76u);
+        const std::size_t open = line.find("=?shift_jis?B?");
+        const std::size_t close = line.rfind("?=");
+        ASSERT_NE(open, std::string::npos);
+        ASSERT_NE(close, std::string::npos);
+        EXPECT_LE(close + 2 - open, 75u);
+        const std::string bytes =
+            QByteArray::fromBase64(QByteArray::fromStdString(line.substr(open + 14, close - open - 14))).toStdString();
+        const std::string text = platform::fromCp932(bytes);
+        EXPECT_EQ(sjis(text), bytes) << "a character cut between words";
+        joined += text;
+        if (lineEnd == std::string::npos) break;
+        lineStart = lineEnd + 2;
+        EXPECT_EQ(header[lineStart], '\t');
+      }
+      EXPECT_EQ(joined, "file://" + path);
+    }
+  }
 }
 
 TEST_F(MhtConverterPage, PythonEmailReadsEveryPart) {

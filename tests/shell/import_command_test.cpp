@@ -9,9 +9,11 @@
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
 #include "shell/import_dialogs.h"
+#include "shell/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,43 +25,63 @@
 
 namespace {
 
-// The loop's files share a few commits; a file that fails undoes only itself
-// and what came before it is kept, on disk and in the catalogue.
-TEST(ImportCommand, TheImportLoopKeepsTheFilesBeforeAFailure) {
-  ASSERT_TRUE(platform::ensureProgramFolder());
+// A folder with a catalogue, and files to import into it made beside it.
+class ImportLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::ensureProgramFolder());
+    QDir().mkpath(QString::fromStdString(source));
+    cataloguetest::makeCatalogueFolder(folder);
+  }
+  void TearDown() override {
+    SetImportCopyFunction(nullptr);
+    doc.CloseFolderDatabase();
+  }
+  // The files, each holding its own name, as the loop takes them.
+  std::vector<ImportLoopFile> files(std::initializer_list<const char*> names) {
+    std::vector<ImportLoopFile> out;
+    for (const char* name : names) {
+      EXPECT_TRUE(testsupport::writeFile(source + "/" + name, name));
+      out.push_back({source + "/" + name, std::nullopt});
+    }
+    return out;
+  }
+  bool registered(const std::string& title, const std::string& ext) {
+    int found = 0, no = 0;
+    return doc.Database().FindItem(title, ext, found, no) == 0 && found == 1;
+  }
+
   platform::RecordingUserInteraction boxes;
   testsupport::TempDir dir;
   const std::string folder = dir.path() + "/書類";
   const std::string source = dir.path() + "/持ち込み";
-  QDir().mkpath(QString::fromStdString(source));
   QWidget window;
   CFD3Doc doc;
-  cataloguetest::makeCatalogueFolder(folder);
+};
+
+// The loop's files share a few commits; a file that fails undoes only itself
+// and what came before it is kept, on disk and in the catalogue.
+TEST_F(ImportLoopTest, TheImportLoopKeepsTheFilesBeforeAFailure) {
   ASSERT_TRUE(doc.OpenFolderDatabase(folder));
-  std::vector<ImportLoopFile> files;
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-    ASSERT_TRUE(testsupport::writeFile(source + "/" + name, name));
-    files.push_back({source + "/" + name, std::nullopt});
-  }
   int copies = 0;
   SetImportCopyFunction([&copies](const std::string& from, const std::string& to) {
     return ++copies != 2 && platform::copyFileReplacing(from, to) == 0;
   });
-  EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 1);
+  EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), &window), 1);
+  // The failure is told by the import; the loop names the files it left out.
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  EXPECT_EQ(boxes.texts()[1],
+            "次のファイルはインポートされませんでした。\n" + source + "/b.txt\n" + source + "/c.txt");
   EXPECT_EQ(doc.Database().TransactionDepth(), 0);
   doc.CloseFolderDatabase();
   ASSERT_TRUE(doc.OpenFolderDatabase(folder));
   int count = 0;
   ASSERT_EQ(doc.Database().GetTotalItemCount(count), 0);
   EXPECT_EQ(count, 1);
-  int found = 0, no = 0;
-  ASSERT_EQ(doc.Database().FindItem("a", "txt", found, no), 0);
-  EXPECT_EQ(found, 1);
+  EXPECT_TRUE(registered("a", "txt"));
   EXPECT_TRUE(testsupport::fileExists(folder + "/a.txt"));
   EXPECT_FALSE(testsupport::fileExists(folder + "/b.txt"));
   EXPECT_FALSE(testsupport::fileExists(folder + "/c.txt"));
-  SetImportCopyFunction(nullptr);
-  doc.CloseFolderDatabase();
 }
 
 // Files the loop meets in the user's folders: a FIFO under a document's
@@ -102,6 +124,39 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
     EXPECT_TRUE(name == longName.c_str() || name == "private.txt" || name.startsWith("info."))
         << name.toStdString();
   doc.CloseFolderDatabase();
+}
+
+// A cancel is the user's own stop: the files after it are not imported and
+// nothing is told about them.
+TEST_F(ImportLoopTest, ACancelStopsTheLoopWithoutAWord) {
+  // The user presses Cancel while the first file is copied.
+  SetImportCopyFunction([](const std::string& from, const std::string& to) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<ImportProgressDlg*>(top)) static_cast<QDialog*>(progress)->reject();
+    return platform::copyFileReplacing(from, to) == 0;
+  });
+  EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), &window), 1);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_TRUE(testsupport::fileExists(folder + "/a.txt"));
+  EXPECT_FALSE(testsupport::fileExists(folder + "/b.txt"));
+}
+
+// Names as a Linux desktop gives them: the wave dash of the input methods
+// (U+301C) is taken as the one Shift-JIS keeps (U+FF5E), as the title
+// editor takes it; only the listed characters are refused as such, and a
+// refusal among many files names the file it is about.
+TEST_F(ImportLoopTest, NamesAreTakenAsTitlesKeepThemAndRefusalsNameTheFile) {
+  EXPECT_EQ(ImportFileLoop(doc, folder, files({"見積書〜12月分.txt", "a#b.txt", "서류.txt", "請求書−控.txt"}), &window),
+            2);
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{
+                "文書名に  '*?][#|\"\\/:<>  は使えません。\nこのファイルはインポートできません。\n" + source + "/a#b.txt",
+                "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。\n"
+                "このファイルはインポートできません。\n" + source + "/서류.txt"}));
+  for (const char* title : {"見積書～12月分", "請求書－控"}) {
+    EXPECT_TRUE(registered(title, "txt")) << title;
+    EXPECT_TRUE(testsupport::fileExists(folder + "/" + title + ".txt")) << title;
+  }
 }
 
 TEST(ImportDialogs, TheImportDialogRefusesMoreFilesThanTheFolderTakes) {

@@ -119,9 +119,13 @@ PixPtr resizeImage(Pix* pix, int width, int height, bool smooth) {
   if (pix == nullptr || width <= 0 || height <= 0) return nullptr;
   PixPtr src = clonePix(pix);
   const int d = pixGetDepth(pix);
-  if (d == 1 && !smooth) {
-    // Halve with "any ink" so that thin strokes survive the sampling.
-    while (pixGetWidth(src.get()) / 2 >= width && pixGetHeight(src.get()) / 2 >= height) {
+  const bool plainBits = d == 1 && pixGetColormap(pix) == nullptr;
+  if (d == 1 && (!smooth || plainBits)) {
+    // Halve with "any ink" so that thin strokes survive the sampling; an
+    // average keeps them anyway, and is taken over four pixels a side at
+    // least, so that strokes stay as dark as they read on the page.
+    const int over = smooth ? 4 : 1;
+    while (pixGetWidth(src.get()) / 2 >= width * over && pixGetHeight(src.get()) / 2 >= height * over) {
       PixPtr half = own(pixReduceRankBinary2(src.get(), 1, nullptr));
       if (!half) break;
       src = std::move(half);
@@ -130,8 +134,16 @@ PixPtr resizeImage(Pix* pix, int width, int height, bool smooth) {
   const float sx = static_cast<float>(width) / pixGetWidth(src.get());
   const float sy = static_cast<float>(height) / pixGetHeight(src.get());
   PixPtr out;
-  if (!smooth || d == 1) {
+  if (!smooth) {
     out = own(pixScaleBySampling(src.get(), sx, sy));
+  } else if (plainBits && sx < 1.0f && sy < 1.0f) {
+    // A 1-bit page is reduced by averaging, in grey, the area each pixel
+    // covers (sampling it keeps a scatter of dots and drops thin rules),
+    // straight to grey without a full-size grey copy.
+    out = own(pixScaleToGray(src.get(), std::max(sx, sy)));
+    if (out && (pixGetWidth(out.get()) != width || pixGetHeight(out.get()) != height))
+      out = own(pixScaleGeneral(out.get(), static_cast<float>(width) / pixGetWidth(out.get()),
+                                static_cast<float>(height) / pixGetHeight(out.get()), 0.0f, 0));
   } else {
     PixPtr plain = pixGetColormap(src.get()) != nullptr ? own(pixRemoveColormap(src.get(), REMOVE_CMAP_BASED_ON_SRC))
                                                         : clonePix(src.get());

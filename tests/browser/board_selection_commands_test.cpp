@@ -8,6 +8,7 @@
 #include "tests/browser/view_fixture.h"
 #include "tests/support/pdf_output.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -178,6 +179,51 @@ TEST_F(SelectionCommands, RotatingTurnsTheStoredAnnotationsWithTheirPage) {
     EXPECT_EQ(now[1].AnnParam1, turn.tipCorner);
     EXPECT_EQ(now[1].BoxRight - now[1].BoxLeft, 39);
   }
+}
+
+// The picture a tile shows after its 1-bit page turned keeps a form's thin
+// rules as lines: the page is reduced by averaging, not by picking pixels.
+TEST_F(SelectionCommands, ATurnedBilevelFormKeepsItsRulesOnItsTile) {
+  addImage(1, "form", 200, 100);
+  // A 1-bit form of 200 dpi with rules two pixels thick, every 150 pixels.
+  QImage page(1600, 2200, QImage::Format_Mono);
+  page.fill(0);
+  page.setColor(0, qRgb(255, 255, 255));
+  page.setColor(1, qRgb(0, 0, 0));
+  for (int rule = 0; rule < 12; ++rule)
+    for (int y = 300 + rule * 150; y < 302 + rule * 150; ++y)
+      for (int x = 100; x < 1500; ++x) page.setPixel(x, y, 1);
+  page.setDotsPerMeterX(7874);
+  page.setDotsPerMeterY(7874);
+  ASSERT_TRUE(page.save(QString::fromStdString(folder + "/form.png")));
+  showBoard();
+  board->OnSelectAll();
+
+  view->OnRotateRight();
+  ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  QCoreApplication::processEvents();
+
+  ThumbnailItemWnd* tile = board->Tile(0);
+  board->EnsurePicture(*tile);
+  const QImage shot = board->grab().toImage();
+  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
+  shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/turned_form_tile.png"));
+  const QRect area = tile->PictureArea();
+  ASSERT_GT(area.width(), 40);
+  const QImage picture = shot.copy(area);
+  // Turned clockwise the rules stand upright: each is a column darker than
+  // the paper over its whole run, none a scatter of dots.
+  int rules = 0;
+  bool inRule = false;
+  for (int x = 0; x < picture.width(); ++x) {
+    int dark = 0;
+    for (int y = picture.height() / 10; y < picture.height() * 6 / 10; ++y)
+      if (qGray(picture.pixel(x, y)) < 224) ++dark;
+    const bool rule = dark == picture.height() * 6 / 10 - picture.height() / 10;
+    if (rule && !inRule) ++rules;
+    inRule = rule;
+  }
+  EXPECT_EQ(rules, 12);
 }
 
 TEST_F(SelectionCommands, PrintingAThreePageStackGivesThreeSheets) {

@@ -35,6 +35,10 @@ void tellRotate(const char* format, const ItemInfo& page) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kRotateCaption);
 }
 
+QSize heldSize(CImageCtrl& ctrl) {
+  return QSize(static_cast<int>(ctrl.GetImageWidth()), static_cast<int>(ctrl.GetImageHeight()));
+}
+
 // Rotates every page of the image file at path in place, keeping its format
 // and a depth that format takes; false when the file is left as it was. A
 // file of several pages is written beside it and renamed over it, so that
@@ -55,9 +59,9 @@ bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpR
     if (ok) GetSaveFormatRules(ctrl.engine(), path, format, bits, quality, &otherExtension, keepSource, bmpResolution);
     // A format the file cannot be written back in would put another
     // format under the file's own extension.
-    if (ok && page == 1) before = QSize(static_cast<int>(ctrl.GetImageWidth()), static_cast<int>(ctrl.GetImageHeight()));
+    if (ok && page == 1) before = heldSize(ctrl);
     ok = ok && otherExtension.empty() && ctrl.Rotate(degrees * 100, 1, kWhite) == 0;
-    if (ok && page == 1) after = QSize(static_cast<int>(ctrl.GetImageWidth()), static_cast<int>(ctrl.GetImageHeight()));
+    if (ok && page == 1) after = heldSize(ctrl);
     ok = ok && ctrl.SaveToFile(target, static_cast<short>(format), static_cast<short>(bits), static_cast<short>(quality),
                          page > 1 ? 1 : 0) == 0;
     ctrl.SetImageHandle(0);

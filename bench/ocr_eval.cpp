@@ -46,7 +46,11 @@
 // area mapping, then thresholded), and on pages turned 90, 180 and 270
 // degrees that first go through the control's way-up turn (AutoRotatePaper,
 // then the quarter turn it answers).  Tesseract reads the same skewed or turned pages as they are
-// (for turned pages after its own orientation detection).
+// (for turned pages after its own orientation detection). Each skewed page
+// is also read after the viewer's 傾き補正 (the image engine's deskew) has
+// straightened it ("viewer-deskewed" rows), the same two ways; the totals
+// set the program's reading after the viewer's deskew beside its reading of
+// the skewed page, which the library straightens itself.
 //
 //   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only]
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
@@ -56,6 +60,7 @@
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
 #include "layout/vulay30.h"
+#include "platform/imaging/image_ops.h"
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/tesseract_reader.h"
@@ -757,7 +762,7 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
   const std::string data = folder != nullptr ? std::string(folder) : "/usr/share/tesseract-ocr/5/tessdata";
   const bool haveOsd = osd.Init(data.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
   if (haveOsd) osd.SetPageSegMode(tesseract::PSM_OSD_ONLY);
-  Tally all;
+  Tally all, skewedByLibrary, deskewedByViewer;
   std::map<std::string, WayUp> oursUp, tessUp;
   for (const ScanKind& kind : scanKinds()) {
     std::map<std::string, Tally> rows;
@@ -806,10 +811,28 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
         double oursCpu = 0, tessCpu = 0;
         const QString ours = programText(page, kind.english, &oursCpu);
         const QString tess = tessRead(pix, &tessCpu);
-        pixDestroy(&pix);
-        addRow(name, measure(ours, tess, oursCpu, tessCpu));
+        const Tally skewedRow = measure(ours, tess, oursCpu, tessCpu);
+        addRow(name, skewedRow);
         if (verbose)
           std::printf("  %s\n  ours  %s\n  tess  %s\n", name, ours.toStdString().c_str(), tess.toStdString().c_str());
+        if (skew != 0) {
+          // The same page after the viewer's deskew (the image engine's), read
+          // the same ways: beside the library's own correction above.
+          skewedByLibrary.add(skewedRow);
+          platform::imaging::PixPtr straight = platform::imaging::deskew(pix);
+          ScanPage straightPage = scanPageOf(straight.get());
+          double straightCpu = 0, straightTessCpu = 0;
+          const QString afterViewer = programText(straightPage, kind.english, &straightCpu);
+          const QString tessAfterViewer = tessRead(straight.get(), &straightTessCpu);
+          std::snprintf(name, sizeof name, "viewer-deskewed %s ±%.1f", kind.name.c_str(), std::fabs(skew));
+          const Tally deskewedRow = measure(afterViewer, tessAfterViewer, straightCpu, straightTessCpu);
+          addRow(name, deskewedRow);
+          deskewedByViewer.add(deskewedRow);
+          if (verbose)
+            std::printf("  %s\n  ours  %s\n  tess  %s\n", name, afterViewer.toStdString().c_str(),
+                        tessAfterViewer.toStdString().c_str());
+        }
+        pixDestroy(&pix);
       }
       for (int turns = 1; turns < 4; ++turns) {
         const std::string name = "turned " + kind.name + " " + std::to_string(turns * 90);
@@ -866,6 +889,10 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
     }
   }
   printRow("all scanned pages", all);
+  // The skewed pages (skew not 0): the library correcting them itself, and
+  // the viewer's deskew before the same reading.
+  printRow("skewed, library deskew", skewedByLibrary);
+  printRow("skewed, viewer deskew", deskewedByViewer);
   for (const auto& [name, up] : oursUp) {
     const WayUp& t = tessUp[name];
     std::printf("way up %-4s ours right %d abstained %d wrong %d | Tesseract OSD right %d abstained %d wrong %d\n",

@@ -6,6 +6,7 @@
 #include "document/document_rename.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
+#include "document/rename_messages.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
@@ -17,41 +18,15 @@
 
 namespace {
 
-// The messages of a refused title, the same from every pane.
-constexpr const char* kNoTitleText = "タイトルを入力して下さい。";
-constexpr const char* kTitleTooLongText = "タイトルが長すぎます。";
-constexpr const char* kForbiddenCharacterText = "タイトルには \"\\/:<>'*?][#| を含めないでください。";
-constexpr const char* kNoExtensionText = "タイトルには、ファイル形式に対応した拡張子も指定してください。";
-constexpr const char* kExtensionTooLongText = "タイトルの拡張子が長すぎます。";
-constexpr const char* kReadOnlyText = "このファイルは書き込み禁止です。";
-constexpr const char* kTextRenameFailedText = "アタッチテキストの名前の変更に失敗しました。";
 constexpr const char* kFolderNotOpenText = "パスが不正です。(LPE:01)";
 
 std::string titleTaken(const std::string& name) {
   return "フォルダ内に同名のタイトル「 " + name + " 」が存在します。\n別のタイトルを指定してください。";
 }
 
-std::string fileTaken(const std::string& name) {
-  return "フォルダ内に同名のファイル「 " + name + " 」が存在します。\n別のタイトルを指定してください。";
-}
-
-std::string fileNotRenamed(const std::string& name) { return "ファイル「" + name + "」に名前を変更できませんでした。"; }
-
 // White space around a typed title is never meant (an input method leaves
 // full-width spaces as easily as ASCII ones).
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
-
-// The message of a title check's code (FindInvalidTitleChar, CheckTitle).
-const char* titleCheckMessage(int check) {
-  switch (check) {
-    case kTitleEmpty: return kNoTitleText;
-    case kTitleTooLong:
-    case kNameTooLongForPath: return kTitleTooLongText;
-    case kExtensionEmpty: return kNoExtensionText;
-    case kExtensionTooLong: return kExtensionTooLongText;
-    default: return kForbiddenCharacterText;
-  }
-}
 
 }  // namespace
 
@@ -64,7 +39,7 @@ CommandResult EntryCommands::RenameStack(int index, const std::string& typed) {
   const std::string title = trimmed(typed);
   if (title == stack.Title) return CommandResult::Cancelled();
   if (const int check = FindInvalidTitleChar(title); check != kTitleValid)
-    return CommandResult::Refused(titleCheckMessage(check));
+    return CommandResult::Refused(TitleCheckMessage(check));
   int found = 0;
   int stackNo = 0;
   const int lookup = source_.FindStack(index, title, found, stackNo);
@@ -93,7 +68,7 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
   if (title == item.Title) return CommandResult::Cancelled();
   const std::string folder = source_.EntryFolder(index);
   if (const int check = CheckTitle(title, item.Ext, folder); check != kTitleValid)
-    return CommandResult::Refused(titleCheckMessage(check));
+    return CommandResult::Refused(TitleCheckMessage(check));
   int found = 0;
   int itemNo = 0;
   const int lookup = source_.FindItem(index, title, item.Ext, found, itemNo);
@@ -121,14 +96,12 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
     source_.ReportDbError(written);
     return written == 0;
   };
-  switch (RenameDocumentFiles(folder, oldName, newName, item.TextExt, recordRow)) {
-    case DocumentRename::Done: break;
-    case DocumentRename::ReadOnly: return CommandResult::Failed(kReadOnlyText);
-    case DocumentRename::NameTaken: return CommandResult::Refused(fileTaken(newName));
-    case DocumentRename::TextNameTaken: return CommandResult::Refused(fileTaken(newName + "." + item.TextExt));
-    case DocumentRename::Failed: return CommandResult::Failed(fileNotRenamed(newName));
-    case DocumentRename::TextFailed: return CommandResult::Failed(kTextRenameFailedText);
-    case DocumentRename::RowFailed: return CommandResult::Failed();
+  if (const DocumentRename renamedFiles = RenameDocumentFiles(folder, oldName, newName, item.TextExt, recordRow);
+      renamedFiles != DocumentRename::Done) {
+    if (renamedFiles == DocumentRename::RowFailed) return CommandResult::Failed();
+    std::string message = DocumentRenameMessage(renamedFiles, newName, item.TextExt);
+    return DocumentRenameRefused(renamedFiles) ? CommandResult::Refused(std::move(message))
+                                               : CommandResult::Failed(std::move(message));
   }
   if (!entry->isStack()) entry->title = newName;
   entry->lastModifiedDate = entry->lastAccessedDate = today;

@@ -5,6 +5,7 @@
 #include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "document/annotation_turn.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
 #include "platform/clock.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSize>
 
 #include <map>
 #include <set>
@@ -33,11 +35,17 @@ void tellRotate(const char* format, const ItemInfo& page) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kRotateCaption);
 }
 
+QSize heldSize(CImageCtrl& ctrl) {
+  return QSize(static_cast<int>(ctrl.GetImageWidth()), static_cast<int>(ctrl.GetImageHeight()));
+}
+
 // Rotates every page of the image file at path in place, keeping its format
 // and a depth that format takes; false when the file is left as it was. A
 // file of several pages is written beside it and renamed over it, so that
-// no page is lost.
-bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpResolution) {
+// no page is lost. before and after: the first page's size, which the
+// item's annotations lie on.
+bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpResolution, QSize& before,
+                QSize& after) {
   ctrl.SetImageHandle(0);
   if (ctrl.GetFileInfo(path, 1, 0) != 0) return false;
   const int pages = std::max(1, static_cast<int>(ctrl.GetInfoPageCount()));
@@ -51,8 +59,10 @@ bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpR
     if (ok) GetSaveFormatRules(ctrl.engine(), path, format, bits, quality, &otherExtension, keepSource, bmpResolution);
     // A format the file cannot be written back in would put another
     // format under the file's own extension.
-    ok = ok && otherExtension.empty() && ctrl.Rotate(degrees * 100, 1, kWhite) == 0 &&
-         ctrl.SaveToFile(target, static_cast<short>(format), static_cast<short>(bits), static_cast<short>(quality),
+    if (ok && page == 1) before = heldSize(ctrl);
+    ok = ok && otherExtension.empty() && ctrl.Rotate(degrees * 100, 1, kWhite) == 0;
+    if (ok && page == 1) after = heldSize(ctrl);
+    ok = ok && ctrl.SaveToFile(target, static_cast<short>(format), static_cast<short>(bits), static_cast<short>(quality),
                          page > 1 ? 1 : 0) == 0;
     ctrl.SetImageHandle(0);
   }
@@ -146,10 +156,14 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
         tellRotate("ファイル %s.%s は書込み禁止になっていますので、回転できません。", page);
         continue;
       }
-      if (!rotateFile(ctrl, path, degrees, bmpResolution)) {
+      QSize before, after;
+      if (!rotateFile(ctrl, path, degrees, bmpResolution, before, after)) {
         tellRotate("ファイル %s.%s を回転できませんでした。", page);
         continue;
       }
+      // The annotations turn with the page, as in the viewer.
+      if (const int code = TurnStoredAnnotations(*db, page.ItemNo, degrees, before, after); code != 0)
+        reportOf(*db, code);
       ThumbInfo thumb;
       int found = 0;
       if (db->GetThumbInfo(page.ItemNo, thumb, found) == 0 && found && rotateThumbnail(thumb, degrees))

@@ -50,7 +50,8 @@ QImage RenderThumbnailFromFile(ImageEngine& ctrl, const std::string& path, int b
   int cellHeight = 0;
   ComputeThumbnailCell(static_cast<int>(ctrl.GetImageWidth()), static_cast<int>(ctrl.GetImageHeight()), cellWidth,
                        cellHeight, ctrl.GetXResolution(), ctrl.GetYResolution());
-  ctrl.ResizeImage(static_cast<float>(cellWidth), static_cast<float>(cellHeight), 2);
+  // As the stored thumbnails are made: a 1-bit page through grey.
+  ReduceToThumbnailCell(ctrl, cellWidth, cellHeight);
   QImage image = ctrl.heldImage().copy();
   ctrl.SetImageHandle(0);
   return image;

@@ -463,28 +463,25 @@ void ApplyScanCorrections(ImageEngine& engine, const ScanCorrections& c) {
   if (c.deskew != 0) engine.Deskew();
 }
 
-bool ScaleToThumbnail(ImageEngine& engine, ThumbInfo& thumb, const std::function<void(int, int)>& stage) {
-  constexpr short kGif = 2;
+void ReduceToThumbnailCell(ImageEngine& engine, int cellWidth, int cellHeight,
+                           const std::function<void(int, int)>& stage) {
   auto step = [&](int from, int to) {
     if (stage) stage(from, to);
   };
+  // A smooth reduction averages a 1-bit page in grey (picking pixels would
+  // leave a scatter of dots and lose thin rules between them).
+  step(86, 99);
+  engine.ResizeImage(static_cast<float>(cellWidth), static_cast<float>(cellHeight), 2);
+  step(99, 99);
+}
+
+bool ScaleToThumbnail(ImageEngine& engine, ThumbInfo& thumb, const std::function<void(int, int)>& stage) {
+  constexpr short kGif = 2;
   int cellWidth = 0;
   int cellHeight = 0;
   ComputeThumbnailCell(static_cast<int>(engine.GetImageWidth()), static_cast<int>(engine.GetImageHeight()),
                        cellWidth, cellHeight, engine.GetXResolution(), engine.GetYResolution());
-  if (engine.GetImageBitsPerPixel() == 1) {
-    // Scaling a 1-bit page straight to the cell loses thin strokes: scale to
-    // four times the cell, go to grey, then resample.
-    step(86, 95);
-    engine.ResizeImage(static_cast<float>(cellWidth * 4), static_cast<float>(cellHeight * 4), 0);
-    step(95, 97);
-    engine.ConvertToGrey(8);
-    step(97, 99);
-  } else {
-    step(86, 99);
-  }
-  engine.ResizeImage(static_cast<float>(cellWidth), static_cast<float>(cellHeight), 2);
-  step(99, 99);
+  ReduceToThumbnailCell(engine, cellWidth, cellHeight, stage);
 
   std::int32_t handle = 0;
   std::int32_t size = 0;

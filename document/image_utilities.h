@@ -107,6 +107,12 @@ struct ScanCorrections {
 };
 void ApplyScanCorrections(ImageEngine& engine, const ScanCorrections& corrections);
 
+// Reduces the page held by `engine` to its thumbnail cell (cellWidth x
+// cellHeight), averaging a 1-bit page in grey so that its thin strokes and
+// rules are kept rather than lost between picked pixels. `stage` as below.
+void ReduceToThumbnailCell(ImageEngine& engine, int cellWidth, int cellHeight,
+                           const std::function<void(int, int)>& stage = {});
+
 // Scales the page held by `engine` down to its thumbnail cell and fills
 // `thumb` (cell size, GIF bytes, date; the item number is the caller's).
 // `stage(from, to)`, when given, is told the share of a progress bar each

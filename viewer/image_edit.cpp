@@ -5,6 +5,7 @@
 #include "viewer/image_view.h"
 
 #include "catalogue/folder_database.h"
+#include "document/annotation_turn.h"
 #include "document/image_utilities.h"
 #include "platform/global_memory.h"
 #include "platform/imaging/image.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointF>
 #include <QScrollBar>
 
 #include <leptonica/allheaders.h>
@@ -176,55 +176,9 @@ bool ImageView::RotateBy(double degrees) {
   return true;
 }
 
-// The page turns about its centre and the turned page is centred on the new
-// canvas, so a point p lands at R(p - old centre) + new centre. A quarter or
-// half turn turns each rectangle exactly (and an arrow's tip corner with
-// it); any other angle moves only the centre, since a turned rectangle is no
-// rectangle, and keeps the annotation on the page.
+// The boxes on screen turn as the board turns the stored ones.
 void ImageView::turnAnnotations(double degrees, const QSize& before, const QSize& after) {
-  const double radians = degrees * M_PI / 180.0;
-  const double c = std::cos(radians);
-  const double s = std::sin(radians);
-  const QPointF from(before.width() / 2.0, before.height() / 2.0);
-  const QPointF to(after.width() / 2.0, after.height() / 2.0);
-  const auto turn = [&](QPointF p) {
-    const QPointF d = p - from;
-    return QPointF(d.x() * c - d.y() * s, d.x() * s + d.y() * c) + to;
-  };
-  const long long hundredths = std::llround(degrees * 100);
-  const bool quarter = hundredths % 9000 == 0;
-  for (Annotation& a : annotations_) {
-    const QRect r = a.rect().normalized();
-    // Pixel edges, not pixel centres: a rectangle covers right + 1 and bottom + 1.
-    const QPointF topLeft(r.left(), r.top());
-    const QPointF bottomRight(r.right() + 1, r.bottom() + 1);
-    if (quarter) {
-      const QPointF p = turn(topLeft);
-      const QPointF q = turn(bottomRight);
-      const QPoint one(static_cast<int>(std::lround(std::min(p.x(), q.x()))),
-                       static_cast<int>(std::lround(std::min(p.y(), q.y()))));
-      const QPoint two(static_cast<int>(std::lround(std::max(p.x(), q.x()))),
-                       static_cast<int>(std::lround(std::max(p.y(), q.y()))));
-      const QRect moved(one, two - QPoint(1, 1));
-      if (a.box.AnnType == 3) {
-        // The tip's corner: 1 upper left, 2 upper right, 3 lower left, 4 lower right.
-        const int corner = a.box.AnnParam1;
-        const QPointF tip(corner == 1 || corner == 3 ? r.left() : r.right() + 1,
-                          corner == 1 || corner == 2 ? r.top() : r.bottom() + 1);
-        const QPointF t = turn(tip);
-        const QPointF centre = (QPointF(one) + QPointF(two)) / 2.0;
-        a.box.AnnParam1 = t.y() < centre.y() ? (t.x() < centre.x() ? 1 : 2) : (t.x() < centre.x() ? 3 : 4);
-      }
-      a.setRect(moved);
-    } else {
-      const QPointF centre = turn((topLeft + bottomRight) / 2.0);
-      QRect moved(QPoint(0, 0), r.size());
-      moved.moveCenter(QPoint(static_cast<int>(std::lround(centre.x())), static_cast<int>(std::lround(centre.y()))));
-      moved.moveLeft(std::clamp(moved.left(), 0, std::max(0, after.width() - moved.width())));
-      moved.moveTop(std::clamp(moved.top(), 0, std::max(0, after.height() - moved.height())));
-      a.setRect(moved);
-    }
-  }
+  for (Annotation& a : annotations_) TurnAnnotationBox(a.box, degrees, before, after);
   if (!annotations_.empty()) annotationChanged_ = true;
 }
 

@@ -4,7 +4,10 @@
 #include "viewer/viewer_frame.h"
 
 #include "catalogue/folder_database.h"
+#include "document/document_rename.h"
 #include "document/document_selection.h"
+#include "document/image_utilities.h"
+#include "document/rename_messages.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
@@ -134,40 +137,61 @@ void ViewerFrame::OnRenamePageCommand() {
   RenamePage(QString::fromUtf8(kRenamePageCaption));
 }
 
-// The page's file and its attached text take the new title; the catalogue
-// follows only when the files have moved.
+// The page's file and its attached text take the new title through the
+// same rename as the board's: both or neither, never over another file
+// (case ignored, as titles compare). The catalogue follows only once the
+// files bear their new names, and gives them back when it will not.
 bool ViewerFrame::RenamePage(const QString& caption) {
   if (db_ == nullptr || !pageShown_) return false;
   const std::string caption8 = caption.toStdString();
+  const auto tell = [&caption8](const std::string& text) {
+    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption8);
+  };
   const auto title = askTitle(item_.Title, caption);
   if (!title || *title == item_.Title) return false;
-  const std::string oldFile = folder_ + "/" + item_.Title + "." + item_.Ext;
-  const std::string newFile = folder_ + "/" + *title + "." + item_.Ext;
+  const std::string folder = platform::withoutTrailingSlash(folder_);
+  if (const int check = CheckTitle(*title, item_.Ext, folder); check != kTitleValid) {
+    tell(TitleCheckMessage(check));
+    return false;
+  }
   int found = 0;
   int itemNo = 0;
   db_->FindItem(*title, item_.Ext, found, itemNo);
-  if (found != 0 || QFileInfo::exists(QString::fromStdString(newFile))) {
-    platform::messageBox(kTitleTaken, platform::Buttons::Ok, platform::Icon::Warning, caption8);
+  if (found != 0 && itemNo != item_.ItemNo) {
+    tell(kTitleTaken);
     return false;
   }
-  if (std::rename(oldFile.c_str(), newFile.c_str()) != 0) {
-    platform::messageBox("ファイルの名前を変更できませんでした。", platform::Buttons::Ok, platform::Icon::Warning,
-                         caption8);
-    return false;
-  }
-  if (!item_.TextExt.empty()) {
-    const std::string oldText = oldFile + "." + item_.TextExt;
-    if (QFileInfo::exists(QString::fromStdString(oldText)))
-      std::rename(oldText.c_str(), (newFile + "." + item_.TextExt).c_str());
-  }
+  const std::string oldName = FileNameOf(item_.Title, item_.Ext);
+  const std::string newName = FileNameOf(*title, item_.Ext);
+  ItemInfo renamedItem = item_;
   const int today = platform::todayYmd();
-  item_.Title = *title;
-  item_.LastModifiedDate = today;
-  item_.LastAccessedDate = today;
-  db_->SetItemInfo(item_, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
+  renamedItem.Title = *title;
+  renamedItem.LastModifiedDate = today;
+  renamedItem.LastAccessedDate = today;
+  int written = 0;
+  auto recordRow = [&] {
+    written = db_->SetItemInfo(
+        renamedItem, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
+    return written == 0;
+  };
+  if (const DocumentRename renamed = RenameDocumentFiles(folder, oldName, newName, item_.TextExt, recordRow);
+      renamed != DocumentRename::Done) {
+    if (renamed == DocumentRename::RowFailed) {
+      // The catalogue still names the old file, which has its name back.
+      SetActiveFolderDatabase(db_);
+      ShowLastDbError(written, false);
+      return false;
+    }
+    tell(renamed == DocumentRename::NameTaken ? std::string(kTitleTaken)
+                                              : DocumentRenameMessage(renamed, newName, item_.TextExt));
+    return false;
+  }
+  item_ = renamedItem;
+  const std::string oldFile = platform::joinPath(folder, oldName);
+  const std::string newFile = platform::joinPath(folder, newName);
   panes_->imageView()->PageRenamed(oldFile, newFile);
   panes_->textPane()->PageRenamed(oldFile, newFile);
-  const QString line = QString::fromStdString(item_.Title) + QLatin1Char('.') + QString::fromStdString(item_.Ext);
+  const QString line = QString::fromStdString(newName);
   pageCombo_->setItemText(page_ - 1, line);
   if (documents_[static_cast<std::size_t>(index_)].first == 0) documentCombo_->setItemText(index_, line);
   return true;

@@ -136,6 +136,24 @@ PixPtr greyLevels(Pix* pix, int bits) {
   return own(pixThresholdOn8bpp(grey.get(), levels, 1));
 }
 
+// A 1-bit page turned by shears or by sampling tears its thin rules into
+// offset steps and frays strokes, which recognition then misreads: it is
+// turned as grey with area mapping (each pixel the mean of what lands on
+// it) and thresholded at half, so a line keeps its width and its run.
+// Deeper images keep their depth.
+PixPtr rotateSmoothly(Pix* pix, float radians, int incolor, bool enlarge) {
+  const int w = enlarge ? pixGetWidth(pix) : 0;
+  const int h = enlarge ? pixGetHeight(pix) : 0;
+  if (pixGetDepth(pix) != 1) return own(pixRotate(pix, radians, L_ROTATE_AREA_MAP, incolor, w, h));
+  PixPtr grey = own(pixGetColormap(pix) != nullptr ? pixConvertTo8(pix, 0) : pixConvert1To8(nullptr, pix, 255, 0));
+  if (!grey) return nullptr;
+  PixPtr turned = own(pixRotate(grey.get(), radians, L_ROTATE_AREA_MAP, incolor, w, h));
+  if (!turned) return nullptr;
+  PixPtr out = own(pixThresholdToBinary(turned.get(), 128));
+  if (out) pixCopyResolution(out.get(), pix);
+  return out;
+}
+
 }  // namespace
 
 PixPtr toGrey8(Pix* pix) {
@@ -205,21 +223,20 @@ PixPtr rotateImage(Pix* pix, int hundredths, bool enlarge, std::uint32_t fill) {
   if (a % 9000 == 0) return own(pixRotateOrth(pix, a / 9000));
   const float radians = static_cast<float>(a / 100.0 * M_PI / 180.0);
   const int incolor = (fill & 0xFFFFFF) == 0 ? L_BRING_IN_BLACK : L_BRING_IN_WHITE;
-  const int type = pixGetDepth(pix) == 1 ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP;
-  const int w = enlarge ? pixGetWidth(pix) : 0;
-  const int h = enlarge ? pixGetHeight(pix) : 0;
-  // Shear rotation is only good for small angles; larger ones go by sampling.
-  const int binaryType = std::abs(radians) < 0.35f || std::abs(radians - 2 * M_PI) < 0.35f ? type : L_ROTATE_SAMPLING;
-  return own(pixRotate(pix, radians, pixGetDepth(pix) == 1 ? binaryType : type, incolor, w, h));
+  return rotateSmoothly(pix, radians, incolor, enlarge);
 }
 
 PixPtr resizeImage(Pix* pix, int width, int height, bool smooth) {
   if (pix == nullptr || width <= 0 || height <= 0) return nullptr;
   PixPtr src = clonePix(pix);
   const int d = pixGetDepth(pix);
-  if (d == 1 && !smooth) {
-    // Halve with "any ink" so that thin strokes survive the sampling.
-    while (pixGetWidth(src.get()) / 2 >= width && pixGetHeight(src.get()) / 2 >= height) {
+  const bool plainBits = d == 1 && pixGetColormap(pix) == nullptr;
+  if (d == 1 && (!smooth || plainBits)) {
+    // Halve with "any ink" so that thin strokes survive the sampling; an
+    // average keeps them anyway, and is taken over four pixels a side at
+    // least, so that strokes stay as dark as they read on the page.
+    const int over = smooth ? 4 : 1;
+    while (pixGetWidth(src.get()) / 2 >= width * over && pixGetHeight(src.get()) / 2 >= height * over) {
       PixPtr half = own(pixReduceRankBinary2(src.get(), 1, nullptr));
       if (!half) break;
       src = std::move(half);
@@ -228,8 +245,16 @@ PixPtr resizeImage(Pix* pix, int width, int height, bool smooth) {
   const float sx = static_cast<float>(width) / pixGetWidth(src.get());
   const float sy = static_cast<float>(height) / pixGetHeight(src.get());
   PixPtr out;
-  if (!smooth || d == 1) {
+  if (!smooth) {
     out = own(pixScaleBySampling(src.get(), sx, sy));
+  } else if (plainBits && sx < 1.0f && sy < 1.0f) {
+    // A 1-bit page is reduced by averaging, in grey, the area each pixel
+    // covers (sampling it keeps a scatter of dots and drops thin rules),
+    // straight to grey without a full-size grey copy.
+    out = own(pixScaleToGray(src.get(), std::max(sx, sy)));
+    if (out && (pixGetWidth(out.get()) != width || pixGetHeight(out.get()) != height))
+      out = own(pixScaleGeneral(out.get(), static_cast<float>(width) / pixGetWidth(out.get()),
+                                static_cast<float>(height) / pixGetHeight(out.get()), 0.0f, 0));
   } else {
     PixPtr plain = pixGetColormap(src.get()) != nullptr ? own(pixRemoveColormap(src.get(), REMOVE_CMAP_BASED_ON_SRC))
                                                         : clonePix(src.get());
@@ -309,8 +334,7 @@ PixPtr deskew(Pix* pix, float* appliedDegrees) {
       std::abs(degrees) < kDeskewMinDegrees)
     return clonePix(pix);
   const float radians = static_cast<float>(degrees * M_PI / 180.0);
-  const int type = pixGetDepth(pix) == 1 ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP;
-  PixPtr out = own(pixRotate(pix, radians, type, L_BRING_IN_WHITE, 0, 0));
+  PixPtr out = rotateSmoothly(pix, radians, L_BRING_IN_WHITE, false);
   if (out && appliedDegrees != nullptr) *appliedDegrees = degrees;
   return out;
 }

@@ -51,8 +51,9 @@ PixPtr invertImage(Pix* pix);
 // angle in hundredths of a degree, clockwise; `enlarge` keeps the whole image
 // on a larger canvas filled with white (fill 0xFFFFFF) or black (0).
 PixPtr rotateImage(Pix* pix, int hundredths, bool enlarge, std::uint32_t fill);
-// smooth: resample (area mapping / interpolation); else nearest pixel, where
-// 1-bit images are first halved keeping every stroke
+// smooth: resample (area mapping / interpolation; a 1-bit image becomes 8-bit
+// grey); else nearest pixel, where 1-bit images are first halved keeping
+// every stroke
 PixPtr resizeImage(Pix* pix, int width, int height, bool smooth);
 PixPtr createBlank(int width, int height, int bits);
 PixPtr despeckle(Pix* pix, int dpi);

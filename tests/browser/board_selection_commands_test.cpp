@@ -8,6 +8,7 @@
 #include "tests/browser/view_fixture.h"
 #include "tests/support/pdf_output.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -116,6 +117,113 @@ TEST_F(SelectionCommands, RotatingTurnsTheStoredThumbnailWithItsPageAndKeepsEver
   EXPECT_EQ(stored.ThumbSizeX, 40);
   EXPECT_EQ(stored.ThumbSizeY, 80);
   EXPECT_EQ(sizeOf("free"), QSize(100, 200));
+}
+
+// The stored annotations turn with their page: a redaction still covers
+// what it hid and a pointer still points from the same corner of what it
+// marks, whichever way the board turns the page, as the viewer turns them.
+TEST_F(SelectionCommands, RotatingTurnsTheStoredAnnotationsWithTheirPage) {
+  addImage(1, "hidden", 200, 100);
+  // A black block the redaction hides, with nothing else inked.
+  QImage page(200, 100, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  const QRect block(20, 10, 40, 20);
+  for (int y = block.top(); y <= block.bottom(); ++y)
+    for (int x = block.left(); x <= block.right(); ++x) page.setPixel(x, y, qRgb(0, 0, 0));
+  ASSERT_TRUE(page.save(QString::fromStdString(folder + "/hidden.png")));
+  showBoard();
+  AnnBox redaction;
+  redaction.AnnType = 2;
+  redaction.BoxLeft = block.left();
+  redaction.BoxTop = block.top();
+  redaction.BoxRight = block.right();
+  redaction.BoxBottom = block.bottom();
+  AnnBox pointer;
+  pointer.AnnType = 3;
+  pointer.AnnParam1 = 1;  // the tip at the upper left
+  pointer.BoxLeft = 120;
+  pointer.BoxTop = 40;
+  pointer.BoxRight = 159;
+  pointer.BoxBottom = 79;
+  const std::vector<AnnBox> stored{redaction, pointer};
+  ASSERT_EQ(document.Database().SaveAnnBoxes(1, stored), 0);
+  const auto annotations = [&] {
+    std::vector<AnnBox> boxes;
+    EXPECT_EQ(document.Database().GetAnnBoxFirst(1), 0);
+    for (AnnBox box; document.Database().GetAnnBoxNext(box) == 0 && box.ItemNo != 0;) boxes.push_back(box);
+    document.Database().GetAnnBoxPost();
+    return boxes;
+  };
+  const auto inked = [&] {
+    const QImage turned(QString::fromStdString(folder + "/hidden.png"));
+    QRect ink;
+    for (int y = 0; y < turned.height(); ++y)
+      for (int x = 0; x < turned.width(); ++x)
+        if (qGray(turned.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+    return ink;
+  };
+  struct Turn {
+    void (CFD3View::*command)();
+    int tipCorner;  // 1 upper left, 2 upper right, 3 lower left, 4 lower right
+  };
+  // One after another: a quarter right, a half, a quarter left.
+  const Turn turns[] = {{&CFD3View::OnRotateRight, 2}, {&CFD3View::OnRotate180, 3}, {&CFD3View::OnRotateLeft, 4}};
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.tipCorner);
+    board->OnSelectAll();
+    (view.get()->*turn.command)();
+    ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    const std::vector<AnnBox> now = annotations();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(QRect(QPoint(now[0].BoxLeft, now[0].BoxTop), QPoint(now[0].BoxRight, now[0].BoxBottom)), inked());
+    EXPECT_EQ(now[1].AnnParam1, turn.tipCorner);
+    EXPECT_EQ(now[1].BoxRight - now[1].BoxLeft, 39);
+  }
+}
+
+// The picture a tile shows after its 1-bit page turned keeps a form's thin
+// rules as lines: the page is reduced by averaging, not by picking pixels.
+TEST_F(SelectionCommands, ATurnedBilevelFormKeepsItsRulesOnItsTile) {
+  addImage(1, "form", 200, 100);
+  // A 1-bit form of 200 dpi with rules two pixels thick, every 150 pixels.
+  QImage page(1600, 2200, QImage::Format_Mono);
+  page.fill(0);
+  page.setColor(0, qRgb(255, 255, 255));
+  page.setColor(1, qRgb(0, 0, 0));
+  for (int rule = 0; rule < 12; ++rule)
+    for (int y = 300 + rule * 150; y < 302 + rule * 150; ++y)
+      for (int x = 100; x < 1500; ++x) page.setPixel(x, y, 1);
+  page.setDotsPerMeterX(7874);
+  page.setDotsPerMeterY(7874);
+  ASSERT_TRUE(page.save(QString::fromStdString(folder + "/form.png")));
+  showBoard();
+  board->OnSelectAll();
+
+  view->OnRotateRight();
+  ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  QCoreApplication::processEvents();
+
+  ThumbnailItemWnd* tile = board->Tile(0);
+  board->EnsurePicture(*tile);
+  const QImage shot = board->grab().toImage();
+  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
+  shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/turned_form_tile.png"));
+  const QRect area = tile->PictureArea();
+  ASSERT_GT(area.width(), 40);
+  const QImage picture = shot.copy(area);
+  // Turned clockwise the rules stand upright: each is a column darker than
+  // the paper over its whole run, none a scatter of dots.
+  int rules = 0;
+  bool inRule = false;
+  for (int x = 0; x < picture.width(); ++x) {
+    int dark = 0;
+    for (int y = picture.height() / 10; y < picture.height() * 6 / 10; ++y)
+      if (qGray(picture.pixel(x, y)) < 224) ++dark;
+    const bool rule = dark == picture.height() * 6 / 10 - picture.height() / 10;
+    if (rule && !inRule) ++rules;
+    inRule = rule;
+  }
+  EXPECT_EQ(rules, 12);
 }
 
 TEST_F(SelectionCommands, PrintingAThreePageStackGivesThreeSheets) {

@@ -16,11 +16,16 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -146,6 +151,92 @@ TEST_F(ImageEditTest, AnAngledTurnMovesTheAnnotationsCentresAndKeepsThemOnThePag
   EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(corner));
   // The corner's centre turned about the page's centre: right of where it was.
   EXPECT_GT(corner.center().x(), 40 + (size.width() - 400) / 2);
+}
+
+// How whole a rule of the page is along positions from..to, in a band of 25
+// pixels about `centre` across it, as the reader inked(position, across)
+// tells; positions within 8 of a crossing rule are passed over.
+struct RuleShape {
+  int gaps = 0;    // positions without ink: the rule is torn there
+  int breaks = 0;  // positions whose ink does not touch the previous one's
+  int rows = 0;    // how many rows (columns) the rule spans in all
+};
+template <typename Inked>
+RuleShape ruleShape(int from, int to, int centre, std::span<const int> crossings, Inked inked) {
+  RuleShape shape;
+  int low = centre + 12, high = centre - 12;
+  std::vector<int> previous;
+  for (int at = from; at < to; ++at) {
+    if (std::any_of(crossings.begin(), crossings.end(), [at](int c) { return std::abs(at - c) <= 8; })) {
+      previous.clear();
+      continue;
+    }
+    std::vector<int> ink;
+    for (int across = centre - 12; across <= centre + 12; ++across)
+      if (inked(at, across)) ink.push_back(across);
+    if (ink.empty()) ++shape.gaps;
+    bool touches = previous.empty() || ink.empty();
+    for (int a : previous)
+      for (int b : ink) touches = touches || std::abs(a - b) <= 1;
+    if (!touches) ++shape.breaks;
+    if (!ink.empty()) {
+      low = std::min(low, ink.front());
+      high = std::max(high, ink.back());
+      previous = ink;
+    }
+  }
+  shape.rows = high - low + 1;
+  return shape;
+}
+
+// A scanned 1-bit form comes in turned by a degree and a half; after the
+// viewer's deskew its rules, two pixels thick, run whole and straight, as on
+// paper: not torn, not broken into offset steps, each within a band of four
+// rows or columns.
+TEST_F(ImageEditTest, DeskewOfABilevelFormKeepsItsRulesWholeAndStraight) {
+  constexpr int kWidth = 1200, kHeight = 1600;
+  const int across[] = {900, 980, 1060, 1140, 1220, 1300};  // rules across the page
+  const int down[] = {100, 400, 700, 1100};                  // rules down the form
+  QImage grey(kWidth, kHeight, QImage::Format_RGB32);
+  {
+    const QImage text = viewertest::japanesePage(kWidth, 800);
+    grey.fill(Qt::white);
+    QPainter painter(&grey);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(kWidth / 2.0, kHeight / 2.0);
+    painter.rotate(1.5);
+    painter.translate(-kWidth / 2.0, -kHeight / 2.0);
+    painter.drawImage(0, 0, text);
+    for (int y : across) painter.fillRect(QRectF(100, y, 1002, 2), Qt::black);
+    for (int x : down) painter.fillRect(QRectF(x, 900, 2, 402), Qt::black);
+  }
+  const QImage scanned = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+  ASSERT_TRUE(viewertest::writeQtImage(scanned, path(), "png", 200));
+  view.LoadImage(folder, item());
+  ASSERT_TRUE(view.hasImage());
+  ASSERT_EQ(view.control()->GetImageBitsPerPixel(), 1);
+
+  ASSERT_TRUE(view.Deskew());
+
+  const QImage straight = view.control()->heldImage();
+  ASSERT_EQ(straight.size(), QSize(kWidth, kHeight));
+  EXPECT_EQ(view.control()->GetImageBitsPerPixel(), 1);
+  const auto ink = [&](int x, int y) { return qGray(straight.pixel(x, y)) < 128; };
+  for (int y0 : across) {
+    SCOPED_TRACE("across at " + std::to_string(y0));
+    const RuleShape shape = ruleShape(120, 1080, y0, down, [&](int x, int y) { return ink(x, y); });
+    EXPECT_EQ(shape.gaps, 0);
+    EXPECT_EQ(shape.breaks, 0);
+    EXPECT_LE(shape.rows, 4);
+  }
+  for (int x0 : down) {
+    SCOPED_TRACE("down at " + std::to_string(x0));
+    const RuleShape shape = ruleShape(920, 1280, x0, across, [&](int y, int x) { return ink(x, y); });
+    EXPECT_EQ(shape.gaps, 0);
+    EXPECT_EQ(shape.breaks, 0);
+    EXPECT_LE(shape.rows, 4);
+  }
 }
 
 TEST_F(ImageEditTest, TrimKeepsTheRegionAndMovesAnnotationsByItsOrigin) {

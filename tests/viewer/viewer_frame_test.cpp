@@ -463,6 +463,55 @@ TEST_F(ViewerFrameTest, RenamingThePageMovesItsFilesAndRenamingTheStackItsTitle)
   EXPECT_EQ(viewer->documentCombo()->currentText(), QStringLiteral("請求書（控）"));
 }
 
+// The viewer renames through the document's rename, as the board does: a
+// name taken on disk in any case, by the page or by its attached text, is
+// refused with the board's words, and nothing moves or is overwritten.
+TEST_F(ViewerFrameTest, RenamingThePageNeverTakesAnotherFilesName) {
+  ASSERT_TRUE(testsupport::writeFile(folder + "/見積書.tif.TXT", "memo"));
+  ItemInfo withText = stored(4);
+  withText.TextExt = "TXT";
+  ASSERT_EQ(db.SetItemInfo(withText, fieldmask::kItemTextExt), 0);
+  viewer->OpenViewer(request(0, 4));
+  viewer->SetTitleAsker([](const std::string&, const QString&) -> std::optional<std::string> { return "見積書2"; });
+  struct Case {
+    const char* taken;    // what already stands in the folder
+    bool directory;       // a folder of that name rather than a file
+    const char* message;  // part of the refusal
+  };
+  const Case cases[] = {
+      {"見積書2.tif.TXT", false, "「 見積書2.tif.TXT 」"},  // another's text would be overwritten
+      {"見積書2.TIF", false, "同名のタイトル、または同名のファイル"},  // a case twin of the page
+      {"見積書2.TIF.txt", false, "「 見積書2.tif.TXT 」"},  // a case twin of the text
+      {"見積書2.tif.TXT", true, "「 見積書2.tif.TXT 」"},  // the text could not follow the page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    const QString taken = QString::fromStdString(folder + "/" + c.taken);
+    if (c.directory) {
+      ASSERT_TRUE(QDir().mkdir(taken));
+    } else {
+      ASSERT_TRUE(testsupport::writeFile(taken.toStdString(), "another's"));
+    }
+    const QDir dir(QString::fromStdString(folder));
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    boxes.clear();
+    frame->RunCommand(vcmd::kRenamePage);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find(c.message), std::string::npos) << boxes.texts()[0];
+    EXPECT_EQ(boxes.shown()[0].caption, "頁タイトルの変更");
+    EXPECT_EQ(testsupport::readFile(folder + "/見積書.tif.TXT"), "memo");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folder + "/見積書.tif")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/見積書2.tif")));
+    if (!c.directory) {
+      EXPECT_EQ(testsupport::readFile(taken.toStdString()), "another's");
+    }
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(stored(4).Title, "見積書");
+    EXPECT_EQ(viewer->documentCombo()->currentText(), QStringLiteral("見積書.tif"));
+    ASSERT_TRUE(c.directory ? QDir().rmdir(taken) : QFile::remove(taken));
+  }
+}
+
 // ---- the browser and the viewer in the main window ----------------------------
 
 class ViewerInWindowTest : public ViewerFrameTest {

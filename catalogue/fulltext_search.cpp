@@ -397,35 +397,44 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   // Items are taken in runs, so that threads meet at the lock once a run.
+  // A text is read into a thread's scratch buffer and given back after its
+  // scan, so that reading allocates nothing once the buffer has grown.
+  const auto takeRun = [&](std::string& scratch) {
+    const std::size_t first = next.fetch_add(perRun);
+    if (first >= items.size() || stop.load()) return false;
+    const std::size_t last = std::min(items.size(), first + perRun);
+    std::vector<Outcome> run(last - first);
+    for (std::size_t i = first; i < last && !stop.load(); ++i) {
+      Outcome& o = run[i - first];
+      o.text = ReadItemText(folderPath, folder, items[i], scratch);
+      if (o.text.kind == ItemText::kText) {
+        o.hit = engine_.SearchText(o.text.bytes);
+        if (o.text.bytes.capacity() > scratch.capacity()) scratch = std::move(o.text.bytes);
+        o.text.bytes = std::string();
+      }
+      o.ready = true;
+    }
+    {
+      std::lock_guard lock(mutex);
+      for (std::size_t i = first; i < last; ++i) outcomes[i] = std::move(run[i - first]);
+    }
+    readyChanged.notify_all();
+    return true;
+  };
   const auto work = [&] {
-    // A text is read into this buffer and given back after its scan, so
-    // that reading allocates nothing once the buffer has grown.
     std::string scratch;
-    for (;;) {
-      const std::size_t first = next.fetch_add(perRun);
-      if (first >= items.size() || stop.load()) return;
-      const std::size_t last = std::min(items.size(), first + perRun);
-      std::vector<Outcome> run(last - first);
-      for (std::size_t i = first; i < last && !stop.load(); ++i) {
-        Outcome& o = run[i - first];
-        o.text = ReadItemText(folderPath, folder, items[i], scratch);
-        if (o.text.kind == ItemText::kText) {
-          o.hit = engine_.SearchText(o.text.bytes);
-          if (o.text.bytes.capacity() > scratch.capacity()) scratch = std::move(o.text.bytes);
-          o.text.bytes = std::string();
-        }
-        o.ready = true;
-      }
-      {
-        std::lock_guard lock(mutex);
-        for (std::size_t i = first; i < last; ++i) outcomes[i] = std::move(run[i - first]);
-      }
-      readyChanged.notify_all();
+    while (takeRun(scratch)) {
     }
   };
+  // Where every item is read in a moment (no extractor among them), this
+  // thread takes runs too while the one it waits for is not done, in place
+  // of a thread of its own: woken for each run, it would wait longer for a
+  // core than the run takes.
+  const bool helping = heavy == 0;
+  std::string helperScratch;
   std::vector<std::jthread> pool;
   pool.reserve(threads);
-  for (std::size_t k = 0; k < threads; ++k) pool.emplace_back(work);
+  for (std::size_t k = helping ? 1 : 0; k < threads; ++k) pool.emplace_back(work);
   // However this thread leaves (a cancel, an error, an exception of the
   // caller's), the workers stop at their next item before they are joined.
   struct StopOnExit {
@@ -439,6 +448,12 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
       // The whole run at once: it is finished by one thread.
       const std::size_t last = std::min(items.size(), i + perRun);
       std::unique_lock lock(mutex);
+      while (helping && !outcomes[last - 1].ready) {
+        lock.unlock();
+        const bool took = takeRun(helperScratch);
+        lock.lock();
+        if (!took) break;
+      }
       readyChanged.wait(lock, [&] { return outcomes[last - 1].ready || stop.load(); });
       taken.assign(std::make_move_iterator(outcomes.begin() + static_cast<std::ptrdiff_t>(i)),
                    std::make_move_iterator(outcomes.begin() + static_cast<std::ptrdiff_t>(last)));

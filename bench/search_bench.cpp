@@ -134,7 +134,7 @@ void BM_FullTextSearch(benchmark::State& state) {
   state.counters["grep_files"] = files;
 }
 // 0: the machine's cores.
-BENCHMARK(BM_FullTextSearch)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullTextSearch)->Arg(0)->Arg(1)->Arg(3)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GrepSameFiles(benchmark::State& state) {
   BenchDesktop& d = desktop();

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -212,6 +213,7 @@ int FulltextEngine::InitFulltextSearch() {
   for (auto& r : required_) r.clear();
   pairs_.clear();
   startBytes_.fill(false);
+  startCount_ = 0;
   params_ = kDefaultParams;
   hits_ = 0;
   lastParse_ = 0;
@@ -261,6 +263,7 @@ int FulltextEngine::RegisterSearchString(std::string_view e0, std::string_view e
   for (auto& r : required_) r.clear();
   pairs_.clear();
   startBytes_.fill(false);
+  startCount_ = 0;
   const std::array<std::string_view, kSlotCount> expressions = {e0, e1, e2};
   const bool fuzzy = params_[6] < 100;
   bool anySpaceStart = false;
@@ -337,6 +340,12 @@ int FulltextEngine::RegisterSearchString(std::string_view e0, std::string_view e
     }
   }
   if (anySpaceStart) startBytes_.fill(true);
+  startCount_ = 0;
+  for (std::size_t c = 0; c < startBytes_.size(); ++c)
+    if (startBytes_[c]) {
+      if (startCount_ < kMaxDirectStartBytes) startList_[startCount_] = static_cast<unsigned char>(c);
+      ++startCount_;
+    }
   return 1;
 }
 
@@ -515,21 +524,65 @@ int FulltextEngine::ScanBlock(int first, int block, const std::string& path) {
   return 0;
 }
 
+namespace {
+
+// Whether a character starts at position for a walk that passed known, a
+// position where one starts: after a byte that is no lead byte a character
+// always starts (the byte was one of its own or a trail), and the lead-byte
+// range bytes after that pair off.
+bool startsCharacterAt(const unsigned char* data, std::size_t known, std::size_t position) {
+  std::size_t k = position;
+  while (k > known && isSjisLeadByte(data[k - 1])) --k;
+  return (position - k) % 2 == 0;
+}
+
+}  // namespace
+
 std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, std::size_t limit,
                                  bool& found, int& length, int& score) const {
   found = false;
-  while (position < limit && position < text.length) {
-    const unsigned char c = text.data[position];
-    if (startBytes_[c]) {
-      length = HitAt(text, position, score);
+  const std::size_t end = std::min(limit, text.length);
+  if (position >= end) return position;
+  // The bytes a term can start with are looked for directly (memchr for a
+  // few of them), and only where one stands on a character's first byte is
+  // the position tried: the same positions, in the same order, as a walk
+  // from character to character tries.
+  const unsigned char* data = text.data;
+  std::size_t known = position;  // a character starts here
+  std::array<std::size_t, kMaxDirectStartBytes> next{};
+  std::size_t from = position;
+  for (;;) {
+    std::size_t candidate = end;
+    if (startCount_ == 0) {
+      break;
+    } else if (startCount_ <= kMaxDirectStartBytes) {
+      for (std::size_t k = 0; k < startCount_; ++k) {
+        if (next[k] < from || from == position) {
+          const void* hit = std::memchr(data + from, startList_[k], end - from);
+          next[k] = hit != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data) : end;
+        }
+        candidate = std::min(candidate, next[k]);
+      }
+    } else {
+      candidate = from;
+      while (candidate < end && !startBytes_[data[candidate]]) ++candidate;
+    }
+    if (candidate >= end) break;
+    if (startsCharacterAt(data, known, candidate)) {
+      known = candidate;
+      length = HitAt(text, candidate, score);
       if (length >= 0) {
         found = true;
-        return position;
+        return candidate;
       }
+    } else {
+      // The byte is a trail: the character after it starts past it.
+      known = candidate + 1;
     }
-    position += isSjisLeadByte(c) ? 2 : 1;
+    from = candidate + 1;
   }
-  return position;
+  // Where the walk stops: the first character start at or after the end.
+  return startsCharacterAt(data, known, end) ? end : end + 1;
 }
 
 int FulltextEngine::SearchText(std::string_view sjis) const {

@@ -112,6 +112,11 @@ class FulltextEngine {
   std::array<std::vector<int>, kSlotCount> required_;
   std::vector<Pair> pairs_;
   std::array<bool, 256> startBytes_{};
+  // The bytes of startBytes_ in order, when there are few (how many there
+  // are in startCount_).
+  static constexpr std::size_t kMaxDirectStartBytes = 4;
+  std::array<unsigned char, kMaxDirectStartBytes> startList_{};
+  std::size_t startCount_ = 0;
   int lastParse_ = 0;
 
   struct FileCloser {

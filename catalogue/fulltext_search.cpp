@@ -47,10 +47,13 @@ enum class ReadOutcome { kRead, kUnreadable, kTooLarge };
 
 // The whole file into bytes, through the guarded reader: a FIFO or device
 // under a document's name is never waited on.
-ReadOutcome readText(int folderFd, const std::string& path, std::string& bytes) {
+// folderFd -1: path is whole; else path is a name below that folder,
+// listed as a regular file or not.
+ReadOutcome readText(int folderFd, const std::string& path, bool listed, std::string& bytes) {
   bytes.clear();
-  const int error = folderFd >= 0 ? platform::readFileCappedAt(folderFd, path, kMaxTextInMemory, &bytes)
-                                  : platform::readFileCapped(path, kMaxTextInMemory, &bytes);
+  const int error = folderFd < 0 ? platform::readFileCapped(path, kMaxTextInMemory, &bytes)
+                    : listed     ? platform::readListedFileCappedAt(folderFd, path, kMaxTextInMemory, &bytes)
+                                 : platform::readFileCappedAt(folderFd, path, kMaxTextInMemory, &bytes);
   if (error == EFBIG) return ReadOutcome::kTooLarge;
   return error == 0 ? ReadOutcome::kRead : ReadOutcome::kUnreadable;
 }
@@ -228,15 +231,20 @@ bool FulltextSearch::Scan(const std::string& path, bool isWorkFile, int& hit) {
   return true;
 }
 
-FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderPath, int folderFd,
+FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderPath, const OpenFolder& folder,
                                                       const ItemInfo& item, std::string& scratch) const {
   ItemText t;
   std::string path = folderPath + "/" + item.Title;
   if (!item.Ext.empty()) path += "." + item.Ext;
   const auto plain = [&](const std::string& file) {
     std::string bytes = std::move(scratch);
-    const ReadOutcome read = folderFd >= 0 ? readText(folderFd, file.substr(folderPath.size() + 1), bytes)
-                                           : readText(-1, file, bytes);
+    ReadOutcome read;
+    if (folder.fd >= 0) {
+      const std::string name = file.substr(folderPath.size() + 1);
+      read = readText(folder.fd, name, folder.regularFiles.contains(name), bytes);
+    } else {
+      read = readText(-1, file, false, bytes);
+    }
     if (read == ReadOutcome::kTooLarge) {
       // Scanned from the file block by block, as it stands.
       t.kind = ItemText::kOnCallerThread;
@@ -334,7 +342,7 @@ bool FulltextSearch::SearchItemFile(const std::string& folderPath, const ItemInf
     return false;
   }
   std::string scratch;
-  return Finish(ReadItemText(folderPath, -1, item, scratch), hit);
+  return Finish(ReadItemText(folderPath, OpenFolder{}, item, scratch), hit);
 }
 
 bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vector<ItemInfo>& items,
@@ -354,18 +362,22 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
   const std::size_t perRun =
       heavy > 0 ? std::clamp<std::size_t>(items.size() / (std::max<std::size_t>(threads, 1) * 4), 1, kItemsPerRun)
                 : kItemsPerRun;
-  // The folder is looked up once; each text is opened below it.
-  struct FolderFd {
-    int fd;
-    ~FolderFd() {
-      if (fd >= 0) ::close(fd);
+  // The folder is looked up and listed once; each text is opened below it.
+  struct FolderCloser {
+    OpenFolder& folder;
+    ~FolderCloser() {
+      if (folder.fd >= 0) ::close(folder.fd);
     }
-  } folder{::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  };
+  OpenFolder folder;
+  folder.fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const FolderCloser closer{folder};
+  if (folder.fd >= 0) folder.regularFiles = platform::listedRegularFilesAt(folder.fd);
   if (threads <= 1) {
     std::string scratch;
     for (std::size_t i = 0; i < items.size(); ++i) {
       int hit = 0;
-      if (!Finish(ReadItemText(folderPath, folder.fd, items[i], scratch), hit)) return false;
+      if (!Finish(ReadItemText(folderPath, folder, items[i], scratch), hit)) return false;
       if (!onResult(i, hit)) break;
     }
     return true;
@@ -385,35 +397,44 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   // Items are taken in runs, so that threads meet at the lock once a run.
+  // A text is read into a thread's scratch buffer and given back after its
+  // scan, so that reading allocates nothing once the buffer has grown.
+  const auto takeRun = [&](std::string& scratch) {
+    const std::size_t first = next.fetch_add(perRun);
+    if (first >= items.size() || stop.load()) return false;
+    const std::size_t last = std::min(items.size(), first + perRun);
+    std::vector<Outcome> run(last - first);
+    for (std::size_t i = first; i < last && !stop.load(); ++i) {
+      Outcome& o = run[i - first];
+      o.text = ReadItemText(folderPath, folder, items[i], scratch);
+      if (o.text.kind == ItemText::kText) {
+        o.hit = engine_.SearchText(o.text.bytes);
+        if (o.text.bytes.capacity() > scratch.capacity()) scratch = std::move(o.text.bytes);
+        o.text.bytes = std::string();
+      }
+      o.ready = true;
+    }
+    {
+      std::lock_guard lock(mutex);
+      for (std::size_t i = first; i < last; ++i) outcomes[i] = std::move(run[i - first]);
+    }
+    readyChanged.notify_all();
+    return true;
+  };
   const auto work = [&] {
-    // A text is read into this buffer and given back after its scan, so
-    // that reading allocates nothing once the buffer has grown.
     std::string scratch;
-    for (;;) {
-      const std::size_t first = next.fetch_add(perRun);
-      if (first >= items.size() || stop.load()) return;
-      const std::size_t last = std::min(items.size(), first + perRun);
-      std::vector<Outcome> run(last - first);
-      for (std::size_t i = first; i < last && !stop.load(); ++i) {
-        Outcome& o = run[i - first];
-        o.text = ReadItemText(folderPath, folder.fd, items[i], scratch);
-        if (o.text.kind == ItemText::kText) {
-          o.hit = engine_.SearchText(o.text.bytes);
-          if (o.text.bytes.capacity() > scratch.capacity()) scratch = std::move(o.text.bytes);
-          o.text.bytes = std::string();
-        }
-        o.ready = true;
-      }
-      {
-        std::lock_guard lock(mutex);
-        for (std::size_t i = first; i < last; ++i) outcomes[i] = std::move(run[i - first]);
-      }
-      readyChanged.notify_all();
+    while (takeRun(scratch)) {
     }
   };
+  // Where every item is read in a moment (no extractor among them), this
+  // thread takes runs too while the one it waits for is not done, in place
+  // of a thread of its own: woken for each run, it would wait longer for a
+  // core than the run takes.
+  const bool helping = heavy == 0;
+  std::string helperScratch;
   std::vector<std::jthread> pool;
   pool.reserve(threads);
-  for (std::size_t k = 0; k < threads; ++k) pool.emplace_back(work);
+  for (std::size_t k = helping ? 1 : 0; k < threads; ++k) pool.emplace_back(work);
   // However this thread leaves (a cancel, an error, an exception of the
   // caller's), the workers stop at their next item before they are joined.
   struct StopOnExit {
@@ -427,6 +448,12 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
       // The whole run at once: it is finished by one thread.
       const std::size_t last = std::min(items.size(), i + perRun);
       std::unique_lock lock(mutex);
+      while (helping && !outcomes[last - 1].ready) {
+        lock.unlock();
+        const bool took = takeRun(helperScratch);
+        lock.lock();
+        if (!took) break;
+      }
       readyChanged.wait(lock, [&] { return outcomes[last - 1].ready || stop.load(); });
       taken.assign(std::make_move_iterator(outcomes.begin() + static_cast<std::ptrdiff_t>(i)),
                    std::make_move_iterator(outcomes.begin() + static_cast<std::ptrdiff_t>(last)));

@@ -47,6 +47,7 @@ class ExtractedTextCache;
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace fulltextmode {
@@ -117,9 +118,14 @@ class FulltextSearch {
     std::string path;    // the file (kNoText, kOnCallerThread)
     std::string reason;  // kNoText
   };
-  // scratch: a buffer whose capacity a plain text is read into; folderFd:
-  // the folder opened (or -1), below which its texts are opened.
-  ItemText ReadItemText(const std::string& folderPath, int folderFd, const ItemInfo& item,
+  // The folder opened (fd -1 when it could not be), below which its texts
+  // are opened, and the names its listing gives as regular files.
+  struct OpenFolder {
+    int fd = -1;
+    std::unordered_set<std::string> regularFiles;
+  };
+  // scratch: a buffer whose capacity a plain text is read into.
+  ItemText ReadItemText(const std::string& folderPath, const OpenFolder& folder, const ItemInfo& item,
                         std::string& scratch) const;
   // Searches what ReadItemText gave, on the caller's thread.
   bool Finish(const ItemText& text, int& hit);

@@ -88,17 +88,21 @@ namespace {
 // effects of its own), and the open does not wait, so that a FIFO put in
 // the file's place meanwhile cannot hold the program; what was opened is
 // checked again. -1 with the errno in *error otherwise.
-int openRegular(int dirFd, const std::string& path, int* error, struct stat* st) {
-  if (::fstatat(dirFd, path.c_str(), st, 0) != 0) {
+// listed: the folder's listing has just given the name as a regular file,
+// which stands for the look before the open; a link put in its place since
+// is not followed but looked at as any other name is.
+int openRegular(int dirFd, const std::string& path, int* error, struct stat* st, bool listed = false) {
+  if (!listed && ::fstatat(dirFd, path.c_str(), st, 0) != 0) {
     *error = errno;
     return -1;
   }
-  if (!S_ISREG(st->st_mode)) {
+  if (!listed && !S_ISREG(st->st_mode)) {
     *error = EISDIR;
     return -1;
   }
-  const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (listed ? O_NOFOLLOW : 0));
   if (fd < 0) {
+    if (listed && errno == ELOOP) return openRegular(dirFd, path, error, st, false);
     *error = errno;
     return -1;
   }
@@ -127,10 +131,11 @@ int readInto(int fd, std::size_t want, Buffer* bytes) {
 }
 
 template <typename Buffer>
-int readGuarded(int dirFd, const std::string& path, std::size_t maxBytes, bool refuseLarger, Buffer* out) {
+int readGuarded(int dirFd, const std::string& path, std::size_t maxBytes, bool refuseLarger, Buffer* out,
+                bool listed = false) {
   int error = 0;
   struct stat st {};
-  const int fd = openRegular(dirFd, path, &error, &st);
+  const int fd = openRegular(dirFd, path, &error, &st, listed);
   if (fd < 0) return error;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (refuseLarger && size > maxBytes) {
@@ -339,6 +344,25 @@ int readFileCapped(const std::string& path, std::size_t maxBytes, std::string* o
 
 int readFileCappedAt(int dirFd, const std::string& path, std::size_t maxBytes, std::string* out) {
   return readGuarded(dirFd, path, maxBytes, true, out);
+}
+
+std::unordered_set<std::string> listedRegularFilesAt(int dirFd) {
+  std::unordered_set<std::string> names;
+  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_type == DT_REG) names.emplace(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+int readListedFileCappedAt(int dirFd, const std::string& name, std::size_t maxBytes, std::string* out) {
+  return readGuarded(dirFd, name, maxBytes, true, out, true);
 }
 
 int readFileHead(const std::string& path, std::size_t maxBytes, std::string* out) {

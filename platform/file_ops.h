@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -109,6 +110,13 @@ int readFileCapped(const std::string& path, std::size_t maxBytes, std::string* o
 // The same for a path relative to an open folder (many files of one folder
 // are read without looking its path up each time).
 int readFileCappedAt(int dirFd, const std::string& path, std::size_t maxBytes, std::string* out);
+// The names that the listing of the open folder dirFd gives as regular
+// files (a link, or an entry whose kind the listing does not tell, is not
+// among them).
+std::unordered_set<std::string> listedRegularFilesAt(int dirFd);
+// readFileCappedAt for a name that listedRegularFilesAt gave: opened
+// without looking at it again first (it is checked once open).
+int readListedFileCappedAt(int dirFd, const std::string& name, std::size_t maxBytes, std::string* out);
 // At most the first maxBytes of a regular file, whatever its size.
 int readFileHead(const std::string& path, std::size_t maxBytes, std::string* out);
 int readFileHead(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* out);

@@ -309,3 +309,53 @@ TEST_F(Engine, TextInMemoryIsScannedAsTheFileIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a walk from character to character first meets one of the words.
+std::int64_t firstWordAtACharacter(const std::string& text, const std::vector<std::string>& words) {
+  for (std::size_t p = 0; p < text.size(); p += platform::isSjisLeadByte(static_cast<unsigned char>(text[p])) ? 2 : 1)
+    for (const std::string& w : words)
+      if (text.compare(p, w.size(), w) == 0) return static_cast<std::int64_t>(p);
+  return -1;
+}
+
+// The scan finds a word only where a character starts, and the first such
+// place, over texts dense in lead-range bytes (where the bytes of a word
+// often stand shifted by one, as trail and lead), of one byte to three
+// blocks, for expressions of one, two and many first bytes.
+TEST_F(Engine, WordsAreFoundWhereACharacterStartsAndNowhereElse) {
+  engine.SetSearchParameter(1, 0, 128, 3, 0, 0, 100);
+  const std::vector<std::vector<std::string>> wordSets = {
+      {sjis("見積書")},
+      {sjis("見積書"), "ab"},
+      {sjis("見積書"), sjis("会議"), sjis("予定"), "ab", "xy", sjis("ア")}};
+  const std::string bytes = sjis("見積書会議予定ア") + "abxyA \x82\xE0\x9F\xFC\x81";
+  std::mt19937 random(5);
+  int hits = 0;
+  int rounds = 0;
+  for (const auto& words : wordSets) {
+    std::string expression;
+    for (const std::string& w : words) expression += (expression.empty() ? "*" : " #or# *") + w + "*";
+    for (int round = 0; round < 300; ++round) {
+      const std::size_t size = round % 25 == 0 ? random() % (3 * kBlockBytes) : random() % 200;
+      std::string text;
+      while (text.size() < size) {
+        if (random() % (size > 1000 ? 4000 : 40) == 0) text += words[random() % words.size()];
+        else text += bytes[random() % bytes.size()];
+      }
+      const std::int64_t expected = firstWordAtACharacter(text, words);
+      ASSERT_EQ(Find(text, expression), expected >= 0 ? 1 : 0) << "round " << round;
+      if (expected >= 0) {
+        EXPECT_EQ(record.offset, expected) << "round " << round;
+      }
+      EXPECT_EQ(engine.SearchText(text), expected >= 0 ? 1 : 0) << "round " << round;
+      hits += expected >= 0 ? 1 : 0;
+      ++rounds;
+    }
+  }
+  EXPECT_GT(hits, rounds / 10);
+  EXPECT_LT(hits, rounds * 9 / 10);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -289,6 +291,40 @@ TEST(GuardedReader, ReadsOnlyRegularFilesAndNeverWaits) {
   EXPECT_EQ(bytes, "0123456789");
   EXPECT_FALSE(platform::isRegularFile(dir.file("fifo")));
   EXPECT_TRUE(platform::isRegularFile(dir.file("plain")));
+}
+
+// A folder's listing names its regular files alone; a name it gave that is
+// since a FIFO, or a link to one or to a device, is refused at once.
+TEST(GuardedReader, ListedNamesAreReadAsRegularFilesOnly) {
+  TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("plain"), "0123456789"));
+  ASSERT_TRUE(writeFile(dir.file("later-fifo"), "x"));
+  ASSERT_TRUE(writeFile(dir.file("later-link"), "x"));
+  ASSERT_TRUE(writeFile(dir.file("later-device"), "x"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir.file("plain").c_str(), dir.file("link").c_str()), 0);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("sub"))));
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const auto listed = platform::listedRegularFilesAt(folder);
+  EXPECT_EQ(listed, (std::unordered_set<std::string>{"plain", "later-fifo", "later-link", "later-device"}));
+  ::unlink(dir.file("later-fifo").c_str());
+  ASSERT_EQ(::mkfifo(dir.file("later-fifo").c_str(), 0600), 0);
+  ::unlink(dir.file("later-link").c_str());
+  ASSERT_EQ(::symlink(dir.file("fifo").c_str(), dir.file("later-link").c_str()), 0);
+  ::unlink(dir.file("later-device").c_str());
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("later-device").c_str()), 0);
+  const auto end = testsupport::runInChild([&] {
+    std::string bytes;
+    return platform::readListedFileCappedAt(folder, "later-fifo", 8, &bytes) == EISDIR &&
+           platform::readListedFileCappedAt(folder, "later-link", 8, &bytes) == EISDIR &&
+           platform::readListedFileCappedAt(folder, "later-device", 8, &bytes) == EISDIR &&
+           platform::readListedFileCappedAt(folder, "gone", 8, &bytes) == ENOENT &&
+           platform::readListedFileCappedAt(folder, "plain", 8, &bytes) == EFBIG &&
+           platform::readListedFileCappedAt(folder, "plain", 10, &bytes) == 0 && bytes == "0123456789";
+  });
+  EXPECT_EQ(end, testsupport::ChildEnd::True);
+  ::close(folder);
 }
 
 // A copy into a folder takes only a regular file: a FIFO would hold it, a

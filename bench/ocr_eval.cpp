@@ -39,8 +39,9 @@
 // Tesseract's models, the ratio over all pages with loading included, and
 // the median and slowest page of ours.
 //
-// Scanned pages (Japanese, English and vertical Japanese prose, and a ruled
-// form of labels and numbers) go the program's own road: GetLines,
+// Scanned pages (Japanese, English and vertical Japanese prose, a ruled
+// form of labels and numbers, and unruled labels beside their values two
+// pairs a row) go the program's own road: GetLines,
 // GetLayout and GetRecg with the OCR control's default settings, on pages
 // skewed by 0, ±0.5, ±1.5, ±3 and ±6 degrees (turned with Leptonica, grey
 // area mapping, then thresholded), and on pages turned 90, 180 and 270
@@ -50,7 +51,9 @@
 // is also read after the viewer's 傾き補正 (the image engine's deskew) has
 // straightened it ("viewer-deskewed" rows), the same two ways; the totals
 // set the program's reading after the viewer's deskew beside its reading of
-// the skewed page, which the library straightens itself.
+// the skewed page, which the library straightens itself.  The Japanese
+// scanned kinds come again in each further family, skewed by 1.5 and -3
+// degrees.
 //
 //   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only]
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
@@ -717,32 +720,47 @@ struct ScanKind {
   bool vertical = false;
 };
 
-std::vector<ScanKind> scanKinds() {
+// The scanned kinds drawn in `family` (the default face when empty).
+std::vector<ScanKind> scanKinds(const QString& family) {
+  const QString face = family.isEmpty() ? testpages::kCjkFamily : family;
   return {
       {"jp", false,
-       [](PageBuilder& b, int mm, int v) {
-         b.addText({15 * mm, 15 * mm}, kJapanese[v % 3], 10.5, 32, 10);
+       [face](PageBuilder& b, int mm, int v) {
+         b.addText({15 * mm, 15 * mm}, kJapanese[v % 3], 10.5, 32, 10, false, 1.6, face);
        }},
       {"en", true,
        [](PageBuilder& b, int mm, int v) {
          b.addText({15 * mm, 15 * mm}, kEnglish[v % 2], 10, 64, 9, false, 1.4, kLatinSerif);
        }},
       {"jp-v", false,
-       [](PageBuilder& b, int mm, int v) {
-         b.addVerticalTiers({160 * mm, 15 * mm}, kJapanese[(v + 1) % 3], 10.5, 30, 14, 1, 0);
+       [face](PageBuilder& b, int mm, int v) {
+         b.addVerticalTiers({160 * mm, 15 * mm}, kJapanese[(v + 1) % 3], 10.5, 30, 14, 1, 0, 1.6, face);
        },
        true},
       {"form", false,
-       [](PageBuilder& b, int mm, int v) {
+       [face](PageBuilder& b, int mm, int v) {
          const int left = 15 * mm, top = 30 * mm, w = 150 * mm, rowH = 12 * mm, rows = 8, split = 60 * mm;
-         b.addText({15 * mm, 15 * mm}, kJapanese[v % 3].left(20), 12, 20, 1);
+         b.addText({15 * mm, 15 * mm}, kJapanese[v % 3].left(20), 12, 20, 1, false, 1.6, face);
          for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, w + 2, 2), true);
          for (const int x : {left, left + split, left + w}) b.addRule(QRect(x, top, 2, rows * rowH + 2), false);
          for (int r = 0; r < rows; ++r) {
-           b.addText({left + 3 * mm, top + r * rowH + 3 * mm}, kLabels[(r + v) % 4], 10.5, 4, 1);
+           b.addText({left + 3 * mm, top + r * rowH + 3 * mm}, kLabels[(r + v) % 4], 10.5, 4, 1, false, 1.6, face);
            b.addText({left + split + 3 * mm, top + r * rowH + 3 * mm}, QString::number(1000 + 137 * (r + 1) * (v + 1)),
-                     10.5, 6, 1);
+                     10.5, 6, 1, false, 1.6, face);
          }
+       }},
+      // Labels beside their values, two pairs a row, unruled: each value
+      // must stay beside its label.
+      {"pairs", false,
+       [face](PageBuilder& b, int mm, int v) {
+         const int cell = static_cast<int>(10.5 * 300 / 72);
+         for (int r = 0; r < 5; ++r)
+           for (int c = 0; c < 2; ++c) {
+             const int k = (2 * r + c) % 5;
+             const int y = (20 + 14 * r) * mm + cell * 88 / 100;
+             b.addShapedLine({(15 + 80 * c) * mm, y}, kPairLabels[k], 10.5, false, face);
+             b.addShapedLine({(40 + 80 * c) * mm, y}, kPairValues[(v + r) % 3][k], 10.5, false, face);
+           }
        }},
   };
 }
@@ -753,18 +771,28 @@ struct WayUp {
 
 // Skewed and turned pages beside Tesseract: CER per kind (in reading order
 // and order-free), and the way-up answers of ours and of Tesseract's OSD.
-void runScannedPages(Readers& readers, bool quick, const std::string& only, bool verbose) {
-  std::vector<double> skews = {0, 0.5, -0.5, 1.5, -1.5, 3, -3, 6, -6};
-  if (quick) skews = {0, 0.5, -1.5, 3, -6};
+// The Japanese kinds come again in each further family, skewed by 1.5 and
+// 3 degrees only (a face the models were not made on, as a user scans it).
+void runScannedPages(Readers& readers, bool quick, const std::string& only, bool verbose,
+                     const std::vector<QString>& families) {
+  const std::vector<double> allSkews =
+      quick ? std::vector<double>{0, 0.5, -1.5, 3, -6} : std::vector<double>{0, 0.5, -0.5, 1.5, -1.5, 3, -3, 6, -6};
+  const std::vector<double> faceSkews = quick ? std::vector<double>{1.5} : std::vector<double>{1.5, -3};
   const int variants = quick ? 1 : 3;
   tesseract::TessBaseAPI osd;
   const char* folder = std::getenv("TESSDATA_PREFIX");
   const std::string data = folder != nullptr ? std::string(folder) : "/usr/share/tesseract-ocr/5/tessdata";
   const bool haveOsd = osd.Init(data.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
   if (haveOsd) osd.SetPageSegMode(tesseract::PSM_OSD_ONLY);
-  Tally all, skewedByLibrary, deskewedByViewer;
+  Tally all, furtherFaces, skewedByLibrary, deskewedByViewer;
   std::map<std::string, WayUp> oursUp, tessUp;
-  for (const ScanKind& kind : scanKinds()) {
+  std::vector<QString> faces = {QString()};
+  faces.insert(faces.end(), families.begin(), families.end());
+  for (const QString& face : faces)
+  for (ScanKind kind : scanKinds(face)) {
+    if (!face.isEmpty() && kind.english) continue;
+    if (!face.isEmpty()) kind.name += " " + face.mid(5).toStdString();
+    const std::vector<double>& skews = face.isEmpty() ? allSkews : faceSkews;
     std::map<std::string, Tally> rows;
     std::vector<std::string> order;
     auto addRow = [&](const std::string& name, const Tally& t) {
@@ -834,7 +862,7 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
         }
         pixDestroy(&pix);
       }
-      for (int turns = 1; turns < 4; ++turns) {
+      for (int turns = 1; turns < 4 && face.isEmpty(); ++turns) {
         const std::string name = "turned " + kind.name + " " + std::to_string(turns * 90);
         if (!only.empty() && name.find(only) == std::string::npos) continue;
         // Degraded a little as a scan is: one degree of skew.
@@ -885,10 +913,11 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
     }
     for (const std::string& name : order) {
       printRow(name, rows[name]);
-      all.add(rows[name]);
+      (face.isEmpty() ? all : furtherFaces).add(rows[name]);
     }
   }
   printRow("all scanned pages", all);
+  if (furtherFaces.pages > 0) printRow("skewed, further faces", furtherFaces);
   // The skewed pages (skew not 0): the library correcting them itself, and
   // the viewer's deskew before the same reading.
   printRow("skewed, library deskew", skewedByLibrary);
@@ -1125,7 +1154,7 @@ int main(int argc, char** argv) {
     std::printf("ours per page: median %.2f s, slowest %.2f s (%.1f x median), pages over 3 x median: %ld\n", median,
                 pages.back(), median > 0 ? pages.back() / median : 0.0, over);
   }
-  if (scans) runScannedPages(readers, quick, only, verbose);
+  if (scans) runScannedPages(readers, quick, only, verbose, fontFamilies);
   if (only.empty() || std::string("vertical table").find(only) != std::string::npos)
     evaluateVerticalTablePages(readers, variants, verbose);
   CloseAlloc();

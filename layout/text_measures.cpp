@@ -7,7 +7,10 @@
 #include "layout/step_support.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using layout::kStatusDone;
 using layout::kStatusNoMemory;
@@ -255,6 +258,40 @@ short estimate_line_gap(layctx* ctx, short percent) {
   return kStatusDone;
 }
 
+namespace {
+
+// Whole characters (components about a character's size) vote: each for
+// rows when its nearest whole neighbour beside it is nearer than its
+// nearest one above or below, for columns otherwise.  Neighbours of a line
+// sit a gap apart, the next line a line pitch; parts of one character do
+// not vote.  0 horizontal, 2 vertical, -1 no majority.
+short directionOfNeighbours(const layctx& ctx) {
+  std::vector<const rect_record*> whole;
+  for (const rect_record* r = ctx.textList->next; r != ctx.textList; r = r->next)
+    if (5 * rectWidth(*r) >= 3 * ctx.charWidth && 5 * rectHeight(*r) >= 3 * ctx.charHeight &&
+        rectWidth(*r) <= 2 * ctx.charWidth && rectHeight(*r) <= 2 * ctx.charHeight)
+      whole.push_back(r);
+  if (whole.size() > 4000) return -1;
+  int rows = 0, columns = 0;
+  for (const rect_record* a : whole) {
+    int beside = INT_MAX, above = INT_MAX;
+    for (const rect_record* b : whole) {
+      if (b == a) continue;
+      const int bx = b->left + b->right, by = b->top + b->bottom;
+      if (by >= 2 * a->top && by <= 2 * a->bottom)
+        beside = std::min(beside, std::max(b->left - a->right, a->left - b->right));
+      if (bx >= 2 * a->left && bx <= 2 * a->right)
+        above = std::min(above, std::max(b->top - a->bottom, a->top - b->bottom));
+    }
+    if (beside == above) continue;
+    ++(beside < above ? rows : columns);
+  }
+  if (rows == columns) return -1;
+  return rows > columns ? 0 : 2;
+}
+
+}  // namespace
+
 namespace layout {
 
 short directionFromMeasures(const layctx& ctx, bool gapXFound, bool gapYFound, int areaWidth, int areaHeight) {
@@ -288,6 +325,16 @@ short measure_region(layctx* ctx, const Rect16* area) {
   if (ctx->params.byte(ParamBlock::kDirection) == 3) {
     short direction = layout::directionFromMeasures(*ctx, x == kStatusDone, y == kStatusDone, rectWidth(*area),
                                                     rectHeight(*area));
+    // Gaps of nearly one size, or both narrow, are the white inside
+    // characters, not between lines or columns, and tell nothing (a sparse
+    // form of short lines far apart); the characters' nearest neighbours do.
+    const bool withinCharacters = 3 * std::max(ctx->gapX, ctx->gapY) < std::min(ctx->charWidth, ctx->charHeight);
+    const bool alike = 4 * std::abs(ctx->gapX - ctx->gapY) < ctx->charWidth;
+    const bool roomy = rectWidth(*area) > 3 * ctx->charWidth && rectHeight(*area) > 3 * ctx->charHeight;
+    if (x == kStatusDone && y == kStatusDone && roomy && (withinCharacters || alike)) {
+      const short neighbours = directionOfNeighbours(*ctx);
+      if (neighbours >= 0) direction = neighbours;
+    }
     if (direction == 2 && ctx->areaMode()) direction = 1;
     ctx->params.setByte(ParamBlock::kDirection, static_cast<std::uint8_t>(direction));
   }

@@ -111,6 +111,28 @@ TEST_F(LayoutSteps, MeasuringDecidesAnAutomaticDirection) {
   }
 }
 
+// A sparse form: short rows far apart, a tall character in each in two
+// parts one above the other.  The smallest gaps both ways are the white inside
+// characters; the whole characters' nearest neighbours stand beside them.
+TEST_F(LayoutSteps, GapsInsideCharactersLeaveTheDirectionToTheNeighbours) {
+  useDpi(400);
+  ctx_.params.setByte(ParamBlock::kDirection, 3);
+  for (int row = 0; row < 6; ++row)
+    for (int i = 0; i < 8; ++i) {
+      const int x = 200 + (i / 4) * 600 + (i % 4) * 54, y = 200 + row * 220;
+      if (i % 4 != 3) {
+        add(&ctx_.textList, x, y, x + 47, y + 47);
+      } else {
+        add(&ctx_.textList, x, y, x + 47, y + 35);
+        add(&ctx_.textList, x, y + 40, x + 47, y + 75);
+      }
+    }
+  const Rect16 area{100, 100, 1600, 1600};
+  ASSERT_EQ(measure_region(&ctx_, &area), 1);
+  EXPECT_EQ(ctx_.params.byte(ParamBlock::kDirection), 0);
+  free_context_lists(&ctx_);
+}
+
 TEST_F(LayoutSteps, ASmallAreaTakesItsDirectionFromItsShape) {
   for (auto [w, h, expected] : {std::tuple{140, 100, 0}, std::tuple{100, 100, 2}}) {
     useDpi(400);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -243,6 +244,17 @@ TEST_F(ImportTest, RefusedNamesAreSkippedWithTheirMessagesOrSilently) {
     } else {
       EXPECT_TRUE(boxes.shown().empty());
     }
+  }
+  // A name that is no UTF-8 is a bad name, told even when messages are off,
+  // never a file in use.
+  const std::string notText = "\xFF\xFEmemo.txt";
+  { std::ofstream(source + "/" + notText) << "x"; }
+  for (const bool messages : {true, false}) {
+    boxes.clear();
+    EXPECT_EQ(import(notText, nullptr, messages), 0);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].rfind("不正なファイル名です。\nこのファイルはインポートできません。\n", 0), 0u)
+        << boxes.texts()[0];
   }
   // A title over 200 bytes is told even when messages are off.
   boxes.clear();

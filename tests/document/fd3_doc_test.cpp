@@ -585,17 +585,18 @@ TEST_F(DocumentTest, AReadOnlyFolderIsOpenedUncompactedAndSaidOnce) {
   }
   const std::string other = joinPath(dir.path(), "other");
   cataloguetest::makeCatalogueFolder(other);
+  addDocItems(other, {"b"});
   platform::setFolderWriteCheckForTests([this](const std::string& path) { return path != folder; });
   platform::RecordingUserInteraction recorder;
   for (int open = 0; open < 3; ++open) {
-    ASSERT_TRUE(doc.OpenFolderDatabase(folder));
-    ASSERT_TRUE(doc.OpenFolderDatabase(other));
+    EXPECT_TRUE(doc.OpenFolderDatabase(folder));
+    EXPECT_TRUE(doc.OpenFolderDatabase(other));
   }
+  EXPECT_TRUE(doc.OpenFolderDatabase(folder));
   platform::setFolderWriteCheckForTests({});
   EXPECT_EQ(recorder.texts(),
             (std::vector<std::string>{"このフォルダは読み取り専用のため、データベースを最適化できません。\n" + folder}));
   EXPECT_FALSE(testsupport::fileExists(joinPath(folder, "info.bk")));
-  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
   ItemInfo item;
   EXPECT_EQ(doc.Database().GetItemInfo(5, item), 0) << "not renumbered";
 }

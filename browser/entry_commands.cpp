@@ -3,6 +3,7 @@
 #include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_connection.h"
 #include "document/document_rename.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
@@ -134,10 +135,13 @@ CommandResult EntryCommands::DeleteEntries(std::vector<int> indices, bool toTras
   CommandResult all = CommandResult::Done({});
   std::string stayed;
   for (int index : indices) {
-    const CommandResult one = DeleteEntry(index, toTrash);
+    int refusal = 0;
+    const CommandResult one = deleteEntry(index, toTrash, refusal);
     all.changed.insert(all.changed.end(), one.changed.begin(), one.changed.end());
     if (one.done()) continue;
     all.status = CommandStatus::Failed;
+    // A read-only catalogue refuses every row alike: it has been said once.
+    if (refusal == dbresult::kReadOnly) break;
     // Each failure lists its files below the one heading.
     if (!one.message.empty()) stayed += one.message.substr(one.message.find('\n'));
   }
@@ -146,6 +150,11 @@ CommandResult EntryCommands::DeleteEntries(std::vector<int> indices, bool toTras
 }
 
 CommandResult EntryCommands::DeleteEntry(int index, bool toTrash) {
+  int refusal = 0;
+  return deleteEntry(index, toTrash, refusal);
+}
+
+CommandResult EntryCommands::deleteEntry(int index, bool toTrash, int& refusal) {
   const DisplayEntry* entry = source_.Entry(index);
   if (!entry) return CommandResult::Failed();
   // The records first: a document that cannot be read is left whole.
@@ -161,6 +170,7 @@ CommandResult EntryCommands::DeleteEntry(int index, bool toTrash) {
   // The rows before the files: a row never names a file that is gone.
   const int code = source_.UnregisterEntry(index);
   source_.ReportDbError(code);
+  refusal = code;
   if (code != 0) return CommandResult::Failed();
 
   const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));

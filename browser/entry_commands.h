@@ -175,6 +175,8 @@ class EntryCommands {
   EntrySource& source() const { return source_; }
 
  private:
+  // refusal: the catalogue's code when it refused the entry's rows.
+  CommandResult deleteEntry(int index, bool toTrash, int& refusal);
   CommandResult duplicateItem(int index, const DuplicateRequest& request, CommandProgress* progress);
   CommandResult duplicateStack(int index, const DuplicateRequest& request, CommandProgress* progress);
 

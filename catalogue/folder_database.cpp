@@ -193,6 +193,11 @@ bool FolderDatabase::IsDamaged(const DbLastError& error) {
   return error.code == dbresult::kEngine && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
 }
 
+bool FolderDatabase::IsDiskFull(const DbLastError& error) {
+  if (error.code == dbresult::kEngine) return (error.daoErrorCode & 0xFF) == SQLITE_FULL;
+  return error.code == dbresult::kCopyFailed && error.systemError == ENOSPC;
+}
+
 // ---- OpenFolder / CloseFolder ---------------------------------------------
 
 int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
@@ -349,6 +354,10 @@ int FolderDatabase::EndRunningEnumerations() {
 
 void SetActiveFolderDatabase(const FolderDatabase* database) { gActiveDatabase = database; }
 
+namespace {
+constexpr const char* kDiskFullMessage = "空き容量が不足しています。";
+}  // namespace
+
 int ShowLastDbError(int code, bool silentNegative) {
   if (code == 0) return 0;
   if (silentNegative && code < 0) return code;
@@ -356,9 +365,13 @@ int ShowLastDbError(int code, bool silentNegative) {
   // failing object was another one: callers with their own instance format
   // their own message.
   if (gActiveDatabase) {
-    const std::string& message = gActiveDatabase->GetDbLastError().message;
-    qCWarning(lcCatalogue).noquote() << "catalogue error" << code << QString::fromStdString(message);
-    platform::messageBox(DbMessageForUser(message), platform::Buttons::Ok, platform::Icon::Warning);
+    const DbLastError error = gActiveDatabase->GetDbLastError();
+    qCWarning(lcCatalogue).noquote() << "catalogue error" << code << QString::fromStdString(error.message);
+    // The engine's words for a full disk name the step, not the cause,
+    // which is all the user can act on.
+    const std::string text =
+        FolderDatabase::IsDiskFull(error) ? std::string(kDiskFullMessage) : DbMessageForUser(error.message);
+    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
   }
   return code;
 }

@@ -83,6 +83,8 @@ class FolderDatabase {
   static bool IsInUse(const DbLastError& error);
   // The failure was the engine finding the catalogue file damaged.
   static bool IsDamaged(const DbLastError& error);
+  // The failure was the disk filling up: the engine's or a file step's.
+  static bool IsDiskFull(const DbLastError& error);
   // The open connection, for the search database and for tests that look at
   // rows directly; catalogue changes go through the operations.
   SqliteDatabase& Engine() { return connection_.db(); }

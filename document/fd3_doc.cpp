@@ -36,6 +36,7 @@ constexpr int kProgressRedrawMs = 100;
 constexpr const char* kBackupName = "info.bk";
 constexpr const char* kRecoveredMessage =
     "前回のデータベースの最適化が中断されていました。\nバックアップからデータベースを元に戻しました。";
+constexpr const char* kReadOnlyFolderMessage = "このフォルダは読み取り専用のため、データベースを最適化できません。\n";
 constexpr const char* kCatalogueName = "info.mdb";
 constexpr const char* kFolderInUseMessage =
     "指定されたフォルダは他のプログラムで使用中のため、開けませんでした。\n"
@@ -252,6 +253,13 @@ bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
   }
   folderPath = path;
   reopenRequested = 0;
+  if (compact && !ShowsEntriesOf(path) && !platform::folderTakesWrites(path)) {
+    // Compaction makes files beside the catalogue: in a folder that takes
+    // none it fails at every open. The folder is still read; said once.
+    compact = false;
+    if (readOnlyFoldersTold_.insert(path).second)
+      platform::messageBox(kReadOnlyFolderMessage + path, platform::Buttons::Ok, platform::Icon::Information);
+  }
   // Compaction renumbers items and stacks, so it waits for a load that makes
   // the entries afresh; entries of this folder that are shown keep their
   // numbers (a reopen after a rename closed the folder).

@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,9 @@ class CFD3Doc : public QObject {
 
   CEntryHolder entries;
   FolderDatabase db;
+  // Folders whose catalogue could not be compacted for want of write
+  // access, and the user was told so.
+  std::set<std::string> readOnlyFoldersTold_;
   int paneMode = kThumbnailMode;
   // Import's progress while the image engine loads a page or makes a
   // thumbnail: the dialog, the percentage window the control's progress is

@@ -260,6 +260,7 @@ short ImageEngine::loadBytes(std::shared_ptr<const std::vector<std::uint8_t>> by
   img::FileInfo info;
   short rc = img::examineImage(*bytes, page, info);
   if (rc != img::kOk) return rc;
+  if (!img::fitsDecodeBudget(info.width, info.height)) return img::kErrorNoMemory;
   info_ = info;
   infoBits_ = info.bitsPerPixel;
   if (img::format::isJpeg(info.format) && bits == 0) {

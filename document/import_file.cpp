@@ -275,6 +275,12 @@ class CFD3Doc::FileImport {
       refuse("このファイルはインポートできません。\n" + sourcePath_);
       return 0;
     }
+    // A name of bytes that are no text cannot become a title, nor can the
+    // file be opened by it: that is the name's fault, not the file's.
+    if (!platform::utf8IsValid(sourcePath_)) {
+      tell("不正なファイル名です。\nこのファイルはインポートできません。\n" + sourcePath_);
+      return 0;
+    }
     // Through the guarded reader: a FIFO or a device under a document's name
     // is refused at once instead of holding the program in its open.
     std::string head;

@@ -409,4 +409,22 @@ bool moveToTrash(const std::string& path) {
   return QFile::moveToTrash(QString::fromStdString(path));
 }
 
+namespace {
+std::function<bool(const std::string&)>& folderWriteCheck() {
+  static std::function<bool(const std::string&)> check;
+  return check;
+}
+}  // namespace
+
+bool folderTakesWrites(const std::string& folder) {
+  if (folderWriteCheck()) return folderWriteCheck()(folder);
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return false;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void setFolderWriteCheckForTests(std::function<bool(const std::string&)> check) {
+  folderWriteCheck() = std::move(check);
+}
+
 }  // namespace platform

@@ -15,6 +15,7 @@
 //   pathExists          anything at a path (links followed)
 //   nameTaken           an entry bearing a name, a dangling link included
 //   freeDiskBytes       bytes free for the user on the file system of a path
+//   folderTakesWrites   whether new files can be made in a folder
 //   moveToTrash         the user's trash, creating its folders when missing
 //
 // Failures come back as errno values (0 = done).
@@ -131,5 +132,11 @@ std::optional<std::uint64_t> freeDiskBytes(const std::string& path);
 // ($XDG_DATA_HOME/Trash/files and info) are made first when missing, since
 // a fresh account has none. False when the item stays where it was.
 bool moveToTrash(const std::string& path);
+
+// False on a file system mounted read-only and for a folder the process
+// may not write (access(2): the super-user may write any folder of a
+// writable file system). Tests replace the check to play such folders.
+bool folderTakesWrites(const std::string& folder);
+void setFolderWriteCheckForTests(std::function<bool(const std::string&)> check);
 
 }  // namespace platform

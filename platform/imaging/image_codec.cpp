@@ -168,8 +168,19 @@ PixPtr plainBilevel(Pix* pix) {
   return out;
 }
 
+bool fitsDecodeBudget(std::int64_t width, std::int64_t height) {
+  // 1 GiB as 32-bit colour; every operation on it takes as much again.
+  constexpr std::int64_t kMostPixels = std::int64_t{1} << 28;
+  if (width <= 0 || height <= 0) return true;  // the decoder itself refuses
+  return width <= kMostPixels / height;
+}
+
 PixPtr decodeImage(std::span<const std::uint8_t> bytes, int page, int code, int reduction) {
   using namespace format;
+  if (FileInfo claimed; examineImage(bytes, page, claimed) == kOk) {
+    const int scale = isJpeg(code) && reduction > 1 ? reduction : 1;
+    if (!fitsDecodeBudget(claimed.width / scale, claimed.height / scale)) return nullptr;
+  }
   PixPtr pix;
   if (isBmp(code)) {
     if (readBmp(bytes, true, pix) != kOk) return nullptr;

@@ -23,6 +23,14 @@
 namespace platform::imaging {
 
 PixPtr flattenOntoWhite(Pix* pix);
+
+// Whether a picture of this size, as its header claims it, may be decoded:
+// a small file can claim a picture that takes gigabytes and minutes to
+// unpack, so the claim is judged before a single row is read. The budget
+// holds any page a scanner gives (A0 at 400 dpi in colour).
+bool fitsDecodeBudget(std::int64_t width, std::int64_t height);
+
+// Nothing when the picture's header claims more than the decode budget.
 PixPtr decodeImage(std::span<const std::uint8_t> bytes, int page, int formatCode, int reduction);
 
 // `bits` as the caller converted the PIX to (it only decides between 16, 24

@@ -320,6 +320,24 @@ TEST_F(EntryCommandsTest, DeletedDocumentsLeaveRowsFilesAndEntriesAndTheRestMove
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(doc.Database()));
 }
 
+// A catalogue opened read-only (as in a folder the user may not write)
+// refuses every row alike: one delete command says so once, not once per
+// entry, and leaves every document, file and entry as it was.
+TEST_F(EntryCommandsTest, AReadOnlyCatalogueRefusesADeleteWithOneMessage) {
+  ASSERT_EQ(doc.Database().CloseFolder(), 0);
+  ASSERT_EQ(doc.Database().OpenFolder(folder, true), 0);
+  const int entries = doc.EntryList().GetCount();
+  const CommandResult result =
+      commands.DeleteEntries({entryOf(0, 1), entryOf(0, 2), entryOf(1, 1), entryOf(1, 2)}, false);
+  EXPECT_EQ(result.status, CommandStatus::Failed);
+  EXPECT_TRUE(result.changed.empty());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind("リードオンリーです。", 0), 0u) << boxes.texts()[0];
+  EXPECT_EQ(doc.EntryList().GetCount(), entries);
+  for (const char* name : {"alpha.bmp", "alpha.bmp.TXT", "taken.bmp", "page1.bmp", "other2.bmp"})
+    EXPECT_TRUE(exists(name)) << name;
+}
+
 TEST_F(EntryCommandsTest, ADeleteAsksFirstAndNothingSelectedIsSaid) {
   EXPECT_FALSE(EntryCommands::ConfirmDelete(0, false));
   boxes.script({platform::Answer::Cancel, platform::Answer::Ok});

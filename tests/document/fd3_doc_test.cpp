@@ -3,6 +3,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -22,6 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <cerrno>
 
 using cataloguetest::CatalogueRows;
 using cataloguetest::ItemRow;
@@ -508,7 +513,93 @@ void addDocItems(const std::string& folder, std::initializer_list<const char*> t
   for (const char* title : titles) rows.addItem({.itemNo = ++no, .title = title, .ext = "doc"});
 }
 
+// The engine's writes fail as on a full disk while armed.
+class FullDisk {
+ public:
+  FullDisk() {
+    sqlite3_initialize();
+    vfs_ = sqlite3_vfs_find(nullptr);
+    const std::pair<const char*, sqlite3_syscall_ptr> refusals[] = {
+        {"write", reinterpret_cast<sqlite3_syscall_ptr>(&refuseWrite)},
+        {"pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&refusePwrite)},
+        {"pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&refusePwrite)}};
+    for (const auto& [name, refusal] : refusals) {
+      sqlite3_syscall_ptr original = vfs_->xGetSystemCall(vfs_, name);
+      if (!original) continue;
+      replaced_.emplace_back(name, original);
+      vfs_->xSetSystemCall(vfs_, name, refusal);
+    }
+  }
+  ~FullDisk() {
+    for (const auto& [name, original] : replaced_) vfs_->xSetSystemCall(vfs_, name, original);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  static ssize_t refuseWrite(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+  }
+  static ssize_t refusePwrite(int, const void*, size_t, off_t) {
+    errno = ENOSPC;
+    return -1;
+  }
+  sqlite3_vfs* vfs_ = nullptr;
+  std::vector<std::pair<const char*, sqlite3_syscall_ptr>> replaced_;
+};
+
 }  // namespace
+
+// A full disk is told as a full disk, whether the compaction at the open
+// or a change of a row meets it, not in the engine's words for the step.
+TEST_F(DocumentTest, AFullDiskIsToldAsAFullDisk) {
+  addDocItems(folder, {"a", "b"});
+  platform::RecordingUserInteraction recorder;
+  {
+    FullDisk full;
+    EXPECT_TRUE(doc.OpenFolderDatabase(folder));
+  }
+  EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"空き容量が不足しています。"}));
+  EXPECT_TRUE(testsupport::fileExists(joinPath(folder, "info.mdb")));
+  recorder.clear();
+  ItemInfo item;
+  ASSERT_EQ(doc.Database().GetItemInfo(1, item), 0);
+  item.Title = "changed";
+  {
+    FullDisk full;
+    SetActiveFolderDatabase(&doc.Database());
+    EXPECT_NE(ShowLastDbError(doc.Database().SetItemInfo(item, fieldmask::kItemTitle), false), 0);
+  }
+  EXPECT_EQ(recorder.texts(), (std::vector<std::string>{"空き容量が不足しています。"}));
+  ASSERT_EQ(doc.Database().GetItemInfo(1, item), 0);
+  EXPECT_EQ(item.Title, "a");
+}
+
+// A folder that takes no new files cannot have its catalogue compacted: it
+// is opened all the same, and the user hears so once, not at every open.
+TEST_F(DocumentTest, AReadOnlyFolderIsOpenedUncompactedAndSaidOnce) {
+  {
+    CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 5, .title = "a", .ext = "doc"});
+  }
+  const std::string other = joinPath(dir.path(), "other");
+  cataloguetest::makeCatalogueFolder(other);
+  addDocItems(other, {"b"});
+  platform::setFolderWriteCheckForTests([this](const std::string& path) { return path != folder; });
+  platform::RecordingUserInteraction recorder;
+  for (int open = 0; open < 3; ++open) {
+    EXPECT_TRUE(doc.OpenFolderDatabase(folder));
+    EXPECT_TRUE(doc.OpenFolderDatabase(other));
+  }
+  EXPECT_TRUE(doc.OpenFolderDatabase(folder));
+  platform::setFolderWriteCheckForTests({});
+  EXPECT_EQ(recorder.texts(),
+            (std::vector<std::string>{"このフォルダは読み取り専用のため、データベースを最適化できません。\n" + folder}));
+  EXPECT_FALSE(testsupport::fileExists(joinPath(folder, "info.bk")));
+  ItemInfo item;
+  EXPECT_EQ(doc.Database().GetItemInfo(5, item), 0) << "not renumbered";
+}
 
 // Another holder of the catalogue makes it busy, not damaged: the folder is
 // not accessible now, and nothing is restored over the holder's file.

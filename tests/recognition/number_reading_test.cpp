@@ -93,7 +93,7 @@ namespace {
 
 // Digits drawn from bars on a 1-bit page, each 20 x 32 pixels: bars are
 // {left, top, right, bottom} in shares of the digit's box.
-struct Canvas {
+struct DigitCanvas {
   static constexpr int kWidth = 128, kHeight = 48;
   std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
   void bar(const CharRect& box, double l, double t, double r, double b) {
@@ -111,7 +111,7 @@ CharRect digitBox(int k) {
 }  // namespace
 
 TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
-  Canvas page;
+  DigitCanvas page;
   // A five: its upright stroke at the upper left.
   const CharRect five = digitBox(0);
   page.bar(five, 0, 0, 1, 0.12);

@@ -616,6 +616,8 @@ short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer
   if (!ok) return kSeekRead;
   std::vector<std::uint32_t> counts = stripValues(279, &ok);
   const std::uint64_t size = fileSize();
+  // A directory whose samples have no bits describes no picture to read.
+  if (bytesPerRow() <= 0) return kSeekRead;
   const auto bpr = static_cast<std::size_t>(bytesPerRow());
   const int rps = rowsPerStrip > 0 ? rowsPerStrip : height;
   int strip = -1;

@@ -136,10 +136,57 @@ PixPtr greyLevels(Pix* pix, int bits) {
   return own(pixThresholdOn8bpp(grey.get(), levels, 1));
 }
 
+// Ink of a 1-bit page turned as grey. Half grey is the threshold, but a
+// line one pixel thick that falls between two rows (or columns) leaves two
+// pixels of about half grey each, and a threshold at half drops both where
+// the line lies across them evenly, so hairlines come out torn; a lower
+// threshold keeps them but thickens every stroke, which recognition reads
+// worse. So a pixel a little lighter than half is ink as well where it is
+// the middle of a thin line: above and below it, or left and right, lies
+// paper within two pixels, and it is the darkest of the three pixels
+// there (of two even halves, the later). A hairline so stays one pixel
+// thick and whole, and the end of a stroke, paper on one side only, gains
+// nothing.
+constexpr int kInkBelow = 128;
+constexpr int kHairlineBelow = 160;
+constexpr int kPaperAbove = 32;  // lighter than the pixel by this much
+
+// v between before and after; before2 and after2 one pixel further out.
+bool middleOfHairline(int v, int before2, int before, int after, int after2) {
+  if (v > before || v >= after) return false;
+  const auto paper = [v](int near, int far) { return near - v >= kPaperAbove || far - v >= kPaperAbove; };
+  return paper(before, before2) && paper(after, after2);
+}
+
+PixPtr inkOfTurnedGrey(Pix* grey) {
+  const int w = pixGetWidth(grey), h = pixGetHeight(grey);
+  PixPtr out = own(pixCreate(w, h, 1));
+  if (!out) return nullptr;
+  const l_uint32* in = pixGetData(grey);
+  l_uint32* bits = pixGetData(out.get());
+  const int inWpl = pixGetWpl(grey), outWpl = pixGetWpl(out.get());
+  const auto at = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 255;
+    return static_cast<int>(GET_DATA_BYTE(in + static_cast<std::size_t>(y) * inWpl, x));
+  };
+  for (int y = 0; y < h; ++y) {
+    const l_uint32* line = in + static_cast<std::size_t>(y) * inWpl;
+    l_uint32* outLine = bits + static_cast<std::size_t>(y) * outWpl;
+    for (int x = 0; x < w; ++x) {
+      const int v = GET_DATA_BYTE(line, x);
+      if (v >= kHairlineBelow) continue;
+      if (v < kInkBelow || middleOfHairline(v, at(x, y - 2), at(x, y - 1), at(x, y + 1), at(x, y + 2)) ||
+          middleOfHairline(v, at(x - 2, y), at(x - 1, y), at(x + 1, y), at(x + 2, y)))
+        SET_DATA_BIT(outLine, x);
+    }
+  }
+  return out;
+}
+
 // A 1-bit page turned by shears or by sampling tears its thin rules into
 // offset steps and frays strokes, which recognition then misreads: it is
 // turned as grey with area mapping (each pixel the mean of what lands on
-// it) and thresholded at half, so a line keeps its width and its run.
+// it) and thresholded, so a line keeps its width and its run.
 // Deeper images keep their depth.
 PixPtr rotateSmoothly(Pix* pix, float radians, int incolor, bool enlarge) {
   const int w = enlarge ? pixGetWidth(pix) : 0;
@@ -149,7 +196,7 @@ PixPtr rotateSmoothly(Pix* pix, float radians, int incolor, bool enlarge) {
   if (!grey) return nullptr;
   PixPtr turned = own(pixRotate(grey.get(), radians, L_ROTATE_AREA_MAP, incolor, w, h));
   if (!turned) return nullptr;
-  PixPtr out = own(pixThresholdToBinary(turned.get(), 128));
+  PixPtr out = inkOfTurnedGrey(turned.get());
   if (out) pixCopyResolution(out.get(), pix);
   return out;
 }

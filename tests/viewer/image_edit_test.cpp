@@ -189,53 +189,100 @@ RuleShape ruleShape(int from, int to, int centre, std::span<const int> crossings
   return shape;
 }
 
-// A scanned 1-bit form comes in turned by a degree and a half; after the
-// viewer's deskew its rules, two pixels thick, run whole and straight, as on
-// paper: not torn, not broken into offset steps, each within a band of four
-// rows or columns.
-TEST_F(ImageEditTest, DeskewOfABilevelFormKeepsItsRulesWholeAndStraight) {
-  constexpr int kWidth = 1200, kHeight = 1600;
-  const int across[] = {900, 980, 1060, 1140, 1220, 1300};  // rules across the page
-  const int down[] = {100, 400, 700, 1100};                  // rules down the form
-  QImage grey(kWidth, kHeight, QImage::Format_RGB32);
+// A rule of a form: across the page (from x 100 to 1102) at `at` in y, or
+// down it (from y 900 to 1302) at `at` in x, `width` pixels thick.
+struct FormRule {
+  bool across;
+  int at;
+  int width;
+};
+constexpr FormRule kFormRules[] = {{true, 900, 1}, {true, 980, 2},  {true, 1060, 3}, {true, 1140, 1},
+                                   {true, 1220, 2}, {true, 1300, 3}, {false, 100, 1}, {false, 400, 2},
+                                   {false, 700, 3}, {false, 1100, 1}};
+constexpr int kFormWidth = 1200, kFormHeight = 1600;
+
+// A 1-bit form as a scanner gives it turned by `degrees` clockwise about the
+// page's centre: Japanese text over a table of rules one, two and three
+// pixels thick, each pixel inked where its centre falls on the paper's ink.
+QImage skewedForm(double degrees) {
+  QImage page(kFormWidth, kFormHeight, QImage::Format_RGB32);
+  page.fill(Qt::white);
   {
-    const QImage text = viewertest::japanesePage(kWidth, 800);
-    grey.fill(Qt::white);
-    QPainter painter(&grey);
+    QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(kWidth / 2.0, kHeight / 2.0);
-    painter.rotate(1.5);
-    painter.translate(-kWidth / 2.0, -kHeight / 2.0);
-    painter.drawImage(0, 0, text);
-    for (int y : across) painter.fillRect(QRectF(100, y, 1002, 2), Qt::black);
-    for (int x : down) painter.fillRect(QRectF(x, 900, 2, 402), Qt::black);
+    painter.translate(kFormWidth / 2.0, kFormHeight / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-kFormWidth / 2.0, -kFormHeight / 2.0);
+    painter.drawImage(0, 0, viewertest::japanesePage(kFormWidth, 800));
   }
-  const QImage scanned = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
-  ASSERT_TRUE(viewertest::writeQtImage(scanned, path(), "png", 200));
-  view.LoadImage(folder, item());
-  ASSERT_TRUE(view.hasImage());
-  ASSERT_EQ(view.control()->GetImageBitsPerPixel(), 1);
+  const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+  const double cx = kFormWidth / 2.0, cy = kFormHeight / 2.0;
+  for (int y = 850; y < 1350; ++y)
+    for (int x = 50; x < 1150; ++x) {
+      // where on the level paper this pixel's centre lies
+      const double px = cx + (x + 0.5 - cx) * c + (y + 0.5 - cy) * s;
+      const double py = cy - (x + 0.5 - cx) * s + (y + 0.5 - cy) * c;
+      for (const FormRule& rule : kFormRules) {
+        const QRectF r = rule.across ? QRectF(100, rule.at, 1002, rule.width) : QRectF(rule.at, 900, rule.width, 402);
+        if (px >= r.left() && px < r.right() && py >= r.top() && py < r.bottom()) page.setPixel(x, y, qRgb(0, 0, 0));
+      }
+    }
+  return page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+}
 
-  ASSERT_TRUE(view.Deskew());
+int inkIn(const QImage& page, const QRect& area) {
+  int ink = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ink += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+  return ink;
+}
 
-  const QImage straight = view.control()->heldImage();
-  ASSERT_EQ(straight.size(), QSize(kWidth, kHeight));
-  EXPECT_EQ(view.control()->GetImageBitsPerPixel(), 1);
-  const auto ink = [&](int x, int y) { return qGray(straight.pixel(x, y)) < 128; };
-  for (int y0 : across) {
-    SCOPED_TRACE("across at " + std::to_string(y0));
-    const RuleShape shape = ruleShape(120, 1080, y0, down, [&](int x, int y) { return ink(x, y); });
-    EXPECT_EQ(shape.gaps, 0);
-    EXPECT_EQ(shape.breaks, 0);
-    EXPECT_LE(shape.rows, 4);
-  }
-  for (int x0 : down) {
-    SCOPED_TRACE("down at " + std::to_string(x0));
-    const RuleShape shape = ruleShape(920, 1280, x0, across, [&](int y, int x) { return ink(x, y); });
-    EXPECT_EQ(shape.gaps, 0);
-    EXPECT_EQ(shape.breaks, 0);
-    EXPECT_LE(shape.rows, 4);
+// A scanned 1-bit form comes in turned; the viewer's deskew, or a turn by
+// hand back by the same angle, straightens it. Its rules then run whole and
+// straight, as on paper, hairlines included: not torn, not broken into
+// offset steps, each within a band a few pixels wider than the rule. The
+// text keeps its ink.
+TEST_F(ImageEditTest, StraighteningABilevelFormKeepsEveryRuleWholeAndStraight) {
+  struct Case {
+    double skew;
+    bool byHand;  // RotateBy(-skew) instead of Deskew()
+  };
+  const Case cases[] = {{0.5, false}, {1.5, false}, {3, false}, {-2, false}, {-0.7, true}, {2.5, true}};
+  const QImage level =
+      viewertest::japanesePage(kFormWidth, 800).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+  const int levelText = inkIn(level, QRect(60, 60, 1080, 680));
+  std::vector<int> acrossAt, downAt;
+  for (const FormRule& rule : kFormRules) (rule.across ? acrossAt : downAt).push_back(rule.at);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.skew) + (c.byHand ? " degrees, turned by hand" : " degrees, deskewed"));
+    ASSERT_TRUE(viewertest::writeQtImage(skewedForm(c.skew), path(), "png", 200));
+    view.LoadImage(folder, item());
+    ASSERT_TRUE(view.hasImage());
+    ASSERT_EQ(view.control()->GetImageBitsPerPixel(), 1);
+
+    ASSERT_TRUE(c.byHand ? view.RotateBy(-c.skew) : view.Deskew());
+
+    const QImage straight = view.control()->heldImage();
+    EXPECT_EQ(view.control()->GetImageBitsPerPixel(), 1);
+    // A turn by hand enlarges the page about its centre.
+    const int dx = (straight.width() - kFormWidth) / 2, dy = (straight.height() - kFormHeight) / 2;
+    ASSERT_GE(dx, 0);
+    ASSERT_GE(dy, 0);
+    const auto ink = [&](int x, int y) { return qGray(straight.pixel(x + dx, y + dy)) < 128; };
+    for (const FormRule& rule : kFormRules) {
+      SCOPED_TRACE((rule.across ? "across at " : "down at ") + std::to_string(rule.at) + ", " +
+                   std::to_string(rule.width) + " px");
+      const int centre = rule.at + rule.width / 2;
+      const RuleShape shape = rule.across ? ruleShape(120, 1080, centre, downAt, ink)
+                                          : ruleShape(920, 1280, centre, acrossAt, [&](int y, int x) { return ink(x, y); });
+      EXPECT_EQ(shape.gaps, 0);
+      EXPECT_EQ(shape.breaks, 0);
+      EXPECT_LE(shape.rows, rule.width + 3);
+    }
+    const int text = inkIn(straight, QRect(60 + dx, 60 + dy, 1080, 680));
+    EXPECT_GT(text, levelText * 0.92);
+    EXPECT_LT(text, levelText * 1.08);
   }
 }
 

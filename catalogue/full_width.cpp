@@ -1,11 +1,11 @@
 #include "catalogue/full_width.h"
 
 #include "platform/sjis_codec.h"
+#include "platform/utf8.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -21,18 +21,6 @@ Sjis encodeOne(std::string_view utf8) {
   const std::string sjis = platform::toCp932(utf8).value_or(std::string());
   if (sjis.size() != 2) return {0, 0};
   return {static_cast<std::uint8_t>(sjis[0]), static_cast<std::uint8_t>(sjis[1])};
-}
-
-// Splits UTF-8 text into its characters.
-std::vector<std::string> characterList(std::string_view utf8) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    out.emplace_back(utf8.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 const SingleByteTable& singleBytes() {
@@ -56,7 +44,7 @@ const SingleByteTable& singleBytes() {
     t.forms[0x60] = encodeOne("｀");
     t.forms[0x7E] = encodeOne("￣");
     t.forms[0x2D] = encodeOne("－");
-    const auto kana = characterList(
+    const auto kana = platform::utf8Characters(
         "。「」、・ヲァィゥェォャュョッ－アイウエオカキクケコサシスセソタチツテトナニヌネノ"
         "ハヒフヘホマミムメモヤユヨラリルレロワン゛");
     for (std::size_t i = 0; i < kana.size(); ++i) t.forms[0xA1 + i] = encodeOne(kana[i]);
@@ -78,7 +66,7 @@ std::optional<Sjis> voicedPair(std::uint8_t kana, std::uint8_t mark) {
   };
   for (const Row& row : rows) {
     if (mark != row.mark || kana < row.first || kana > row.last) continue;
-    return encodeOne(characterList(row.forms)[kana - row.first]);
+    return encodeOne(platform::utf8Characters(row.forms)[kana - row.first]);
   }
   return std::nullopt;
 }

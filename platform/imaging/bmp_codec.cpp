@@ -1,5 +1,7 @@
 #include "platform/imaging/bmp_codec.h"
 
+#include "platform/byte_order.h"
+
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
@@ -10,21 +12,6 @@ namespace platform::imaging {
 namespace {
 
 constexpr int kMaxSide = 65535;
-
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-void put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
-  v[at] = x & 0xFF;
-  v[at + 1] = (x >> 8) & 0xFF;
-}
-void put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = (x >> (8 * i)) & 0xFF;
-}
 
 std::size_t strideOf(int width, int bits) {
   return ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
@@ -120,30 +107,30 @@ short parseBmpHeader(std::span<const std::uint8_t> b, bool fileHeader, BmpHeader
   std::size_t base = 0;
   if (fileHeader) {
     if (b.size() < 14 + 12 || b[0] != 'B' || b[1] != 'M') return kErrorFormat;
-    h.dataOffset = u32(b, 10);
+    h.dataOffset = platform::loadLe32(b.data() + 10);
     base = 14;
   } else if (b.size() < 12) {
     return kErrorFormat;
   }
-  h.infoSize = u32(b, base);
+  h.infoSize = platform::loadLe32(b.data() + base);
   if (h.infoSize == 12) {
-    h.width = u16(b, base + 4);
-    h.height = u16(b, base + 6);
-    h.bits = u16(b, base + 10);
+    h.width = platform::loadLe16(b.data() + base + 4);
+    h.height = platform::loadLe16(b.data() + base + 6);
+    h.bits = platform::loadLe16(b.data() + base + 10);
     h.paletteEntrySize = 3;
   } else if (h.infoSize >= 40 && h.infoSize <= 124) {
     if (b.size() < base + h.infoSize) return kErrorCorrupt;
-    std::int32_t width = static_cast<std::int32_t>(u32(b, base + 4));
-    std::int32_t height = static_cast<std::int32_t>(u32(b, base + 8));
+    std::int32_t width = static_cast<std::int32_t>(platform::loadLe32(b.data() + base + 4));
+    std::int32_t height = static_cast<std::int32_t>(platform::loadLe32(b.data() + base + 8));
     if (width <= 0 || height == 0 || height == INT32_MIN) return kErrorCorrupt;
     h.width = width;
     h.topDown = height < 0;
     h.height = height < 0 ? -height : height;
-    h.bits = u16(b, base + 14);
-    h.compression = static_cast<int>(u32(b, base + 16));
-    h.xPelsPerMeter = static_cast<std::int32_t>(u32(b, base + 24));
-    h.yPelsPerMeter = static_cast<std::int32_t>(u32(b, base + 28));
-    std::uint32_t used = u32(b, base + 32);
+    h.bits = platform::loadLe16(b.data() + base + 14);
+    h.compression = static_cast<int>(platform::loadLe32(b.data() + base + 16));
+    h.xPelsPerMeter = static_cast<std::int32_t>(platform::loadLe32(b.data() + base + 24));
+    h.yPelsPerMeter = static_cast<std::int32_t>(platform::loadLe32(b.data() + base + 28));
+    std::uint32_t used = platform::loadLe32(b.data() + base + 32);
     if (h.bits <= 8) {
       std::uint32_t max = 1u << std::min(h.bits, 8);
       h.colours = static_cast<int>(used == 0 || used > max ? max : used);
@@ -152,9 +139,9 @@ short parseBmpHeader(std::span<const std::uint8_t> b, bool fileHeader, BmpHeader
       std::size_t at = base + 40;
       if (h.infoSize >= 52 || b.size() >= at + 12) {
         if (b.size() < at + 12) return kErrorCorrupt;
-        for (int i = 0; i < 3; ++i) h.masks[i] = u32(b, at + 4 * i);
+        for (int i = 0; i < 3; ++i) h.masks[i] = platform::loadLe32(b.data() + at + 4 * i);
       }
-      if (h.infoSize >= 56) h.alphaMask = u32(b, base + 52);
+      if (h.infoSize >= 56) h.alphaMask = platform::loadLe32(b.data() + base + 52);
     }
   } else {
     return kErrorFormat;
@@ -281,9 +268,9 @@ short readBmp(std::span<const std::uint8_t> b, bool fileHeader, PixPtr& out) {
         const std::uint8_t* s = src + 3 * x;
         px = (static_cast<std::uint32_t>(s[2]) << 16) | (s[1] << 8) | s[0];
       } else if (h.bits == 16) {
-        px = u16(std::span<const std::uint8_t>(src, 2 * static_cast<std::size_t>(w)), 2 * x);
+        px = platform::loadLe16(src + 2 * x);
       } else {
-        px = u32(std::span<const std::uint8_t>(src, 4 * static_cast<std::size_t>(w)), 4 * x);
+        px = platform::loadLe32(src + 4 * x);
       }
       const std::uint8_t a = alpha.width == 0 ? 255 : alpha.expand(px);
       anyAlpha = anyAlpha || a != 0;
@@ -378,8 +365,7 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
           extractRGBValues(line[x], &r, &g, &b);
           if (bits == 16) {
             std::uint16_t v = static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-            dst[2 * x] = v & 0xFF;
-            dst[2 * x + 1] = v >> 8;
+            platform::storeLe16(dst + 2 * x, v);
           } else if (bits == 24) {
             dst[3 * x] = static_cast<std::uint8_t>(b);
             dst[3 * x + 1] = static_cast<std::uint8_t>(g);
@@ -400,20 +386,20 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
   if (fileHeader) {
     out[0] = 'B';
     out[1] = 'M';
-    put32(out, 2, static_cast<std::uint32_t>(headerBytes + pixels.size()));
-    put32(out, 10, static_cast<std::uint32_t>(headerBytes));
+    platform::storeLe32(out.data() + 2, static_cast<std::uint32_t>(headerBytes + pixels.size()));
+    platform::storeLe32(out.data() + 10, static_cast<std::uint32_t>(headerBytes));
     at = 14;
   }
-  put32(out, at, 40);
-  put32(out, at + 4, static_cast<std::uint32_t>(w));
-  put32(out, at + 8, static_cast<std::uint32_t>(ht));
-  put16(out, at + 12, 1);
-  put16(out, at + 14, static_cast<std::uint32_t>(bits));
-  put32(out, at + 16, rle ? (bits == 8 ? 1u : 2u) : 0u);
-  put32(out, at + 20, static_cast<std::uint32_t>(pixels.size()));
-  put32(out, at + 24, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetXRes(pix.get()))));
-  put32(out, at + 28, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetYRes(pix.get()))));
-  put32(out, at + 32, static_cast<std::uint32_t>(colours));
+  platform::storeLe32(out.data() + at, 40);
+  platform::storeLe32(out.data() + at + 4, static_cast<std::uint32_t>(w));
+  platform::storeLe32(out.data() + at + 8, static_cast<std::uint32_t>(ht));
+  platform::storeLe16(out.data() + at + 12, 1);
+  platform::storeLe16(out.data() + at + 14, static_cast<std::uint16_t>(bits));
+  platform::storeLe32(out.data() + at + 16, rle ? (bits == 8 ? 1u : 2u) : 0u);
+  platform::storeLe32(out.data() + at + 20, static_cast<std::uint32_t>(pixels.size()));
+  platform::storeLe32(out.data() + at + 24, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetXRes(pix.get()))));
+  platform::storeLe32(out.data() + at + 28, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetYRes(pix.get()))));
+  platform::storeLe32(out.data() + at + 32, static_cast<std::uint32_t>(colours));
   std::size_t pal = at + 40;
   for (int i = 0; i < colours; ++i) {
     l_int32 r = 0, g = 0, b = 0;

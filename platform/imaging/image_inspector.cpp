@@ -3,6 +3,7 @@
 // never by the file name. Every length read from a header is checked against
 // the bytes present before it is used.
 
+#include "platform/byte_order.h"
 #include "platform/imaging/bmp_codec.h"
 #include "platform/imaging/gif_png_readers.h"
 #include "platform/imaging/image.h"
@@ -19,12 +20,6 @@ namespace platform::imaging {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-std::uint32_t be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
-std::uint32_t be32(Bytes b, std::size_t at) {
-  return (static_cast<std::uint32_t>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-}
-std::uint32_t le16(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
 bool startsWith(Bytes b, const char* magic, std::size_t n) {
   return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
@@ -43,9 +38,11 @@ bool exifResolution(Bytes tiff, double& xDpi, double& yDpi) {
   if (tiff.size() < 8) return false;
   const bool little = tiff[0] == 'I' && tiff[1] == 'I';
   if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return false;
-  auto u16 = [&](std::size_t at) { return little ? le16(tiff, at) : be16(tiff, at); };
+  auto u16 = [&](std::size_t at) {
+    return little ? platform::loadLe16(tiff.data() + at) : platform::loadBe16(tiff.data() + at);
+  };
   auto u32 = [&](std::size_t at) {
-    return little ? le16(tiff, at) | (le16(tiff, at + 2) << 16) : be32(tiff, at);
+    return little ? platform::loadLe32(tiff.data() + at) : platform::loadBe32(tiff.data() + at);
   };
   if (u16(2) != 42) return false;
   const std::size_t ifd = u32(4);
@@ -120,20 +117,20 @@ short examineJpeg(Bytes b, FileInfo& info) {
       continue;
     }
     if (marker == 0xD9 || marker == 0xDA) return kErrorCorrupt;  // no frame header before the scan
-    const std::size_t len = be16(b, pos + 2);
+    const std::size_t len = platform::loadBe16(b.data() + pos + 2);
     if (len < 2 || pos + 2 + len > b.size()) return kErrorCorrupt;
     Bytes seg = b.subspan(pos + 4, len - 2);
     if (marker == 0xE0 && seg.size() >= 12 && std::memcmp(seg.data(), "JFIF\0", 5) == 0) {
       units = seg[7];
-      xd = static_cast<int>(be16(seg, 8));
-      yd = static_cast<int>(be16(seg, 10));
+      xd = static_cast<int>(platform::loadBe16(seg.data() + 8));
+      yd = static_cast<int>(platform::loadBe16(seg.data() + 10));
     } else if (marker == 0xE1 && seg.size() >= 6 && std::memcmp(seg.data(), "Exif\0\0", 6) == 0) {
       exif = true;
       exifDensity = exifDensity || exifResolution(seg.subspan(6), exifX, exifY);
     } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       if (seg.size() < 6) return kErrorCorrupt;
-      const int height = static_cast<int>(be16(seg, 1));
-      const int width = static_cast<int>(be16(seg, 3));
+      const int height = static_cast<int>(platform::loadBe16(seg.data() + 1));
+      const int width = static_cast<int>(platform::loadBe16(seg.data() + 3));
       const int components = seg[5];
       if (width == 0 || height == 0 || components == 0 || seg.size() < 6 + 3u * components) return kErrorCorrupt;
       int hs = 1, vs = 1;
@@ -168,13 +165,13 @@ short examinePng(Bytes b, FileInfo& info) {
   std::size_t pos = 8;
   bool header = false;
   while (pos + 12 <= b.size()) {
-    const std::uint32_t len = be32(b, pos);
+    const std::uint32_t len = platform::loadBe32(b.data() + pos);
     if (len > b.size() - pos - 12) return header ? kOk : kErrorCorrupt;
     Bytes data = b.subspan(pos + 8, len);
     const char* type = reinterpret_cast<const char*>(b.data() + pos + 4);
     if (std::memcmp(type, "IHDR", 4) == 0) {
       if (len < 13) return kErrorCorrupt;
-      const std::uint32_t w = be32(data, 0), h = be32(data, 4);
+      const std::uint32_t w = platform::loadBe32(data.data()), h = platform::loadBe32(data.data() + 4);
       const int depth = data[8], colourType = data[9];
       if (w == 0 || h == 0 || w > 1000000 || h > 1000000) return kErrorCorrupt;
       info.format = format::kPng;
@@ -197,7 +194,7 @@ short examinePng(Bytes b, FileInfo& info) {
     } else if (!header) {
       return kErrorCorrupt;
     } else if (std::memcmp(type, "pHYs", 4) == 0 && len >= 9 && data[8] == 1) {
-      takePerMetre(be32(data, 0), be32(data, 4), info);
+      takePerMetre(platform::loadBe32(data.data()), platform::loadBe32(data.data() + 4), info);
     } else if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) {
       break;
     }
@@ -222,8 +219,8 @@ bool skipSubBlocks(Bytes b, std::size_t& pos) {
 short examineGif(Bytes b, int page, FileInfo& info) {
   if (b.size() < 13) return kErrorCorrupt;
   info.format = format::kGif;
-  info.width = static_cast<int>(le16(b, 6));
-  info.height = static_cast<int>(le16(b, 8));
+  info.width = static_cast<int>(platform::loadLe16(b.data() + 6));
+  info.height = static_cast<int>(platform::loadLe16(b.data() + 8));
   const std::uint8_t packed = b[10];
   int globalBits = 0;
   int pageBits = 0;
@@ -306,8 +303,8 @@ short examinePcx(Bytes b, FileInfo& info) {
   const int bitsPerPlane = b[3], planes = b[65];
   if ((bitsPerPlane != 1 && bitsPerPlane != 2 && bitsPerPlane != 4 && bitsPerPlane != 8) || planes < 1 || planes > 4)
     return kErrorCorrupt;
-  const long w = static_cast<long>(le16(b, 8)) - le16(b, 4) + 1;
-  const long h = static_cast<long>(le16(b, 10)) - le16(b, 6) + 1;
+  const long w = static_cast<long>(platform::loadLe16(b.data() + 8)) - platform::loadLe16(b.data() + 4) + 1;
+  const long h = static_cast<long>(platform::loadLe16(b.data() + 10)) - platform::loadLe16(b.data() + 6) + 1;
   if (w <= 0 || h <= 0) return kErrorCorrupt;
   info.format = format::kPcx;
   info.width = static_cast<int>(w);
@@ -316,15 +313,17 @@ short examinePcx(Bytes b, FileInfo& info) {
   info.bitsPerPixel = bitsPerPlane * planes == 1 ? 1 : 24;
   info.pageCount = 1;
   info.compression = b[2] == 1 ? "RLE" : "None";
-  takeStatedDpi(le16(b, 12), le16(b, 14), info.xResolution, info.yResolution);
+  takeStatedDpi(platform::loadLe16(b.data() + 12), platform::loadLe16(b.data() + 14), info.xResolution,
+                info.yResolution);
   return kOk;
 }
 
 // Adobe Photoshop: "8BPS", version 1, channels, height, width, depth, mode.
 short examinePsd(Bytes b, FileInfo& info) {
-  if (b.size() < 26 || be16(b, 4) != 1) return kErrorCorrupt;
-  const std::uint32_t channels = be16(b, 12), h = be32(b, 14), w = be32(b, 18), depth = be16(b, 22),
-                      mode = be16(b, 24);
+  if (b.size() < 26 || platform::loadBe16(b.data() + 4) != 1) return kErrorCorrupt;
+  const std::uint32_t channels = platform::loadBe16(b.data() + 12), depth = platform::loadBe16(b.data() + 22),
+                      mode = platform::loadBe16(b.data() + 24);
+  const std::uint32_t h = platform::loadBe32(b.data() + 14), w = platform::loadBe32(b.data() + 18);
   if (channels < 1 || channels > 56 || w < 1 || h < 1 || w > 300000 || h > 300000) return kErrorCorrupt;
   if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return kErrorCorrupt;
   info.format = format::kPhotoshop;
@@ -340,14 +339,15 @@ short examinePsd(Bytes b, FileInfo& info) {
 // Sun Raster: magic, width, height, depth, length, type, map type, map length.
 short examineSun(Bytes b, FileInfo& info) {
   if (b.size() < 32) return kErrorCorrupt;
-  const std::uint32_t w = be32(b, 4), h = be32(b, 8), depth = be32(b, 12), type = be32(b, 20);
+  const std::uint32_t w = platform::loadBe32(b.data() + 4), h = platform::loadBe32(b.data() + 8);
+  const std::uint32_t depth = platform::loadBe32(b.data() + 12), type = platform::loadBe32(b.data() + 20);
   if (w < 1 || h < 1 || w > 65535 || h > 65535 || (depth != 1 && depth != 8 && depth != 24 && depth != 32) ||
       type > 3)
     return kErrorCorrupt;
   info.format = format::kSunRaster;
   info.width = static_cast<int>(w);
   info.height = static_cast<int>(h);
-  const bool greyLevels = depth == 8 && be32(b, 24) == 0;  // no colour map
+  const bool greyLevels = depth == 8 && platform::loadBe32(b.data() + 24) == 0;  // no colour map
   info.bitsPerPixel = depth == 1 ? 1 : greyLevels ? 8 : 24;
   info.grey = greyLevels;
   info.pageCount = 1;
@@ -385,7 +385,8 @@ short examineCals(Bytes b, FileInfo& info) {
 short examineTga(Bytes b, FileInfo& info) {
   if (b.size() < 18) return kErrorFormat;
   const int mapType = b[1], type = b[2], depth = b[16], mapEntryBits = b[7];
-  const std::uint32_t w = le16(b, 12), h = le16(b, 14), mapLength = le16(b, 5);
+  const std::uint32_t w = platform::loadLe16(b.data() + 12), h = platform::loadLe16(b.data() + 14);
+  const std::uint32_t mapLength = platform::loadLe16(b.data() + 5);
   const bool mapped = type == 1 || type == 9, truecolour = type == 2 || type == 10, grey = type == 3 || type == 11;
   if (!(mapped || truecolour || grey) || mapType > 1 || w == 0 || h == 0 || (b[17] & 0xC0) != 0) return kErrorFormat;
   if (mapped && (mapType != 1 || depth != 8)) return kErrorFormat;
@@ -416,9 +417,10 @@ short examinePict(Bytes b, FileInfo& info) {
   constexpr std::size_t kHeader = 512;
   if (b.size() < kHeader + 14) return kErrorFormat;
   const bool v1 = b[kHeader + 10] == 0x11 && b[kHeader + 11] == 0x01;
-  const bool v2 = be16(b, kHeader + 10) == 0x0011 && be16(b, kHeader + 12) == 0x02FF;
+  const bool v2 = platform::loadBe16(b.data() + kHeader + 10) == 0x0011 &&
+                  platform::loadBe16(b.data() + kHeader + 12) == 0x02FF;
   if (!v1 && !v2) return kErrorFormat;
-  const auto edge = [&](std::size_t at) { return static_cast<std::int16_t>(be16(b, at)); };
+  const auto edge = [&](std::size_t at) { return static_cast<std::int16_t>(platform::loadBe16(b.data() + at)); };
   const int top = edge(kHeader + 2), left = edge(kHeader + 4), bottom = edge(kHeader + 6), right = edge(kHeader + 8);
   if (bottom <= top || right <= left) return kErrorFormat;
   info.format = format::kPict;

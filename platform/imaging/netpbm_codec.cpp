@@ -29,8 +29,6 @@ NetpbmRunner& installedRunner() {
   return runner;
 }
 
-std::uint32_t netpbmBe16(std::span<const std::uint8_t> b, std::size_t at) { return platform::loadBe16(b.data() + at); }
-
 // A MacPaint file as such, or after a MacBinary header that names its type.
 std::size_t macPaintStart(std::span<const std::uint8_t> b) {
   if (b.size() > kMacBinaryHeader + kMacPaintHeader && b[0] == 0 && b[74] == 0 && b[82] == 0 &&
@@ -85,13 +83,13 @@ bool isNetpbmFormat(int code) { return code == format::kMacPaint || code == form
 short examineMacPaint(std::span<const std::uint8_t> b, FileInfo& info) {
   const std::size_t start = macPaintStart(b);
   if (b.size() < start + kMacPaintHeader + 2 * kMacPaintHeight) return kErrorFormat;
-  const std::uint32_t version = netpbmBe16(b, start) << 16 | netpbmBe16(b, start + 2);
+  const std::uint32_t version = platform::loadBe32(b.data() + start);
   if (version > 3) return kErrorFormat;
   // The page ends the file (or the MacBinary data fork), but for the padding
   // of its last block.
   std::size_t end = b.size();
   if (start == kMacBinaryHeader) {
-    const std::uint64_t dataFork = static_cast<std::uint64_t>(netpbmBe16(b, 83)) << 16 | netpbmBe16(b, 85);
+    const std::uint64_t dataFork = platform::loadBe32(b.data() + 83);
     if (kMacBinaryHeader + dataFork > b.size()) return kErrorFormat;
     end = static_cast<std::size_t>(kMacBinaryHeader + dataFork);
   }
@@ -109,9 +107,10 @@ short examineMacPaint(std::span<const std::uint8_t> b, FileInfo& info) {
 
 short examineGem(std::span<const std::uint8_t> b, FileInfo& info) {
   if (b.size() < 16) return kErrorFormat;
-  const std::uint32_t version = netpbmBe16(b, 0), headerWords = netpbmBe16(b, 2), planes = netpbmBe16(b, 4);
-  const std::uint32_t patternBytes = netpbmBe16(b, 6), micronsX = netpbmBe16(b, 8), micronsY = netpbmBe16(b, 10);
-  const std::uint32_t w = netpbmBe16(b, 12), h = netpbmBe16(b, 14);
+  const std::uint32_t version = platform::loadBe16(b.data()), headerWords = platform::loadBe16(b.data() + 2);
+  const std::uint32_t planes = platform::loadBe16(b.data() + 4), patternBytes = platform::loadBe16(b.data() + 6);
+  const std::uint32_t micronsX = platform::loadBe16(b.data() + 8), micronsY = platform::loadBe16(b.data() + 10);
+  const std::uint32_t w = platform::loadBe16(b.data() + 12), h = platform::loadBe16(b.data() + 14);
   if (version != 1 || headerWords < 8 || headerWords > 64 || b.size() <= headerWords * 2u) return kErrorFormat;
   if (planes < 1 || planes > 8 || patternBytes < 1 || patternBytes > 8 || w == 0 || h == 0) return kErrorFormat;
   info.format = format::kGemImage;

@@ -215,22 +215,34 @@ TEST_F(BoardDropTest, TheBoardAfterImportingEveryKindOfFile) {
   for (int i = 0; i < board->tileCount(); ++i) EXPECT_TRUE(board->Tile(i)->picture().IsHeld()) << i;
 }
 
-TEST(ImportCommand, IsEnabledWhileAFolderIsOpen) {
+// The main frame with the browser on the program's document, and a folder
+// with a catalogue on the desktop, not yet open.
+class ImportCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ensureProgramFolder();
+    folder = desktop.path() + "/棚";
+    cataloguetest::makeCatalogueFolder(folder);
+    frame = std::make_unique<CMainFrame>();
+    frame->PreCreateWindow();
+    ASSERT_TRUE(frame->OnCreate());
+    auto* view = new CFD3View(frame.get());
+    frame->SetDocument(&document);
+    view->AttachDocument(&document);
+    view->AttachToFrame(frame.get());
+  }
+  void TearDown() override { document.CloseFolderDatabase(); }
+
   FreshEnvironment env;
   platform::RecordingUserInteraction boxes;
-  platform::ensureProgramFolder();
   testsupport::TempDir desktop;
-  const std::string folder = desktop.path() + "/棚";
-  cataloguetest::makeCatalogueFolder(folder);
+  std::string folder;
   CFD3Doc document;
-  CMainFrame frame;
-  frame.PreCreateWindow();
-  ASSERT_TRUE(frame.OnCreate());
-  auto* view = new CFD3View(&frame);
-  frame.SetDocument(&document);
-  view->AttachDocument(&document);
-  view->AttachToFrame(&frame);
-  QAction* import = frame.Action(cmd::kImport);
+  std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(ImportCommandTest, IsEnabledWhileAFolderIsOpen) {
+  QAction* import = frame->Action(cmd::kImport);
   ASSERT_NE(import, nullptr);
   EXPECT_EQ(import->text(), QStringLiteral("インポート(&I)..."));
   EXPECT_FALSE(import->isEnabled());
@@ -238,43 +250,28 @@ TEST(ImportCommand, IsEnabledWhileAFolderIsOpen) {
   EXPECT_TRUE(import->isEnabled());
   document.LoadFolder("", 0);
   EXPECT_FALSE(import->isEnabled());
-  document.CloseFolderDatabase();
 }
 
 // The import command makes sure of the open folder's catalogue before the
 // file dialog opens: a failure is told with the number of the step that
 // failed, the checking (1) or the making of a new catalogue (2).
-TEST(ImportCommand, AFolderWhoseCatalogueCannotBePreparedIsToldByItsStep) {
-  FreshEnvironment env;
-  platform::RecordingUserInteraction boxes;
-  platform::ensureProgramFolder();
-  testsupport::TempDir desktop;
-  const std::string folder = desktop.path() + "/棚";
-  cataloguetest::makeCatalogueFolder(folder);
-  CFD3Doc document;
-  CMainFrame frame;
-  frame.PreCreateWindow();
-  ASSERT_TRUE(frame.OnCreate());
-  auto* view = new CFD3View(&frame);
-  frame.SetDocument(&document);
-  view->AttachDocument(&document);
-  view->AttachToFrame(&frame);
+TEST_F(ImportCommandTest, AFolderWhoseCatalogueCannotBePreparedIsToldByItsStep) {
   document.LoadFolder(folder + "/", 0);
-  ASSERT_TRUE(frame.Action(cmd::kImport)->isEnabled());
+  ASSERT_TRUE(frame->Action(cmd::kImport)->isEnabled());
 
   document.CloseFolderDatabase();
   QFile::remove(QString::fromStdString(FolderDatabase::CataloguePath(folder)));
   ASSERT_FALSE(QFile::exists(QString::fromStdString(FolderDatabase::CataloguePath(folder))));
   ASSERT_TRUE(QFile::remove(QString::fromStdString(
       FolderDatabase::CataloguePath(platform::workFolder(platform::workfolder::kDb)))));
-  frame.RunCommand(cmd::kImport);
+  frame->RunCommand(cmd::kImport);
   ASSERT_FALSE(boxes.texts().empty());
   EXPECT_EQ(boxes.texts().back(), "フォルダの初期化に失敗しました。(2)");
 
   document.CloseFolderDatabase();
   QDir(QString::fromStdString(folder)).removeRecursively();
   boxes.clear();
-  frame.RunCommand(cmd::kImport);
+  frame->RunCommand(cmd::kImport);
   ASSERT_FALSE(boxes.texts().empty());
   EXPECT_EQ(boxes.texts().back(), "フォルダの初期化に失敗しました。(1)");
 }

@@ -54,6 +54,12 @@ class BrowserViewTest : public ::testing::Test {
     view->show();
     QCoreApplication::processEvents();
   }
+  // The view shown with the desktop's folder tree.
+  void showDesktop() {
+    showAt(800, 600);
+    view->OnInitialUpdate();
+    view->BuildFolderTreeForDesktop(root);
+  }
 
   FreshEnvironment env;
   platform::RecordingUserInteraction boxes;
@@ -165,9 +171,7 @@ TEST_F(BrowserViewTest, LayoutSettingsAreKept) {
 
 TEST_F(BrowserViewTest, SwitchingThePaneReloadsTheFolder) {
   fs::create_directories(root + "書類");
-  showAt(800, 600);
-  view->OnInitialUpdate();
-  view->BuildFolderTreeForDesktop(root);
+  showDesktop();
   EXPECT_EQ(view->SelectFolderInTree(root + "書類"), 1);
   EXPECT_EQ(doc.lastLoad(), root + "書類/");
   doc.loads.clear();
@@ -188,9 +192,7 @@ TEST_F(BrowserViewTest, SwitchingThePaneReloadsTheFolder) {
 
 TEST_F(BrowserViewTest, NewFolderCommandWorksOnTheSelectedFolder) {
   fs::create_directories(root + "書類");
-  showAt(800, 600);
-  view->OnInitialUpdate();
-  view->BuildFolderTreeForDesktop(root);
+  showDesktop();
   view->SelectFolderInTree(root + "書類");
   view->OnFileNewFolder();
   EXPECT_TRUE(waitUntil([&] { return fs::is_directory(root + "書類/新しいフォルダ"); }));
@@ -221,9 +223,31 @@ TEST_F(BrowserViewTest, RefreshOfAVanishedFolderChangesNothing) {
   EXPECT_FALSE(IsBusy());
 }
 
+// A second view, on the program's own document.
+class BrowserOnDocumentTest : public BrowserViewTest {
+ protected:
+  void TearDown() override {
+    docView.reset();
+    document.CloseFolderDatabase();
+  }
+  // Shows the view with the desktop's tree and `folder` selected.
+  void showFolder(const std::string& folder) {
+    docView = std::make_unique<CFD3View>();
+    docView->AttachDocument(&document);
+    docView->resize(800, 600);
+    docView->show();
+    docView->OnInitialUpdate();
+    docView->BuildFolderTreeForDesktop(root);
+    ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
+  }
+
+  CFD3Doc document;
+  std::unique_ptr<CFD3View> docView;
+};
+
 // With the program's document: selecting opens the folder's catalogue, and
 // renaming a folder above it moves the open folder with it.
-TEST_F(BrowserViewTest, TheDocumentOpensTheSelectedFolderAndFollowsItsRename) {
+TEST_F(BrowserOnDocumentTest, TheDocumentOpensTheSelectedFolderAndFollowsItsRename) {
   const std::string folder = root + "書類/請求書";
   cataloguetest::makeCatalogueFolder(folder);
   {
@@ -234,20 +258,13 @@ TEST_F(BrowserViewTest, TheDocumentOpensTheSelectedFolderAndFollowsItsRename) {
   page.fill(Qt::white);
   ASSERT_TRUE(page.save(QString::fromStdString(folder + "/見積.bmp")));
 
-  CFD3Doc document;
-  auto v = std::make_unique<CFD3View>();
-  v->AttachDocument(&document);
-  v->resize(800, 600);
-  v->show();
-  v->OnInitialUpdate();
-  v->BuildFolderTreeForDesktop(root);
-  ASSERT_EQ(v->SelectFolderInTree(folder), 1);
+  ASSERT_NO_FATAL_FAILURE(showFolder(folder));
   EXPECT_EQ(document.FolderPath(), folder);
   EXPECT_TRUE(document.Database().IsOpen());
   EXPECT_EQ(document.EntryList().GetCount(), 1);
-  EXPECT_EQ(v->GetThumbnailPane()->tileCount(), 1);
+  EXPECT_EQ(docView->GetThumbnailPane()->tileCount(), 1);
 
-  FolderTree* tree = v->GetFolderTree();
+  FolderTree* tree = docView->GetFolderTree();
   EXPECT_TRUE(tree->EndLabelEdit(tree->rootItem()->child(0), QStringLiteral("文書")));
   const std::string moved = root + "文書/請求書";
   EXPECT_EQ(document.EntryList().GetFolderPath(), moved);
@@ -258,20 +275,18 @@ TEST_F(BrowserViewTest, TheDocumentOpensTheSelectedFolderAndFollowsItsRename) {
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 
   // The view shows the document's changes in the active pane only.
-  v->OnViewList();
-  EXPECT_EQ(v->GetListPane()->rowCount(), 1);
-  EXPECT_EQ(v->GetThumbnailPane()->tileCount(), 0);
+  docView->OnViewList();
+  EXPECT_EQ(docView->GetListPane()->rowCount(), 1);
+  EXPECT_EQ(docView->GetThumbnailPane()->tileCount(), 0);
   document.LoadFolder("", 0);
-  EXPECT_EQ(v->GetListPane()->rowCount(), 0);
+  EXPECT_EQ(docView->GetListPane()->rowCount(), 0);
   EXPECT_EQ(tree->currentItem(), nullptr) << "no folder shown: none selected";
-  v.reset();
-  document.CloseFolderDatabase();
 }
 
 // Web pages and mails put into a folder from outside: F5 registers them and
 // draws each for its thumbnail, as an import does; one that cannot be drawn
 // is shown as a plain document rather than waiting for a picture for ever.
-TEST_F(BrowserViewTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
+TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
   const std::string folder = root + "書類/web";
   cataloguetest::makeCatalogueFolder(folder);
   QImage picture(60, 40, QImage::Format_RGB32);
@@ -289,15 +304,8 @@ TEST_F(BrowserViewTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
                                      "From: sato@example.jp\r\nMIME-Version: 1.0\r\n"
                                      "Content-Type: application/octet-stream\r\n\r\nxyz\r\n"));
 
-  CFD3Doc document;
-  auto v = std::make_unique<CFD3View>();
-  v->AttachDocument(&document);
-  v->resize(800, 600);
-  v->show();
-  v->OnInitialUpdate();
-  v->BuildFolderTreeForDesktop(root);
-  ASSERT_EQ(v->SelectFolderInTree(folder), 1);
-  v->OnViewRefresh();
+  ASSERT_NO_FATAL_FAILURE(showFolder(folder));
+  docView->OnViewRefresh();
   ASSERT_TRUE(document.Database().IsOpen());
 
   struct Case {
@@ -321,24 +329,27 @@ TEST_F(BrowserViewTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
     EXPECT_EQ(thumbFound == 1 && !thumb.ThumbData.empty(), c.thumbnail);
   }
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
-  v.reset();
-  document.CloseFolderDatabase();
 }
 
 // The browser as the frame's central widget: the frame's restore builds the
 // tree for the stored desktop and opens the stored folder.
 class BrowserInFrameTest : public BrowserViewTest {
  protected:
-  // With document, the program's document is the frame's and the view's;
+  void TearDown() override {
+    if (frame) frame->close();
+    frame.reset();
+    document.CloseFolderDatabase();
+  }
+  // With onDocument, the program's document is the frame's and the view's;
   // otherwise the view works on the recording fake.
-  std::unique_ptr<CMainFrame> startFrame(CFD3Doc* document = nullptr) {
-    auto frame = std::make_unique<CMainFrame>();
+  void startFrame(bool onDocument = false) {
+    frame = std::make_unique<CMainFrame>();
     frame->PreCreateWindow();
     EXPECT_TRUE(frame->OnCreate());
     auto* v = new CFD3View(frame.get());
-    if (document) {
-      frame->SetDocument(document);
-      v->AttachDocument(document);
+    if (onDocument) {
+      frame->SetDocument(&document);
+      v->AttachDocument(&document);
     } else {
       v->SetDocument(&doc);
     }
@@ -348,8 +359,20 @@ class BrowserInFrameTest : public BrowserViewTest {
     QObject::connect(frame.get(), &CMainFrame::restoredAfterStart, [&restored] { restored = true; });
     frame->show();
     EXPECT_TRUE(waitUntil([&] { return restored && !IsBusy(); }));
-    return frame;
+    frameView = qobject_cast<CFD3View*>(frame->centralWidget());
+    ASSERT_NE(frameView, nullptr);
   }
+  // Activates the frame and gives the folder tree the keyboard focus.
+  bool focusTree() {
+    FolderTree* tree = frameView->GetFolderTree();
+    frame->activateWindow();
+    tree->setFocus();
+    return waitUntil([&] { return QApplication::activeWindow() == frame.get() && tree->hasFocus(); });
+  }
+
+  CFD3Doc document;
+  std::unique_ptr<CMainFrame> frame;
+  CFD3View* frameView = nullptr;
 };
 
 TEST_F(BrowserInFrameTest, RestoreOpensTheStoredFolderAndCommandsReachTheView) {
@@ -357,10 +380,8 @@ TEST_F(BrowserInFrameTest, RestoreOpensTheStoredFolderAndCommandsReachTheView) {
   store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
   store(QStringLiteral("CurrentFolderPath"), QString::fromStdString(root + "書類/請求書/"));
   store(QStringLiteral("RightMode"), 1);
-  auto frame = startFrame();
-  auto* v = qobject_cast<CFD3View*>(frame->centralWidget());
-  ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->GetFolderTree()->GetCurrentPath(), root + "書類/請求書/");
+  ASSERT_NO_FATAL_FAILURE(startFrame());
+  EXPECT_EQ(frameView->GetFolderTree()->GetCurrentPath(), root + "書類/請求書/");
   EXPECT_EQ(doc.lastLoad(), root + "書類/請求書/");
 
   auto* arrange = frame->findChild<QMenu*>(QStringLiteral("arrangeMenu"));
@@ -376,9 +397,6 @@ TEST_F(BrowserInFrameTest, RestoreOpensTheStoredFolderAndCommandsReachTheView) {
   EXPECT_EQ(stored(QStringLiteral("RightMode")).toInt(), 2);
 }
 
-// While a folder name is edited, the browser's keys reach the editor: Ctrl+N
-// makes no folder, and Ctrl+Shift+Alt+C copies from the editor. The keys are
-// back once the editor closes.
 // Files added from outside while the user was in another program appear
 // when they come back: the open folder is refreshed when its modification
 // stamp changed meanwhile, and not otherwise, nor while other work runs.
@@ -387,20 +405,18 @@ TEST_F(BrowserInFrameTest, ComingBackToAFolderChangedOnDiskRefreshesIt) {
   fs::create_directories(root + "書類");
   store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
   store(QStringLiteral("CurrentFolderPath"), QString::fromStdString(root + "書類/"));
-  auto frame = startFrame();
-  auto* v = qobject_cast<CFD3View*>(frame->centralWidget());
-  ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->GetFolderTree()->GetCurrentPath(), root + "書類/");
+  ASSERT_NO_FATAL_FAILURE(startFrame());
+  ASSERT_EQ(frameView->GetFolderTree()->GetCurrentPath(), root + "書類/");
   std::int64_t stamp = 1;
-  v->SetFolderStamp([&](const std::string& folder) {
+  frameView->SetFolderStamp([&](const std::string& folder) {
     EXPECT_EQ(folder, root + "書類");
     return std::optional<std::int64_t>(stamp);
   });
   const int before = doc.rescans;
   const auto leaveAndComeBack = [&](bool change) {
-    v->OnApplicationStateChanged(Qt::ApplicationInactive);
+    frameView->OnApplicationStateChanged(Qt::ApplicationInactive);
     if (change) ++stamp;
-    v->OnApplicationStateChanged(Qt::ApplicationActive);
+    frameView->OnApplicationStateChanged(Qt::ApplicationActive);
   };
   leaveAndComeBack(false);
   EXPECT_EQ(doc.rescans, before);
@@ -413,27 +429,21 @@ TEST_F(BrowserInFrameTest, ComingBackToAFolderChangedOnDiskRefreshesIt) {
   EXPECT_EQ(doc.rescans, before + 1);
   SetBusy(false);
 
-  frame->activateWindow();
-  v->GetFolderTree()->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == frame.get(); }));
-  QTest::keyClick(v->GetFolderTree(), Qt::Key_F5);
+  ASSERT_TRUE(focusTree());
+  QTest::keyClick(frameView->GetFolderTree(), Qt::Key_F5);
   EXPECT_EQ(doc.rescans, before + 2);
-  frame->close();
-  frame.reset();
 }
 
+// While a folder name is edited, the browser's keys reach the editor: Ctrl+N
+// makes no folder, and Ctrl+Shift+Alt+C copies from the editor. The keys are
+// back once the editor closes.
 TEST_F(BrowserInFrameTest, AnOpenLabelEditorSuspendsTheBrowserShortcuts) {
   fs::create_directories(root + "書類");
   store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
-  CFD3Doc document;
-  auto frame = startFrame(&document);
-  auto* v = qobject_cast<CFD3View*>(frame->centralWidget());
-  ASSERT_NE(v, nullptr);
-  FolderTree* tree = v->GetFolderTree();
-  ASSERT_EQ(v->SelectFolderInTree(root + "書類"), 1);
-  frame->activateWindow();
-  tree->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == frame.get() && tree->hasFocus(); }));
+  ASSERT_NO_FATAL_FAILURE(startFrame(true));
+  FolderTree* tree = frameView->GetFolderTree();
+  ASSERT_EQ(frameView->SelectFolderInTree(root + "書類"), 1);
+  ASSERT_TRUE(focusTree());
   QAction* newFolder = frame->Action(cmd::kFileNewFolder);
   EXPECT_EQ(newFolder->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
 
@@ -459,9 +469,6 @@ TEST_F(BrowserInFrameTest, AnOpenLabelEditorSuspendsTheBrowserShortcuts) {
   EXPECT_EQ(newFolder->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
   QTest::keyClick(tree, Qt::Key_N, Qt::ControlModifier);
   EXPECT_TRUE(waitUntil([&] { return fs::is_directory(root + "書類/新しいフォルダ"); }));
-  frame->close();
-  frame.reset();
-  document.CloseFolderDatabase();
 }
 
 // A folder of more than 100 entries loads under a progress dialog, which
@@ -475,15 +482,10 @@ TEST_F(BrowserInFrameTest, TheTreeKeepsTheFocusAcrossALoadWithItsProgressDialog)
     for (int i = 1; i <= 101; ++i) rows.addItem({.itemNo = i, .title = "p" + std::to_string(i), .ext = "doc"});
   }
   store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
-  CFD3Doc document;
-  auto frame = startFrame(&document);
+  ASSERT_NO_FATAL_FAILURE(startFrame(true));
   SetMainWindow(frame.get());
-  auto* v = qobject_cast<CFD3View*>(frame->centralWidget());
-  ASSERT_NE(v, nullptr);
-  FolderTree* tree = v->GetFolderTree();
-  frame->activateWindow();
-  tree->setFocus();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == frame.get() && tree->hasFocus(); }));
+  FolderTree* tree = frameView->GetFolderTree();
+  ASSERT_TRUE(focusTree());
   QTest::keyClick(tree, Qt::Key_Down);  // onto "大量": the load runs here
   ASSERT_EQ(document.EntryList().GetCount(), 101);
   EXPECT_TRUE(frame->isEnabled());
@@ -491,9 +493,6 @@ TEST_F(BrowserInFrameTest, TheTreeKeepsTheFocusAcrossALoadWithItsProgressDialog)
       << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
   EXPECT_FALSE(frame->DesktopCombo()->hasFocus());
   SetMainWindow(nullptr);
-  frame->close();
-  frame.reset();
-  document.CloseFolderDatabase();
 }
 
 // Writes the browser with a three-level tree of Japanese folder names.
@@ -506,12 +505,10 @@ TEST_F(BrowserInFrameTest, ScreenshotOfTheBrowser) {
   WriteFolderIni(root + "経理/領収書/info.ini", "1");
   store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
   store(QStringLiteral("CurrentFolderPath"), QString::fromStdString(root + "経理/請求書/2024年度/"));
-  auto frame = startFrame();
+  ASSERT_NO_FATAL_FAILURE(startFrame());
   frame->resize(1000, 640);
-  auto* v = qobject_cast<CFD3View*>(frame->centralWidget());
-  ASSERT_NE(v, nullptr);
-  v->SelectFolderInTree(root + "営業/契約書");
-  v->SelectFolderInTree(root + "経理/請求書/2024年度");
+  frameView->SelectFolderInTree(root + "営業/契約書");
+  frameView->SelectFolderInTree(root + "経理/請求書/2024年度");
   QCoreApplication::processEvents();
   const QImage shot = frame->grab().toImage();
   ASSERT_FALSE(shot.isNull());

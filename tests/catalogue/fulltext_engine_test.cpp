@@ -4,6 +4,7 @@
 #include "catalogue/fulltext_engine.h"
 
 #include "platform/sjis_codec.h"
+#include "platform/utf8.h"
 #include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
@@ -127,19 +128,9 @@ TEST_F(Engine, EveryKatakanaWidthPairFindsTheOtherWidth) {
     std::string half, full;
   };
   std::vector<Pair> pairs;
-  const auto characters = [](std::string_view utf8) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < utf8.size();) {
-      const auto c = static_cast<unsigned char>(utf8[i]);
-      const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      out.emplace_back(utf8.substr(i, n));
-      i += n;
-    }
-    return out;
-  };
   const auto add = [&](std::string_view half, std::string_view full, std::size_t halfWidth) {
-    const auto h = characters(half);
-    const auto f = characters(full);
+    const auto h = platform::utf8Characters(half);
+    const auto f = platform::utf8Characters(full);
     ASSERT_EQ(h.size(), f.size() * halfWidth);
     for (std::size_t i = 0; i < f.size(); ++i) {
       std::string one;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +28,18 @@ int medianGlyphHeight(const RenderedPage& page) {
   return heights.empty() ? 0 : heights[heights.size() / 2];
 }
 
+using PageDrawing = std::function<void(PageBuilder&, int mm)>;
+
+// Pixels in a millimetre at `dpi`, near enough for placing text.
+int pixelsPerMm(int dpi) { return dpi * 4 / 100; }
+
+// The page of `size` pixels at `dpi` that `draw` puts its text and lines on.
+RenderedPage drawnPage(QSize size, int dpi, const PageDrawing& draw) {
+  PageBuilder builder(size.width(), size.height(), dpi);
+  draw(builder, pixelsPerMm(dpi));
+  return builder.render();
+}
+
 const QString kJapanese = QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。");
 const QString kEnglish = QStringLiteral("Layout analysis of a page with English text, quick brown fox jumps.");
 
@@ -34,7 +47,7 @@ TEST_F(LayoutPages, MeasuresDirectionAndLanguageOfRenderedPages) {
   struct Case {
     const char* name;
     int dpi;
-    std::function<void(PageBuilder&, int mm)> draw;
+    PageDrawing draw;
     std::uint8_t direction;
     short latin;  // -1: not judged here (the evaluation harness reports it)
   };
@@ -52,10 +65,8 @@ TEST_F(LayoutPages, MeasuresDirectionAndLanguageOfRenderedPages) {
        0, -1},
   };
   for (const Case& c : cases) {
-    const int mm = c.dpi * 4 / 100;
-    PageBuilder builder(210 * mm, 297 * mm / 2, c.dpi);
-    c.draw(builder, mm);
-    RenderedPage page = builder.render();
+    const int mm = pixelsPerMm(c.dpi);
+    RenderedPage page = drawnPage({210 * mm, 297 * mm / 2}, c.dpi, c.draw);
     ParamBlock params;
     params.setByte(ParamBlock::kDirection, 3);
     params.setByte(ParamBlock::kLanguageAuto, 1);
@@ -75,7 +86,7 @@ TEST_F(LayoutPages, MeasuresDirectionAndLanguageOfRenderedPages) {
 
 TEST_F(LayoutPages, ATableWithADottedLeaderGivesLineFieldsWhereTheyWereDrawn) {
   const int dpi = 300;
-  const int mm = dpi * 4 / 100;
+  const int mm = pixelsPerMm(dpi);
   PageBuilder builder(150 * mm, 120 * mm, dpi);
   const QRect top(20 * mm, 20 * mm, 100 * mm, 2);
   const QRect bottom(20 * mm, 60 * mm, 100 * mm + 2, 2);
@@ -147,6 +158,18 @@ std::vector<int> readingOrderOfLines(const RenderedPage& page, const userfld* fi
   return order;
 }
 
+// The analysis of `page` must read its lines in the order they were drawn.
+void expectLinesReadAsDrawn(RenderedPage& page, const ParamBlock& params, const std::string& label) {
+  layouttest::RegionRun run;
+  layouttest::runRegion(run, page, params);
+  ASSERT_EQ(run.status, 1) << label;
+  ASSERT_NE(run.result.fields, nullptr) << label;
+  std::vector<int> expected;
+  for (const auto& block : page.blocks)
+    for (std::size_t i = 0; i < block.lines.size(); ++i) expected.push_back(static_cast<int>(expected.size()));
+  EXPECT_EQ(readingOrderOfLines(page, run.result.fields), expected) << label;
+}
+
 void addCell(PageBuilder& b, QPoint topLeft, const QString& text) {
   b.addShapedLine({topLeft.x(), topLeft.y() + 38}, text, 10.5, false);
 }
@@ -155,7 +178,7 @@ void addCell(PageBuilder& b, QPoint topLeft, const QString& text) {
 TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
   struct Case {
     const char* name;
-    std::function<void(PageBuilder&, int mm)> draw;
+    PageDrawing draw;
   };
   static const QString labels[] = {QStringLiteral("氏名"), QStringLiteral("住所"), QStringLiteral("電話番号"),
                                    QStringLiteral("会員番号")};
@@ -196,23 +219,14 @@ TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
          b.addText({95 * mm, 10 * mm}, kJapanese, 10.5, 15, 5);
        }},
   };
+  ParamBlock params;
+  params.setByte(ParamBlock::kDirection, 3);
+  params.setByte(ParamBlock::kHorizontalRules, 1);
+  params.setByte(ParamBlock::kVerticalRules, 1);
   for (const Case& c : cases) {
-    const int mm = 300 * 4 / 100;
-    PageBuilder builder(180 * mm, 70 * mm, 300);
-    c.draw(builder, mm);
-    RenderedPage page = builder.render();
-    ParamBlock params;
-    params.setByte(ParamBlock::kDirection, 3);
-    params.setByte(ParamBlock::kHorizontalRules, 1);
-    params.setByte(ParamBlock::kVerticalRules, 1);
-    layouttest::RegionRun run;
-    layouttest::runRegion(run, page, params);
-    ASSERT_EQ(run.status, 1) << c.name;
-    ASSERT_NE(run.result.fields, nullptr) << c.name;
-    std::vector<int> expected;
-    for (const auto& block : page.blocks)
-      for (std::size_t i = 0; i < block.lines.size(); ++i) expected.push_back(static_cast<int>(expected.size()));
-    EXPECT_EQ(readingOrderOfLines(page, run.result.fields), expected) << c.name;
+    const int mm = pixelsPerMm(300);
+    RenderedPage page = drawnPage({180 * mm, 70 * mm}, 300, c.draw);
+    expectLinesReadAsDrawn(page, params, c.name);
   }
 }
 
@@ -222,7 +236,7 @@ TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
 TEST_F(LayoutPages, WhiteBandsDivideRowsOfBlocksButNotColumns) {
   struct Case {
     const char* name;
-    std::function<void(PageBuilder&, int mm)> draw;
+    PageDrawing draw;
   };
   const Case cases[] = {
       {"a heading over two columns whose paragraph breaks line up",
@@ -241,22 +255,13 @@ TEST_F(LayoutPages, WhiteBandsDivideRowsOfBlocksButNotColumns) {
          b.addText({110 * mm, 50 * mm}, kJapanese, 10.5, 22, 10);
        }},
   };
+  ParamBlock params;
+  params.setByte(ParamBlock::kDirection, 3);
   for (const int dpi : {200, 300}) {
     for (const Case& c : cases) {
-      const int mm = dpi * 4 / 100;
-      PageBuilder builder(210 * mm, 297 * mm, dpi);
-      c.draw(builder, mm);
-      RenderedPage page = builder.render();
-      ParamBlock params;
-      params.setByte(ParamBlock::kDirection, 3);
-      layouttest::RegionRun run;
-      layouttest::runRegion(run, page, params);
-      ASSERT_EQ(run.status, 1) << c.name;
-      ASSERT_NE(run.result.fields, nullptr) << c.name;
-      std::vector<int> expected;
-      for (const auto& block : page.blocks)
-        for (std::size_t i = 0; i < block.lines.size(); ++i) expected.push_back(static_cast<int>(expected.size()));
-      EXPECT_EQ(readingOrderOfLines(page, run.result.fields), expected) << c.name << " at " << dpi << " dpi";
+      const int mm = pixelsPerMm(dpi);
+      RenderedPage page = drawnPage({210 * mm, 297 * mm}, dpi, c.draw);
+      expectLinesReadAsDrawn(page, params, std::string(c.name) + " at " + std::to_string(dpi) + " dpi");
     }
   }
 }

@@ -8,6 +8,8 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace ocrtiff = ocrctl::tiff;
 
@@ -39,6 +41,61 @@ const TiffVariant kTiffVariants[] = {
     {"MM MH", ocrtiff::kMotorola, 2},      {"II PackBits", ocrtiff::kIntel, 32773}, {"MM PackBits", ocrtiff::kMotorola, 32773},
 };
 
+// Writes `rows` through our codec: the first `firstRows` rows in one call,
+// the rest in a second, as a page arrives in bands.
+void writeTiffOurs(const std::string& path, std::uint16_t order, int compression, const std::vector<std::uint8_t>& rows,
+                   int firstRows, int photometric = 0) {
+  ocrtiff::TiffFile file;
+  ASSERT_EQ(file.create(path, order), ocrtiff::kOk);
+  file.init(4096);
+  file.width = kTiffW;
+  file.height = kTiffH;
+  file.photometric = photometric;
+  file.compression = compression;
+  ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
+  ASSERT_EQ(file.writeRows(0, 0, firstRows, rows.data(), kTiffRowBytes), ocrtiff::kOk);
+  if (firstRows < kTiffH) {
+    ASSERT_EQ(file.writeRows(0, firstRows, kTiffH - firstRows,
+                             rows.data() + static_cast<std::size_t>(firstRows) * kTiffRowBytes, kTiffRowBytes),
+              ocrtiff::kOk);
+  }
+}
+
+// Writes `rows` through libtiff in strips of 16 rows; `mode` is "w" with the
+// byte order ("wb", "wl").
+void writeTiffLibtiff(const std::string& path, const char* mode, int compression,
+                      const std::vector<std::uint8_t>& rows) {
+  TIFF* tif = TIFFOpen(path.c_str(), mode);
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kTiffW);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kTiffH);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);  // several strips
+  int written = 0;
+  for (int y = 0; y < kTiffH; ++y)
+    written += TIFFWriteScanline(tif, const_cast<std::uint8_t*>(rows.data()) + static_cast<std::size_t>(y) * kTiffRowBytes,
+                                 static_cast<std::uint32_t>(y));
+  TIFFClose(tif);
+  ASSERT_EQ(written, kTiffH);
+}
+
+// Opens `path` with our codec and reads its first directory.
+void openTiffOurs(const std::string& path, ocrtiff::TiffFile& file) {
+  ASSERT_EQ(file.open(path), ocrtiff::kOk);
+  file.init(4096);
+  ASSERT_EQ(file.readIfd(0), ocrtiff::kOk);
+}
+
+// The rows of the first directory, read back through our codec.
+void readTiffOurs(const std::string& path, ocrtiff::TiffFile& file, std::vector<std::uint8_t>& rows) {
+  ASSERT_NO_FATAL_FAILURE(openTiffOurs(path, file));
+  rows.assign(static_cast<std::size_t>(kTiffRowBytes) * kTiffH, 0);
+  ASSERT_EQ(file.readRows(0, 0, kTiffH, rows.data(), kTiffRowBytes), ocrtiff::kOk);
+}
+
 }  // namespace
 
 TEST(TiffCodec, OurFilesReadBackByUsAndByLibtiff) {
@@ -47,17 +104,7 @@ TEST(TiffCodec, OurFilesReadBackByUsAndByLibtiff) {
   for (const TiffVariant& v : kTiffVariants) {
     SCOPED_TRACE(v.name);
     const std::string path = dir.file("ours.tif");
-    {
-      ocrtiff::TiffFile file;
-      ASSERT_EQ(file.create(path, v.order), ocrtiff::kOk);
-      file.init(4096);
-      file.width = kTiffW;
-      file.height = kTiffH;
-      file.compression = v.compression;
-      ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
-      ASSERT_EQ(file.writeRows(0, 0, 20, rows.data(), kTiffRowBytes), ocrtiff::kOk);
-      ASSERT_EQ(file.writeRows(0, 20, kTiffH - 20, rows.data() + 20 * kTiffRowBytes, kTiffRowBytes), ocrtiff::kOk);
-    }
+    ASSERT_NO_FATAL_FAILURE(writeTiffOurs(path, v.order, v.compression, rows, 20));
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(tif, nullptr);
     EXPECT_EQ(TIFFIsBigEndian(tif) != 0, v.order == ocrtiff::kMotorola);
@@ -69,14 +116,11 @@ TEST(TiffCodec, OurFilesReadBackByUsAndByLibtiff) {
     TIFFClose(tif);
 
     ocrtiff::TiffFile file;
-    ASSERT_EQ(file.open(path), ocrtiff::kOk);
-    file.init(4096);
-    ASSERT_EQ(file.readIfd(0), ocrtiff::kOk);
+    std::vector<std::uint8_t> back;
+    ASSERT_NO_FATAL_FAILURE(readTiffOurs(path, file, back));
     EXPECT_EQ(file.width, kTiffW);
     EXPECT_EQ(file.height, kTiffH);
     EXPECT_EQ(file.compression, v.compression);
-    std::vector<std::uint8_t> back(rows.size());
-    ASSERT_EQ(file.readRows(0, 0, kTiffH, back.data(), kTiffRowBytes), ocrtiff::kOk);
     EXPECT_EQ(back, rows);
   }
 }
@@ -87,28 +131,14 @@ TEST(TiffCodec, LibtiffFilesReadByUs) {
   for (const TiffVariant& v : kTiffVariants) {
     SCOPED_TRACE(v.name);
     const std::string path = dir.file("theirs.tif");
-    TIFF* tif = TIFFOpen(path.c_str(), v.order == ocrtiff::kMotorola ? "wb" : "wl");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kTiffW);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kTiffH);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, v.compression == 2 ? COMPRESSION_CCITTRLE : v.compression);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);  // several strips
-    for (int y = 0; y < kTiffH; ++y)
-      ASSERT_EQ(TIFFWriteScanline(tif, const_cast<std::uint8_t*>(rows.data()) + static_cast<std::size_t>(y) * kTiffRowBytes,
-                                  static_cast<std::uint32_t>(y)), 1);
-    TIFFClose(tif);
+    ASSERT_NO_FATAL_FAILURE(writeTiffLibtiff(path, v.order == ocrtiff::kMotorola ? "wb" : "wl",
+                                             v.compression == 2 ? COMPRESSION_CCITTRLE : v.compression, rows));
 
     ocrtiff::TiffFile file;
-    ASSERT_EQ(file.open(path), ocrtiff::kOk);
-    file.init(4096);
-    ASSERT_EQ(file.readIfd(0), ocrtiff::kOk);
+    std::vector<std::uint8_t> back;
+    ASSERT_NO_FATAL_FAILURE(readTiffOurs(path, file, back));
     EXPECT_EQ(file.width, kTiffW);
     EXPECT_EQ(file.rowsPerStrip, 16);
-    std::vector<std::uint8_t> back(rows.size());
-    ASSERT_EQ(file.readRows(0, 0, kTiffH, back.data(), kTiffRowBytes), ocrtiff::kOk);
     EXPECT_EQ(back, rows);
   }
 }
@@ -117,19 +147,10 @@ TEST(TiffCodec, BilevelLoaderRoundsTo64AndRejectsWhatItCannotRead) {
   testsupport::TempDir dir;
   const auto rows = tiffPattern();
   const std::string path = dir.file("page.tif");
-  {
-    ocrtiff::TiffFile file;
-    ASSERT_EQ(file.create(path, ocrtiff::kMotorola), ocrtiff::kOk);
-    file.init(4096);
-    file.width = kTiffW;
-    file.height = kTiffH;
-    file.photometric = 1;  // black is zero: the loader turns it round
-    file.compression = 32773;
-    std::vector<std::uint8_t> inverted(rows);
-    for (auto& b : inverted) b = static_cast<std::uint8_t>(~b);
-    ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
-    ASSERT_EQ(file.writeRows(0, 0, kTiffH, inverted.data(), kTiffRowBytes), ocrtiff::kOk);
-  }
+  std::vector<std::uint8_t> inverted(rows);
+  for (auto& b : inverted) b = static_cast<std::uint8_t>(~b);
+  // Photometric 1, black is zero: the loader turns it round.
+  ASSERT_NO_FATAL_FAILURE(writeTiffOurs(path, ocrtiff::kMotorola, 32773, inverted, kTiffH, 1));
   platform::GlobalHandle block = 0;
   int w = 0, h = 0;
   ASSERT_EQ(ocrtiff::loadTiffBilevel(path, &block, &w, &h), 0);
@@ -154,18 +175,8 @@ TEST(TiffCodec, BilevelLoaderRoundsTo64AndRejectsWhatItCannotRead) {
   EXPECT_EQ(ocrtiff::loadTiffBilevel("", &block, &w, &h), ocrctl::code::kReaderRefused);
 
   // LZW: not among ours.
-  TIFF* tif = TIFFOpen(dir.file("lzw.tif").c_str(), "w");
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kTiffW);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kTiffH);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  for (int y = 0; y < kTiffH; ++y)
-    TIFFWriteScanline(tif, const_cast<std::uint8_t*>(rows.data()) + static_cast<std::size_t>(y) * kTiffRowBytes,
-                      static_cast<std::uint32_t>(y));
-  TIFFClose(tif);
-  ASSERT_EQ(file.open(dir.file("lzw.tif")), ocrtiff::kOk);
-  file.init(4096);
-  ASSERT_EQ(file.readIfd(0), ocrtiff::kOk);
+  ASSERT_NO_FATAL_FAILURE(writeTiffLibtiff(dir.file("lzw.tif"), "w", COMPRESSION_LZW, rows));
+  ASSERT_NO_FATAL_FAILURE(openTiffOurs(dir.file("lzw.tif"), file));
   std::vector<std::uint8_t> back(rows.size());
   EXPECT_EQ(file.readRows(0, 0, 1, back.data(), kTiffRowBytes), ocrtiff::kCompression);
   EXPECT_EQ(ocrtiff::loadTiffBilevel(dir.file("lzw.tif"), &block, &w, &h), ocrctl::code::kReadFailed);

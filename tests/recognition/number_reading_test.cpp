@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "recognition/character_codes.h"
 #include "recognition/number_reading.h"
 
@@ -12,23 +13,12 @@ using namespace recognition;
 
 namespace {
 
-std::vector<std::string> symbolsOf(const std::string& utf8) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    out.push_back(utf8.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 // The symbols of `text` side by side, 20 pixels apart, 30 high; a symbol
 // that is `tail` reaches 8 pixels below the others' foot.
 std::vector<RecognizedChar> lineOf(const std::string& text, const std::string& tail = "") {
   std::vector<RecognizedChar> line;
   int x = 0;
-  for (const std::string& c : symbolsOf(text)) {
+  for (const std::string& c : platform::utf8Characters(text)) {
     RecognizedChar r;
     r.result.candidates[0] = sjisCode(c, true);
     r.result.count = 1;

@@ -95,8 +95,12 @@ bool holdsDocuments(const std::string& folder) {
   bool found = false;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    struct stat st {};
-    if (::stat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Only a name the listing cannot tell (a link, an unknown type) is looked up.
+    if (entry->d_type != DT_REG) {
+      struct stat st {};
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      if (::stat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
     if (!IsDatabaseFileName(name)) {
       found = true;
       break;

@@ -53,6 +53,9 @@ void SearchFolders::Scan(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
+    // A folder of documents lists thousands of files: only what may be a
+    // folder is looked at (a link to one is not followed).
+    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
     struct stat st {};
     if (::lstat((prefix + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     // A folder met before (a bind mount of a folder above) is not walked again.

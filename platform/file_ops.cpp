@@ -100,7 +100,13 @@ int openRegular(int dirFd, const std::string& path, int* error, struct stat* st,
     *error = EISDIR;
     return -1;
   }
-  const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (listed ? O_NOFOLLOW : 0));
+  // A listed file is read by a search through a whole folder: its access
+  // time is left alone where the owner may ask so, as reading every text
+  // of a desktop would otherwise write to every one of them.
+  int fd = ::openat(dirFd, path.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (listed ? O_NOFOLLOW | O_NOATIME : 0));
+  if (fd < 0 && listed && errno == EPERM)
+    fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) {
     if (listed && errno == ELOOP) return openRegular(dirFd, path, error, st, false);
     *error = errno;

@@ -116,7 +116,8 @@ int readFileCappedAt(int dirFd, const std::string& path, std::size_t maxBytes, s
 // among them).
 std::unordered_set<std::string> listedRegularFilesAt(int dirFd);
 // readFileCappedAt for a name that listedRegularFilesAt gave: opened
-// without looking at it again first (it is checked once open).
+// without looking at it again first (it is checked once open), and
+// without touching its access time where the owner may ask so.
 int readListedFileCappedAt(int dirFd, const std::string& name, std::size_t maxBytes, std::string* out);
 // At most the first maxBytes of a regular file, whatever its size.
 int readFileHead(const std::string& path, std::size_t maxBytes, std::string* out);

@@ -245,6 +245,9 @@ bool SearchDatabase::Open(const std::string& dir, const std::string& textlibFold
     // The hit tables are scratch data that the next search rebuilds: a
     // commit per folder need not wait for the disk.
     db_.executeScript("PRAGMA synchronous = OFF;");
+    // A commit a folder: the journal is emptied, not made and removed each
+    // time (where the engine cannot switch, the default serves as well).
+    sqlite3_exec(db_.handle(), "PRAGMA journal_mode = TRUNCATE;", nullptr, nullptr, nullptr);
     return true;
   });
   if (!opened) {
@@ -408,6 +411,26 @@ void SearchDatabase::Execute(const std::string& sql, const std::vector<Value>& v
   s.run();
 }
 
+// The items are read first and marked one by one: an UPDATE of the work
+// table that reads the attached catalogue in its condition costs SQLite
+// milliseconds per folder, where reading and marking costs microseconds.
+void SearchDatabase::MarkItems(const std::string& selectItemNos, const std::vector<Value>& values) {
+  std::vector<int> items;
+  {
+    Statement s(db_, selectItemNos);
+    int index = 0;
+    for (const Value& v : values) std::visit([&](const auto& x) { s.bind(++index, x); }, v);
+    while (s.step()) items.push_back(s.intAt(0));
+  }
+  if (items.empty()) return;
+  Statement mark(db_, "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo = ?");
+  for (const int item : items) {
+    mark.reset();
+    mark.bind(1, item);
+    mark.run();
+  }
+}
+
 int SearchDatabase::QueryInt(const std::string& sql, const std::vector<Value>& values) {
   Statement s(db_, sql);
   int index = 0;
@@ -538,7 +561,6 @@ bool SearchDatabase::NarrowSearch(const std::string& root, bool withSubfolders) 
 }
 
 SearchDatabase::Outcome SearchDatabase::EvaluateFolder(const FolderRow& row, bool narrowing) {
-  Execute("DELETE FROM ItemWork");
   std::unique_ptr<FolderTables> tables;
   try {
     tables = std::make_unique<FolderTables>(
@@ -551,6 +573,8 @@ SearchDatabase::Outcome SearchDatabase::EvaluateFolder(const FolderRow& row, boo
   if (progress_ != nullptr) progress_->SetFolder(row.path);
   if (Pump()) return Outcome::Cancelled;
   Transaction t(db_);
+  // Emptied in the folder's own transaction, which saves a commit a folder.
+  Execute("DELETE FROM ItemWork");
   std::string sql = "INSERT INTO ItemWork(ItemNo) SELECT ItemNo FROM ItemMST";
   std::vector<Value> values;
   std::string where;
@@ -592,29 +616,16 @@ bool SearchDatabase::MarkHits(const FolderRow& row) {
     } else {
       const auto mark = [&](unsigned bit, const std::string& sql, const Condition& c) {
         if (cancelled_ || (fields_ & bit) == 0) return;
-        Execute(sql, c.values);
+        MarkItems(sql, c.values);
         Pump();
       };
       mark(searchfield::kTitle,
-           "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo IN(SELECT ItemNo FROM ItemMST WHERE StackNo "
-           "IN(SELECT StackNo FROM StackMST WHERE " + stackTitle_.sql + "))",
+           "SELECT ItemNo FROM ItemMST WHERE StackNo IN(SELECT StackNo FROM StackMST WHERE " + stackTitle_.sql + ")",
            stackTitle_);
-      mark(searchfield::kTitle,
-           "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo IN(SELECT ItemNo FROM ItemMST WHERE " +
-               itemTitle_.sql + ")",
-           itemTitle_);
-      mark(searchfield::kCreator,
-           "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo IN(SELECT ItemNo FROM CreatorMST WHERE " +
-               creator_.sql + ")",
-           creator_);
-      mark(searchfield::kKeyword,
-           "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo IN(SELECT ItemNo FROM KeywordMST WHERE " +
-               keyword_.sql + ")",
-           keyword_);
-      mark(searchfield::kComment,
-           "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo IN(SELECT ItemNo FROM CommentMST WHERE " +
-               comment_.sql + ")",
-           comment_);
+      mark(searchfield::kTitle, "SELECT ItemNo FROM ItemMST WHERE " + itemTitle_.sql, itemTitle_);
+      mark(searchfield::kCreator, "SELECT ItemNo FROM CreatorMST WHERE " + creator_.sql, creator_);
+      mark(searchfield::kKeyword, "SELECT ItemNo FROM KeywordMST WHERE " + keyword_.sql, keyword_);
+      mark(searchfield::kComment, "SELECT ItemNo FROM CommentMST WHERE " + comment_.sql, comment_);
       if (!cancelled_ && (fields_ & searchfield::kFullText) != 0) {
         std::vector<ItemInfo> candidates;
         {
@@ -651,9 +662,10 @@ bool SearchDatabase::MarkHits(const FolderRow& row) {
       }
     }
   }
-  Execute(
-      "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo IN (SELECT ItemNo FROM ItemMST WHERE StackNo IN "
-      "(SELECT StackNo FROM ItemMST WHERE ItemNo IN (SELECT ItemNo FROM ItemWork WHERE HitFlag = 1)))");
+  // Every candidate page of a stack with a hit page is a hit.
+  MarkItems(
+      "SELECT ItemNo FROM ItemMST WHERE StackNo IN "
+      "(SELECT StackNo FROM ItemMST WHERE ItemNo IN (SELECT ItemNo FROM ItemWork WHERE HitFlag = 1))");
   const int f = negate_ ? 0 : 1;
   Execute(
       "INSERT INTO HitStack(FolderNo,StackNo) SELECT ?,StackNo FROM ItemMST WHERE StackNo IS NOT NULL "

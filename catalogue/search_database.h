@@ -216,6 +216,8 @@ class SearchDatabase {
   bool MarkHits(const FolderRow& row);
   void Execute(const std::string& sql, const std::vector<Value>& values = {});
   int QueryInt(const std::string& sql, const std::vector<Value>& values = {});
+  // Sets HitFlag on the candidates among the items the query gives.
+  void MarkItems(const std::string& selectItemNos, const std::vector<Value>& values = {});
   bool IsDocumentFolder(const std::string& path) const;
   // The catalogue object that holds the folder open (the browser's or one
   // of ours), or null.

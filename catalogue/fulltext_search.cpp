@@ -6,6 +6,7 @@
 #include "catalogue/extracted_text_cache.h"
 #include "catalogue/office_archive_text.h"
 #include "catalogue/pdf_text.h"
+#include "catalogue/worker_pool.h"
 
 #include "formats/compatibility_fold.h"
 #include "formats/file_bytes.h"
@@ -432,15 +433,21 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
   // core than the run takes.
   const bool helping = heavy == 0;
   std::string helperScratch;
-  std::vector<std::jthread> pool;
-  pool.reserve(threads);
-  for (std::size_t k = helping ? 1 : 0; k < threads; ++k) pool.emplace_back(work);
+  // The threads outlive the folder: a search through many folders starts
+  // them once.
+  if (!workers_ || workers_->Size() != cores) workers_ = std::make_unique<WorkerPool>(cores);
   // However this thread leaves (a cancel, an error, an exception of the
-  // caller's), the workers stop at their next item before they are joined.
-  struct StopOnExit {
+  // caller's), the workers stop at their next item and are back before
+  // what they work on goes.
+  struct StopAndJoin {
     std::atomic<bool>& stop;
-    ~StopOnExit() { stop = true; }
-  } stopOnExit{stop};
+    WorkerPool& workers;
+    ~StopAndJoin() {
+      stop = true;
+      workers.Join();
+    }
+  } stopAndJoin{stop, *workers_};
+  workers_->Lend(helping ? threads - 1 : threads, work);
   bool ok = true;
   std::vector<Outcome> taken;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -466,7 +473,5 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
     }
     if (!onResult(i, hit)) break;
   }
-  stop = true;
-  pool.clear();
   return ok;
 }

@@ -33,12 +33,14 @@
 // Speed: texts, pages, mails and extracted texts are read whole and scanned
 // in memory, and SearchItems spreads the items of a folder over the
 // machine's cores (documents that need an extractor one at a time each)
-// while the caller receives the results in item order on its own thread.
+// while the caller receives the results in item order on its own thread;
+// the threads are started at the first folder and serve every later one.
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/fulltext_engine.h"
 
 class ExtractedTextCache;
+class WorkerPool;
 
 #include <QStringList>
 
@@ -160,4 +162,6 @@ class FulltextSearch {
   bool cacheChosen_ = false;
   std::unique_ptr<ExtractedTextCache> cache_;
   fulltext::FulltextEngine engine_;
+  // Declared last, so that its threads end before what they read goes.
+  std::unique_ptr<WorkerPool> workers_;
 };

@@ -513,6 +513,65 @@ TEST_F(Desktop, ManyTextsOnManyThreadsGiveWhatOneThreadGives) {
   EXPECT_EQ(run(4, 150), cancelledOne);
 }
 
+// The same threads serve folder after folder, some with documents that
+// need an extractor (read on the threads alone), some with texts only (the
+// searching thread lends a hand): on one, two or three threads the hits,
+// the found counts, the folders shown, the texts without text and a cancel
+// in any folder come alike.
+TEST_F(Desktop, FolderAfterFolderOnSharedThreadsGivesWhatOneThreadGives) {
+  for (int f = 1; f <= 4; ++f) {
+    const std::string name = "shared/f" + std::to_string(f);
+    QDir().mkpath(QString::fromStdString(root + "/" + name));
+    std::vector<Row> rows;
+    for (int i = 1; i <= 90; ++i) {
+      const std::string title = "t" + std::to_string(i);
+      if (f % 2 == 1 && i % 9 == 0) {
+        rows.push_back({i, title, "doc", 0, 1});  // needs an extractor, which is missing
+        continue;
+      }
+      rows.push_back({i, title, "bmp", 1, 0, "TXT", 20260101, i % 30 == 1 ? 1 : 0, i % 30 == 1 ? i : 0});
+      writeFile(root + "/" + name + "/" + title + ".bmp.TXT",
+                sjis((i + f) % 5 == 0 ? "今日は研修です" : "今日は休みです"));
+    }
+    Folder(name, rows);
+    Stack(name, 1, "束", 1, 20260101);
+  }
+  search.Fulltext().SetExtractorPrograms(dir.file("none1"), dir.file("none2"));
+  struct Outcome {
+    Set hits;
+    std::vector<int> found;
+    std::vector<std::string> folders;
+    int noText = 0;
+    int count = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto run = [&](unsigned threads, int cancelAfter) {
+    search.Fulltext().SetThreadLimit(threads);
+    RecordingProgress progress(cancelAfter);
+    search.SetProgress(&progress);
+    EXPECT_TRUE(search.SetWordFilter(searchfield::kFullText, {"研修"}, searchmode::kContains, false));
+    EXPECT_TRUE(search.Search(root + "/shared", true)) << search.LastError();
+    search.SetProgress(nullptr);
+    return Outcome{Hits(), progress.found, progress.folders, search.NoTextCount(), search.GetHitCount()};
+  };
+  const Outcome one = run(1, -1);
+  EXPECT_EQ(one.folders.size(), 4u);
+  EXPECT_EQ(one.noText, 20);
+  EXPECT_EQ(one.hits.count("shared/f4:S:束"), 1u);  // its first page has the word
+  EXPECT_EQ(one.hits.size(), static_cast<std::size_t>(one.count));
+  for (const unsigned threads : {2u, 3u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(run(threads, -1), one);
+  }
+  // Cancelled in the first folder, in the second (texts only) and in the third.
+  for (const int pumps : {40, 130, 230}) {
+    SCOPED_TRACE(pumps);
+    const Outcome cancelled = run(1, pumps);
+    EXPECT_LT(cancelled.hits.size(), one.hits.size());
+    for (const unsigned threads : {2u, 3u}) EXPECT_EQ(run(threads, pumps), cancelled) << threads;
+  }
+}
+
 // Texts written on Linux are UTF-8; older ones Shift-JIS or EUC-JP. Each
 // is found by its Japanese words, as a document and as an attached text.
 TEST_F(Desktop, TextsAreReadInTheirOwnCharset) {

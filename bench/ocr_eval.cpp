@@ -15,7 +15,9 @@
 // table of amounts in digit groups, the total with a yen sign and a closing
 // dash) in the default face and in each further font family, English in two
 // columns and a sans serif letter, and horizontal and vertical Japanese in
-// each further font family of eval_fonts.h. The invoices count their wrong
+// each further font family of eval_fonts.h, with long vertical columns ragged
+// at their feet and blanks inside them (bench/long_columns.h) in the default
+// face and in each family. The invoices count their wrong
 // digits apart: the edit distance of the digits alone, a wrong amount being
 // worse than any other error.
 // For each kind it reports the character error rate (NFKC, whitespace
@@ -59,6 +61,7 @@
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
 //     -v: the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)
 #include "bench/eval_fonts.h"
+#include "bench/long_columns.h"
 #include "bench/page_pix.h"
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
@@ -317,39 +320,9 @@ std::vector<PageKind> englishKinds() {
   };
 }
 
-// Long columns of prose with blanks in them, ragged at their feet: a blank
-// cell after a 、, and the one column that runs to the last cell, its last
-// character alone there below a blank run.  The blanks belong to the column:
-// its pieces are read in its place.
-const QString kLongColumns[] = {
-    QStringLiteral("春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、紫だちたる雲の細くたなびきたる。夏は夜。"),
-    QStringLiteral("月のころはさらなり、　やみもなほ、蛍の多く飛びちがひたる。また、ただ一つ二つなど、ほのかに"),
-    QStringLiteral("うち光りて行くもをかし。雨など降るもをかし。秋は夕暮れ。夕日のさして山の端いと近うなりたるに、　"),
-    QStringLiteral("烏の寝どころへ行くとて、三つ四つ、二つ三つなど、飛びいそぐさへあはれなり。まいて雁などの、　　　こ"),
-    QStringLiteral("つらねたるが、　いと小さく見ゆるは、いとをかし。日入りはてて、風の音、虫の音など、はたいふべき"),
-    QStringLiteral("にあらず。冬はつとめて。雪の降りたるはいふべきにもあらず、　霜のいと白きも、またさらでもいと寒"),
-};
-
-// The columns of kLongColumns, starting at `first`, each filled with blank
-// cells to `length` characters (the lone character stays at the foot).
-QString longColumnText(int first, int length) {
-  QString text;
-  const int count = static_cast<int>(std::size(kLongColumns));
-  for (int c = 0; c < count; ++c) {
-    QString column = kLongColumns[(first + c) % count];
-    const QChar last = column.back();
-    const bool lone = column.size() >= 2 && column.at(column.size() - 2) == QChar(0x3000) && last != QChar(0x3000);
-    if (lone) column.chop(1);
-    while (column.size() < length - (lone ? 1 : 0)) column.append(QChar(0x3000));
-    if (lone) column.append(last);
-    text += column.left(length);
-  }
-  return text;
-}
-
 PageKind longColumnKind(std::string name, const QString& family) {
   PageKind k = verticalKind(std::move(name), [family](PageBuilder& b, int mm, int v) {
-    b.addVerticalTiers({140 * mm, 10 * mm}, longColumnText(v, 50), 10.5, 50, 6, 1, 0, 1.6,
+    b.addVerticalTiers({140 * mm, 10 * mm}, benchpages::longColumnText(v, 50), 10.5, 50, 6, 1, 0, 1.6,
                        family.isEmpty() ? testpages::kCjkFamily : family);
   });
   k.heightMm = 230;

@@ -4,7 +4,9 @@
 // For every page (horizontal and vertical Japanese, English in one and two
 // columns, mixed, a ruled table with a dotted leader, forms of labels and
 // values and a summary table, Japanese in the further font families of
-// eval_fonts.h; 200, 300 and 400 dpi) it reports:
+// eval_fonts.h, long vertical columns ragged at their feet with blanks inside
+// them in the default face and in each family; 200, 300 and 400 dpi) it
+// reports:
 //   direction   the writing direction the measuring step decides for an
 //               automatic area (Tesseract: the writing direction of its
 //               layout analysis, text blocks weighted by area)
@@ -40,6 +42,7 @@
 //     reader found); LAYOUT_EVAL_ORDER=1 lists the truth's and our blocks of
 //     every page whose reading order is not exact
 #include "bench/eval_fonts.h"
+#include "bench/long_columns.h"
 #include "bench/page_pix.h"
 #include "layout/field_rings.h"
 #include "layout/layout_pipelines.h"
@@ -300,8 +303,17 @@ std::vector<PageKind> englishKinds() {
 }
 
 // Japanese pages drawn with the further font families.
+// Twelve long columns, ragged at their feet, with blanks inside them.
+PageKind longColumnKind(std::string name, const QString& family) {
+  return {std::move(name), true, false, [family](PageBuilder& b, int mm, int v) {
+            b.addVerticalTiers({185 * mm, 20 * mm}, benchpages::longColumnText(v, 50), 10.5, 50, 12, 1, 0, 1.6,
+                               family.isEmpty() ? testpages::kCjkFamily : family);
+          }};
+}
+
 std::vector<PageKind> fontKinds(const std::vector<QString>& families) {
   std::vector<PageKind> out;
+  out.push_back(longColumnKind("jp-v long ragged columns", QString()));
   for (const QString& family : families) {
     const std::string name = "font " + family.mid(5).toStdString();
     out.push_back({name + ", jp-h", false, false, [family](PageBuilder& b, int mm, int v) {
@@ -310,6 +322,7 @@ std::vector<PageKind> fontKinds(const std::vector<QString>& families) {
     out.push_back({name + ", jp-v", true, false, [family](PageBuilder& b, int mm, int v) {
                      b.addText({185 * mm, 20 * mm}, kJapanese[(v + 1) % 3], 10.5, 40, 25, true, 1.6, family);
                    }});
+    out.push_back(longColumnKind(name + ", long columns", family));
   }
   return out;
 }

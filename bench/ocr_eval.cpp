@@ -15,7 +15,9 @@
 // table of amounts in digit groups, the total with a yen sign and a closing
 // dash) in the default face and in each further font family, English in two
 // columns and a sans serif letter, and horizontal and vertical Japanese in
-// each further font family of eval_fonts.h. The invoices count their wrong
+// each further font family of eval_fonts.h, with long vertical columns ragged
+// at their feet and blanks inside them (bench/long_columns.h) in the default
+// face and in each family. The invoices count their wrong
 // digits apart: the edit distance of the digits alone, a wrong amount being
 // worse than any other error.
 // For each kind it reports the character error rate (NFKC, whitespace
@@ -59,6 +61,7 @@
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
 //     -v: the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)
 #include "bench/eval_fonts.h"
+#include "bench/long_columns.h"
 #include "bench/page_pix.h"
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
@@ -317,9 +320,19 @@ std::vector<PageKind> englishKinds() {
   };
 }
 
+PageKind longColumnKind(std::string name, const QString& family) {
+  PageKind k = verticalKind(std::move(name), [family](PageBuilder& b, int mm, int v) {
+    b.addVerticalTiers({140 * mm, 10 * mm}, benchpages::longColumnText(v, 50), 10.5, 50, 6, 1, 0, 1.6,
+                       family.isEmpty() ? testpages::kCjkFamily : family);
+  });
+  k.heightMm = 230;
+  return k;
+}
+
 // The horizontal and vertical Japanese pages drawn with other families.
 std::vector<PageKind> fontKinds(const std::vector<QString>& families) {
   std::vector<PageKind> out;
+  out.push_back(longColumnKind("jp-v long columns, blanks", QString()));
   for (const QString& family : families) {
     const std::string name = "font " + family.mid(5).toStdString();
     out.push_back({name + ", horizontal", false, 300, [family](PageBuilder& b, int mm, int v) {
@@ -328,6 +341,7 @@ std::vector<PageKind> fontKinds(const std::vector<QString>& families) {
     out.push_back(verticalKind(name + ", vertical", [family](PageBuilder& b, int mm, int v) {
       b.addVerticalTiers({140 * mm, 10 * mm}, kJapanese[(v + 1) % 3], 10.5, 30, 10, 1, 0, 1.6, family);
     }));
+    out.push_back(longColumnKind(name + ", long columns", family));
   }
   return out;
 }

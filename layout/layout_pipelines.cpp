@@ -376,6 +376,7 @@ constexpr LayoutStep kVerticalMain[] = {
     {"single_block", singleBlock, singleBlockSetUp, kGoesOn},
     {"link_vChars", nullptr, [](LayoutRun& r) { return link_vChars(r.ctx, column_link_distance(*r.ctx)); },
      kStops},
+    {"join_vColumnPieces", nullptr, [](LayoutRun& r) { return join_vColumnPieces(r.ctx); }, kStops},
     // The regions judged against the columns as the rows' twins judge them
     // against lines: tables, pictures, and regions that text fills.
     {"check_small_large", page, [](LayoutRun& r) { return absorb_sparse_regions(r.ctx); }, kGoesOn},

@@ -324,3 +324,88 @@ short merge_vLineFragments(layctx* ctx) {
   }
   return kStatusDone;
 }
+
+namespace {
+
+// Columns of ordinary width: not a heading, a box or a figure.
+bool ordinaryColumnWidth(const rect_record& r, int charWidth) { return rectWidth(r) <= 2 * charWidth; }
+
+// Whether the columns beside the span (the pieces within two character
+// widths across, not overlapping it) have text beside the heart of its
+// white, and run along the whole of it give or take three pitches (a
+// ragged foot: a column beside may end a few cells short, or with a 、
+// whose ink sits high in its cell): the page's columns run there, so the
+// span is one column of them and its white a blank inside it.  Between
+// tiers, and between a title or a caption and the columns, the white runs
+// across: nothing beside its heart.  The heart leaves out a pitch at the
+// top (the white under a 、 ending the piece above starts high in its cell)
+// and half a pitch at the bottom.
+bool columnsBesideSpan(const rect_record* head, const rect_record& a, const rect_record& b, const Box& span,
+                       const Box& white, int charWidth, int pitch) {
+  int heartTop = white.top + pitch, heartBottom = white.bottom - pitch / 2;
+  if (heartTop > heartBottom) heartTop = heartBottom = (white.top + white.bottom) / 2;
+  bool besideHeart = false;
+  int top = span.bottom + 1, bottom = span.top - 1;
+  for (const rect_record* c = head->next; c != head; c = c->next) {
+    if (c == &a || c == &b || !ordinaryColumnWidth(*c, charWidth)) continue;
+    const bool beside = (c->right < span.left && span.left - c->right <= 2 * charWidth) ||
+                        (c->left > span.right && c->left - span.right <= 2 * charWidth);
+    if (!beside || c->bottom < span.top || c->top > span.bottom) continue;
+    besideHeart = besideHeart || (c->top <= heartBottom && heartTop <= c->bottom);
+    top = std::min<int>(top, c->top);
+    bottom = std::max<int>(bottom, c->bottom);
+  }
+  const int slack = 3 * pitch;
+  return besideHeart && top <= span.top + slack && bottom >= span.bottom - slack;
+}
+
+// Whether b is the lower piece of a's column: right under it and aligned
+// across, nothing (text, separator, picture) in the white between, and a
+// column beside them running along both.
+bool isLowerPieceOf(const layctx& ctx, const rect_record& a, const rect_record& b, int pitch) {
+  const int cw = std::max<int>(ctx.charWidth, 1);
+  if (b.top <= a.bottom || b.top - a.bottom > 8 * pitch) return false;
+  if (!ordinaryColumnWidth(a, cw) || !ordinaryColumnWidth(b, cw)) return false;
+  const int overlap = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+  if (2 * overlap < std::min(rectWidth(a), rectWidth(b))) return false;
+  const Box white{std::min(a.left, b.left), a.bottom + 1, std::max(a.right, b.right), b.top - 1};
+  if (white.top <= white.bottom) {
+    for (const rect_record* c = ctx.textList->next; c != ctx.textList; c = c->next) {
+      if (c != &a && c != &b && intersects(*c, white)) return false;
+    }
+    if (ctx.largeList != nullptr) {
+      for (const rect_record* l = ctx.largeList->next; l != ctx.largeList; l = l->next) {
+        if (intersects(*l, white)) return false;
+      }
+    }
+    if (ctx.sepList != nullptr) {
+      for (const rect_record* s = ctx.sepList->next; s != ctx.sepList; s = s->next) {
+        if (intersects(*s, white)) return false;
+      }
+    }
+  }
+  const Box span{white.left, a.top, white.right, b.bottom};
+  return columnsBesideSpan(ctx.textList, a, b, span, white, cw, pitch);
+}
+
+}  // namespace
+
+short join_vColumnPieces(layctx* ctx) {
+  rect_record* head = ctx->textList;
+  if (layout::ringEmpty(head)) return kStatusDone;
+  if (sortColumns(head) != kStatusDone) return kStatusNoMemory;
+  const int pitch = std::max(1, ctx->charHeight + ctx->gapY);
+  for (rect_record* a = head->next; a != head; a = a->next) {
+    for (rect_record* b = head->next; b != head && !layout::liesPast(layout::RingOrder::ByRightDesc, *b, *a);) {
+      if (b == a || !isLowerPieceOf(*ctx, *a, *b, pitch)) {
+        b = b->next;
+        continue;
+      }
+      layout::uniteInto(*a, *b);
+      if (layout::takeCharacters(a, b) != kStatusDone) return kStatusNoMemory;
+      sort_rects_by_top(a->inner);
+      b = head->next;
+    }
+  }
+  return sortColumns(head);
+}

@@ -13,6 +13,10 @@
 //   drop_vLines_with_specks  columns full of specks go, with the specks
 //   merge_vLineFragments     pieces of one wide column, above each other,
 //                            become one
+//   join_vColumnPieces       pieces of one column cut at a blank inside it
+//                            (the white under a vertical 、 or 。, blank
+//                            cells, a lone character at the column's foot)
+//                            become one
 //
 // Method: a character reaches down and up by a distance that grows with its
 // width against the usual character width (within 60 to 150 percent of the
@@ -36,6 +40,7 @@ short measure_vColumnGap(layctx* ctx);
 short classify_vLines(layctx* ctx);
 short drop_vLines_with_specks(layctx* ctx);
 short merge_vLineFragments(layctx* ctx);
+short join_vColumnPieces(layctx* ctx);
 
 namespace layout {
 

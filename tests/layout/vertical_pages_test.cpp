@@ -306,3 +306,58 @@ TEST_F(VerticalPages, RenderedPagesGiveFieldsInReadingOrder) {
     }
   }
 }
+
+// Blanks inside a column do not end it: the white under a 、, a blank cell
+// after one, and a run of blank cells above a lone character at the foot of
+// the one column that runs to the last cell (its neighbours end a cell or
+// more short, or with a 。 whose ink sits high).  The page stays one field
+// whose every column is whole, the lone character read in its column's
+// place, not after the others.
+TEST_F(VerticalPages, AColumnWithBlanksInsideStaysOneColumnInItsPlace) {
+  const QString blank(QChar(0x3000));
+  const QString columns[] = {
+      QStringLiteral("春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、紫だちたる雲の細くたなびきたる。夏は夜。"),
+      QStringLiteral("月のころはさらなり、　やみもなほ、蛍の多く飛びちがひたる。また、ただ一つ二つなど、ほのかに"),
+      QStringLiteral("うち光りて行くもをかし。雨など降るもをかし。秋は夕暮れ。夕日のさして山の端いと近うなりたるに、"),
+      QStringLiteral("烏の寝どころへ行くとて、三つ四つ、二つ三つなど、飛びいそぐさへあはれなり。まいて雁などの、"),
+      QStringLiteral("つらねたるが、　いと小さく見ゆるは、いとをかし。日入りはてて、風の音、虫の音など、はたいふべきに。"),
+  };
+  constexpr int kCells = 50;
+  QString text;
+  for (const QString& c : columns) {
+    QString column = c;
+    while (column.size() < kCells) column.append(blank);
+    text += column;
+  }
+  text[3 * kCells + kCells - 1] = QChar(0x3053);  // こ alone at the foot of the fourth column
+  for (const int dpi : {200, 300, 400}) {
+    const std::string name = std::to_string(dpi) + " dpi";
+    const int mm = dpi * 4 / 100;
+    PageBuilder builder(60 * mm, 230 * mm, dpi);
+    builder.addVerticalTiers({50 * mm, 10 * mm}, text, 10.5, kCells, 5, 1, 0);
+    RenderedPage page = builder.render();
+    ASSERT_EQ(page.blocks.size(), 1u);
+    const std::vector<testpages::LineTruth>& truth = page.blocks.front().lines;
+    ASSERT_EQ(truth.size(), 5u);
+
+    ParamBlock params;
+    params.setByte(ParamBlock::kDirection, 1);
+    layouttest::RegionRun run;
+    layouttest::runRegion(run, page, params);
+    ASSERT_EQ(run.status, 1) << name;
+    ASSERT_NE(run.result.fields, nullptr) << name;
+    std::vector<QRect> found;
+    int textFields = 0;
+    for (const userfld* f = run.result.fields->next; f != run.result.fields; f = f->next) {
+      if (f->params.byte(ParamBlock::kFieldKind) != 13) continue;
+      ++textFields;
+      for (const line_record* l = f->lines->next; l != f->lines; l = l->next)
+        found.push_back(QRect(QPoint(l->left, l->top), QPoint(l->right, l->bottom)));
+    }
+    EXPECT_EQ(textFields, 1) << name;
+    ASSERT_EQ(found.size(), truth.size()) << name;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+      EXPECT_TRUE(found[i].contains(truth[i].rect.adjusted(2, 2, -2, -2))) << name << ": column " << i;
+    }
+  }
+}

@@ -391,6 +391,62 @@ TEST_F(VerticalSteps, CharactersLinkIntoColumnsButNotAcrossAWideSeparator) {
   }
 }
 
+// Two pieces of the middle of three columns, one above the other: whether
+// they become one column.  Characters 48 wide, pitch 64 along; the columns
+// beside run from 100 to 1 059 (15 characters).
+TEST_F(VerticalSteps, PiecesOfAColumnCutAtABlankJoin) {
+  struct Case {
+    const char* name;
+    int upperChars, lowerTop, lowerChars;  // the upper piece starts at 100
+    int lowerShift;                        // across, against the upper piece
+    bool besides;                          // the columns beside are there
+    bool rule;                             // a ruled line across the white
+    bool lowerTier;                        // the columns beside are cut too
+    int columns;                           // columns left in the middle
+  };
+  const Case cases[] = {
+      {"three blank cells, then the rest", 5, 100 + 8 * 64, 7, 0, true, false, false, 1},
+      {"a lone character at the foot", 10, 100 + 14 * 64, 1, 0, true, false, false, 1},
+      {"a little off across", 5, 100 + 8 * 64, 7, 10, true, false, false, 1},
+      {"half a column off across: another column", 5, 100 + 8 * 64, 7, 30, true, false, false, 2},
+      {"nothing beside to say it is a column", 5, 100 + 8 * 64, 7, 0, false, false, false, 2},
+      {"a ruled line in the white", 5, 100 + 8 * 64, 7, 0, true, true, false, 2},
+      {"the columns beside end there too: tiers", 5, 100 + 8 * 64, 7, 0, true, false, true, 2},
+      {"the lower piece runs past the columns beside", 5, 100 + 12 * 64, 7, 0, true, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ctx_.charWidth = ctx_.charHeight = 48;
+    ctx_.gapX = ctx_.gapY = 16;
+    for (const int x : {1100, 900}) {
+      if (c.lowerTier) {
+        addColumn(&ctx_.textList, x, 100, c.upperChars, 48, 48, 64);
+        addColumn(&ctx_.textList, x, c.lowerTop, c.lowerChars, 48, 48, 64);
+      } else if (c.besides) {
+        addColumn(&ctx_.textList, x, 100, 15, 48, 48, 64);
+      }
+    }
+    addColumn(&ctx_.textList, 1000, 100, c.upperChars, 48, 48, 64);
+    addColumn(&ctx_.textList, 1000 + c.lowerShift, c.lowerTop, c.lowerChars, 48, 48, 64);
+    if (c.rule) add(&ctx_.sepList, 990, 100 + 6 * 64, 1060, 100 + 6 * 64 + 1, 1);
+    ASSERT_EQ(join_vColumnPieces(&ctx_), 1) << c.name;
+    int middle = 0, characters = 0;
+    for (const rect_record* col = ctx_.textList->next; col != ctx_.textList; col = col->next) {
+      if (col->left >= 1000 - 30 && col->right <= 1047 + 30) {
+        ++middle;
+        characters += count_rects(col->inner);
+        int previousTop = -1;
+        for (const rect_record* ch = col->inner->next; ch != col->inner; ch = ch->next) {
+          EXPECT_GT(ch->top, previousTop) << c.name << ": characters top down";
+          previousTop = ch->top;
+        }
+      }
+    }
+    EXPECT_EQ(middle, c.columns) << c.name;
+    EXPECT_EQ(characters, c.upperChars + c.lowerChars) << c.name;
+  }
+}
+
 TEST_F(VerticalSteps, ColumnsFullOfSpecksGo) {
   ctx_.charWidth = ctx_.charHeight = 48;
   ctx_.gapY = 16;

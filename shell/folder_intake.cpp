@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -155,7 +157,8 @@ int CreateImportFolder(std::string& path) {
       return 1;
     }
   }
-  if (!QDir().mkdir(QString::fromStdString(free))) {
+  // A folder made for the user's papers is the user's alone.
+  if (::mkdir(free.c_str(), 0700) != 0) {
     tell("フォルダの作成に失敗しました。(2)");
     return 2;
   }

@@ -415,4 +415,42 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
   std::printf("list import: %zu kill points, each next start named only the files without rows\n", points.size());
 }
 
+TEST_F(KillStepTest, AnAttachedTextSaveKilledAtAnyStepLeavesTheOldOrTheNewTextAndNoOtherFile) {
+  const std::string start = temp.file("start");
+  cataloguetest::makeCatalogueFolder(start);
+  {
+    CatalogueRows rows(start);
+    rows.addItem(ItemRow{1, "report", "doc"});
+    rows.db().execute("UPDATE ItemMST SET TextExt = 'TXT' WHERE ItemNo = 1");
+  }
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "report.doc"), "report"));
+  const std::string text = platform::joinPath(start, "report.doc.TXT");
+  ASSERT_TRUE(testsupport::writeFile(text, "first line"));
+  const std::string folder = temp.file("folder");
+  const std::string saved = platform::joinPath(folder, "report.doc.TXT");
+  const QStringList args{"text", QString::fromStdString(folder)};
+
+  copyFolder(start, folder);
+  const KilledRun whole = runUnderShim(args + QStringList{"0"});
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::string edited = testsupport::readFile(saved);
+  ASSERT_NE(edited, "first line");
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GE(points.size(), 2u) << whole.output;
+
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    copyFolder(start, folder);
+    const KilledRun run = runUnderShim(args + QStringList{QString::number(killAt)});
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    ASSERT_TRUE(openByTheDocument(folder));
+    // Nothing the next refresh could take for a document of the user's.
+    EXPECT_TRUE(filesMatchRows(folder));
+    const std::string now = testsupport::readFile(saved);
+    EXPECT_TRUE(now == "first line" || now == edited) << now;
+  }
+  std::printf("attached text save: %zu kill points, none left a file beside the text\n", points.size());
+}
+
 }  // namespace

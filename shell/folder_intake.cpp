@@ -410,6 +410,9 @@ bool TidyListImportDropFolder(const std::string& importFolder) {
     QFile::remove(record);
     QFile::remove(done);
   };
+  // A kill while the record or the mark beside the folder was written left
+  // its temporary there.
+  platform::removeStaleTemporaries(platform::parentPath(platform::withoutTrailingSlash(importFolder)));
   if (!QFileInfo(folder).isDir()) {
     forget();
     return false;

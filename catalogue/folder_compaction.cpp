@@ -181,6 +181,10 @@ int FolderCompaction::CompactFolder(FolderDatabase& database, const std::string&
 
   const std::string catalogue = FolderDatabase::CataloguePath(folderPath);
   const std::string backup = platform::joinPath(folderPath, kBackupFileName);
+  // The engine makes its copy as any new file; it takes the catalogue's
+  // place and so its permissions, or a private one would become readable.
+  struct stat current {};
+  if (::stat(catalogue.c_str(), &current) == 0) ::chmod(work.c_str(), (current.st_mode & 07777) | S_IRUSR | S_IWUSR);
   // The engine does not flush a VACUUM INTO copy; it must be on disk before
   // it takes the catalogue's name.
   if (const int error = syncFile(work); error != 0) {

@@ -175,7 +175,8 @@ int FolderDatabase::InitFolder(const std::string& source, const std::string& tar
     connection_.lastError().systemError = EBUSY;
     return SetError(dbresult::kCopyFailed, "コピーに失敗");
   }
-  const int error = platform::copyFileReplacing(CataloguePath(source), to);
+  // The catalogue is the user's papers' record, whatever the empty one's mode.
+  const int error = platform::copyFileReplacingAsPrivate(CataloguePath(source), to);
   if (error != 0) {
     connection_.lastError().systemError = static_cast<std::uint32_t>(error);
     return SetError(dbresult::kCopyFailed, "コピーに失敗");

@@ -9,7 +9,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -174,10 +176,14 @@ mode_t copyMode(mode_t source) {
   return ((source & 0666) & ~mask) | S_IRUSR | S_IWUSR;
 }
 
+// What a file the program makes for the user's papers is: the user's alone.
+constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
+
 // Copies from into a new file made from the mkostemp pattern temp (which
 // gets the file's path), flushed to disk; nothing is left on failure. Only a
-// regular file is copied: a device or a FIFO would never end.
-int copyIntoNewFile(const std::string& from, std::string& temp) {
+// regular file is copied: a device or a FIFO would never end. The copy's
+// mode is mode, or the source's by copyMode.
+int copyIntoNewFile(const std::string& from, std::string& temp, std::optional<mode_t> mode = std::nullopt) {
   int openError = 0;
   struct stat st {};
   const int in = openRegular(AT_FDCWD, from, &openError, &st);
@@ -188,8 +194,11 @@ int copyIntoNewFile(const std::string& from, std::string& temp) {
     ::close(in);
     return error;
   }
+  // Locked while it is written: another process clearing stale temporaries
+  // leaves it alone.
+  ::flock(out, LOCK_EX | LOCK_NB);
   // A private paper stays private in its copy.
-  ::fchmod(out, copyMode(st.st_mode));
+  ::fchmod(out, mode ? *mode : copyMode(st.st_mode));
 
   int error = 0;
   char buffer[1 << 16];
@@ -245,9 +254,61 @@ bool isTemporaryName(const std::string& fileName) {
   return !target.empty() && target != "." && target != "..";
 }
 
+namespace {
+
+// When this process began: a temporary last changed before then was left
+// by another process.
+const struct timespec kProcessStart = [] {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
+
+bool changedBefore(const struct timespec& changed, const struct timespec& moment) {
+  return changed.tv_sec < moment.tv_sec || (changed.tv_sec == moment.tv_sec && changed.tv_nsec < moment.tv_nsec);
+}
+
+}  // namespace
+
+int removeStaleTemporaries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir))
+      if (isTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+  }
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = joinPath(folder, name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A writer holds its temporary locked until the rename; one that took
+    // no lock yet made its file only an instant ago, after this process
+    // began. Either is still being written.
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                       changedBefore(st.st_mtim, kProcessStart) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale && ::unlink(path.c_str()) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
+}
+
 int copyFileReplacing(const std::string& from, const std::string& to) {
   std::string temp = temporaryPatternFor(to);
   int error = copyIntoNewFile(from, temp);
+  if (!error && ::rename(temp.c_str(), to.c_str()) != 0) {
+    error = errno;
+    ::unlink(temp.c_str());
+  }
+  return error;
+}
+
+int copyFileReplacingAsPrivate(const std::string& from, const std::string& to) {
+  struct stat old {};
+  const mode_t mode = ::stat(to.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode;
+  std::string temp = temporaryPatternFor(to);
+  int error = copyIntoNewFile(from, temp, mode);
   if (!error && ::rename(temp.c_str(), to.c_str()) != 0) {
     error = errno;
     ::unlink(temp.c_str());
@@ -270,7 +331,7 @@ int makePartialFile(const std::string& to, std::string& partial) {
     partial.clear();
     return error;
   }
-  ::fchmod(fd, copyMode(0666));
+  ::fchmod(fd, kPrivateFileMode);
   ::close(fd);
   return 0;
 }
@@ -320,9 +381,12 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
   std::string temp = temporaryPatternFor(path);
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return ReplaceStage::Create;
-  // A file that is replaced keeps its mode; a new one gets a new file's.
+  // Locked until it has the target's name: another process clearing stale
+  // temporaries leaves it alone.
+  ::flock(out, LOCK_EX | LOCK_NB);
+  // A file that is replaced keeps its mode; a new one is the user's alone.
   struct stat old {};
-  ::fchmod(out, ::stat(path.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : copyMode(0666));
+  ::fchmod(out, ::stat(path.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode);
   ReplaceStage stage = ReplaceStage::Done;
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t put = ::write(out, bytes.data() + done, bytes.size() - done);
@@ -334,9 +398,10 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
     done += static_cast<std::size_t>(put);
   }
   if (stage == ReplaceStage::Done && ::fsync(out) != 0) stage = ReplaceStage::Finish;
-  if (::close(out) != 0 && stage == ReplaceStage::Done) stage = ReplaceStage::Finish;
   if (stage == ReplaceStage::Done && ::rename(temp.c_str(), path.c_str()) != 0) stage = ReplaceStage::Finish;
   if (stage != ReplaceStage::Done) ::unlink(temp.c_str());
+  // Flushed before the rename, so closing can lose nothing that counts.
+  ::close(out);
   return stage;
 }
 

@@ -2,10 +2,12 @@
 // File operations that Linux lacks in the form the program needs.
 //
 //   renameNoReplace     rename that never replaces an existing target
-//   copyFileReplacing   copy that replaces the target only when complete
+//   copyFileReplacing, copyFileReplacingAsPrivate
+//                       copy that replaces the target only when complete
 //   makePartialCopy, makePartialFile, placePartialCopy, releasePartialCopy
 //                       copies that never replace, with recognisable leftovers
-//   temporaryPatternFor, isTemporaryName, removeLeftoverTemporaries
+//   temporaryPatternFor, isTemporaryName, removeLeftoverTemporaries,
+//   removeStaleTemporaries
 //                       the one name every temporary file of the program bears
 //   writeFileReplacing  bytes that replace the target only when complete
 //   readFileCapped      a whole regular file, refused above a size (At: below
@@ -67,19 +69,29 @@ bool isTemporaryName(const std::string& fileName);
 int removeLeftoverTemporaries(const std::string& folder,
                               const std::function<bool(const std::string& name)>& keepPlaced = {});
 
+// Removes, from a folder that other processes of the program may write to
+// at the same time (the template folder), the temporaries that no one
+// writes any more: names of exactly the pattern, last changed before this
+// process began and not locked by a writer. The number removed.
+int removeStaleTemporaries(const std::string& folder);
+
 // Writes a temporary file beside the target and renames it over the target
 // at the end, so the target is either the old file or the whole copy. The
 // copy's permissions are the source's, never wider than a new file's and
 // always the owner's to read and write (the source may be a read-only
 // installed template, or a private paper).
 int copyFileReplacing(const std::string& from, const std::string& to);
+// The same for a file the program makes for the user's papers out of one of
+// its own (a new catalogue from the empty one): a new target is the
+// user's alone (0600), a replaced one keeps its mode.
+int copyFileReplacingAsPrivate(const std::string& from, const std::string& to);
 
 // Copies that must never replace a file, and whose leftovers a later look
 // at the folder can tell from the user's files.
 //
 // makePartialCopy copies from into a new hidden file beside to, named by
 // temporaryPatternFor, flushed to disk; partial gets its path.
-// makePartialFile makes such a file empty, for a writer that fills it. placePartialCopy gives the copy the name to
+// makePartialFile makes such a file empty (0600), for a writer that fills it. placePartialCopy gives the copy the name to
 // (EEXIST when it exists): as a hard link where the file system has them,
 // so that until releasePartialCopy drops the partial name, the placed file
 // is known as this program's copy (same inode) should the process die
@@ -91,7 +103,8 @@ int placePartialCopy(const std::string& partial, const std::string& to);
 void releasePartialCopy(const std::string& partial);
 
 // Writes the bytes to a temporary file beside the target and renames it over
-// the target, so the target is the old file or the new one whole. Which step
+// the target, so the target is the old file or the new one whole. A new
+// target is the user's alone (0600); a replaced one keeps its mode. Which step
 // failed matters to the binary formats' callers, whose statuses tell a file
 // that could not be made from one that could not be written or finished.
 enum class ReplaceStage { Done, Create, Write, Finish };

@@ -18,7 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <memory>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -47,6 +52,51 @@ std::vector<std::string> slice(const std::vector<std::string>& all, std::size_t 
 // request was registered whole.
 std::string completionMarker(const std::string& importFolder) {
   return platform::withoutTrailingSlash(importFolder) + ".done";
+}
+
+// Beside the drop folder too: the folders a list import registered into, so that a start after a kill can tell the
+// handed-over files that have their rows from those that have none. It
+// lives as long as the drop folder.
+std::string intakeRecordPath(const std::string& importFolder) {
+  return platform::withoutTrailingSlash(importFolder) + ".targets";
+}
+
+constexpr std::size_t kIntakeRecordMax = 1 << 20;
+
+// The recorded folders, one a line.
+std::vector<std::string> recordedTargetFolders(const std::string& path) {
+  std::vector<std::string> folders;
+  std::string bytes;
+  if (platform::readFileCapped(path, kIntakeRecordMax, &bytes) != 0) return folders;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t end = bytes.find('\n', from);
+    if (end == std::string::npos) end = bytes.size();
+    if (end > from) folders.push_back(bytes.substr(from, end - from));
+    from = end + 1;
+  }
+  return folders;
+}
+
+// A folder made for the run is recorded before anything is registered in
+// it. Unrecorded, its files would only be named as unregistered after a
+// kill, so a failure here stops nothing.
+void recordTargetFolder(const IntakeRun& run, const std::string& folder) {
+  if (run.intakeRecord.empty()) return;
+  std::string bytes;
+  if (platform::pathExists(run.intakeRecord) &&
+      platform::readFileCapped(run.intakeRecord, kIntakeRecordMax, &bytes) != 0)
+    return;
+  bytes += folder + "\n";
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  platform::writeFileReplacing(run.intakeRecord, {data, bytes.size()});
+}
+
+// A request file of the sibling application: no paper of its own.
+bool isListImportRequest(const std::string& path) {
+  const std::string extension = platform::extensionOf(platform::fileNameOf(path));
+  return platform::asciiEqualsIgnoreCase(extension, "ini") &&
+         platform::getProfileInt(path, "Command", "ImportObjCount", 0) > 0;
 }
 
 int itemCount(CFD3Doc& doc) {
@@ -107,7 +157,8 @@ int CreateImportFolder(std::string& path) {
       return 1;
     }
   }
-  if (!QDir().mkdir(QString::fromStdString(free))) {
+  // A folder made for the user's papers is the user's alone.
+  if (::mkdir(free.c_str(), 0700) != 0) {
     tell("フォルダの作成に失敗しました。(2)");
     return 2;
   }
@@ -136,6 +187,7 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
       tell(std::string(kUnexpected) + "(7)");
       return intake::kFirstFolderNotMade;
     }
+    recordTargetFolder(run, first);
     run.targetFolder = first;
     if (run.firstFolder.empty()) run.firstFolder = first;
   }
@@ -170,6 +222,7 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
         tell(std::string(kUnexpected) + "(10)");
         return intake::kNextFolderNotMade;
       }
+      recordTargetFolder(run, next);
       run.targetFolder = next;
       continue;
     }
@@ -250,6 +303,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   run.progress.StepTo(0);
   run.firstFolder.clear();
   run.renameMessagePending = true;
+  run.intakeRecord = intakeRecordPath(importFolder);
   bool whole = true;
   for (int n = 1; n <= objects; ++n) {
     if (ImportRecognitionObject(run, importFolder, requestFile, n) != intake::kDone) {
@@ -266,33 +320,117 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
     const std::string done = completionMarker(importFolder);
     const bool marked = platform::writeFileReplacing(done, {}) == platform::ReplaceStage::Done;
     outcome.dropFolderDeleted = QDir(QString::fromStdString(importFolder)).removeRecursively();
-    if (marked && outcome.dropFolderDeleted) QFile::remove(QString::fromStdString(done));
+    if (marked && outcome.dropFolderDeleted) {
+      QFile::remove(QString::fromStdString(run.intakeRecord));
+      QFile::remove(QString::fromStdString(done));
+    }
   } else {
     tell("インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
   }
   return outcome;
 }
 
+namespace {
+
+// The rows of the folders a list import registered into, each claimed by
+// one handed-over file at most.
+class RegisteredRows {
+ public:
+  explicit RegisteredRows(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+      auto db = std::make_unique<FolderDatabase>();
+      // Opened as the open road opens it, so that copies whose rows were
+      // never committed are gone and what counts is what was committed.
+      if (platform::isRegularFile(FolderDatabase::CataloguePath(folder)) && db->OpenFolder(folder, false) == 0)
+        catalogues_.push_back(std::move(db));
+    }
+  }
+
+  // A document file under the title it was registered under, or the
+  // attached text of one ("<title>.<TextExt>").
+  bool claim(const std::string& cleanedName) {
+    if (claimItem(cleanedName, false)) return true;
+    const std::string document = platform::stemOf(cleanedName);
+    return document != cleanedName && claimItem(document, true, platform::extensionOf(cleanedName));
+  }
+
+ private:
+  bool claimItem(const std::string& name, bool text, const std::string& textExt = {}) {
+    const std::string title = platform::stemOf(name);
+    const std::string ext = platform::extensionOf(name);
+    for (std::size_t i = 0; i < catalogues_.size(); ++i) {
+      int found = 0, itemNo = 0;
+      if (catalogues_[i]->FindItem(title, ext, found, itemNo) != 0 || found == 0) continue;
+      if (text) {
+        ItemInfo item;
+        if (catalogues_[i]->GetItemInfo(itemNo, item) != 0 || !platform::asciiEqualsIgnoreCase(item.TextExt, textExt))
+          continue;
+      }
+      if (claimed_.insert({i, itemNo, text}).second) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::unique_ptr<FolderDatabase>> catalogues_;
+  std::set<std::tuple<std::size_t, int, bool>> claimed_;
+};
+
+// The files of the drop folder that no row of the recorded folders stands
+// for (the requests themselves are no papers), sorted.
+std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder) {
+  RegisteredRows rows(recordedTargetFolders(intakeRecordPath(importFolder)));
+  std::vector<std::string> left;
+  const QDir dir(QString::fromStdString(importFolder));
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    const std::string name = entry.toStdString();
+    if (isListImportRequest(platform::joinPath(importFolder, name))) continue;
+    std::string cleaned = name;
+    bool noMessage = false;
+    CleanImportName(cleaned, noMessage);
+    if (!rows.claim(cleaned)) left.push_back(name);
+  }
+  // Folders inside were never part of a request: whatever they hold is named
+  // as it lies.
+  for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    QDirIterator it(dir.filePath(entry), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    if (it.hasNext()) left.push_back(entry.toStdString() + "/");
+  }
+  return left;
+}
+
+constexpr std::size_t kNamedFilesShown = 20;
+
+}  // namespace
+
 bool TidyListImportDropFolder(const std::string& importFolder) {
   const QString folder = QString::fromStdString(importFolder);
   const QString done = QString::fromStdString(completionMarker(importFolder));
-  if (!QFileInfo(folder).isDir()) {
+  const QString record = QString::fromStdString(intakeRecordPath(importFolder));
+  auto forget = [&] {
+    QFile::remove(record);
     QFile::remove(done);
+  };
+  // A kill while the record or the mark beside the folder was written left
+  // its temporary there.
+  platform::removeStaleTemporaries(platform::parentPath(platform::withoutTrailingSlash(importFolder)));
+  if (!QFileInfo(folder).isDir()) {
+    forget();
     return false;
   }
-  bool holdsFiles = false;
-  for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-       it.hasNext() && !holdsFiles;) {
-    it.next();
-    holdsFiles = true;
-  }
-  if (QFile::exists(done) || !holdsFiles) {
-    if (QDir(folder).removeRecursively()) QFile::remove(done);
+  const std::vector<std::string> left =
+      QFile::exists(done) ? std::vector<std::string>() : unregisteredHandedFiles(importFolder);
+  // Every handed-over file has its row (the import was killed after its
+  // last commit): the folder goes as after a whole import.
+  if (left.empty()) {
+    if (QDir(folder).removeRecursively()) forget();
     return false;
   }
+  std::string names;
+  for (std::size_t i = 0; i < left.size() && i < kNamedFilesShown; ++i) names += "\n" + left[i];
+  if (left.size() > kNamedFilesShown) names += "\nほか " + std::to_string(left.size() - kNamedFilesShown) + " ファイル";
   tell("前回のリスト インポートで渡されたファイルが、登録されないまま残っています。\n"
        "ファイルは次のフォルダにあります。必要なファイルは手動で登録してください。\n" +
-       importFolder);
+       importFolder + "\n" + names);
   return true;
 }
 

@@ -69,6 +69,7 @@ struct IntakeRun {
   bool renameMessagePending = true;
   int registered = 0;             // items registered by the run
   bool incomplete = false;        // a file was refused and left where it was
+  std::string intakeRecord;       // where the folders made are recorded; empty: nowhere
 };
 
 // Results of RegisterIntakeGroup and ImportRecognitionObject.
@@ -114,10 +115,11 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
 
 // What a start without a list import does with the drop folder: deleted
 // when its last request was registered whole (also when a kill cut that
-// deletion short) or when it holds no file; otherwise the files were handed
-// over and never registered (the program was killed during the import or
-// before it), so they stay and the user is told where they lie. True when
-// the folder was kept.
+// deletion short) or when each file it holds has its row in a folder the
+// import recorded; otherwise some files were handed over and never
+// registered (the program was killed during the import or before it), so
+// the folder stays and the user is told where it lies and which of its
+// files have no row. True when the folder was kept.
 bool TidyListImportDropFolder(const std::string& importFolder);
 // A start with a list import: the drop folder holds a new request, so an
 // earlier request's completion no longer speaks for it.

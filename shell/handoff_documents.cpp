@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -108,13 +107,8 @@ bool WriteHandOffList(const std::string& path, const std::vector<std::string>& l
     if (!sjis) return false;
     bytes += *sjis + "\r\n";
   }
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  return platform::writeFileReplacing(path, view) == platform::ReplaceStage::Done;
 }
 
 std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, const std::string& folder, bool blackWhite,

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSaveFile>
 
 namespace {
 
@@ -90,11 +89,10 @@ bool AttachedTextPane::Save(ItemInfo& item) {
                            platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
       return false;
     }
-    QSaveFile out(file);
-    const bool written = out.open(QIODevice::WriteOnly) &&
-                         out.write(sjis->data(), static_cast<qint64>(sjis->size())) ==
-                             static_cast<qint64>(sjis->size()) &&
-                         out.commit();
+    // Replaced whole, through a temporary that the folder's next open
+    // knows as the program's and removes should the save be cut short.
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(sjis->data()), sjis->size());
+    const bool written = platform::writeFileReplacing(path_, bytes) == platform::ReplaceStage::Done;
     if (!written) {
       platform::messageBox("付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。",
                            platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);

@@ -11,6 +11,7 @@
 #include "layout/template_dialog_hooks.h"
 #include "layout/template_matching.h"
 #include "layout/template_session.h"
+#include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ TemplateOperationDialog::TemplateOperationDialog(QWidget* parent) : QDialog(pare
     ctx.tablePath = template_table_path(ctx.folder);
   }
   folder_->setText(QString::fromStdString(ctx.folder));
+  // Saves of this program killed in the folder left their temporaries;
+  // another program's save under way there is left alone.
+  platform::removeStaleTemporaries(ctx.folder);
   setThreshold(templateSession().threshold);
   callUp_->setEnabled(false);
   nextCandidate_->setEnabled(false);
@@ -176,6 +180,7 @@ void TemplateOperationDialog::buildControls() {
     std::string chosen;
     if (choose_template_folder(this, templateContext().folder, chosen) != 1) return;
     folder_->setText(QString::fromStdString(chosen));
+    platform::removeStaleTemporaries(chosen);
     fillTemplateNames(-1);
   });
 }

@@ -177,6 +177,21 @@ TEST_F(CompactFolderTest, ShrinksTheFileAfterDeletions) {
   EXPECT_EQ(std::filesystem::file_size(file("info.bk")), sizeBefore);
 }
 
+TEST_F(CompactFolderTest, TheCatalogueAndItsBackupKeepTheCataloguesPermissions) {
+  const mode_t mask = ::umask(022);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(file("info.mdb").c_str(), mode), 0);
+    ASSERT_EQ(db.CompactFolder(folder), 0) << db.GetDbLastError().message;
+    struct stat st {};
+    ASSERT_EQ(::stat(file("info.mdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    ASSERT_EQ(::stat(file("info.bk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  ::umask(mask);
+}
+
 TEST_F(CompactFolderTest, FailedRenumberingLeavesTheCatalogueClosedAndUnchanged) {
   writeGappedCatalogue();
   {

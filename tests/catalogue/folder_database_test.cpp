@@ -209,6 +209,19 @@ TEST_F(FolderDatabaseTest, InitFolderCopiesTheTemplateAndReplacesACatalogue) {
   EXPECT_EQ(QDir(QString::fromStdString(target)).entryList(QDir::AllEntries | QDir::Hidden |
                                                              QDir::NoDotAndDotDot),
             QStringList{"info.mdb"});
+  // A replaced catalogue keeps its permissions; a new one is the user's alone.
+  const mode_t mask = ::umask(022);
+  ::chmod(FolderDatabase::CataloguePath(target).c_str(), 0640);
+  ASSERT_EQ(db.InitFolder(templateDbFolder(), target), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(FolderDatabase::CataloguePath(target).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const std::string fresh = dir.file("fresh");
+  QDir().mkpath(QString::fromStdString(fresh));
+  ASSERT_EQ(db.InitFolder(templateDbFolder(), fresh), 0);
+  ASSERT_EQ(::stat(FolderDatabase::CataloguePath(fresh).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ::umask(mask);
 }
 
 TEST_F(FolderDatabaseTest, InitFolderRefusesBadArguments) {

@@ -21,6 +21,7 @@
 #include "platform/user_interaction.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/support/modal_dialogs.h"
+#include "tests/support/test_env.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +36,11 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <functional>
@@ -166,6 +172,23 @@ TEST_F(TemplateDialogs, TheWorkingTemplateGoesWithTheLibraryState) {
   EXPECT_EQ(templateSession().working, nullptr);
   ASSERT_EQ(InitLayout("/dict", "/learn", 0), 1);
   EXPECT_EQ(templateSession().working, nullptr);
+}
+
+// Saves killed in the template folder leave their temporaries; the dialog
+// clears them when it opens, but not one that is being written now.
+TEST_F(TemplateDialogs, OpeningTheDialogClearsTheTemporariesOfKilledSaves) {
+  callerField(100, 100, 1500, 600, 1);
+  registerTemplates(1);
+  const std::string stale = folder_ + "/.template.tnm.part.a1B2c3";
+  const std::string fresh = folder_ + "/.template.tbl.part.d4E5f6";
+  ASSERT_TRUE(testsupport::writeFile(stale, "half"));
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, 0), 0);
+  ASSERT_TRUE(testsupport::writeFile(fresh, "being written"));
+  dialogs::TemplateOperationDialog dialog(nullptr);
+  EXPECT_FALSE(testsupport::fileExists(stale));
+  EXPECT_TRUE(testsupport::fileExists(fresh));
+  EXPECT_EQ(slotBytes().size(), 1u);
 }
 
 TEST_F(TemplateDialogs, WithoutATableTheOtherModesCloseAtOnce) {

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -194,6 +196,57 @@ TEST(Temporaries, OnePatternThatFitsAndIsCleanedUp) {
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{".bashrc", "kept.doc", longName, "source", "users-link"}));
+}
+
+// Only a temporary that no writer holds and that was last changed before
+// this process began is stale: a save of another process under way in the
+// same folder keeps its file.
+TEST(Temporaries, OnlyStaleTemporariesAreRemovedFromASharedFolder) {
+  TempDir dir;
+  auto oldFile = [&](const std::string& name) {
+    writeFile(dir.file(name), "half");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
+  };
+  oldFile(".template.tnm.part.a1B2c3");  // left by a killed save
+  oldFile(".template.tbl.part.d4E5f6");  // old, but its writer holds it
+  writeFile(dir.file(".template.tnm.part.g7H8i9"), "just made");
+  oldFile(".template.tnm.x1Y2z3");       // no name of the pattern
+  oldFile("template.tnm");
+  const int held = ::open(dir.file(".template.tbl.part.d4E5f6").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_EQ(platform::removeStaleTemporaries(dir.path()), 1);
+  ::close(held);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{".template.tbl.part.d4E5f6", ".template.tnm.part.g7H8i9", ".template.tnm.x1Y2z3",
+                                         "template.tnm"}));
+}
+
+// A file the program makes for the user's papers is the user's alone; one it
+// replaces keeps its permissions.
+TEST(Temporaries, NewFilesArePrivateAndReplacedOnesKeepTheirMode) {
+  TempDir dir;
+  const mode_t mask = ::umask(022);
+  const std::string bytes = "text";
+  const std::span view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  writeFile(dir.file("shared"), "old");
+  ::chmod(dir.file("shared").c_str(), 0640);
+  writeFile(dir.file("empty"), "");
+  std::string partial;
+  ASSERT_EQ(platform::makePartialFile(dir.file("filled"), partial), 0);
+  const std::pair<std::string, mode_t> cases[] = {
+      {dir.file("new"), 0600}, {dir.file("shared"), 0640}, {dir.file("catalogue"), 0600}, {partial, 0600}};
+  EXPECT_EQ(platform::writeFileReplacing(dir.file("new"), view), platform::ReplaceStage::Done);
+  EXPECT_EQ(platform::writeFileReplacing(dir.file("shared"), view), platform::ReplaceStage::Done);
+  EXPECT_EQ(platform::copyFileReplacingAsPrivate(dir.file("empty"), dir.file("catalogue")), 0);
+  for (const auto& [path, mode] : cases) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+  }
+  ::umask(mask);
 }
 
 // A copy is never readable by more people than its source.

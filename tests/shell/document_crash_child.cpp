@@ -13,6 +13,12 @@
 //   document_crash_child batch FROM TO KILL_AT    the documents of FROM, each with its
 //                                                text "<name>.TXT" when FROM has one, are
 //                                                registered in TO as the list import does
+//   document_crash_child list DROP OPEN KILL_AT   the request "request.ini" of the drop
+//                                                folder DROP is imported below OPEN by the
+//                                                list import, four documents a folder
+//   document_crash_child text FOLDER KILL_AT      the attached text of "report.doc" in
+//                                                FOLDER is added to and saved by the
+//                                                viewer's text pane
 //   document_crash_child rename FOLDER KILL_AT    every document of FOLDER whose title
 //                                                does not end in "_改" is given that
 //                                                ending by the board's title edit
@@ -36,7 +42,10 @@
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
 #include "shell/main_window.h"
+#include "shell/folder_intake.h"
 #include "shell/import_command.h"
+#include "shell/progress_dialogs.h"
+#include "viewer/attached_text_pane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -249,6 +258,36 @@ int batchEverything(const std::string& source, const std::string& target) {
   return code == 1 ? 0 : 4;
 }
 
+// The viewer's save of an edited attached text.
+int saveAttachedText(const std::string& folder, long killAt) {
+  platform::RecordingUserInteraction answers;
+  ItemInfo item;
+  item.ItemNo = 1;
+  item.Title = "report";
+  item.Ext = "doc";
+  item.TextExt = "TXT";
+  AttachedTextPane pane;
+  pane.Load(folder, item);
+  pane.AppendText("追記した行");
+  countSteps(killAt);
+  return pane.Save(item) ? 0 : 4;
+}
+
+// The whole list import, from the request to the drop folder's deletion.
+int listImport(const std::string& drop, const std::string& open, long killAt) {
+  platform::RecordingUserInteraction answers;
+  CFD3Doc doc;
+  ImportProgressDlg progress;
+  constexpr int kFolderLimit = 4;
+  ImportSettings settings;
+  settings.folderMax = kFolderLimit;
+  doc.SetImportSettings(settings);
+  countSteps(killAt);
+  IntakeRun run(doc, progress, open, kListImportFolderName, "パスが不正です。(MWIO:01)", kFolderLimit);
+  const ListImportOutcome outcome = RunListImport(run, drop, drop + "/request.ini");
+  return outcome.complete && outcome.dropFolderDeleted ? 0 : 4;
+}
+
 int importEverything(const std::string& source, const std::string& target) {
   platform::RecordingUserInteraction answers;
   CFD3Doc doc;
@@ -289,7 +328,11 @@ int main(int argc, char** argv) {
     countSteps(std::atol(args[3].c_str()));
     return batchEverything(args[1], args[2]);
   }
+  if (args.size() == 4 && args[0] == "list") {
+    return listImport(args[1], args[2], std::atol(args[3].c_str()));
+  }
+  if (args.size() == 3 && args[0] == "text") return saveAttachedText(args[1], std::atol(args[2].c_str()));
   if (args.size() == 3 && args[0] == "rename") return renameEverything(args[1], std::atol(args[2].c_str()));
-  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | rename FOLDER KILL_AT\n", argv[0]);
+  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | list DROP OPEN KILL_AT | text FOLDER KILL_AT | rename FOLDER KILL_AT\n", argv[0]);
   return 2;
 }

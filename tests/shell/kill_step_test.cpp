@@ -13,10 +13,12 @@
 #include "document/fd3_doc.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
+#include "shell/folder_intake.h"
 #include "tests/support/test_env.h"
 
 #include <QProcess>
@@ -308,6 +310,147 @@ TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry
     EXPECT_TRUE(filesMatchRows(folder));
   }
   std::printf("list import: %zu kill points, none left a file without its entry\n", points.size());
+}
+
+TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFilesWithoutRows) {
+  // Six documents, one with its text, four to a folder: two folders.
+  const std::string start = temp.file("handed");
+  fs::create_directories(start);
+  const std::vector<std::string> documents{"a.txt", "b.txt", "c.doc", "d[1].txt", "e.txt", "f.txt"};
+  const std::string request = platform::joinPath(start, "request.ini");
+  ASSERT_TRUE(platform::writeProfileString(request, "Command", "ImportObjCount", "1"));
+  ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemCount", std::to_string(documents.size())));
+  ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "StackTitle", "束"));
+  for (std::size_t k = 0; k < documents.size(); ++k) {
+    const std::string number = std::to_string(k + 1);
+    ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, documents[k]), documents[k]));
+    ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemTitle" + number, platform::stemOf(documents[k])));
+    ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemExt" + number, platform::extensionOf(documents[k])));
+  }
+  ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemAttachedExt3", "TXT"));
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "c.doc.TXT"), "text of c"));
+  // The drop folder lies in a folder of its own, with what is kept beside it.
+  const std::string work = temp.file("work");
+  const std::string drop = platform::joinPath(work, "import");
+  const std::string open = temp.file("open");
+  auto restore = [&] {
+    fs::remove_all(work);
+    fs::remove_all(open);
+    fs::create_directories(work);
+    fs::create_directories(open);
+    copyFolder(start, drop);
+  };
+  auto args = [&](long killAt) {
+    return QStringList{"list", QString::fromStdString(drop), QString::fromStdString(open), QString::number(killAt)};
+  };
+  // The rows of the import's folders, by file name, with their texts.
+  auto registered = [&] {
+    std::map<std::string, std::string> rows;
+    for (const auto& entry : fs::directory_iterator(fs::u8path(open))) {
+      const std::string folder = entry.path().string();
+      if (!fs::exists(fs::u8path(FolderDatabase::CataloguePath(folder)))) continue;
+      for (const Row& row : rowsOf(folder)) rows[row.file] = row.textExt;
+    }
+    return rows;
+  };
+  // The drop folder's papers that have no row (their cleaned titles are
+  // the rows' names).
+  auto withoutRows = [&] {
+    const std::map<std::string, std::string> rows = registered();
+    std::set<std::string> left;
+    if (!fs::exists(fs::u8path(drop))) return left;
+    for (const auto& entry : fs::directory_iterator(fs::u8path(drop))) {
+      const std::string name = entry.path().filename().string();
+      if (name == "request.ini") continue;
+      const std::string document = name == "c.doc.TXT" ? "c.doc" : name == "d[1].txt" ? "d(1).txt" : name;
+      const auto row = rows.find(document);
+      if (row == rows.end() || (name == "c.doc.TXT" && row->second != "TXT")) left.insert(name);
+    }
+    return left;
+  };
+
+  restore();
+  const KilledRun whole = runUnderShim(args(0));
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  ASSERT_EQ(registered().size(), documents.size());
+  ASSERT_FALSE(fs::exists(fs::u8path(drop)));
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GT(points.size(), 10u);
+
+  int partly = 0;
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    restore();
+    const KilledRun run = runUnderShim(args(killAt));
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    const std::set<std::string> expected = withoutRows();
+    if (!expected.empty() && expected.size() < documents.size() + 1) ++partly;
+    // The next start, without a list import of its own.
+    platform::RecordingUserInteraction answers;
+    const bool kept = TidyListImportDropFolder(drop);
+    EXPECT_EQ(kept, !expected.empty());
+    EXPECT_EQ(fs::exists(fs::u8path(drop)), !expected.empty());
+    std::set<std::string> named;
+    const std::vector<std::string> texts = answers.texts();
+    ASSERT_LE(texts.size(), 1u);
+    if (!texts.empty()) {
+      const std::string& text = texts.front();
+      // The folder, then the names, a line each.
+      const std::size_t at = text.find(drop);
+      ASSERT_NE(at, std::string::npos) << text;
+      std::size_t from = at + drop.size();
+      while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        if (end > from) named.insert(text.substr(from, end - from));
+        from = end + 1;
+      }
+    }
+    EXPECT_EQ(named, expected);
+  }
+  // Some kills fell between the two folders' commits, where the whole
+  // folder was once named.
+  EXPECT_GT(partly, 0);
+  std::printf("list import: %zu kill points, each next start named only the files without rows\n", points.size());
+}
+
+TEST_F(KillStepTest, AnAttachedTextSaveKilledAtAnyStepLeavesTheOldOrTheNewTextAndNoOtherFile) {
+  const std::string start = temp.file("start");
+  cataloguetest::makeCatalogueFolder(start);
+  {
+    CatalogueRows rows(start);
+    rows.addItem(ItemRow{1, "report", "doc"});
+    rows.db().execute("UPDATE ItemMST SET TextExt = 'TXT' WHERE ItemNo = 1");
+  }
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "report.doc"), "report"));
+  const std::string text = platform::joinPath(start, "report.doc.TXT");
+  ASSERT_TRUE(testsupport::writeFile(text, "first line"));
+  const std::string folder = temp.file("folder");
+  const std::string saved = platform::joinPath(folder, "report.doc.TXT");
+  const QStringList args{"text", QString::fromStdString(folder)};
+
+  copyFolder(start, folder);
+  const KilledRun whole = runUnderShim(args + QStringList{"0"});
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::string edited = testsupport::readFile(saved);
+  ASSERT_NE(edited, "first line");
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GE(points.size(), 2u) << whole.output;
+
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    copyFolder(start, folder);
+    const KilledRun run = runUnderShim(args + QStringList{QString::number(killAt)});
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    ASSERT_TRUE(openByTheDocument(folder));
+    // Nothing the next refresh could take for a document of the user's.
+    EXPECT_TRUE(filesMatchRows(folder));
+    const std::string now = testsupport::readFile(saved);
+    EXPECT_TRUE(now == "first line" || now == edited) << now;
+  }
+  std::printf("attached text save: %zu kill points, none left a file beside the text\n", points.size());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -31,6 +32,24 @@ using testsupport::writeFile;
 std::string ini(const std::string& key) {
   return platform::getProfileString(platform::programIniPath(), "ブリンデル", key, "<none>");
 }
+
+// The permission bits of a path.
+int modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// The process's mask for new files, put back at the end of a scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
 
 // What the frame did, in order.
 struct FrameLog {
@@ -58,6 +77,10 @@ TEST_F(StartupTest, FirstStartPreparesEverythingAndServesItsOwnSwitchesAfterTheR
   writeFile(platform::joinPath(importFolder, "x.ini"),
             "[Command]\nImportObjCount=1\n[ImportObj1]\nItemCount=1\nItemTitle1=memo\nItemExt1=txt\n");
   writeFile(platform::joinPath(importFolder, "memo.txt"), "handed over");
+  // A private paper, under the usual mask for new files.
+  QFile::setPermissions(QString::fromStdString(platform::joinPath(importFolder, "memo.txt")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const ScopedUmask usual(022);
 
   CFD3App app;
   ASSERT_TRUE(app.InitInstance({"/Scanning", "/Import", "x.ini"}));
@@ -84,6 +107,19 @@ TEST_F(StartupTest, FirstStartPreparesEverythingAndServesItsOwnSwitchesAfterTheR
   EXPECT_TRUE(fileExists(platform::joinPath(open, "memo.txt")));
   EXPECT_EQ(app.Frame()->Document()->EntryList().GetCount(), 1);
   EXPECT_FALSE(fileExists(importFolder));
+  // The papers' folders and catalogues that the start made are the user's
+  // alone, and the private paper stayed private.
+  const std::string desktop = platform::parentPath(open);
+  EXPECT_EQ(modeOf(desktop), 0700);
+  EXPECT_EQ(modeOf(open), 0700);
+  for (const std::string& folder : {desktop, open}) {
+    if (fileExists(platform::joinPath(folder, "info.mdb"))) {
+      EXPECT_EQ(modeOf(platform::joinPath(folder, "info.mdb")), 0600) << folder;
+    }
+  }
+  EXPECT_TRUE(fileExists(platform::joinPath(open, "info.mdb")));
+  EXPECT_EQ(modeOf(platform::joinPath(open, "info.bk")), 0600);
+  EXPECT_EQ(modeOf(platform::joinPath(open, "memo.txt")), 0600);
   FirstInstanceConnection connection;
   EXPECT_TRUE(connection.Connect());  // the window is marked
   connection.Finish();

@@ -120,7 +120,15 @@ int FolderDatabase::DoesFolderExist(const std::string& folder, int& isCatalogue,
   if (const int recovered = compaction_.RecoverInterruptedCompaction(folder); recovered != dbresult::kOk)
     return SetError(recovered, connection_.lastError().message + ":DoesFolderExist");
   const std::string path = CataloguePath(folder);
-  if (!isRegularFile(path)) return dbresult::kOk;
+  if (!isRegularFile(path)) {
+    // A catalogue whose making was cut short leaves only its temporary copy:
+    // no row can name anything here, and no one else holds a catalogue to
+    // write through, so every temporary of the program goes.
+    if (const int removed = platform::removeLeftoverTemporaries(withoutOneTrailingSlash(folder), {}); removed > 0)
+      qCInfo(lcCatalogue).noquote() << "removed" << removed << "files a killed write left in"
+                                    << QString::fromStdString(folder);
+    return dbresult::kOk;
+  }
 
   // The database is closed again on every path, failures included, so that
   // a caller can repair the folder and test it again.

@@ -6,11 +6,14 @@
 // the pictures and style sheets of a page from its own folder, those of an
 // archive or a mail from its own parts; no scripts, nothing fetched from the
 // network, every file read through the guarded reader, and the whole drawing
-// within a time limit after which the page is drawn as far as it came.
-// Since the drawing completes at once, the import waits for nothing.
+// within a time limit: pictures not read by then are left out, and a page
+// whose parse or layout outlasts it is not drawn at all (the drawing runs
+// on a thread of its own, which is left to end by itself). The import waits
+// no longer than the limit.
 
 #include "formats/html_page_document.h"
 
+#include <functional>
 #include <string>
 
 class ImageEngine;
@@ -22,6 +25,9 @@ class HtmlPageDrawing {
   static constexpr short kThumbnailDpi = 97;
 
   void SetLimits(const PageLimits& limits) { limits_ = limits; }
+  // Called on the drawing's thread just before the page is parsed: a test
+  // holds the parse there to stand for one that takes too long.
+  void SetBeforeParseForTests(std::function<void()> hook) { beforeParse_ = std::move(hook); }
   // True when the page at htmlPath was drawn into the engine's image (a new
   // 24-bit image of kSide x kSide); false when the page could not be read
   // or drawn (no message: the caller decides).
@@ -33,6 +39,7 @@ class HtmlPageDrawing {
 
  private:
   PageLimits limits_;
+  std::function<void()> beforeParse_;
   int loaded_ = 0;
   int refused_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "formats/mime_codecs.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
+#include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 
@@ -16,10 +17,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
-constexpr std::int64_t kMostPicturePixels = 64'000'000;
 constexpr int kMostImportDepth = 8;  // style sheets importing style sheets
 
 bool hasExtension(const std::string& path, std::initializer_list<const char*> extensions) {
@@ -269,6 +270,13 @@ bool nestsNothing(const QString& name) {
   return names.contains(name);
 }
 
+bool isTablePart(const QString& name) {
+  static const QSet<QString> names{QStringLiteral("tr"),      QStringLiteral("td"),    QStringLiteral("th"),
+                                   QStringLiteral("thead"),   QStringLiteral("tbody"), QStringLiteral("tfoot"),
+                                   QStringLiteral("caption"), QStringLiteral("col"),   QStringLiteral("colgroup")};
+  return names.contains(name);
+}
+
 // The end of the tag that starts at `open` ('<'): just past its '>', quoted
 // attribute values skipped; the end of the text when it never closes.
 qsizetype tagEnd(const QString& html, qsizetype open) {
@@ -288,10 +296,11 @@ qsizetype tagEnd(const QString& html, qsizetype open) {
 
 }  // namespace
 
-QString capMarkupNesting(const QString& html, int maxDepth) {
+QString capMarkupNesting(const QString& html, int maxDepth, int maxTableDepth) {
   QString out;
   out.reserve(html.size());
   int depth = 0;
+  int tableDepth = 0;
   qsizetype i = 0;
   while (i < html.size()) {
     const qsizetype open = html.indexOf(u'<', i);
@@ -323,6 +332,14 @@ QString capMarkupNesting(const QString& html, int maxDepth) {
         keep = depth <= maxDepth;
       }
     }
+    // A table's parts go with the innermost table they stand in.
+    if (name == QLatin1String("table")) {
+      if (!closing) ++tableDepth;
+      keep = keep && tableDepth <= maxTableDepth;
+      if (closing) tableDepth = std::max(0, tableDepth - 1);
+    } else if (isTablePart(name)) {
+      keep = keep && tableDepth <= maxTableDepth;
+    }
     if (keep) out += tag;
     i = end;
     // A script's or a style's text is no markup.
@@ -349,7 +366,7 @@ void HtmlPageDocument::setPage(const QString& html) {
     sheets += styleSheet(QUrl(href), 0, seen) + QLatin1Char('\n');
   }
   setDefaultStyleSheet(sheets);
-  setHtml(capMarkupNesting(html, kMaxMarkupNesting));
+  setHtml(capMarkupNesting(html, kMaxMarkupNesting, kMaxTableNesting));
 }
 
 QVariant HtmlPageDocument::loadResource(int type, const QUrl& name) {
@@ -387,9 +404,17 @@ QVariant HtmlPageDocument::loadResource(int type, const QUrl& name) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize size = reader.size();
-  // A picture that claims more pixels than any page shows is not decoded.
-  if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > kMostPicturePixels)
+  // A picture that claims more pixels than any reader of outside files
+  // decodes is not decoded here either; one within it is not refused by
+  // the picture reader's own, smaller allocation limit.
+  constexpr std::uint64_t kBytesAPixel = 4;
+  if (size.isValid() && static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) >
+                            platform::imaging::kMaxPixels)
     return refuse();
+  static std::once_flag readerLimit;
+  std::call_once(readerLimit, [] {
+    QImageReader::setAllocationLimit(static_cast<int>(platform::imaging::kMaxPixels * kBytesAPixel >> 20));
+  });
   if (size.isValid() && (size.width() > limits_.pictureSide || size.height() > limits_.pictureSide))
     reader.setScaledSize(size.scaled(limits_.pictureSide, limits_.pictureSide, Qt::KeepAspectRatio));
   const QImage picture = reader.read();

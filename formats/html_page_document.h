@@ -62,9 +62,13 @@ struct PageSource {
 // grow much faster than the depth, so that a page of some hundred thousand
 // nested blocks would hold the drawing for minutes. Elements that close
 // themselves (void elements, and those whose end tag may be left out, as
-// p and li) do not count as nesting.
-QString capMarkupNesting(const QString& html, int maxDepth);
+// p and li) do not count as nesting. Tables are laid out again for every
+// table around them, twice as long for each further level (22 levels took
+// over half a minute, in under a kilobyte): tables inside more than
+// maxTableDepth others lose their table tags the same way.
+QString capMarkupNesting(const QString& html, int maxDepth, int maxTableDepth);
 inline constexpr int kMaxMarkupNesting = 128;
+inline constexpr int kMaxTableNesting = 8;
 
 // False when nothing could be read (missing, not a regular file, too large,
 // no text part).

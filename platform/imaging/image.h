@@ -29,8 +29,9 @@ struct Pix;
 
 namespace platform::imaging {
 
-// The most pixels the readers of outside files decode (268 megapixels): a
-// larger size is taken as a damaged header, not allowed to exhaust memory.
+// The most pixels any reader of outside files decodes (268 megapixels), the
+// drawing of a web page's pictures included: a larger size is taken as a
+// damaged header, not allowed to exhaust memory.
 inline constexpr std::uint64_t kMaxPixels = 1ull << 28;
 
 struct PixDeleter {

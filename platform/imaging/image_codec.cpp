@@ -170,7 +170,7 @@ PixPtr plainBilevel(Pix* pix) {
 
 bool fitsDecodeBudget(std::int64_t width, std::int64_t height) {
   // 1 GiB as 32-bit colour; every operation on it takes as much again.
-  constexpr std::int64_t kMostPixels = std::int64_t{1} << 28;
+  constexpr auto kMostPixels = static_cast<std::int64_t>(kMaxPixels);
   if (width <= 0 || height <= 0) return true;  // the decoder itself refuses
   return width <= kMostPixels / height;
 }

@@ -316,7 +316,8 @@ PixPtr resizeImage(Pix* pix, int width, int height, bool smooth) {
 }
 
 PixPtr createBlank(int width, int height, int bits) {
-  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > (1ll << 28)) return nullptr;
+  if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels)
+    return nullptr;
   const int depth = bits <= 1 ? 1 : bits <= 8 ? 8 : 32;
   PixPtr pix = own(pixCreate(width, height, depth));
   if (!pix) return nullptr;

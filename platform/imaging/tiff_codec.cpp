@@ -210,7 +210,7 @@ short readTiff(std::span<const std::uint8_t> bytes, int page, PixPtr& out) {
   std::uint32_t w = 0, h = 0;
   if (TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h) != 1)
     return kErrorCorrupt;
-  if (w == 0 || h == 0 || w > 65535 || h > 65535 || static_cast<std::uint64_t>(w) * h > (1ull << 28))
+  if (w == 0 || h == 0 || w > 65535 || h > 65535 || static_cast<std::uint64_t>(w) * h > kMaxPixels)
     return kErrorCorrupt;
   const PageLayout layout(t.get());
   const std::uint16_t bps = layout.bps;

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <vector>
 
 namespace {
@@ -204,7 +205,8 @@ TEST(HtmlPageDrawing, AnArchiveFindsItsPartsAtEveryFolderLength) {
 
 // The drawing has a time limit of its own: once it is spent no further
 // picture is read and the page is drawn as far as it came. The clock is the
-// test's: every look at it moves it on by two seconds.
+// test's: every look at it moves it on by two seconds (two looks before the
+// page is parsed, one for each picture).
 TEST(HtmlPageDrawing, ThePageIsDrawnAsFarAsItCameWithinTheTimeLimit) {
   testsupport::TempDir dir;
   const QColor colours[] = {kRed, kBlue, kGreen, kYellow};
@@ -218,7 +220,7 @@ TEST(HtmlPageDrawing, ThePageIsDrawnAsFarAsItCameWithinTheTimeLimit) {
   std::int64_t now = 0;
   platform::setMonotonicClockForTests([&now] { return now += 2000; });
   PageLimits limits;
-  limits.timeMs = 5000;
+  limits.timeMs = 7000;
   const Drawn drawn = draw(dir.file("page.html"), limits);
   platform::setMonotonicClockForTests({});
   ASSERT_TRUE(drawn.drawn);
@@ -232,6 +234,7 @@ TEST(HtmlPageDrawing, ThePageIsDrawnAsFarAsItCameWithinTheTimeLimit) {
 
 // Blocks nested deeper than the cap lose their tags and keep their text;
 // what closes itself is no nesting, and a script's text is no markup.
+// Tables inside more tables than their own cap lose their table tags.
 TEST(HtmlPageDrawing, MarkupNestedTooDeeplyIsUnwrapped) {
   const std::pair<QString, QString> cases[] = {
       {"<div><div><div>x</div></div></div>", "<div><div>x</div></div>"},
@@ -240,8 +243,14 @@ TEST(HtmlPageDrawing, MarkupNestedTooDeeplyIsUnwrapped) {
       {"<div><br/><img src=a><i>x</i></div>", "<div><br/><img src=a><i>x</i></div>"},
       {"<div><script>if (a<b) c();</script><em>x</em></div>", "<div><script>if (a<b) c();</script><em>x</em></div>"},
       {"<!-- <div><div><div> --><u>x</u>", "<!-- <div><div><div> --><u>x</u>"},
+      {"<table><tr><td><table><tr><td>x</td></tr></table></td><td>y</td></tr></table>",
+       "<table><tr><td>x</td><td>y</td></tr></table>"},
+      {"<table><tr><td>a<table><tr><td>x</table>b</td><td>y</td></table>",
+       "<table><tr><td>a" "x" "b</td><td>y</td></table>"},
+      {"<table><tbody><tr><th>a</th></tr></tbody></table><table><tr><td>b</td></tr></table>",
+       "<table><tbody><tr><th>a</th></tr></tbody></table><table><tr><td>b</td></tr></table>"},
   };
-  for (const auto& [html, capped] : cases) EXPECT_EQ(capMarkupNesting(html, 2), capped) << html.toStdString();
+  for (const auto& [html, capped] : cases) EXPECT_EQ(capMarkupNesting(html, 2, 1), capped) << html.toStdString();
 }
 
 // A page of 200 000 nested blocks (2.2 MB) held the import's drawing of its
@@ -256,6 +265,40 @@ TEST(HtmlPageDrawing, APageOfDeeplyNestedBlocksIsDrawn) {
   ASSERT_TRUE(writeFile(dir.file("deep.htm"), html));
   const auto end = testsupport::runInChild([&] { return draw(dir.file("deep.htm")).drawn; });
   EXPECT_EQ(end, testsupport::ChildEnd::True);
+}
+
+// Each table is laid out again for every table around it: 22 nested tables
+// (727 bytes) held the drawing for over half a minute, 128 for good.
+TEST(HtmlPageDrawing, APageOfDeeplyNestedTablesIsDrawn) {
+  testsupport::TempDir dir;
+  std::string html;
+  for (int i = 0; i < 128; ++i) html += "<table border=1><tr><td>表";
+  for (int i = 0; i < 128; ++i) html += "</td></tr></table>";
+  ASSERT_TRUE(writeFile(dir.file("tables.htm"), html));
+  const auto end = testsupport::runInChild([&] { return draw(dir.file("tables.htm")).drawn; });
+  EXPECT_EQ(end, testsupport::ChildEnd::True);
+}
+
+// The parse, the layout and the drawing share the time limit: a page whose
+// parse is still going on when it is spent is not drawn, and the import
+// goes on without waiting for it. The test holds the parse until the
+// drawing has answered; the next page is drawn once the held one is done.
+TEST(HtmlPageDrawing, APageWhoseParseOutlastsTheTimeLimitIsNotDrawn) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("page.htm"), "<p>遅いページ</p>"));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ImageEngine ctrl;
+  HtmlPageDrawing held;
+  PageLimits limits;
+  limits.timeMs = 50;
+  held.SetLimits(limits);
+  held.SetBeforeParseForTests([released] { released.wait(); });
+  EXPECT_FALSE(held.Draw(ctrl, dir.file("page.htm")));
+  release.set_value();
+  const Drawn next = draw(dir.file("page.htm"));
+  EXPECT_TRUE(next.drawn);
+  EXPECT_GT(pixelsOf(next.image, QColor(0, 0, 0)), 20);
 }
 
 TEST(HtmlPageDrawing, EncodedWordsOfALocationAreDecoded) {

@@ -22,6 +22,15 @@
 //   document_crash_child rename FOLDER KILL_AT    every document of FOLDER whose title
 //                                                does not end in "_改" is given that
 //                                                ending by the board's title edit
+//   document_crash_child drop FROM TO KILL_AT     every file of FROM is dropped on the
+//                                                board showing TO (a folder of the desktop
+//                                                around it)
+//   document_crash_child treedrop FROM TO KILL_AT every file of FROM is dropped on TO in
+//                                                the folder tree while a folder beside it
+//                                                is shown
+//   document_crash_child migrate FROM TO KILL_AT  the earlier product's folder FROM is
+//                                                migrated into new folders below TO, two
+//                                                documents a folder
 //
 // With the kill-step shim preloaded (kill_step_shim.cpp), the steps are
 // every change the process makes to a file through the C library, counted
@@ -33,12 +42,18 @@
 // compaction and recovery (the catalogue's hook). KILL_AT 0 runs the whole
 // operation and writes one line per step, its kind, to standard output.
 
+#include "browser/board_file_drop.h"
 #include "browser/entry_commands.h"
+#include "browser/fd3_view.h"
 #include "browser/folder_board_source.h"
+#include "browser/folder_tree.h"
+#include "browser/folder_tree_drop.h"
+#include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "document/document_progress.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
+#include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
 #include "shell/main_window.h"
@@ -49,7 +64,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QTreeWidgetItemIterator>
 
 #include <sqlite3.h>
 
@@ -62,6 +79,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,6 +316,86 @@ int importEverything(const std::string& source, const std::string& target) {
   return done == static_cast<int>(files.size()) ? 0 : 4;
 }
 
+std::vector<std::string> filesOf(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files, QDir::Name))
+    paths.push_back(folder + "/" + name.toStdString());
+  return paths;
+}
+
+// The browser on the desktop around folder, with shown selected in its tree.
+std::unique_ptr<CFD3View> browserOn(CFD3Doc& doc, const std::string& folder, const std::string& shown) {
+  InitModuleFolder();
+  auto view = std::make_unique<CFD3View>();
+  view->AttachDocument(&doc);
+  SetMainWindow(view.get());
+  view->resize(900, 600);
+  view->show();
+  view->OnInitialUpdate();
+  view->BuildFolderTreeForDesktop(QFileInfo(QString::fromStdString(folder)).path().toStdString() + "/");
+  if (view->SelectFolderInTree(shown) != 1) return nullptr;
+  return view;
+}
+
+// Files dragged from a file manager onto the board that shows the folder.
+int dropEverything(const std::string& source, const std::string& target, long killAt) {
+  platform::RecordingUserInteraction answers;
+  CFD3Doc doc;
+  const std::unique_ptr<CFD3View> view = browserOn(doc, target, target);
+  if (!view) return 3;
+  auto* handler = view->GetThumbnailPane()->findChild<BoardFileDrop*>();
+  ArmCall arm = shimArm();
+  if (!handler || !arm) return 2;
+  arm(killAt);
+  handler->OnDropFiles(QPoint(100, 100), filesOf(source));
+  for (const std::string& text : answers.texts()) std::fprintf(stderr, "%s\n", text.c_str());
+  return answers.texts().empty() ? 0 : 4;
+}
+
+// Files dragged from a file manager onto a folder of the tree, the board
+// showing another folder.
+int treeDropEverything(const std::string& source, const std::string& target, long killAt) {
+  platform::RecordingUserInteraction answers;
+  CFD3Doc doc;
+  const std::string shown = target + "の隣";
+  if (!QDir().mkpath(QString::fromStdString(shown))) return 3;
+  const std::unique_ptr<CFD3View> view = browserOn(doc, target, shown);
+  if (!view) return 3;
+  FolderTree* tree = view->GetFolderTree();
+  QTreeWidgetItem* onto = nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it && !onto; ++it)
+    if (platform::withoutTrailingSlash(tree->GetItemPath(*it)) == target) onto = *it;
+  auto* handler = tree->findChild<FolderTreeDrop*>();
+  ArmCall arm = shimArm();
+  if (!onto || !handler || !arm) return 2;
+  tree->scrollToItem(onto);
+  const QPoint point = tree->visualItemRect(onto).center();
+  arm(killAt);
+  handler->OnDropFiles(point, filesOf(source));
+  for (const std::string& text : answers.texts()) std::fprintf(stderr, "%s\n", text.c_str());
+  // The board goes back to the folder it showed.
+  return answers.texts().empty() && platform::withoutTrailingSlash(doc.EntryList().GetFolderPath()) == shown ? 0 : 4;
+}
+
+// The earlier product's folder migrated as the start with its switch does,
+// into new folders below target.
+int migrateEverything(const std::string& source, const std::string& target, long killAt) {
+  platform::RecordingUserInteraction answers;
+  QMainWindow window;
+  SetMainWindow(&window);
+  CFD3Doc doc;
+  ImportProgressDlg progress;
+  constexpr int kDocumentsAFolder = 2;
+  ImportSettings settings;
+  settings.folderMax = kDocumentsAFolder;
+  doc.SetImportSettings(settings);
+  IntakeRun run(doc, progress, target, kMigrationFolderName, "パスが不正です。(MWIO:01)", kDocumentsAFolder);
+  ArmCall arm = shimArm();
+  if (!arm) return 2;
+  arm(killAt);
+  return RunEarlierMigration(run, {source}) == intake::kDone ? 0 : 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,6 +431,11 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 3 && args[0] == "text") return saveAttachedText(args[1], std::atol(args[2].c_str()));
   if (args.size() == 3 && args[0] == "rename") return renameEverything(args[1], std::atol(args[2].c_str()));
-  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | list DROP OPEN KILL_AT | text FOLDER KILL_AT | rename FOLDER KILL_AT\n", argv[0]);
+  if (args.size() == 4 && args[0] == "drop") return dropEverything(args[1], args[2], std::atol(args[3].c_str()));
+  if (args.size() == 4 && args[0] == "treedrop")
+    return treeDropEverything(args[1], args[2], std::atol(args[3].c_str()));
+  if (args.size() == 4 && args[0] == "migrate")
+    return migrateEverything(args[1], args[2], std::atol(args[3].c_str()));
+  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | list DROP OPEN KILL_AT | text FOLDER KILL_AT | rename FOLDER KILL_AT | drop|treedrop|migrate FROM TO KILL_AT\n", argv[0]);
   return 2;
 }

@@ -18,9 +18,8 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -39,21 +38,8 @@ using cataloguetest::ItemRow;
 // Writes kept as kill points; every other step always is one.
 constexpr int kSampledWrites = 40;
 
-struct ChildRun {
-  bool killed = false;
-  int exitCode = -1;
-  std::string output;
-};
-
-ChildRun runChild(const QStringList& arguments) {
-  QProcess child;
-  child.start(QStringLiteral(DOCUMENT_CRASH_CHILD), arguments);
-  EXPECT_TRUE(child.waitForFinished(120000));
-  ChildRun run;
-  run.killed = child.exitStatus() == QProcess::CrashExit;
-  run.exitCode = child.exitCode();
-  run.output = child.readAllStandardOutput().toStdString();
-  return run;
+testsupport::ProgramRun runChild(const QStringList& arguments) {
+  return testsupport::runProgram(QStringLiteral(DOCUMENT_CRASH_CHILD), arguments);
 }
 
 // The steps (1-based) to kill before: every one that is not a write, and
@@ -195,7 +181,7 @@ TEST_F(DocumentCrashTest, AKilledOpenOfAFolderNeverLosesAnEntry) {
   const std::string folder = temp.file("folder");
   const QString folderArg = QString::fromStdString(folder);
   resetFolder(folder, pristine, oldBackup);
-  const ChildRun whole = runChild({"open", folderArg, "0"});
+  const testsupport::ProgramRun whole = runChild({"open", folderArg, "0"});
   ASSERT_FALSE(whole.killed);
   ASSERT_EQ(whole.exitCode, 0);
   const std::vector<long> points = killPoints(whole.output);
@@ -206,7 +192,7 @@ TEST_F(DocumentCrashTest, AKilledOpenOfAFolderNeverLosesAnEntry) {
     const long killAt = points[round];
     SCOPED_TRACE("killed before step " + std::to_string(killAt));
     resetFolder(folder, pristine, round % 2 ? oldBackup : "");
-    const ChildRun run = runChild({"open", folderArg, QString::number(killAt)});
+    const testsupport::ProgramRun run = runChild({"open", folderArg, QString::number(killAt)});
     ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
 
     Opened opened;
@@ -246,7 +232,7 @@ TEST_F(DocumentCrashTest, AKilledMoveLeavesEveryEntryInOneFolderOrBoth) {
     resetFolder(target, FolderDatabase::CataloguePath(targetStart), "");
   };
   reset();
-  const ChildRun whole = runChild(QStringList{"move"} + folders + QStringList{"0"});
+  const testsupport::ProgramRun whole = runChild(QStringList{"move"} + folders + QStringList{"0"});
   ASSERT_FALSE(whole.killed);
   ASSERT_EQ(whole.exitCode, 0);
   const std::vector<long> points = killPoints(whole.output);
@@ -256,7 +242,7 @@ TEST_F(DocumentCrashTest, AKilledMoveLeavesEveryEntryInOneFolderOrBoth) {
   for (const long killAt : points) {
     SCOPED_TRACE("killed before step " + std::to_string(killAt));
     reset();
-    const ChildRun run = runChild(QStringList{"move"} + folders + QStringList{QString::number(killAt)});
+    const testsupport::ProgramRun run = runChild(QStringList{"move"} + folders + QStringList{QString::number(killAt)});
     ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
 
     std::multiset<std::string> lines, entries;
@@ -315,7 +301,7 @@ TEST_F(DocumentCrashTest, AMoveOf50DocumentsKilledAnywhereLosesNoneAndBothFolder
     for (const std::string& name : names) testsupport::writeFile(platform::joinPath(source, name), name);
   };
   reset();
-  const ChildRun whole = runChild(QStringList{"transfer"} + folders + QStringList{"0"});
+  const testsupport::ProgramRun whole = runChild(QStringList{"transfer"} + folders + QStringList{"0"});
   ASSERT_FALSE(whole.killed);
   ASSERT_EQ(whole.exitCode, 0);
   EXPECT_TRUE(documentsIn(source).empty());
@@ -331,7 +317,7 @@ TEST_F(DocumentCrashTest, AMoveOf50DocumentsKilledAnywhereLosesNoneAndBothFolder
   for (const long killAt : points) {
     SCOPED_TRACE("killed before step " + std::to_string(killAt));
     reset();
-    const ChildRun run = runChild(QStringList{"transfer"} + folders + QStringList{QString::number(killAt)});
+    const testsupport::ProgramRun run = runChild(QStringList{"transfer"} + folders + QStringList{QString::number(killAt)});
     ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
     for (const std::string& folder : {source, target}) {
       Opened opened;
@@ -356,7 +342,7 @@ TEST_F(DocumentCrashTest, AMoveOf50DocumentsKilledAnywhereLosesNoneAndBothFolder
     for (const auto& file : std::filesystem::directory_iterator(target))
       EXPECT_EQ(file.path().filename().string().find(".part."), std::string::npos) << file.path();
     if (someInBoth) continue;  // the user sees that document in both folders: no retry of it
-    const ChildRun retry = runChild(QStringList{"transfer"} + folders + QStringList{"0"});
+    const testsupport::ProgramRun retry = runChild(QStringList{"transfer"} + folders + QStringList{"0"});
     ASSERT_FALSE(retry.killed);
     EXPECT_EQ(retry.exitCode, 0) << "the retry of the move failed";
     EXPECT_TRUE(documentsIn(source).empty());
@@ -395,7 +381,7 @@ TEST_F(DocumentCrashTest, AKilledImportKeepsEveryCommittedEntryAndNoEntryWithout
   const QStringList args{QStringLiteral("import"), QString::fromStdString(source), QString::fromStdString(folder)};
   auto reset = [&] { resetFolder(folder, FolderDatabase::CataloguePath(start), ""); };
   reset();
-  const ChildRun whole = runChild(args + QStringList{"0"});
+  const testsupport::ProgramRun whole = runChild(args + QStringList{"0"});
   ASSERT_FALSE(whole.killed);
   ASSERT_EQ(whole.exitCode, 0);
   Opened all;
@@ -408,7 +394,7 @@ TEST_F(DocumentCrashTest, AKilledImportKeepsEveryCommittedEntryAndNoEntryWithout
   for (const long killAt : points) {
     SCOPED_TRACE("killed before step " + std::to_string(killAt));
     reset();
-    const ChildRun run = runChild(args + QStringList{QString::number(killAt)});
+    const testsupport::ProgramRun run = runChild(args + QStringList{QString::number(killAt)});
     ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
     Opened opened;
     ASSERT_TRUE(openThroughTheDocument(folder, opened));

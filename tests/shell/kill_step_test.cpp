@@ -19,10 +19,8 @@
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
 #include "shell/folder_intake.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -42,24 +40,10 @@ using cataloguetest::ItemRow;
 // Writes kept as kill points; every other change always is one.
 constexpr std::size_t kWritesKept = 60;
 
-struct KilledRun {
-  bool killed = false;
-  int exitCode = -1;
-  std::string output;
-};
+using KilledRun = testsupport::ProgramRun;
 
 KilledRun runUnderShim(const QStringList& arguments) {
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KILL_STEP_SHIM));
-  child.setProcessEnvironment(env);
-  child.start(QStringLiteral(DOCUMENT_CRASH_CHILD), arguments);
-  EXPECT_TRUE(child.waitForFinished(120000));
-  KilledRun run;
-  run.killed = child.exitStatus() == QProcess::CrashExit;
-  run.exitCode = child.exitCode();
-  run.output = child.readAllStandardOutput().toStdString();
-  return run;
+  return testsupport::runProgram(QStringLiteral(DOCUMENT_CRASH_CHILD), arguments, QStringLiteral(KILL_STEP_SHIM));
 }
 
 // Every change that is not a write, and writes spread evenly.
@@ -199,7 +183,10 @@ TEST_F(KillStepTest, ARenameKilledAtAnyStepIsFinishedOrUndoneByTheNextOpen) {
   std::printf("rename: %zu kill points, none left a row without its file\n", points.size());
 }
 
-TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRetryMakesNoSecondCopy) {
+// The import command, a drop on the board and a drop on a folder of the
+// tree put files in place by one road; each is killed at every step of its
+// own, the folder opened again, and what has no entry imported again.
+void expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(testsupport::TempDir& temp, const char* command) {
   const std::string start = temp.file("start");
   cataloguetest::makeCatalogueFolder(start);
   const std::string incoming = temp.file("incoming");
@@ -213,9 +200,11 @@ TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRet
   }
   const std::string folder = temp.file("folder");
   const std::string retryFrom = temp.file("retry");
+  auto args = [&](const std::string& from, long killAt) {
+    return QStringList{command, QString::fromStdString(from), QString::fromStdString(folder), QString::number(killAt)};
+  };
   copyFolder(start, folder);
-  const KilledRun whole =
-      runUnderShim({"import", QString::fromStdString(incoming), QString::fromStdString(folder), "0"});
+  const KilledRun whole = runUnderShim(args(incoming, 0));
   ASSERT_FALSE(whole.killed);
   ASSERT_EQ(whole.exitCode, 0);
   const std::set<std::string> imported{"memo1.txt", "memo2.txt", "report.doc", "scanの1頁目.tif", "scanの2頁目.tif"};
@@ -231,9 +220,7 @@ TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRet
   for (const long killAt : points) {
     SCOPED_TRACE("killed before change " + std::to_string(killAt));
     copyFolder(start, folder);
-    const KilledRun run =
-        runUnderShim({"import", QString::fromStdString(incoming), QString::fromStdString(folder),
-                      QString::number(killAt)});
+    const KilledRun run = runUnderShim(args(incoming, killAt));
     ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
     ASSERT_TRUE(openByTheDocument(folder));
     EXPECT_TRUE(filesMatchRows(folder));
@@ -245,14 +232,25 @@ TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRet
       const bool registered = name == "scan.tif" ? before.count("scanの1頁目.tif") != 0 : before.count(name) != 0;
       if (!registered) fs::copy_file(platform::joinPath(incoming, name), platform::joinPath(retryFrom, name));
     }
-    const KilledRun retry =
-        runUnderShim({"import", QString::fromStdString(retryFrom), QString::fromStdString(folder), "0"});
+    const KilledRun retry = runUnderShim(args(retryFrom, 0));
     ASSERT_FALSE(retry.killed);
     EXPECT_EQ(retry.exitCode, 0);
     EXPECT_EQ(filesOfRows(), std::multiset<std::string>(imported.begin(), imported.end()));
     EXPECT_TRUE(filesMatchRows(folder));
   }
-  std::printf("import: %zu kill points, none left a file without its entry\n", points.size());
+  std::printf("%s: %zu kill points, none left a file without its entry\n", command, points.size());
+}
+
+TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRetryMakesNoSecondCopy) {
+  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(temp, "import");
+}
+
+TEST_F(KillStepTest, ADropOnTheBoardKilledAtAnyStepLeavesNoFileWithoutItsEntry) {
+  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(temp, "drop");
+}
+
+TEST_F(KillStepTest, ADropOnAFolderOfTheTreeKilledAtAnyStepLeavesNoFileWithoutItsEntry) {
+  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(temp, "treedrop");
 }
 
 TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry) {
@@ -451,6 +449,90 @@ TEST_F(KillStepTest, AnAttachedTextSaveKilledAtAnyStepLeavesTheOldOrTheNewTextAn
     EXPECT_TRUE(now == "first line" || now == edited) << now;
   }
   std::printf("attached text save: %zu kill points, none left a file beside the text\n", points.size());
+}
+
+// The migration registers an earlier product's folder into new folders
+// below the open one, two documents a folder. Killed at any step, every
+// folder it made opens with each file and its row together; the earlier
+// folder is never touched, and the migration tried again registers every
+// document once in folders of its own.
+TEST_F(KillStepTest, AMigrationKilledAtAnyStepLeavesNoFileWithoutItsEntry) {
+  const std::string earlier = temp.file("旧データ");
+  fs::create_directories(fs::u8path(earlier));
+  // Three pages of one stack, a text, and a picture with its recognised text.
+  const std::vector<std::string> earlierFiles{"info.idd", "info.sig", "請求001.TXT", "請求002.TXT",
+                                              "請求003.TXT", "メモ.TXT", "写真.TXT", "写真.TXT.WRD"};
+  for (const std::string& name : earlierFiles)
+    ASSERT_TRUE(testsupport::writeFile(platform::joinPath(earlier, name), name));
+  ASSERT_TRUE(importtest::writeImage(platform::joinPath(earlier, "写真.BMP"), "BMP", Qt::darkBlue));
+  const std::string open = temp.file("desk");
+  auto args = [&](long killAt) {
+    return QStringList{"migrate", QString::fromStdString(earlier), QString::fromStdString(open),
+                       QString::number(killAt)};
+  };
+  auto targets = [&] {
+    std::set<std::string> folders;
+    if (fs::exists(fs::u8path(open)))
+      for (const auto& entry : fs::directory_iterator(fs::u8path(open)))
+        if (entry.is_directory()) folders.insert(entry.path().string());
+    return folders;
+  };
+  // The titles of the documents in the folders, each with its stack.
+  auto documentsIn = [&](const std::set<std::string>& folders) {
+    std::multiset<std::string> found;
+    for (const std::string& folder : folders) {
+      SqliteDatabase db;
+      db.openShared(FolderDatabase::CataloguePath(folder));
+      Statement items(db,
+                      "SELECT ItemTitle || '.' || ItemExt || '|' || IFNULL(StackTitle, '') || '|' || "
+                      "IFNULL(TextExt, '') FROM ItemMST "
+                      "LEFT JOIN StackMST USING (StackNo)");
+      while (items.step()) found.insert(items.textAt(0));
+    }
+    return found;
+  };
+  fs::create_directories(fs::u8path(open));
+  const KilledRun whole = runUnderShim(args(0));
+  ASSERT_FALSE(whole.killed);
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::set<std::string> firstRun = targets();
+  ASSERT_GE(firstRun.size(), 2u);
+  const std::multiset<std::string> migrated = documentsIn(firstRun);
+  ASSERT_EQ(migrated.size(), 5u);
+  const std::vector<long> points = everyStep(whole.output);
+  ASSERT_GT(points.size(), 10u);
+
+  for (const long killAt : points) {
+    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+    fs::remove_all(fs::u8path(open));
+    fs::create_directories(fs::u8path(open));
+    const KilledRun run = runUnderShim(args(killAt));
+    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+    const std::set<std::string> made = targets();
+    for (const std::string& folder : made) {
+      const ::testing::AssertionResult opened = openByTheDocument(folder);
+      // Killed before its catalogue was made, a folder holds nothing.
+      if (!fs::exists(fs::u8path(FolderDatabase::CataloguePath(folder)))) {
+        std::string held;
+        for (const auto& entry : fs::directory_iterator(fs::u8path(folder))) held += " " + entry.path().filename().string();
+        EXPECT_EQ(held, "") << folder;
+        continue;
+      }
+      ASSERT_TRUE(opened) << folder;
+      EXPECT_TRUE(filesMatchRows(folder)) << folder;
+    }
+    const KilledRun retry = runUnderShim(args(0));
+    ASSERT_FALSE(retry.killed);
+    EXPECT_EQ(retry.exitCode, 0);
+    std::set<std::string> madeAgain;
+    for (const std::string& folder : targets())
+      if (!made.count(folder)) madeAgain.insert(folder);
+    EXPECT_EQ(documentsIn(madeAgain), migrated);
+    for (const std::string& folder : madeAgain) EXPECT_TRUE(filesMatchRows(folder)) << folder;
+  }
+  for (const std::string& name : earlierFiles)
+    EXPECT_EQ(testsupport::readFile(platform::joinPath(earlier, name)), name);
+  std::printf("migration: %zu kill points, none left a file without its entry\n", points.size());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +105,30 @@ ChildEnd runInChild(const std::function<bool()>& work, unsigned safetySeconds) {
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? ChildEnd::True : ChildEnd::False;
   return ChildEnd::Hung;
+}
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& preload, int safetyMs) {
+  QProcess child;
+  if (!preload.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), preload);
+    child.setProcessEnvironment(env);
+  }
+  // What it says on its error channel shows in the test's log.
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, arguments);
+  ProgramRun run;
+  if (!child.waitForFinished(safetyMs)) {
+    // A hang is neither a kill nor an end: both checks of the caller fail.
+    child.kill();
+    child.waitForFinished();
+    run.hung = true;
+    return run;
+  }
+  run.killed = child.exitStatus() == QProcess::CrashExit;
+  run.exitCode = child.exitCode();
+  run.output = child.readAllStandardOutput().toStdString();
+  return run;
 }
 
 }  // namespace testsupport

@@ -110,6 +110,12 @@ std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, 
     api_->SetVariable("lstm_choice_mode", alternatives ? "2" : "0");
     choiceMode_ = wanted;
   }
+  // A vertical line is read raw: the piece is the column, cut by the caller
+  // with its border. Tesseract's own row, pitch and word finding in the
+  // turned column read it worse, and its unsure symbols then cost second
+  // readings. A horizontal line keeps that finding: a line of digits alone,
+  // read raw, fills the model's height and its last digits come out wrong
+  // (0 as 6).
   // A vertical line is turned a quarter to the left (its top to the left
   // edge) and read as one horizontal line by the vertical model, which is
   // what Tesseract does with each vertical line it finds itself.  Left to
@@ -126,7 +132,7 @@ std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, 
       turned.reset(pixRotateOrth(image, 3));
       if (!turned) return symbols;
       image = turned.get();
-      api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+      api_->SetPageSegMode(tesseract::PSM_RAW_LINE);
       break;
   }
   api_->SetImage(image);

@@ -41,6 +41,13 @@ constexpr double kSecondOpinionScales[] = {0.6};
 // Line heights of context on either side of an unsure symbol that the second
 // reading sees: fewer, and the model reads the short piece worse.
 constexpr int kSecondOpinionContext = 10;
+// A short horizontal line (a quantity alone in its table cell) is read again
+// with this many line heights of the page before it: the model reads one or
+// two characters without a line around them poorly (a lone 8 as 9 or 0, a
+// flat-topped 3 as う, a 1 as ］), and the rule or label before the cell
+// gives it the context of a line.
+constexpr int kShortLineSymbols = 2;
+constexpr int kShortLineContext = 6;
 
 struct Extent {
   int lo, hi;
@@ -302,6 +309,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   const EngineImage& source = dark ? turned.image : image;
   const CharRect readRect = dark ? turned.rect : rect;
   reading.symbols = readLineWithOpinions(source, readRect, direction);
+  if (!dark && direction == LineDirection::Horizontal) readShortLineInContext(image, rect, reading.symbols);
   if (dark)
     for (LineSymbol& s : reading.symbols) {
       s.rect.left = static_cast<std::int16_t>(s.rect.left + turned.dx);
@@ -358,6 +366,32 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     }
   }
   return symbols;
+}
+
+void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,
+                                                     std::vector<LineSymbol>& symbols) {
+  if (symbols.empty() || symbols.size() > kShortLineSymbols) return;
+  CharRect wide = rect;
+  wide.left = static_cast<std::int16_t>(std::max(0, rect.left - kShortLineContext * rect.height()));
+  const std::vector<InkSegment> segments = inkSegments(image, wide, LineDirection::Horizontal);
+  // Paper before the line: the reading would be the same.
+  if (segments.empty() || segments.front().rect.left >= rect.left) return;
+  const bool alternatives = std::any_of(symbols.begin(), symbols.end(), [](const LineSymbol& s) { return s.result.count > 1; });
+  std::vector<LineSymbol> mine;
+  for (const LineSymbol& s : readLineOnce(image, wide, LineDirection::Horizontal, segments,
+                                          enlargementFor(wide.height(), kLineCrossPixels), 1.0, alternatives))
+    if (s.rect.right >= rect.left) mine.push_back(s);
+  // The context read the line's ink otherwise cut: the line's own reading stands.
+  if (mine.size() != symbols.size()) return;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    if (overlap(alongLine(mine[i].rect, LineDirection::Horizontal), alongLine(symbols[i].rect, LineDirection::Horizontal)) <
+        kFillShare * std::max(mine[i].rect.width(), symbols[i].rect.width()))
+      return;
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    CellResult merged = mine[i].result;
+    for (int k = 0; k < symbols[i].result.count; ++k) addCandidate(merged, symbols[i].result.candidates[k]);
+    symbols[i].result = merged;
+  }
 }
 
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(

@@ -3,6 +3,8 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdlib>
 
@@ -334,7 +336,8 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const EngineImage& image, const CharRect& rect, LineDirection direction) {
   const int cross = acrossLine(rect, direction).length();
   const std::vector<InkSegment> segments = inkSegments(image, rect, direction);
-  const int scale = enlargementFor(cross, kLineCrossPixels);
+  static const int crossPx = std::getenv("CROSS") ? std::atoi(std::getenv("CROSS")) : kLineCrossPixels;
+  const int scale = enlargementFor(cross, crossPx);
   // The model's alternatives cost further decodings of the line: they are
   // asked for when a kind mask will choose among them, or when the best
   // reading shows a symbol that the digit check may replace by one of them.
@@ -347,6 +350,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   // of the line around each unsure symbol is read again, enough for the
   // model's context; reading the whole line again cost more than the first
   // reading.
+  if (std::getenv("NO_SECOND")) return symbols;
   for (const CharRect& window : secondOpinionWindows(symbols, rect, direction, segments)) {
     std::vector<InkSegment> inside;
     for (const InkSegment& seg : segments)
@@ -370,6 +374,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
 
 void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,
                                                      std::vector<LineSymbol>& symbols) {
+  if (std::getenv("NO_SHORT")) return;
   if (symbols.empty() || symbols.size() > kShortLineSymbols) return;
   CharRect wide = rect;
   wide.left = static_cast<std::int16_t>(std::max(0, rect.left - kShortLineContext * rect.height()));
@@ -398,7 +403,9 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const EngineImage& image, const CharRect& rect, LineDirection direction,
     const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives) {
   std::vector<LineSymbol> out;
-  GreyPiece piece = greyCrop(image, rect, kLineBorder, scale);
+  static const int hBorder = std::getenv("BORDER") ? std::atoi(std::getenv("BORDER")) : kLineBorder;
+  const int border = direction == LineDirection::Horizontal ? hBorder : kLineBorder;
+  GreyPiece piece = greyCrop(image, rect, border, scale);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {

@@ -250,12 +250,11 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
     // A digit alone on its line (a quantity in its table cell) is a number too.
     if (image != nullptr && direction == LineDirection::Horizontal && (end - i >= 2 || n == 1)) {
       for (std::size_t k = i; k < end; ++k) {
-        if (const std::uint16_t d = digitByShape(*image, line[k].rect, code(k)); d != 0) {
+        // 0, 6, 8 and 9 differ in their counters, which say more than the
+        // strokes digitByShape looks at.
+        const std::uint16_t byHoles = isHoleDigit(code(k)) ? digitByHoles(*image, line[k].rect) : 0;
+        if (const std::uint16_t d = byHoles != 0 ? byHoles : digitByShape(*image, line[k].rect, code(k)); d != 0)
           putFirst(line[k].result, d);
-        } else if (isHoleDigit(code(k))) {
-          // 0, 6, 8 and 9 differ in their counters.
-          if (const std::uint16_t h = digitByHoles(*image, line[k].rect); h != 0) putFirst(line[k].result, h);
-        }
       }
     }
     const bool yenBefore = i > 0 && isYenLike(code(i - 1));

@@ -3,8 +3,6 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +22,12 @@ namespace {
 // reduced).
 constexpr int kCellPixels = 40;
 constexpr int kLineBorder = 8;
+// Lines this many pixels across are read as they are, thinner ones enlarged
+// by whole factors until they reach it: lines of 24-35 pixels (9 point
+// vertical columns at 300 dpi, body text at 200 dpi) doubled to 48-70 read
+// worse than at their own size (jp 9 point columns 1.1 % against 0.6 %,
+// 200 dpi text 3.1 % against 1.7 %), while thinner ones need the enlarging.
+constexpr int kJapaneseLineCrossPixels = 24;
 // Line steps in the lattice are preferred by this much per character.
 constexpr int kLineBonus = 300;
 // A symbol fills a cell when their extents along the line overlap by this
@@ -336,8 +340,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const EngineImage& image, const CharRect& rect, LineDirection direction) {
   const int cross = acrossLine(rect, direction).length();
   const std::vector<InkSegment> segments = inkSegments(image, rect, direction);
-  static const int crossPx = std::getenv("CROSS") ? std::atoi(std::getenv("CROSS")) : kLineCrossPixels;
-  const int scale = enlargementFor(cross, crossPx);
+  const int scale = enlargementFor(cross, kJapaneseLineCrossPixels);
   // The model's alternatives cost further decodings of the line: they are
   // asked for when a kind mask will choose among them, or when the best
   // reading shows a symbol that the digit check may replace by one of them.
@@ -350,7 +353,6 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   // of the line around each unsure symbol is read again, enough for the
   // model's context; reading the whole line again cost more than the first
   // reading.
-  if (std::getenv("NO_SECOND")) return symbols;
   for (const CharRect& window : secondOpinionWindows(symbols, rect, direction, segments)) {
     std::vector<InkSegment> inside;
     for (const InkSegment& seg : segments)
@@ -374,7 +376,6 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
 
 void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,
                                                      std::vector<LineSymbol>& symbols) {
-  if (std::getenv("NO_SHORT")) return;
   if (symbols.empty() || symbols.size() > kShortLineSymbols) return;
   CharRect wide = rect;
   wide.left = static_cast<std::int16_t>(std::max(0, rect.left - kShortLineContext * rect.height()));
@@ -403,9 +404,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const EngineImage& image, const CharRect& rect, LineDirection direction,
     const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives) {
   std::vector<LineSymbol> out;
-  static const int hBorder = std::getenv("BORDER") ? std::atoi(std::getenv("BORDER")) : kLineBorder;
-  const int border = direction == LineDirection::Horizontal ? hBorder : kLineBorder;
-  GreyPiece piece = greyCrop(image, rect, border, scale);
+  GreyPiece piece = greyCrop(image, rect, kLineBorder, scale);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {

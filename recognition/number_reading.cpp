@@ -251,8 +251,10 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
     if (image != nullptr && direction == LineDirection::Horizontal && (end - i >= 2 || n == 1)) {
       for (std::size_t k = i; k < end; ++k) {
         // 0, 6, 8 and 9 differ in their counters, which say more than the
-        // strokes digitByShape looks at.
-        const std::uint16_t byHoles = isHoleDigit(code(k)) ? digitByHoles(*image, line[k].rect) : 0;
+        // strokes digitByShape looks at. An 8 is left alone: a counter that
+        // a scan broke open shows as missing, never a missing one as closed.
+        const std::uint16_t byHoles =
+            isHoleDigit(code(k)) && code(k) != kEightCode ? digitByHoles(*image, line[k].rect) : 0;
         if (const std::uint16_t d = byHoles != 0 ? byHoles : digitByShape(*image, line[k].rect, code(k)); d != 0)
           putFirst(line[k].result, d);
       }

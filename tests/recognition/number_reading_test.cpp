@@ -203,6 +203,7 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"６０", Ink::SlashedZero, "００"},
       {"９０", Ink::Six, "６０"},
       {"６０", Ink::Six, "６０"},
+      {"８０", Ink::Nine, "８０"},                 // a counter broken open by the scan
       {"０，７００", Ink::Nine, "９，７００"},
       {"う，７００", Ink::Nine, "９，７００"},     // a hook with a closed counter is no 3
       {"う，７００", Ink::FlatThree, "３，７００"},

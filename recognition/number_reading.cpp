@@ -83,6 +83,102 @@ std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::u
 
 bool isHookKana(std::uint16_t code) { return code == 0x82A4; }  // う
 
+// The paper enclosed by a character's ink: its holes, as the share of the
+// box's height where each hole's middle lies.
+struct Hole {
+  double top, bottom;  // shares of the box's height
+  double middle() const { return (top + bottom) / 2; }
+};
+
+std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box) {
+  std::vector<Hole> out;
+  const int w = box.width() + 2, h = box.height() + 2;  // a paper frame around the box
+  if (box.empty() || w * h > 40000) return out;
+  auto ink = [&](int x, int y) {
+    const int px = box.left + x - 1, py = box.top + y - 1;
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return false;
+    if (px < 0 || py < 0 || px >= image.widthInPixels() || py >= image.height) return false;
+    return inkAt(image, px, py);
+  };
+  // 0 unvisited paper, 1 ink, 2 paper reached from outside, 3+ holes.
+  std::vector<int> mark(static_cast<std::size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ink(x, y)) mark[static_cast<std::size_t>(y) * w + x] = 1;
+  std::vector<int> stack;
+  auto fill = [&](int start, int label, int& top, int& bottom, long& area) {
+    stack.assign(1, start);
+    mark[static_cast<std::size_t>(start)] = label;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      const int x = at % w, y = at / w;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      ++area;
+      const int next[4] = {at - 1, at + 1, at - w, at + w};
+      const bool inside[4] = {x > 0, x + 1 < w, y > 0, y + 1 < h};
+      for (int k = 0; k < 4; ++k)
+        if (inside[k] && mark[static_cast<std::size_t>(next[k])] == 0) {
+          mark[static_cast<std::size_t>(next[k])] = label;
+          stack.push_back(next[k]);
+        }
+    }
+  };
+  int top = h, bottom = 0;
+  long area = 0;
+  fill(0, 2, top, bottom, area);
+  // A hole smaller than this is a gap in a thick stroke, not a counter.
+  const long least = std::max(4L, static_cast<long>(box.width()) * box.height() / 60);
+  for (int at = 0; at < w * h; ++at) {
+    if (mark[static_cast<std::size_t>(at)] != 0) continue;
+    top = h;
+    bottom = 0;
+    area = 0;
+    fill(at, 3, top, bottom, area);
+    if (area < least) continue;
+    out.push_back(Hole{static_cast<double>(top) / h, static_cast<double>(bottom + 1) / h});
+  }
+  std::sort(out.begin(), out.end(), [](const Hole& a, const Hole& b) { return a.top < b.top; });
+  return out;
+}
+
+constexpr std::uint16_t kZeroCode = 0x824F, kSixCode = 0x8255, kEightCode = 0x8257, kNineCode = 0x8258;
+
+// The digit of 0, 6, 8 and 9 that the holes of the ink show, or 0 when they
+// show none of them: two holes one wholly above the other are an 8, two
+// side by side the halves of a slashed 0, one tall hole a 0, one hole in
+// the upper half a 9, in the lower half a 6.
+std::uint16_t digitByHoles(const EngineImage& image, const CharRect& box) {
+  if (box.empty() || box.height() < 12 || box.width() > box.height()) return 0;
+  const std::vector<Hole> holes = holesOf(image, box);
+  if (holes.size() == 2) {
+    if (holes[0].bottom <= holes[1].top) return holes[0].middle() < 0.45 && holes[1].middle() > 0.55 ? kEightCode : 0;
+    const double shared = std::min(holes[0].bottom, holes[1].bottom) - holes[1].top;
+    return shared > 0.4 ? kZeroCode : 0;
+  }
+  if (holes.size() != 1) return 0;
+  if (holes[0].bottom - holes[0].top > 0.55) return kZeroCode;
+  if (holes[0].middle() < 0.42) return kNineCode;
+  if (holes[0].middle() > 0.58) return kSixCode;
+  return 0;
+}
+
+bool isHoleDigit(std::uint16_t code) {
+  return code == kZeroCode || code == kSixCode || code == kEightCode || code == kNineCode;
+}
+
+// Latin letters the model gives for a digit of a face it knows less well
+// (8 as Ｓ or Ｂ, 0 as Ｏ or Ｄ, 6 as ｂ).
+bool isDigitLikeLetter(std::uint16_t code) {
+  switch (code) {
+    case 0x8272: case 0x8261: case 0x826E: case 0x8263: case 0x8282: case 0x828F: case 0x8293:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image) {
@@ -101,6 +197,12 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
                (kindOfCode(code(j)) & (kKindHiragana | kKindKatakana | kKindKanji)) != 0;
       };
       if (!besideDigit || (k > 0 && wordy(k - 1)) || (k + 1 < n && wordy(k + 1))) continue;
+      // A hook with a closed counter is no 3 (a 9 of some Mincho faces).
+      if (image != nullptr && direction == LineDirection::Horizontal)
+        if (const std::uint16_t d = digitByHoles(*image, line[k].rect); d != 0) {
+          putFirst(line[k].result, d);
+          continue;
+        }
       const CellResult& r = line[k].result;
       std::uint16_t digit = 0x8252;  // ３
       for (int a = 1; a < r.count; ++a)
@@ -109,6 +211,20 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
           break;
         }
       putFirst(line[k].result, digit);
+    }
+  // A letter inside a number (between digits, or leading a digit group
+  // before a separator) is a digit when its ink's holes say which: an Ｓ has
+  // none, an 8 two.
+  if (image != nullptr && direction == LineDirection::Horizontal)
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!isDigitLikeLetter(code(k))) continue;
+      const bool between = k > 0 && isDigit(code(k - 1)) && k + 1 < n && isDigit(code(k + 1));
+      std::size_t j = k + 1;
+      while (j < n && j < k + 3 && isDigit(code(j))) ++j;
+      const bool leading = (k == 0 || !isDigitLikeLetter(code(k - 1))) && j > k + 1 && j + 1 < n &&
+                           (isCommaLike(code(j)) || isPeriodLike(code(j))) && isDigit(code(j + 1));
+      if (!between && !leading) continue;
+      if (const std::uint16_t d = digitByHoles(*image, line[k].rect); d != 0) putFirst(line[k].result, d);
     }
   std::size_t i = 0;
   while (i < n) {
@@ -131,9 +247,18 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
       }
       ++end;
     }
-    if (image != nullptr && direction == LineDirection::Horizontal && end - i >= 2)
-      for (std::size_t k = i; k < end; ++k)
-        if (const std::uint16_t d = digitByShape(*image, line[k].rect, code(k)); d != 0) putFirst(line[k].result, d);
+    // A digit alone on its line (a quantity in its table cell) is a number too.
+    if (image != nullptr && direction == LineDirection::Horizontal && (end - i >= 2 || n == 1)) {
+      for (std::size_t k = i; k < end; ++k) {
+        // 0, 6, 8 and 9 differ in their counters, which say more than the
+        // strokes digitByShape looks at. An 8 is left alone: a counter that
+        // a scan broke open shows as missing, never a missing one as closed.
+        const std::uint16_t byHoles =
+            isHoleDigit(code(k)) && code(k) != kEightCode ? digitByHoles(*image, line[k].rect) : 0;
+        if (const std::uint16_t d = byHoles != 0 ? byHoles : digitByShape(*image, line[k].rect, code(k)); d != 0)
+          putFirst(line[k].result, d);
+      }
+    }
     const bool yenBefore = i > 0 && isYenLike(code(i - 1));
     if (yenBefore) putFirst(line[i - 1].result, kFullYen);
     const bool thousands = !separators.empty() && groups.front() <= 3 &&

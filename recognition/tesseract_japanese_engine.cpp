@@ -22,6 +22,12 @@ namespace {
 // reduced).
 constexpr int kCellPixels = 40;
 constexpr int kLineBorder = 8;
+// Lines this many pixels across are read as they are, thinner ones enlarged
+// by whole factors until they reach it: lines of 24-35 pixels (9 point
+// vertical columns at 300 dpi, body text at 200 dpi) doubled to 48-70 read
+// worse than at their own size (jp 9 point columns 1.1 % against 0.6 %,
+// 200 dpi text 3.1 % against 1.7 %), while thinner ones need the enlarging.
+constexpr int kJapaneseLineCrossPixels = 24;
 // Line steps in the lattice are preferred by this much per character.
 constexpr int kLineBonus = 300;
 // A symbol fills a cell when their extents along the line overlap by this
@@ -41,6 +47,13 @@ constexpr double kSecondOpinionScales[] = {0.6};
 // Line heights of context on either side of an unsure symbol that the second
 // reading sees: fewer, and the model reads the short piece worse.
 constexpr int kSecondOpinionContext = 10;
+// A short horizontal line (a quantity alone in its table cell) is read again
+// with this many line heights of the page before it: the model reads one or
+// two characters without a line around them poorly (a lone 8 as 9 or 0, a
+// flat-topped 3 as う, a 1 as ］), and the rule or label before the cell
+// gives it the context of a line.
+constexpr int kShortLineSymbols = 2;
+constexpr int kShortLineContext = 6;
 
 struct Extent {
   int lo, hi;
@@ -302,6 +315,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   const EngineImage& source = dark ? turned.image : image;
   const CharRect readRect = dark ? turned.rect : rect;
   reading.symbols = readLineWithOpinions(source, readRect, direction);
+  if (!dark && direction == LineDirection::Horizontal) readShortLineInContext(image, rect, reading.symbols);
   if (dark)
     for (LineSymbol& s : reading.symbols) {
       s.rect.left = static_cast<std::int16_t>(s.rect.left + turned.dx);
@@ -326,7 +340,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const EngineImage& image, const CharRect& rect, LineDirection direction) {
   const int cross = acrossLine(rect, direction).length();
   const std::vector<InkSegment> segments = inkSegments(image, rect, direction);
-  const int scale = enlargementFor(cross, kLineCrossPixels);
+  const int scale = enlargementFor(cross, kJapaneseLineCrossPixels);
   // The model's alternatives cost further decodings of the line: they are
   // asked for when a kind mask will choose among them, or when the best
   // reading shows a symbol that the digit check may replace by one of them.
@@ -358,6 +372,32 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     }
   }
   return symbols;
+}
+
+void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,
+                                                     std::vector<LineSymbol>& symbols) {
+  if (symbols.empty() || symbols.size() > kShortLineSymbols) return;
+  CharRect wide = rect;
+  wide.left = static_cast<std::int16_t>(std::max(0, rect.left - kShortLineContext * rect.height()));
+  const std::vector<InkSegment> segments = inkSegments(image, wide, LineDirection::Horizontal);
+  // Paper before the line: the reading would be the same.
+  if (segments.empty() || segments.front().rect.left >= rect.left) return;
+  const bool alternatives = std::any_of(symbols.begin(), symbols.end(), [](const LineSymbol& s) { return s.result.count > 1; });
+  std::vector<LineSymbol> mine;
+  for (const LineSymbol& s : readLineOnce(image, wide, LineDirection::Horizontal, segments,
+                                          enlargementFor(wide.height(), kLineCrossPixels), 1.0, alternatives))
+    if (s.rect.right >= rect.left) mine.push_back(s);
+  // The context read the line's ink otherwise cut: the line's own reading stands.
+  if (mine.size() != symbols.size()) return;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    if (overlap(alongLine(mine[i].rect, LineDirection::Horizontal), alongLine(symbols[i].rect, LineDirection::Horizontal)) <
+        kFillShare * std::max(mine[i].rect.width(), symbols[i].rect.width()))
+      return;
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    CellResult merged = mine[i].result;
+    for (int k = 0; k < symbols[i].result.count; ++k) addCandidate(merged, symbols[i].result.candidates[k]);
+    symbols[i].result = merged;
+  }
 }
 
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(

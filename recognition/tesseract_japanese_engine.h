@@ -112,6 +112,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A line read once, and its unsure symbols again from the line reduced.
   std::vector<LineSymbol> readLineWithOpinions(const EngineImage& image, const CharRect& rect,
                                                LineDirection direction);
+  // A line of one or two symbols read again with the ink before it on the
+  // page; the symbols take that reading when it cuts the line's ink alike.
+  void readShortLineInContext(const EngineImage& image, const CharRect& rect, std::vector<LineSymbol>& symbols);
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,
                                        LineDirection direction, const std::vector<InkSegment>& segments,
                                        int scale, double reduction, bool alternatives);

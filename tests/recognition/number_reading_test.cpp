@@ -141,3 +141,87 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
   mendNumbers(line, LineDirection::Horizontal);
   EXPECT_EQ(textOf(line), "３３，９００　３うち");
 }
+
+namespace {
+
+enum class Ink { Eight, SlashedZero, Nine, Six, FlatThree };
+
+void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
+  switch (ink) {
+    case Ink::Eight:
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0.45, 1, 0.55);
+      page.bar(box, 0, 0.88, 1, 1);
+      page.bar(box, 0, 0, 0.22, 1);
+      page.bar(box, 0.78, 0, 1, 1);
+      break;
+    case Ink::SlashedZero:
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0.88, 1, 1);
+      page.bar(box, 0, 0, 0.22, 1);
+      page.bar(box, 0.78, 0, 1, 1);
+      page.bar(box, 0.42, 0.1, 0.58, 0.9);
+      break;
+    case Ink::Nine:
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0, 0.22, 0.55);
+      page.bar(box, 0, 0.45, 1, 0.55);
+      page.bar(box, 0.78, 0, 1, 1);
+      page.bar(box, 0, 0.88, 1, 1);
+      break;
+    case Ink::Six:
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0, 0.22, 1);
+      page.bar(box, 0, 0.45, 1, 0.55);
+      page.bar(box, 0.78, 0.45, 1, 1);
+      page.bar(box, 0, 0.88, 1, 1);
+      break;
+    case Ink::FlatThree:
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0.5, 0, 0.75, 0.45);
+      page.bar(box, 0.3, 0.42, 1, 0.52);
+      page.bar(box, 0.78, 0.42, 1, 1);
+      page.bar(box, 0, 0.88, 1, 1);
+      break;
+  }
+}
+
+}  // namespace
+
+// One symbol's ink drawn on the page (the first, or the letter after a
+// leading ４), the others' boxes beside the page (no ink to look at): the counters of the ink decide among 0, 6, 8
+// and 9, and for a hook or a letter inside a number.
+TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
+  struct Case {
+    const char* read;
+    Ink ink;
+    const char* mended;
+  };
+  const Case cases[] = {
+      {"６", Ink::Eight, "８"},                    // a quantity alone in its cell
+      {"６０", Ink::Eight, "８０"},
+      {"６０", Ink::SlashedZero, "００"},
+      {"９０", Ink::Six, "６０"},
+      {"６０", Ink::Six, "６０"},
+      {"８０", Ink::Nine, "８０"},                 // a counter broken open by the scan
+      {"０，７００", Ink::Nine, "９，７００"},
+      {"う，７００", Ink::Nine, "９，７００"},     // a hook with a closed counter is no 3
+      {"う，７００", Ink::FlatThree, "３，７００"},
+      {"Ｓ３，０００", Ink::Eight, "８３，０００"},  // a letter leading a digit group
+      {"Ｓ３，０００", Ink::FlatThree, "Ｓ３，０００"},
+      {"４Ｓ３", Ink::Eight, "４８３"},             // a letter between digits
+      {"Ｂ５", Ink::Eight, "Ｂ５"},                 // a paper size, no number
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    const std::string read = c.read;
+    const std::size_t inked = read.rfind("４", 0) == 0 ? 1 : 0;
+    drawDigit(page, digitBox(0), c.ink);
+    for (std::size_t k = 0; k < line.size(); ++k)
+      line[k].rect = k == inked ? digitBox(0) : digitBox(static_cast<int>(k) + 5);
+    const EngineImage image = page.image();
+    mendNumbers(line, LineDirection::Horizontal, &image);
+    EXPECT_EQ(textOf(line), c.mended) << c.read;
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/tesseract_english_engine.h"
 #include "recognition/tesseract_japanese_engine.h"
@@ -323,3 +324,37 @@ TEST_F(LoadedEngine, InLineContextPartsOfACharacterReadUnsureAndTheWholeReadsSur
 }
 
 }  // namespace
+
+// A quantity alone in its table cell: the line is the digit's ink only, the
+// cell's rule stands before it on the page. Read alone the model took a
+// lone 8 for 9 or 0 and a flat-topped 3 for う.
+TEST_F(LoadedEngine, ADigitAloneInItsCellIsReadWithTheRuleBeforeIt) {
+  struct Case {
+    const char* digit;
+    FixtureFont font;
+  };
+  const Case cases[] = {{"８", FixtureFont::Sans},  {"３", FixtureFont::Sans},  {"１", FixtureFont::Sans},
+                        {"６", FixtureFont::Sans},  {"９", FixtureFont::Sans},  {"８", FixtureFont::Serif},
+                        {"３", FixtureFont::Serif}, {"１", FixtureFont::Serif}, {"４", FixtureFont::Serif}};
+  for (const Case& c : cases) {
+    testsupport::LineImage line =
+        testsupport::renderTextLine(std::string("｜　　") + c.digit, c.font, 12, 300, false);
+    // The digit's ink: the columns right of the last blank ones.
+    const EngineImage image = recogtest::engineImage(line);
+    auto columnInked = [&](int x) {
+      for (int y = line.lineTop; y <= line.lineBottom; ++y)
+        if (inkAt(image, x, y)) return true;
+      return false;
+    };
+    int left = line.lineRight;
+    while (left > line.lineLeft && columnInked(left - 1)) --left;
+    const CharRect digit{static_cast<std::int16_t>(left), static_cast<std::int16_t>(line.lineTop),
+                         static_cast<std::int16_t>(line.lineRight), static_cast<std::int16_t>(line.lineBottom)};
+    ASSERT_EQ(engine_.setFieldParams(0, 0, 0), 1);
+    ASSERT_EQ(engine_.beginLine(image, digit, LineDirection::Horizontal), 1);
+    CellResult read;
+    ASSERT_EQ(engine_.readCell(image, digit, read), 1);
+    engine_.endLine();
+    EXPECT_EQ(read.best(), sjisCode(c.digit, true)) << (c.font == FixtureFont::Sans ? "sans " : "serif ") << c.digit;
+  }
+}

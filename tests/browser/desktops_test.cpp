@@ -19,6 +19,7 @@
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"
 
 #include <QAction>
@@ -332,8 +333,22 @@ TEST_F(DesktopsTest, ScreenshotOfTheFrameWithTheSampleDesktop) {
   QCoreApplication::processEvents();
   const QImage shot = frame->grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/desktops_frame.png")));
+  EXPECT_TRUE(shot.save(testsupport::shotPath(QStringLiteral("desktops_frame.png"))));
+  // The bar's box names the sample desktop's folder.
+  const QImage bar = combo()->grab().toImage();
+  EXPECT_GT(testsupport::inkPixels(bar, bar.rect().adjusted(4, 4, -30, -4), bar.pixelColor(6, bar.height() / 2)), 200);
+  // The tree: the desktop's row selected in the highlight colour, its two
+  // folders' rows below with their names.
+  const QImage view = tree->viewport()->grab().toImage();
+  const QRect root = tree->visualItemRect(tree->rootItem());
+  EXPECT_GT(testsupport::pixelsNear(view, root, tree->palette().color(QPalette::Highlight), 8), 100);
+  ASSERT_EQ(tree->rootItem()->childCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const QRect row = tree->visualItemRect(tree->rootItem()->child(i));
+    EXPECT_FALSE(row.isEmpty());
+    EXPECT_EQ(testsupport::pixelsNear(view, row, tree->palette().color(QPalette::Highlight), 8), 0) << i;
+    EXPECT_GT(testsupport::inkPixels(view, row, Qt::white), 60) << i;
+  }
 }
 
 }  // namespace

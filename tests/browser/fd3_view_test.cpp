@@ -20,6 +20,7 @@
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -512,8 +513,29 @@ TEST_F(BrowserInFrameTest, ScreenshotOfTheBrowser) {
   QCoreApplication::processEvents();
   const QImage shot = frame->grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/browser_tree.png")));
+  EXPECT_TRUE(shot.save(testsupport::shotPath(QStringLiteral("browser_tree.png"))));
+  // Every shown row has its name; the chosen folder's row, and it alone, is
+  // in the highlight colour, two levels down the opened branch.
+  FolderTree* folders = frameView->GetFolderTree();
+  const QTreeWidgetItem* current = folders->currentItem();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->text(0), "2024年度");
+  const QImage view = folders->viewport()->grab().toImage();
+  const QColor highlight = folders->palette().color(QPalette::Highlight);
+  int rows = 0;
+  for (QTreeWidgetItem* item = folders->topLevelItem(0); item; item = folders->itemBelow(item), ++rows) {
+    SCOPED_TRACE(item->text(0).toStdString());
+    const QRect row = folders->visualItemRect(item);
+    const int lit = testsupport::pixelsNear(view, row, highlight, 8);
+    if (item == current) {
+      EXPECT_GT(lit, row.height() * 40);
+      EXPECT_GT(testsupport::inkPixels(view, row, highlight), 40);
+    } else {
+      EXPECT_EQ(lit, 0);
+      EXPECT_GT(testsupport::inkPixels(view, row, Qt::white), 40);
+    }
+  }
+  EXPECT_EQ(rows, 10);
 }
 
 }  // namespace

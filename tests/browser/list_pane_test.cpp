@@ -16,6 +16,7 @@
 #include "shell/main_window.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -364,9 +365,27 @@ TEST_F(ListPaneTest, Screenshot) {
   pane->topLevelItem(1)->setSelected(true);
   pane->show();
   QApplication::processEvents();
-  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
-  const QString path = QStringLiteral(BRINDEL_SCREENSHOT_DIR "/list_pane.png");
-  ASSERT_TRUE(pane->grab().save(path));
+  ASSERT_TRUE(pane->grab().save(testsupport::shotPath(QStringLiteral("list_pane.png"))));
+  // Four rows, each with its title and its date, the selected one (and it
+  // alone) in the highlight colour.
+  const QImage view = pane->viewport()->grab().toImage();
+  const QColor highlight = pane->palette().color(QPalette::Highlight);
+  ASSERT_EQ(pane->topLevelItemCount(), 4);
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    QTreeWidgetItem* item = pane->topLevelItem(row);
+    const QRect line = pane->visualItemRect(item);
+    const int lit = testsupport::pixelsNear(view, line, highlight, 8);
+    if (row == 1)
+      EXPECT_GT(lit, line.width() * line.height() / 2);
+    else
+      EXPECT_EQ(lit, 0);
+    const QColor ground = row == 1 ? highlight : QColor(Qt::white);
+    const QRect title = line.intersected(QRect(pane->columnViewportPosition(0), 0, pane->columnWidth(0), view.height()));
+    const QRect date = line.intersected(QRect(pane->columnViewportPosition(kIssueDate), 0, pane->columnWidth(kIssueDate), view.height()));
+    EXPECT_GT(testsupport::inkPixels(view, title, ground), 40);
+    EXPECT_GT(testsupport::inkPixels(view, date, ground), 40);
+  }
 }
 
 TEST_F(ListPaneTest, ContextMenusGreyWhatCannotRun) {

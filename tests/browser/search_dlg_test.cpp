@@ -29,6 +29,7 @@
 #include "tests/browser/export_answers.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/pdf_output.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,19 @@
 #include <QTest>
 
 namespace {
+
+// The hit board as drawn: each tile's picture area filled (the page or the
+// document's icon on grey), not left as the board's white.
+QImage expectTilesDrawn(ThumbnailPaneWnd& board) {
+  const QImage shot = board.viewport()->grab().toImage();
+  const board::Point s = board.scrollPosition();
+  for (int i = 0; i < board.tileCount(); ++i) {
+    const QRect picture = board.Tile(i)->PictureRect().translated(-s.x, -s.y);
+    EXPECT_GT(testsupport::inkPixels(shot, picture, Qt::white, 8), picture.width() * picture.height() / 2)
+        << "tile " << i;
+  }
+  return shot;
+}
 
 using testsupport::writeFile;
 
@@ -375,8 +389,10 @@ TEST_F(SearchDialog, TheHitUnderTheMouseNamesItsFolder) {
   QCoreApplication::sendEvent(board->viewport(), &help);
   EXPECT_EQ(QToolTip::text(), "report100.pdf\nデスクトップ/A/inner");
   QToolTip::hideText();
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(dlg->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/search_dialog_hit_folder.png")));
+  EXPECT_TRUE(dlg->grab().save(testsupport::shotPath(QStringLiteral("search_dialog_hit_folder.png"))));
+  const QImage status = dlg->statusLine()->grab().toImage();
+  EXPECT_GT(testsupport::inkPixels(status, status.rect(), status.pixelColor(0, 0)), 40) << "the folder's name is shown";
+  expectTilesDrawn(*board);
   // Off the tiles the line is empty again.
   QMouseEvent away(QEvent::MouseMove, QPoint(2, 2), board->viewport()->mapToGlobal(QPoint(2, 2)), Qt::NoButton,
                    Qt::NoButton, Qt::NoModifier);
@@ -514,8 +530,9 @@ TEST_F(SearchDialog, Screenshot) {
   Type(*dlg, "report");
   dlg->OnSearch();
   QCoreApplication::processEvents();
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(dlg->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/search_dialog.png")));
+  EXPECT_TRUE(dlg->grab().save(testsupport::shotPath(QStringLiteral("search_dialog.png"))));
+  ASSERT_EQ(dlg->hitPane()->tileCount(), 8);
+  expectTilesDrawn(*dlg->hitPane());
 }
 
 // ---- page-level dialogs and printing ---------------------------------------
@@ -836,8 +853,20 @@ TEST_F(HitPrinting, HitsAreDuplicatedInTheirOwnFolderAndShownOnTheBoard) {
   dlg->resize(640, 620);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(dlg->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/hit_board_copies.png")));
+  EXPECT_TRUE(dlg->grab().save(testsupport::shotPath(QStringLiteral("hit_board_copies.png"))));
+  {
+    // The selected tile, and it alone, is framed in red.
+    const QImage shot = expectTilesDrawn(*dlg->hitPane());
+    const board::Point s = dlg->hitPane()->scrollPosition();
+    for (int i = 0; i < dlg->hitPane()->tileCount(); ++i) {
+      const QRect picture = dlg->hitPane()->Tile(i)->PictureRect().translated(-s.x, -s.y).adjusted(-3, -3, 3, 3);
+      const int red = testsupport::pixelsNear(shot, picture, ThumbnailItemWnd::kSelectedFrame, 40);
+      if (dlg->hitPane()->Tile(i)->IsSelected())
+        EXPECT_GT(red, picture.width() * 2) << "tile " << i;
+      else
+        EXPECT_EQ(red, 0) << "tile " << i;
+    }
+  }
   // Titles wider than their pictures are shown whole, and the tiles, as wide
   // as their titles, stand apart.
   const ThumbnailPaneWnd& board = *dlg->hitPane();

@@ -4,6 +4,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "tests/shell/fresh_environment.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -167,8 +168,24 @@ TEST_F(DesktopRegisterDlgTest, ScreenshotOfTheDialog) {
   QCoreApplication::processEvents();
   const QImage shot = dialog.grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/desktop_register_dlg.png")));
+  EXPECT_TRUE(shot.save(testsupport::shotPath(QStringLiteral("desktop_register_dlg.png"))));
+  // Three rows with their paths, the current one (and it alone) in the
+  // highlight colour; the typed path in its box.
+  QListWidget* list = dialog.List();
+  const QImage rows = list->viewport()->grab().toImage();
+  const QColor highlight = list->palette().color(QPalette::Highlight);
+  ASSERT_EQ(list->count(), 3);
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const QRect line = list->visualItemRect(list->item(row));
+    const int lit = testsupport::pixelsNear(rows, line, highlight, 8);
+    if (row == 1)
+      EXPECT_GT(lit, line.width() * line.height() / 2);
+    else
+      EXPECT_EQ(lit, 0);
+    EXPECT_GT(testsupport::inkPixels(rows, line, row == 1 ? highlight : QColor(Qt::white)), 100);
+  }
+  EXPECT_GT(testsupport::shownInk(*dialog.PathEdit()), 100);
 }
 
 }  // namespace

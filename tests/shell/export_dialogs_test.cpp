@@ -10,6 +10,7 @@
 #include "shell/qt_translations.h"
 #include "shell/registration_info_dlg.h"
 #include "tests/shell/wait_until.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"
 
 #include <QCheckBox>
@@ -275,8 +276,7 @@ TEST(PropertyDialogs, ALongPathIsShownWhole) {
   for (const QLabel* l : dialog.findChildren<QLabel*>()) rows << l->text();
   for (const char* word : {"正式発行日", "最終更新日", "最終参照日"}) EXPECT_TRUE(rows.contains(QString::fromUtf8(word))) << word;
   for (const char* word : {"公式発行日", "最終アクセス日"}) EXPECT_FALSE(rows.contains(QString::fromUtf8(word))) << word;
-  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
-  EXPECT_TRUE(dialog.grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/item_properties_long_path.png")));
+  EXPECT_TRUE(dialog.grab().save(testsupport::shotPath(QStringLiteral("item_properties_long_path.png"))));
 }
 
 TEST(PropertyDialogs, StackPagesKeepWhatWasTypedAndOnlyChangedPagesAreMarked) {
@@ -317,7 +317,6 @@ TEST(PropertyDialogs, StackPagesKeepWhatWasTypedAndOnlyChangedPagesAreMarked) {
 }
 
 TEST_F(ExportDialogTest, Screenshots) {
-  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
   auto dialog = make(QStringLiteral("見積.bmp"));
   dialog->multiPageMode = CDlgExport2::kShowMultiPage;
   dialog->OnInitDialog();
@@ -325,7 +324,27 @@ TEST_F(ExportDialogTest, Screenshots) {
   dialog->resize(760, 520);
   dialog->show();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(dialog->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/export_dialog.png")));
+  EXPECT_TRUE(dialog->grab().save(testsupport::shotPath(QStringLiteral("export_dialog.png"))));
+  // Each box shows its value and no more: the file's name with the chosen
+  // format's extension, the format and its colours, an empty compression.
+  const auto expectShown = [](QWidget& w, bool shows, const QString& value) {
+    if (shows)
+      EXPECT_GT(testsupport::shownInk(w), 40) << value.toStdString();
+    else
+      EXPECT_EQ(testsupport::shownInk(w), 0) << w.objectName().toStdString();
+  };
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), QStringLiteral("見積.tif"));
+  expectShown(*name, true, name->text());
+  int combos = 0;
+  for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+    if (!box->isVisible() || box->isEditable() || box->objectName() == QStringLiteral("fileTypeCombo")) continue;
+    if (box->objectName() == QStringLiteral("lookInCombo")) continue;
+    expectShown(*box, !box->currentText().isEmpty(), box->currentText());
+    ++combos;
+  }
+  EXPECT_EQ(combos, 3);
 
   DocumentPropertyDlg properties;
   DocumentPropertyDlg::Page page;
@@ -345,7 +364,25 @@ TEST_F(ExportDialogTest, Screenshots) {
   properties.OnInitDialog();
   properties.show();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(properties.grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/document_property_dialog.png")));
+  EXPECT_TRUE(properties.grab().save(testsupport::shotPath(QStringLiteral("document_property_dialog.png"))));
+  // Every filled box and label shows its text, every empty one shows none.
+  int filled = 0, empty = 0;
+  for (QLineEdit* box : properties.findChildren<QLineEdit*>()) {
+    if (!box->isVisible()) continue;
+    if (box->text().isEmpty()) {
+      EXPECT_EQ(testsupport::shownInk(*box), 0) << box->objectName().toStdString();
+      ++empty;
+    } else {
+      EXPECT_GT(testsupport::shownInk(*box), 20) << box->text().toStdString();
+      ++filled;
+    }
+  }
+  for (QLabel* label : properties.findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    EXPECT_GT(testsupport::shownInk(*label), 5) << label->text().toStdString();
+  }
+  EXPECT_GE(filled, 8);
+  EXPECT_EQ(empty, 2);
 }
 
 // The import dialog as a Japanese user meets it: Qt's texts in Japanese
@@ -389,7 +426,6 @@ TEST(FileDialogs, JapaneseTextsTheRightFolderAndWholeColumns) {
   }
   EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("名前"));
   QCoreApplication::processEvents();
-  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
-  EXPECT_TRUE(dialog.grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/import_dialog.png")));
+  EXPECT_TRUE(dialog.grab().save(testsupport::shotPath(QStringLiteral("import_dialog.png"))));
   dialog.reject();
 }

@@ -76,6 +76,8 @@ TEST_F(FrameMenusTest, MenusStandInOrderWithTheArrangementAtPositionEightOfView)
   const QMenu* expected[] = {menus.file, menus.edit, menus.view, menus.tools, menus.help};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(entries[i]->menu(), expected[i]) << i;
   EXPECT_EQ(menus.view->actions().at(8)->menu(), menus.arrange);
+  EXPECT_EQ(menus.view->title(), "表示(&V)");
+  EXPECT_EQ(menus.arrange->title(), "サムネイルの整列(&I)");
   EXPECT_EQ(menus.arrange->objectName(), "arrangeMenu");
   EXPECT_EQ(menus.tools->objectName(), "toolsMenu");
   // The Tools menu ends with the settings: registered applications follow it.

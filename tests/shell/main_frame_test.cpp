@@ -13,11 +13,13 @@
 #include "shell/launch_program.h"
 #include "shell/posted_message.h"
 #include "shell/settings_sheet.h"
+#include <QLabel>
 #include <QListWidget>
 #include <QTextBrowser>
 #include "shell/splash_window.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
+#include "tests/support/screenshots.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -119,14 +121,13 @@ TEST_F(MainFrameTest, BarsMenusAndPanesCarryTheirIdentifiers) {
   EXPECT_TRUE(frame->Action(cmd::kViewApplicationBar)->isEnabled());
   EXPECT_TRUE(frame->Action(cmd::kAppExit)->isEnabled());
   EXPECT_EQ(frame->findChild<QAction*>("cmd805f")->text(), "関連語辞書メンテナンス(&M)...");
-  const QList<QAction*> menus = frame->menuBar()->actions();
-  ASSERT_EQ(menus.size(), 5);
-  EXPECT_EQ(menus[2]->text(), "表示(&V)");
-  EXPECT_EQ(menus[2]->menu()->actions().at(8)->text(), "サムネイルの整列(&I)");
-
+  // The menus' order and items: tests/shell/frame_menus_test.cpp.
+  QMenu* viewMenu = nullptr;
+  for (QAction* entry : frame->menuBar()->actions())
+    if (entry->menu() && entry->menu()->actions().contains(frame->Action(cmd::kViewApplicationBar))) viewMenu = entry->menu();
+  ASSERT_NE(viewMenu, nullptr);
   for (const auto& [id, bar] : {std::pair{cmd::kViewApplicationBar, frame->GetApplicationBar()},
                                 std::pair{cmd::kViewDesktopBar, frame->GetDesktopBar()}}) {
-    QMenu* viewMenu = menus[2]->menu();
     frame->RunCommand(id);
     EXPECT_FALSE(bar->isVisible());
     emit viewMenu->aboutToShow();
@@ -346,22 +347,39 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
   QCoreApplication::processEvents();
   const QImage shot = frame->grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/main_frame.png")));
+  EXPECT_TRUE(shot.save(testsupport::shotPath(QStringLiteral("main_frame.png"))));
+  // Menus, the bar's buttons and the status texts are drawn; with no
+  // folder open, the space between the bars is left empty.
+  const QColor ground = frame->palette().color(QPalette::Window);
+  const auto inkOf = [&](QWidget* w) {
+    const QRect at(w->mapTo(frame.get(), QPoint(0, 0)), w->size());
+    return testsupport::inkPixels(shot, at, ground);
+  };
+  EXPECT_GT(inkOf(frame->menuBar()), 300);
+  EXPECT_GT(inkOf(frame->GetMainToolBar()), 1000);
+  EXPECT_GT(inkOf(frame->statusBar()), 300);
+  const QRect middle(frame->width() / 4, frame->height() / 4, frame->width() / 2, frame->height() / 2);
+  EXPECT_EQ(testsupport::inkPixels(shot, middle, ground, 8), 0);
 }
 
 // Writes the frame's menus, the About box and the launch confirmation as
 // pictures to look at. The About box is grabbed while its command runs it.
 TEST_F(MainFrameTest, ScreenshotsOfTheMenusAndTheFramesDialogs) {
   auto frame = startFrame();
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
   const QList<QAction*> menus = frame->menuBar()->actions();
   for (int i = 0; i < menus.size(); ++i) {
     QMenu* menu = menus[i]->menu();
     ASSERT_NE(menu, nullptr);
     menu->popup(frame->mapToGlobal(QPoint(0, 0)));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(menu->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/frame_menu_%1.png").arg(i)));
+    const QImage shot = menu->grab().toImage();
+    EXPECT_TRUE(shot.save(testsupport::shotPath(QStringLiteral("frame_menu_%1.png").arg(i))));
+    // Every item's text is drawn in its own row, enabled or greyed.
+    const QColor ground = menu->palette().color(QPalette::Window);
+    for (QAction* item : menu->actions()) {
+      if (item->isSeparator() || !item->isVisible()) continue;
+      EXPECT_GT(testsupport::inkPixels(shot, menu->actionGeometry(item), ground, 24), 30) << item->text().toStdString();
+    }
     menu->hide();
   }
   QImage about;
@@ -374,11 +392,28 @@ TEST_F(MainFrameTest, ScreenshotsOfTheMenusAndTheFramesDialogs) {
   });
   frame->RunCommand(cmd::kAbout);
   ASSERT_FALSE(about.isNull());
-  EXPECT_TRUE(about.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/about_dialog.png")));
+  EXPECT_TRUE(about.save(testsupport::shotPath(QStringLiteral("about_dialog.png"))));
+  // The About box shows its picture: a blue ground over its upper half.
+  int blue = 0;
+  for (int y = 0; y < about.height() / 2; ++y)
+    for (int x = 0; x < about.width(); ++x) {
+      const QColor c = about.pixelColor(x, y);
+      if (c.blue() > c.red() + 40) ++blue;
+    }
+  EXPECT_GT(blue, about.width() * about.height() / 4);
   QDialog* confirm = frame->ConfirmLaunchDialog();
   confirm->show();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(confirm->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/confirm_launch_dialog.png")));
+  EXPECT_TRUE(confirm->grab().save(testsupport::shotPath(QStringLiteral("confirm_launch_dialog.png"))));
+  for (QWidget* part : confirm->findChildren<QWidget*>()) {
+    if (!part->isVisible()) continue;
+    if (auto* label = qobject_cast<QLabel*>(part); label && !label->text().isEmpty()) {
+      EXPECT_GT(testsupport::shownInk(*label), 40) << label->text().toStdString();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(part)) {
+      EXPECT_GT(testsupport::shownInk(*button), 40) << button->text().toStdString();
+    }
+  }
   confirm->hide();
 }
 
@@ -467,8 +502,7 @@ TEST_F(MainFrameTest, SettingsSheetAppliesOnOkAndUndoesThePreviewOnCancel) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("ブリンデル ユーザーズガイド"));
   EXPECT_TRUE(window->toPlainText().contains(QStringLiteral("ビューワー")));
-  QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
-  EXPECT_TRUE(window->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/help_window.png")));
+  EXPECT_TRUE(window->grab().save(testsupport::shotPath(QStringLiteral("help_window.png"))));
 }
 
 }  // namespace
@@ -500,8 +534,7 @@ TEST_F(MainFrameTest, ApplicationBarShowsTheRegisteredApplications) {
 
   frame->resize(900, 500);
   QCoreApplication::processEvents();
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(frame->grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/application_bar.png")));
+  EXPECT_TRUE(frame->grab().save(testsupport::shotPath(QStringLiteral("application_bar.png"))));
 
   // The registrations dialog rebuilds the bar after it closes.
   frame->SetAppRegistrationRunner([](AppRegistrationDlg& dialog) {

@@ -8,6 +8,7 @@
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/annotation_tools.h"
@@ -412,7 +413,7 @@ TEST_F(AnnBoxWndTest, ScreenshotOfSelectedAndEditedBoxes) {
   arrow.AnnParam1 = 1;
   arrow.AnnParam2 = 3;
   AnnBoxWnd* m = added(memo);
-  added(link);
+  AnnBoxWnd* l = added(link);
   AnnBoxWnd* h = added(mark);
   added(arrow);
   view.OnCommand(vcmd::kSelectAnnotationsButton);
@@ -420,8 +421,24 @@ TEST_F(AnnBoxWndTest, ScreenshotOfSelectedAndEditedBoxes) {
   m->StartEdit();
   m->edit()->insertPlainText(QStringLiteral("\n編集中"));
   QCoreApplication::processEvents();
-  QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
-  EXPECT_TRUE(view.grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/annotation_windows.png")));
+  const QImage shot = view.grab().toImage();
+  EXPECT_TRUE(shot.save(testsupport::shotPath(QStringLiteral("annotation_windows.png"))));
+  const auto placed = [&](AnnBoxWnd* w) { return QRect(w->mapTo(&view, QPoint(0, 0)), w->size()); };
+  // The marker is filled with its colour (yellow), framed by the handles of
+  // the selection (black squares with a blue centre) at its corners.
+  const QRect marker = placed(h);
+  EXPECT_GT(testsupport::pixelsNear(shot, marker, QColor(255, 255, 0), 8), marker.width() * marker.height() / 2);
+  for (const QPoint corner : {marker.topLeft(), marker.topRight(), marker.bottomLeft(), marker.bottomRight()}) {
+    const QRect handle(corner - QPoint(9, 9), QSize(19, 19));
+    EXPECT_GT(testsupport::pixelsNear(shot, handle, Qt::black, 40), 8) << corner.x() << "," << corner.y();
+    EXPECT_GT(testsupport::pixelsNear(shot, handle, Qt::blue, 40), 4) << corner.x() << "," << corner.y();
+  }
+  // The memo being edited keeps its grey ground under the edit, with text.
+  const QRect note = placed(m);
+  EXPECT_GT(testsupport::pixelsNear(shot, note, QColor(0xC0, 0xC0, 0xC0), 8), note.width() * note.height() / 3);
+  EXPECT_GT(testsupport::pixelsNear(shot, note, Qt::black, 60), 200);
+  // The link's text in its colour (blue).
+  EXPECT_GT(testsupport::pixelsNear(shot, placed(l), Qt::blue, 60), 200);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,8 +40,16 @@ namespace fs = std::filesystem;
 using cataloguetest::CatalogueRows;
 using cataloguetest::ItemRow;
 
-// Writes kept as kill points; every other change always is one.
-constexpr std::size_t kWritesKept = 60;
+// Writes kept as kill points; every other change always is one. A write
+// only adds bytes to a file whose creation and renames are kill points of
+// their own, so a quick run (BRINDEL_KILL_STEP_WRITES=n, as test.sh sets
+// under CI) may keep fewer of them.
+std::size_t writesKept() {
+  const QByteArray kept = qgetenv("BRINDEL_KILL_STEP_WRITES");
+  bool ok = false;
+  const int n = kept.toInt(&ok);
+  return ok && n > 0 ? static_cast<std::size_t>(n) : 60;
+}
 
 using KilledRun = testsupport::ProgramRun;
 
@@ -55,7 +66,7 @@ std::vector<long> everyStep(const std::string& kinds) {
     ++n;
     (kind == 'w' ? writes : points).push_back(n);
   }
-  const std::size_t stride = std::max<std::size_t>(1, writes.size() / kWritesKept);
+  const std::size_t stride = std::max<std::size_t>(1, writes.size() / writesKept());
   for (std::size_t i = 0; i < writes.size(); i += stride) points.push_back(writes[i]);
   std::sort(points.begin(), points.end());
   return points;

@@ -4,7 +4,12 @@
 # the readers of outside files under libFuzzer for a bounded time.
 #   SKIP_SANITIZE=1  only the normal build
 #   SKIP_FUZZ=1      no fuzzing of the readers of outside files
-#   FUZZ_SECONDS=n   fuzzing time of each target (default 60)
+#   FUZZ_SECONDS=n   fuzzing time of each target (default: 120 s of fuzzing
+#                    shared among the waves of as many targets as cores, at
+#                    most 60 s a target; tests/fuzz/run_fuzzers.sh)
+#   BRINDEL_KILL_STEP_WRITES=n  writes kept as kill points of the kill-step
+#                    tests; under CI or on fewer than 8 cores 20, else the
+#                    tests' own 60 (every other change to a file always is one)
 # At its end it prints the wall and CPU time of each step and of the whole.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -47,6 +52,12 @@ step() {
   children_cpu
   printf 'test.sh: %-18s %8d %8d\n' "$name" $((SECONDS - wall)) $((cpu - before)) >>"$steps_file"
 }
+
+# The kill-step tests kill a child before every change it makes to a file;
+# on a small or shared machine fewer of the mere writes will do.
+if [ -n "${CI:-}" ] || [ "$(nproc)" -lt 8 ]; then
+  export BRINDEL_KILL_STEP_WRITES=${BRINDEL_KILL_STEP_WRITES:-20}
+fi
 
 step "setup and build" ./setup.sh
 step "tests" ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -6,8 +6,8 @@
 #include "bench/folder_of_2000.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/job_delegate.h"
 #include "document/fd3_doc.h"
-#include "document/progress_reporter.h"
 #include "document/rescan_folder.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -73,7 +73,7 @@ class Tree {
   }
   RescanReport rescan() {
     RescanReport report;
-    NullProgressReporter progress;
+    NullJobDelegate progress;
     RescanFolderTree(document_, &progress, root_, 100000, report);
     return report;
   }

@@ -26,7 +26,7 @@
 
 class CFD3Doc;
 class FolderDatabase;
-class ProgressReporter;
+class JobDelegate;
 class ThumbnailPaneWnd;
 class TitleChangeDlg;
 struct DisplayEntry;

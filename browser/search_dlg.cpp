@@ -73,18 +73,18 @@ void tellSearch(const std::string& message, const std::string& caption) {
 // The search asks after every item; the window's events are let through
 // at most every 20 ms, which keeps it alive and its cancel button quick
 // without letting the event loop cost more than the search of a text.
-class ProgressForSearch : public SearchProgress {
+class ProgressForSearch : public JobDelegate {
  public:
   explicit ProgressForSearch(SearchProgressDlg& dialog) : dialog_(dialog) {}
-  bool PumpAndCancelled() override {
+  bool PumpAndCheckCancel() override {
     const auto now = std::chrono::steady_clock::now();
     if (pumped_ && now - last_ < kPumpInterval) return false;
     pumped_ = true;
     last_ = now;
     return dialog_.PumpAndCheckCancel();
   }
-  void SetFoundCount(int count) override { dialog_.SetFound(count); }
-  void SetFolder(const std::string& folder) override { dialog_.SetFolder(QString::fromStdString(folder)); }
+  void SetProgressCount(int found, int) override { dialog_.SetFound(found); }
+  void SetProgressText(const std::string& folder) override { dialog_.SetFolder(QString::fromStdString(folder)); }
 
  private:
   static constexpr std::chrono::milliseconds kPumpInterval{20};

@@ -452,7 +452,7 @@ bool SearchDatabase::ClearWorkTables() {
 }
 
 bool SearchDatabase::Pump() {
-  if (progress_ != nullptr && progress_->PumpAndCancelled()) cancelled_ = true;
+  if (progress_ != nullptr && progress_->PumpAndCheckCancel()) cancelled_ = true;
   return cancelled_;
 }
 
@@ -555,7 +555,7 @@ bool SearchDatabase::NarrowSearch(const std::string& root, bool withSubfolders) 
       const auto found = singleHitsByFolder_.find(row.no);
       if (found != singleHitsByFolder_.end()) hitItems_ += found->second;
     }
-    if (progress_ != nullptr) progress_->SetFoundCount(GetHitCount());
+    if (progress_ != nullptr) progress_->SetProgressCount(GetHitCount(), 0);
     return true;
   });
 }
@@ -570,7 +570,7 @@ SearchDatabase::Outcome SearchDatabase::EvaluateFolder(const FolderRow& row, boo
     lastError_ = e.description();
     return Outcome::Skipped;
   }
-  if (progress_ != nullptr) progress_->SetFolder(row.path);
+  if (progress_ != nullptr) progress_->SetProgressText(row.path);
   if (Pump()) return Outcome::Cancelled;
   Transaction t(db_);
   // Emptied in the folder's own transaction, which saves a commit a folder.
@@ -654,7 +654,7 @@ bool SearchDatabase::MarkHits(const FolderRow& row) {
             mark.bind(1, item.ItemNo);
             mark.run();
             if (!negate_ && item.Stacked == 0 && progress_ != nullptr)
-              progress_->SetFoundCount(hitStacks_ + hitItems_ + ++running);
+              progress_->SetProgressCount(hitStacks_ + hitItems_ + ++running, 0);
           }
           return !Pump();
         });
@@ -680,7 +680,7 @@ bool SearchDatabase::MarkHits(const FolderRow& row) {
       {f});
   singleHitsByFolder_[row.no] = singles;
   hitItems_ += singles;
-  if (progress_ != nullptr) progress_->SetFoundCount(GetHitCount());
+  if (progress_ != nullptr) progress_->SetProgressCount(GetHitCount(), 0);
   Pump();
   return !cancelled_;
 }

@@ -34,6 +34,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/fulltext_search.h"
+#include "catalogue/job_delegate.h"
 #include "catalogue/search_folders.h"
 #include "catalogue/sqlite_database.h"
 
@@ -43,17 +44,6 @@
 #include <string>
 #include <variant>
 #include <vector>
-
-// The search progress dialog as the search sees it.
-class SearchProgress {
- public:
-  virtual ~SearchProgress() = default;
-  // Lets the user interface run; true once the user has cancelled.
-  virtual bool PumpAndCancelled() = 0;
-  virtual void SetFoundCount(int count) = 0;
-  // The folder being searched.
-  virtual void SetFolder(const std::string& folder) { (void)folder; }
-};
 
 namespace searchfield {
 inline constexpr unsigned kTitle = 0x1;  // stack titles and item titles
@@ -120,7 +110,7 @@ class SearchDatabase {
   bool Close();
   bool IsOpen() const { return db_.isOpen(); }
 
-  void SetProgress(SearchProgress* progress) { progress_ = progress; }
+  void SetProgress(JobDelegate* progress) { progress_ = progress; }
   // The catalogue the browser holds open (not owned; null for none).
   void SetOpenFolder(FolderDatabase* document) { document_ = document; }
   // The collector to walk (not owned); the program's one by default.
@@ -238,7 +228,7 @@ class SearchDatabase {
   SqliteDatabase db_;
   std::string workFolder_;
   std::string lastError_;
-  SearchProgress* progress_ = nullptr;
+  JobDelegate* progress_ = nullptr;
   FolderDatabase* document_ = nullptr;
   SearchFolders* collector_ = nullptr;
   FulltextSearch fulltext_;

@@ -9,12 +9,12 @@
 //   ProgressSink     makes a display for a long operation the document
 //                    starts itself (loading a large folder)
 
-#include "document/progress_reporter.h"
+#include "catalogue/job_delegate.h"
 
 #include <memory>
 #include <string>
 
-class ImportProgress : public virtual ProgressReporter {
+class ImportProgress : public virtual JobDelegate {
  public:
   // The file now imported, the current-th of total ("%dファイル中の%dファイル目"
   // is left out when total is 1), followed by " をインポート中です。".
@@ -32,6 +32,6 @@ class ProgressSink {
   // A display titled `title` with `message` as its main line, shown until
   // the returned reporter is destroyed; null when nothing is shown.
   // SetProgressDetail of the reporter sets its second line.
-  virtual std::unique_ptr<ProgressReporter> BeginProgress(const std::string& title,
-                                                          const std::string& message) = 0;
+  virtual std::unique_ptr<JobDelegate> BeginProgress(const std::string& title,
+                                                     const std::string& message) = 0;
 };

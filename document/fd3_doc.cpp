@@ -375,7 +375,7 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
   reportDb(db.GetStackCount(stackCount));
   reportDb(db.GetSingleItemCount(itemCount));
   const int total = stackCount + itemCount;
-  std::unique_ptr<ProgressReporter> progress;
+  std::unique_ptr<JobDelegate> progress;
   if (total > kProgressThreshold && progressSink_) progress = progressSink_->BeginProgress("表示", "アイテムの表示中...");
   int done = 0;
   QElapsedTimer sinceShown;

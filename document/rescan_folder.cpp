@@ -4,13 +4,13 @@
 #include "catalogue/catalogue_text.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/job_delegate.h"
 #include "catalogue/sjis_text.h"
 #include "document/fd3_doc.h"
 #include "document/html_page_drawing.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
 #include "document/import_file.h"
-#include "document/progress_reporter.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kNeverRegistered[] = {".DLL", ".SYS", ".VXD", ".386", ".DRV", ".PNF"};
 
-bool cancelled(ProgressReporter* progress) { return progress && progress->PumpAndCheckCancel(); }
+bool cancelled(JobDelegate* progress) { return progress && progress->PumpAndCheckCancel(); }
 
 bool endsWithIgnoringCase(const std::string& name, const char* tail) {
   const std::size_t n = std::char_traits<char>::length(tail);
@@ -168,7 +168,7 @@ namespace {
 
 using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
 
-bool rescanTree(CFD3Doc& doc, ProgressReporter* progress, const std::string& path, int folderMax,
+bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
                 RescanReport& result, VisitedFolders& visited) {
   if (cancelled(progress)) return true;
   // A folder reached a second time (a link back up the tree, or a second
@@ -191,7 +191,7 @@ bool rescanTree(CFD3Doc& doc, ProgressReporter* progress, const std::string& pat
 
 }  // namespace
 
-bool RescanFolderTree(CFD3Doc& doc, ProgressReporter* progress, const std::string& path, int folderMax,
+bool RescanFolderTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
                       RescanReport& result) {
   VisitedFolders visited;
   return rescanTree(doc, progress, path, folderMax, result, visited);
@@ -201,7 +201,7 @@ void SetRescanFileLookupForTests(std::function<int(const std::string& path)> loo
   fileLookup() = std::move(lookup);
 }
 
-bool RescanFolder(CFD3Doc& doc, ProgressReporter* progress, const std::string& path, int folderMax,
+bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
                   RescanReport& result) {
   if (cancelled(progress)) return true;
   if (progress) progress->SetProgressText("検索中...\n" + path);
@@ -297,7 +297,7 @@ void thumbnailOfDrawnPage(CFD3Doc& doc, ImageEngine& engine, const std::string& 
 
 }  // namespace
 
-bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::string& path,
+bool RegisterFoundFiles(CFD3Doc& doc, JobDelegate* progress, const std::string& path,
                         const std::vector<std::string>& names, int folderMax, RescanReport& result) {
   FolderDatabase& db = doc.Database();
   const int today = platform::todayYmd();

@@ -26,7 +26,7 @@
 #include <vector>
 
 class CFD3Doc;
-class ProgressReporter;
+class JobDelegate;
 
 struct RescanReport {
   std::vector<std::string> skipped;  // paths of files left unregistered for their names
@@ -44,13 +44,13 @@ struct RescanReport {
 // path ends with a slash; folderMax is the most items a folder may hold.
 // true when the user cancelled (the walk stops; what was done stays). Each
 // folder (by device and inode) is rescanned once, whatever links lead to it.
-bool RescanFolderTree(CFD3Doc& doc, ProgressReporter* progress, const std::string& path, int folderMax,
+bool RescanFolderTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
                       RescanReport& report);
-bool RescanFolder(CFD3Doc& doc, ProgressReporter* progress, const std::string& path, int folderMax,
+bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
                   RescanReport& report);
 // Step of RescanFolder over names (in this order) of the folder at path,
 // whose catalogue doc holds open.
-bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::string& path,
+bool RegisterFoundFiles(CFD3Doc& doc, JobDelegate* progress, const std::string& path,
                         const std::vector<std::string>& names, int folderMax, RescanReport& report);
 
 // Replaces the look at an item's file (0 when it is there, else an errno)

@@ -38,7 +38,7 @@ class QProgressBar;
 class QPushButton;
 class BusyAnimation;
 
-class ProgressDialog : public QDialog, public virtual ProgressReporter {
+class ProgressDialog : public QDialog, public virtual JobDelegate {
   Q_OBJECT
  public:
   ~ProgressDialog() override;
@@ -161,7 +161,7 @@ class GeneralProgressDlg : public ProgressDialog {
 class DialogProgressSink : public ProgressSink {
  public:
   explicit DialogProgressSink(QWidget* owner = nullptr) : owner_(owner) {}
-  std::unique_ptr<ProgressReporter> BeginProgress(const std::string& title, const std::string& message) override;
+  std::unique_ptr<JobDelegate> BeginProgress(const std::string& title, const std::string& message) override;
 
  private:
   QPointer<QWidget> owner_;

@@ -364,11 +364,11 @@ TEST_F(Desktop, FolderHeldOpenByTheBrowserIsSearchedThroughItsConnection) {
   search.SetOpenFolder(nullptr);
 }
 
-class CancelAfter : public SearchProgress {
+class CancelAfter : public JobDelegate {
  public:
   explicit CancelAfter(int pumps) : left_(pumps) {}
-  bool PumpAndCancelled() override { return --left_ < 0; }
-  void SetFoundCount(int count) override { found = count; }
+  bool PumpAndCheckCancel() override { return --left_ < 0; }
+  void SetProgressCount(int count, int) override { found = count; }
   int found = -1;
 
  private:
@@ -453,12 +453,12 @@ TEST_F(Desktop, ColumnNamesOfAForeignCatalogueNeverReachAStatement) {
 
 // Records what the progress dialog is told, and cancels after a number of
 // pumps (never, with -1).
-class RecordingProgress : public SearchProgress {
+class RecordingProgress : public JobDelegate {
  public:
   explicit RecordingProgress(int pumps = -1) : left_(pumps) {}
-  bool PumpAndCancelled() override { return left_ >= 0 && --left_ < 0; }
-  void SetFoundCount(int count) override { found.push_back(count); }
-  void SetFolder(const std::string& folder) override { folders.push_back(folder); }
+  bool PumpAndCheckCancel() override { return left_ >= 0 && --left_ < 0; }
+  void SetProgressCount(int count, int) override { found.push_back(count); }
+  void SetProgressText(const std::string& folder) override { folders.push_back(folder); }
   std::vector<int> found;
   std::vector<std::string> folders;
 

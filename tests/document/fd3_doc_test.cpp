@@ -76,13 +76,13 @@ class RecordingProgressSink : public ProgressSink {
   };
   std::vector<Shown> shown;
 
-  std::unique_ptr<ProgressReporter> BeginProgress(const std::string& title, const std::string& message) override {
+  std::unique_ptr<JobDelegate> BeginProgress(const std::string& title, const std::string& message) override {
     shown.push_back({title, message, {}});
     return std::make_unique<Reporter>(*this, shown.size() - 1);
   }
 
  private:
-  class Reporter : public ProgressReporter {
+  class Reporter : public JobDelegate {
    public:
     Reporter(RecordingProgressSink& sink, std::size_t index) : sink_(sink), index_(index) {}
     ~Reporter() override { sink_.shown[index_].open = false; }

@@ -3,8 +3,8 @@
 // folders without a catalogue.
 
 #include "catalogue/folder_database.h"
+#include "catalogue/job_delegate.h"
 #include "document/fd3_doc.h"
-#include "document/progress_reporter.h"
 #include "document/rescan_folder.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
@@ -101,7 +101,7 @@ TEST_F(RescanTest, VanishedFilesGoUnreadableOnesStayAndNewFilesAreRegistered) {
   touch(deep + "in.doc");
   QDir().mkpath(QString::fromStdString(root + "sub"));
   touch(root + "sub/inner.doc");
-  NullProgressReporter progress;
+  NullJobDelegate progress;
   EXPECT_FALSE(RescanFolderTree(doc, &progress, root, 2000, report));
   ::chmod((root + "locked.bmp").c_str(), 0644);
   EXPECT_EQ(names(plain(root)), (std::vector<std::string>{"kept.bmp|", "locked.bmp|", "new.doc|"}));
@@ -153,7 +153,7 @@ TEST_F(RescanTest, AFileThatCannotBeLookedAtKeepsItsItem) {
 // second name (alias -> docs) do not make the walk go round: each folder is
 // rescanned once.
 TEST_F(RescanTest, EachFolderIsRescannedOnceWhateverLinksLeadToIt) {
-  class Visits : public ProgressReporter {
+  class Visits : public JobDelegate {
    public:
     bool PumpAndCheckCancel() override { return false; }
     void SetProgressText(const std::string& text) override { folders.push_back(text); }

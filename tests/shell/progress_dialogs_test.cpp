@@ -94,7 +94,7 @@ TEST(ProgressDialogs, DialogsShowWhatTheDocumentReports) {
   owner.show();
   DialogProgressSink sink(&owner);
   {
-    std::unique_ptr<ProgressReporter> progress = sink.BeginProgress("表示", "アイテムの表示中...");
+    std::unique_ptr<JobDelegate> progress = sink.BeginProgress("表示", "アイテムの表示中...");
     ASSERT_NE(progress, nullptr);
     auto* dlg = dynamic_cast<GeneralProgressDlg*>(progress.get());
     ASSERT_NE(dlg, nullptr);

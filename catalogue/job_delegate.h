@@ -1,0 +1,56 @@
+#pragma once
+// Long work as one kind of job. Every long operation (import, rescan,
+// search, copy, rotation, migration, compaction) takes a JobDelegate and
+// reports through it alone, so it runs and is tested without widgets; the
+// GUI implements it with its progress dialogs, tests with recorders.
+//
+//   progress   the item at hand (SetProgressText), what is done with it
+//              (SetProgressDetail, or both at once with SetProgressTexts)
+//              and the counts (SetProgressCount): done of total, or a
+//              running count when the end is not known
+//   cancel     the work asks at its cancel points (PumpAndCheckCancel); the
+//              user sets it through the display
+//   questions  Ask: one message box's choice
+//   errors     ReportError: a failure the user must be told of
+//
+// Every call but PumpAndCheckCancel is optional for an implementer. Questions
+// and errors go, unless the delegate takes them itself, to the program's
+// message-box service (platform/user_interaction.h), as they always did.
+
+#include "platform/user_interaction.h"
+
+#include <string>
+
+class JobDelegate {
+ public:
+  virtual ~JobDelegate() = default;
+  // Lets waiting events through; true when the user asked to cancel since the
+  // last call (reading clears the request).
+  virtual bool PumpAndCheckCancel() = 0;
+  // The main line of text, e.g. the file being worked on.
+  virtual void SetProgressText(const std::string& text) {}
+  // A second line under it, e.g. how far a count has come.
+  virtual void SetProgressDetail(const std::string& text) {}
+  // Both lines at once, where a display shows them together.
+  virtual void SetProgressTexts(const std::string& text, const std::string& detail) {
+    SetProgressText(text);
+    SetProgressDetail(detail);
+  }
+  // done of total; total 0 when the end is not known (a search's hits so far).
+  virtual void SetProgressCount(int done, int total) {}
+  // A question to the user; the answer is one of buttons'.
+  virtual platform::Answer Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon,
+                               const std::string& caption) {
+    return platform::messageBox(text, buttons, icon, caption);
+  }
+  // A failure to tell the user of.
+  virtual void ReportError(const std::string& text, const std::string& caption) {
+    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
+  }
+};
+
+// For callers that need none.
+class NullJobDelegate : public JobDelegate {
+ public:
+  bool PumpAndCheckCancel() override { return false; }
+};

@@ -58,7 +58,7 @@ class BoardOperations {
   static constexpr int kDuplicateBesideAuto = EntryCommands::kCopyBesideAuto;
   static constexpr int kDuplicateOffset = EntryCommands::kCopyOffset;
   // What a duplicate or a rotation shows while it runs.
-  using Progress = CommandProgress;
+  using Progress = JobDelegate;
   // Makes the progress display of a duplicate or rotation (none: no display).
   enum class ProgressKind { Copy, Rotate };
   std::function<std::unique_ptr<Progress>(ProgressKind)> makeProgress;

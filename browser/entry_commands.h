@@ -22,6 +22,7 @@
 // A result's message is what the pane shows (empty when nothing is to be
 // shown, or when a catalogue failure has been shown already).
 
+#include "catalogue/job_delegate.h"
 #include "document/document_duplicate.h"
 
 #include <cstddef>
@@ -53,16 +54,6 @@ struct CommandResult {
   static CommandResult Cancelled() { return {CommandStatus::Cancelled, {}, {}}; }
   static CommandResult Refused(std::string message) { return {CommandStatus::Refused, std::move(message), {}}; }
   static CommandResult Failed(std::string message = {}) { return {CommandStatus::Failed, std::move(message), {}}; }
-};
-
-// What a long command shows while it runs: two lines of text (the file and
-// what is being done) and a cancel request read between files.
-class CommandProgress {
- public:
-  virtual ~CommandProgress() = default;
-  virtual void SetTexts(const std::string& file, const std::string& text) = 0;
-  // True when the user asked to stop since the last call.
-  virtual bool PumpAndCheckCancel() = 0;
 };
 
 class EntryCommands {
@@ -122,7 +113,7 @@ class EntryCommands {
   // of a stack copied before are stacked all the same). Done, failed or
   // cancelled lists the new entries.
   CommandResult Duplicate(const std::vector<int>& indices, const DuplicateRequest& request,
-                          CommandProgress* progress = nullptr);
+                          JobDelegate* progress = nullptr);
 
   // The export dialog for each file of the given entries (a stack: its
   // pages in order), each document read from its own folder. A document
@@ -167,7 +158,7 @@ class EntryCommands {
   // before) lists the entries whose pictures are stale: single items, and
   // stacks whose current page turned.
   CommandResult Rotate(const std::vector<int>& indices, int degrees, int bmpResolution,
-                       CommandProgress* progress = nullptr);
+                       JobDelegate* progress = nullptr);
 
   // Shows a result's message (nothing when it has none).
   static void ShowResult(const CommandResult& result, const std::string& caption);
@@ -177,8 +168,8 @@ class EntryCommands {
  private:
   // refusal: the catalogue's code when it refused the entry's rows.
   CommandResult deleteEntry(int index, bool toTrash, int& refusal);
-  CommandResult duplicateItem(int index, const DuplicateRequest& request, CommandProgress* progress);
-  CommandResult duplicateStack(int index, const DuplicateRequest& request, CommandProgress* progress);
+  CommandResult duplicateItem(int index, const DuplicateRequest& request, JobDelegate* progress);
+  CommandResult duplicateStack(int index, const DuplicateRequest& request, JobDelegate* progress);
 
   EntrySource& source_;
 };

@@ -1,7 +1,7 @@
 // EntryCommands::Duplicate: copies of documents in their own folders. The
 // copy itself (room, free copy titles, rows and files, a stack's pages
 // stacked again) is the document duplicate's; this file reads the entries'
-// records, shows the copy's progress, turns its result into the command's
+// records, turns its result into the command's
 // and gives the copies entries.
 
 #include "browser/entry_commands.h"
@@ -41,25 +41,6 @@ CommandResult resultOf(duplicate::Result result, int folderMax) {
   return CommandResult::Failed();
 }
 
-// The copy's progress on the command's display.
-class ShownProgress final : public duplicate::DuplicateProgress {
- public:
-  explicit ShownProgress(CommandProgress& progress) : progress_(progress) {}
-  bool CopyingItem(const ItemInfo& item) override {
-    progress_.SetTexts(FileNameOf(item), "");
-    return progress_.PumpAndCheckCancel();
-  }
-  bool CopyingPage(const StackInfo& stack, const ItemInfo& page, int pageNo) override {
-    progress_.SetTexts(FileNameOf(page), "文書「 " + stack.Title + " 」：全 " + std::to_string(stack.PageCount) +
-                                             " ファイル中 " + std::to_string(pageNo) + " ファイル目");
-    return progress_.PumpAndCheckCancel();
-  }
-  void Stacking(const StackInfo& stack) override { progress_.SetTexts(stack.Title, "スタック処理中"); }
-
- private:
-  CommandProgress& progress_;
-};
-
 std::unique_ptr<DisplayEntry> entryOf(int kind, int number, const std::string& title, int width, int height,
                                       int officialDate, int modified, int accessed) {
   auto e = std::make_unique<DisplayEntry>();
@@ -77,7 +58,7 @@ std::unique_ptr<DisplayEntry> entryOf(int kind, int number, const std::string& t
 }  // namespace
 
 CommandResult EntryCommands::Duplicate(const std::vector<int>& indices, const DuplicateRequest& request,
-                                       CommandProgress* progress) {
+                                       JobDelegate* progress) {
   CommandResult all = CommandResult::Done({});
   // New entries go behind the list, so the indices still to come stay put.
   for (int index : indices) {
@@ -95,7 +76,7 @@ CommandResult EntryCommands::Duplicate(const std::vector<int>& indices, const Du
   return all;
 }
 
-CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& request, CommandProgress* progress) {
+CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& request, JobDelegate* progress) {
   const DisplayEntry* e = source_.Entry(index);
   FolderDatabase* db = source_.EntryDatabase(index);
   if (!db) return CommandResult::Failed(kItemFolderNotOpen);
@@ -105,9 +86,8 @@ CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& re
   const int x = e->isStack() ? stack.StackPosX : original.SingleItemPosX;
   const int y = e->isStack() ? stack.StackPosY : original.SingleItemPosY;
   const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));
-  std::unique_ptr<ShownProgress> shown = progress ? std::make_unique<ShownProgress>(*progress) : nullptr;
   const duplicate::ItemCopy made =
-      duplicate::DuplicateItem(*db, dir, original, x, y, request.placement, request.folderMax, shown.get());
+      duplicate::DuplicateItem(*db, dir, original, x, y, request.placement, request.folderMax, progress);
   if (made.result != duplicate::Result::Done) return resultOf(made.result, request.folderMax);
   if (!request.addEntries) return CommandResult::Done({});
   const ItemInfo& copy = made.copy;
@@ -121,17 +101,16 @@ CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& re
   return CommandResult::Done(added >= 0 ? std::vector<int>{added} : std::vector<int>{});
 }
 
-CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& request, CommandProgress* progress) {
+CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& request, JobDelegate* progress) {
   const DisplayEntry* origin = source_.Entry(index);
   FolderDatabase* db = source_.EntryDatabase(index);
   if (!db) return CommandResult::Failed(kStackFolderNotOpen);
   const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));
-  std::unique_ptr<ShownProgress> shown = progress ? std::make_unique<ShownProgress>(*progress) : nullptr;
   duplicate::StackCopy made =
-      duplicate::DuplicateStack(*db, dir, origin->number, request.placement, request.folderMax, shown.get());
+      duplicate::DuplicateStack(*db, dir, origin->number, request.placement, request.folderMax, progress);
   CommandResult end = resultOf(made.result, request.folderMax);
   if (!request.addEntries) return end;
-  if (progress) progress->SetTexts("", "表示更新処理中");
+  if (progress) progress->SetProgressTexts("", "表示更新処理中");
   if (made.stacked) {
     const StackInfo& record = made.stack;
     const int added = source_.AddEntry(

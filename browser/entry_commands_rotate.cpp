@@ -113,7 +113,7 @@ void reportOf(FolderDatabase& db, int code) {
 }  // namespace
 
 CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees, int bmpResolution,
-                                    CommandProgress* progress) {
+                                    JobDelegate* progress) {
   if (degrees != 90 && degrees != 180 && degrees != 270) return CommandResult::Cancelled();
   // A control of the rotation's own: a pane refreshing a picture remakes the
   // document's control, which would pull it from under the loop.
@@ -140,7 +140,7 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
     for (const ItemInfo& page : pages) {
       if (page.ImageLevel != kImageLevelImage) continue;
       if (progress) {
-        progress->SetTexts(page.Title + "." + page.Ext, "");
+        progress->SetProgressTexts(page.Title + "." + page.Ext, "");
         if (progress->PumpAndCheckCancel()) {
           cancelled = true;
           break;
@@ -178,7 +178,7 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
     }
     if (cancelled) break;
   }
-  if (progress) progress->SetTexts("", "表示更新処理中");
+  if (progress) progress->SetProgressTexts("", "表示更新処理中");
   const int today = platform::todayYmd();
   for (const auto& [db, numbers] : rotatedStacks)
     reportOf(*db, db->SetStackInfos(datedToday(numbers, &StackInfo::StackNo, today),

@@ -85,7 +85,7 @@ class CopyProgress : public BoardOperations::Progress {
   ~CopyProgress() override { dialog_.Close(); }
   CopyProgress(const CopyProgress&) = delete;
   CopyProgress& operator=(const CopyProgress&) = delete;
-  void SetTexts(const std::string& file, const std::string& text) override {
+  void SetProgressTexts(const std::string& file, const std::string& text) override {
     dialog_.SetFileName(QString::fromStdString(file));
     dialog_.SetText(QString::fromStdString(text));
   }

@@ -148,11 +148,12 @@ Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int f
 }
 
 ItemCopy DuplicateItem(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int x, int y,
-                       int placement, int folderMax, DuplicateProgress* progress) {
+                       int placement, int folderMax, JobDelegate* progress) {
   ItemCopy out;
   out.result = CheckRoom(db, folder, 1, folderMax);
   if (out.result != Result::Done) return out;
-  if (progress && progress->CopyingItem(source)) {
+  if (progress) progress->SetProgressTexts(FileNameOf(source), "");
+  if (progress && progress->PumpAndCheckCancel()) {
     out.result = Result::Cancelled;
     return out;
   }
@@ -163,7 +164,7 @@ ItemCopy DuplicateItem(FolderDatabase& db, const std::string& folder, const Item
 }
 
 StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stackNo, int placement, int folderMax,
-                         DuplicateProgress* progress) {
+                         JobDelegate* progress) {
   StackCopy out;
   StackInfo stack;
   int code = db.GetStackInfo(stackNo, stack);
@@ -185,7 +186,10 @@ StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stac
       break;
     }
     // A stop keeps the pages copied so far; they are stacked below.
-    if (progress && progress->CopyingPage(stack, page, p)) {
+    if (progress)
+      progress->SetProgressTexts(FileNameOf(page), "文書「 " + stack.Title + " 」：全 " + std::to_string(stack.PageCount) +
+                                                       " ファイル中 " + std::to_string(p) + " ファイル目");
+    if (progress && progress->PumpAndCheckCancel()) {
       out.result = Result::Cancelled;
       break;
     }
@@ -202,7 +206,7 @@ StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stac
   }
   if (elements.size() < 2) return out;
 
-  if (progress) progress->Stacking(stack);
+  if (progress) progress->SetProgressTexts(stack.Title, "スタック処理中");
   StackInfo record = stack;
   std::string title;
   out.result = findStackTitle(db, stack.Title, out.result, title);

@@ -8,7 +8,6 @@
 //   CheckRoom                     the folder's limit and the disk, before any copy
 //   DuplicateItemRecord           one document: files, then catalogue row
 //   DuplicateItem, DuplicateStack the copy of one entry, placed
-//   DuplicateProgress             what the copy shows and the user's stop
 //
 // A document's copy is made whole or not at all: its files are copied
 // first, each whole under a hidden name before it takes its own, and its
@@ -22,6 +21,7 @@
 // Result, for the caller to tell.
 
 #include "catalogue/catalogue_records.h"
+#include "catalogue/job_delegate.h"
 
 #include <string>
 #include <vector>
@@ -72,18 +72,6 @@ Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int f
 Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int posX,
                            int posY, ItemInfo& copy, int& dbCode);
 
-// What a copy shows while it runs; true from a Copying call stops it.
-class DuplicateProgress {
- public:
-  virtual ~DuplicateProgress() = default;
-  // A single item (or a stack's current page) is about to be copied.
-  virtual bool CopyingItem(const ItemInfo& item) = 0;
-  // Page pageNo of stack is about to be copied.
-  virtual bool CopyingPage(const StackInfo& stack, const ItemInfo& page, int pageNo) = 0;
-  // The copied pages are being stacked again.
-  virtual void Stacking(const StackInfo& stack) = 0;
-};
-
 struct ItemCopy {
   Result result = Result::Done;
   ItemInfo copy;  // the new single item when done
@@ -91,9 +79,10 @@ struct ItemCopy {
 
 // The document source (a single item, or a page of a stack whose entry
 // stands at (x, y)) copied as a single item in db's folder, placed by
-// placement, after the room check for one item. progress may be null.
+// placement, after the room check for one item. progress (may be null)
+// shows the file before it is copied, and a cancel there stops the copy.
 ItemCopy DuplicateItem(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int x, int y,
-                       int placement, int folderMax, DuplicateProgress* progress);
+                       int placement, int folderMax, JobDelegate* progress);
 
 struct StackCopy {
   Result result = Result::Done;
@@ -105,7 +94,9 @@ struct StackCopy {
 // Every page of stack stackNo copied as a single item, after the room check
 // for all of them; two or more copies are stacked again under a free copy
 // title, placed by placement, on the source's current page (or the last).
+// progress shows each page before it is copied (a cancel there keeps the
+// pages before) and the stacking.
 StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stackNo, int placement, int folderMax,
-                         DuplicateProgress* progress);
+                         JobDelegate* progress);
 
 }  // namespace duplicate

@@ -190,7 +190,7 @@ TEST_F(ListCommandsTest, ADropWhoseSourceCatalogueWillNotOpenSaysSo) {
 class FakeProgress : public BoardOperations::Progress {
  public:
   explicit FakeProgress(int cancelAt) : cancelAt_(cancelAt) {}
-  void SetTexts(const std::string& file, const std::string& text) override { texts.push_back(file + "|" + text); }
+  void SetProgressTexts(const std::string& file, const std::string& text) override { texts.push_back(file + "|" + text); }
   bool PumpAndCheckCancel() override { return ++pumps_ == cancelAt_; }
   std::vector<std::string> texts;
 

@@ -16,26 +16,28 @@ namespace {
 
 using documentwork::DocumentWorkTest;
 
-// Records what a copy shows and stops it at the stopAt-th copy (1-based).
-class RecordingProgress final : public duplicate::DuplicateProgress {
+// Records the texts a copy shows ("file|text") and stops it at the
+// stopAt-th cancel point (1-based).
+class RecordingProgress final : public JobDelegate {
  public:
-  bool CopyingItem(const ItemInfo& item) override {
-    calls.push_back("item " + item.Title);
-    return stop();
+  void SetProgressTexts(const std::string& file, const std::string& text) override {
+    calls.push_back(file + "|" + text);
   }
-  bool CopyingPage(const StackInfo& stack, const ItemInfo& page, int pageNo) override {
-    calls.push_back(stack.Title + " " + std::to_string(pageNo) + " " + page.Title);
-    return stop();
-  }
-  void Stacking(const StackInfo& stack) override { calls.push_back("stacking " + stack.Title); }
+  bool PumpAndCheckCancel() override { return ++copies_ == stopAt; }
 
   int stopAt = 0;
   std::vector<std::string> calls;
 
  private:
-  bool stop() { return ++copies_ == stopAt; }
   int copies_ = 0;
 };
+
+// What is shown before page pageNo of the three-page stack title is copied.
+std::string pageShown(const std::string& title, int pageNo) {
+  return "p" + std::to_string(pageNo) + ".bmp|文書「 " + title + " 」：全 3 ファイル中 " + std::to_string(pageNo) +
+         " ファイル目";
+}
+std::string stackingShown(const std::string& title) { return title + "|スタック処理中"; }
 
 class DocumentDuplicate : public DocumentWorkTest {
  protected:
@@ -119,7 +121,7 @@ TEST_F(DocumentDuplicate, ItemCopiesAreNumberedCarryTheirTextAndArePlaced) {
     RecordingProgress progress;
     const duplicate::ItemCopy made = duplicate::DuplicateItem(db(), dir(), memo, 100, 50, p.placement, 2000, &progress);
     ASSERT_EQ(made.result, duplicate::Result::Done) << p.title;
-    EXPECT_EQ(progress.calls, std::vector<std::string>{"item memo"});
+    EXPECT_EQ(progress.calls, std::vector<std::string>{"memo.jpg|"});
     EXPECT_EQ(made.copy.Title, p.title);
     const ItemInfo stored = item(itemNo(p.title, "jpg"));
     EXPECT_EQ(stored.TextExt, "TXT");
@@ -226,17 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StackCase{"Whole", "束", 2000, 0, duplicate::Result::Done, true,
                   {"p1のコピー", "p2のコピー", "p3のコピー"},
-                  {"束 1 p1", "束 2 p2", "束 3 p3", "stacking 束"}},
+                  {pageShown("束", 1), pageShown("束", 2), pageShown("束", 3), stackingShown("束")}},
         StackCase{"StoppedAfterTwoPages", "束", 2000, 3, duplicate::Result::Cancelled, true,
                   {"p1のコピー", "p2のコピー"},
-                  {"束 1 p1", "束 2 p2", "束 3 p3", "stacking 束"}},
+                  {pageShown("束", 1), pageShown("束", 2), pageShown("束", 3), stackingShown("束")}},
         StackCase{"StoppedAfterOnePage", "束", 2000, 2, duplicate::Result::Cancelled, false, {"p1のコピー"},
-                  {"束 1 p1", "束 2 p2"}},
+                  {pageShown("束", 1), pageShown("束", 2)}},
         StackCase{"FolderFull", "束", 5, 0, duplicate::Result::FolderFull, false, {}, {}},
         StackCase{"StackTitleTooLong", kLongStackTitle, 2000, 0, duplicate::Result::StackTitleTooLong, false,
                   {"p1のコピー", "p2のコピー", "p3のコピー"},
-                  {kLongStackTitle + " 1 p1", kLongStackTitle + " 2 p2", kLongStackTitle + " 3 p3",
-                   "stacking " + kLongStackTitle},
+                  {pageShown(kLongStackTitle, 1), pageShown(kLongStackTitle, 2), pageShown(kLongStackTitle, 3),
+                   stackingShown(kLongStackTitle)},
                   0}),
     [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
 

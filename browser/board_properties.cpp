@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
-#include "shell/registration_info_dlg.h"
+#include "dialogs/registration_info_dlg.h"
 
 namespace {
 

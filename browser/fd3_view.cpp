@@ -31,7 +31,7 @@
 #include "shell/command_ids.h"
 #include "shell/import_command.h"
 #include "shell/main_frame.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,7 +13,9 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QMainWindow;
+class QMenu;
 class QObject;
 class QString;
 class QToolBar;
@@ -36,6 +38,8 @@ class FrameServices {
   virtual QToolBar* GetApplicationBar() const = 0;
   virtual QToolBar* GetDesktopBar() const = 0;
   virtual QComboBox* DesktopCombo() const = 0;
+  virtual QToolBar* GetViewerToolBar() const = 0;
+  virtual QToolBar* GetImageToolBar() const = 0;
   virtual void SetStatusPaneText(int paneId, const QString& text) = 0;
   virtual void ShowDocumentCount(int count) = 0;
   virtual void ShowApplicationHint(int index) = 0;
@@ -51,6 +55,13 @@ class FrameServices {
   virtual bool CloseViewer(bool offerCancel) = 0;
   virtual void SetBrowserReturn(std::function<bool()> viewerShown, std::function<int(bool offerCancel)> toBrowser) = 0;
   virtual void ShowViewerMenus(bool viewer) = 0;
+  // An action for a command of the viewer's menus and bars (made once).
+  virtual QAction* AddCommand(int commandId, const QString& text) = 0;
+  // A menu of the viewer's face; hidden until the viewer's menus are shown.
+  virtual void AddViewerMenu(QMenu* menu) = 0;
+  // The hidden modeless confirmation before an outside program is started
+  // for a file the viewer cannot show.
+  virtual QDialog* ConfirmLaunchDialog() const = 0;
 
   virtual int SearchHitMax() const = 0;
   virtual void SetSearchHitMax(int count) = 0;

@@ -84,13 +84,13 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   QToolBar* GetMainToolBar() const override { return mainToolBar_; }
   QToolBar* GetApplicationBar() const override { return applications_->Bar(); }
   QToolBar* GetDesktopBar() const override { return desktops_->Bar(); }
-  QToolBar* GetViewerToolBar() const { return viewerToolBar_; }
-  QToolBar* GetImageToolBar() const { return imageToolBar_; }
+  QToolBar* GetViewerToolBar() const override { return viewerToolBar_; }
+  QToolBar* GetImageToolBar() const override { return imageToolBar_; }
   QComboBox* DesktopCombo() const override { return desktops_->Combo(); }
   QAction* Action(int commandId) const override;
   // The hidden modeless confirmation before an outside program is started
   // for a file the viewer cannot show.
-  ConfirmLaunchDlg* ConfirmLaunchDialog() const { return confirmLaunchDialog_; }
+  ConfirmLaunchDlg* ConfirmLaunchDialog() const override { return confirmLaunchDialog_; }
 
   // One registered application of the application bar (up to 14).
   using RegisteredApplication = AppRegistration;
@@ -173,9 +173,9 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   // returns to the browser (0: back, 1: the viewer stays open).
   void SetBrowserReturn(std::function<bool()> viewerShown, std::function<int(bool offerCancel)> toBrowser) override;
   // An action for a command of the viewer's menus and bars (made once).
-  QAction* AddCommand(int commandId, const QString& text);
+  QAction* AddCommand(int commandId, const QString& text) override;
   // A menu of the viewer's face; hidden until the viewer's menus are shown.
-  void AddViewerMenu(QMenu* menu);
+  void AddViewerMenu(QMenu* menu) override;
   // The browser's menus (false) or the viewer's (true) in the menu bar.
   void ShowViewerMenus(bool viewer) override;
   bool ViewerMenusShown() const { return viewerMenusShown_; }

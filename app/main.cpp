@@ -1,7 +1,7 @@
 #include "browser/fd3_view.h"
 #include "shell/fd3_app.h"
 #include "shell/main_frame.h"
-#include "shell/qt_user_interaction.h"
+#include "dialogs/qt_user_interaction.h"
 #include "viewer/viewer_frame.h"
 
 #include <QApplication>

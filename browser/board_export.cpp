@@ -3,7 +3,7 @@
 #include "browser/main_window_forward.h"
 #include "browser/pending_work_scope.h"
 #include "document/fd3_doc.h"
-#include "shell/export_dlg.h"
+#include "dialogs/export_dlg.h"
 
 #include <QWidget>
 

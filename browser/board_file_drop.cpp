@@ -8,7 +8,7 @@
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

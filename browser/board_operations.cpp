@@ -16,7 +16,7 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "platform/wait_cursor.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -6,8 +6,8 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "shell/image_ctrl.h"
-#include "shell/main_frame.h"
-#include "shell/registration_info_dlg.h"
+#include "shell/frame_services.h"
+#include "dialogs/registration_info_dlg.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ PropertyDialogRunner gPropertyRunner;
 int run(QDialog& dialog) { return gPropertyRunner ? gPropertyRunner(dialog) : dialog.exec(); }
 
 int bmpResolutionOf(QWidget* parent) {
-  auto* frame = qobject_cast<CMainFrame*>(parent ? parent->window() : nullptr);
+  FrameServices* frame = FrameServices::Of(parent);
   return frame ? frame->Settings().KankyoBmpRes : kDefaultBmpResolution;
 }
 

@@ -4,7 +4,7 @@
 
 #include "document/fd3_doc.h"
 #include "document/rescan_folder.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 
 void Fd3DocAdapter::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag) {
   document_.LoadFolder(pathWithTrailingSlash, layoutFlag);

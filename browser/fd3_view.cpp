@@ -30,9 +30,10 @@
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
 #include "shell/import_command.h"
-#include "shell/main_frame.h"
-#include "shell/progress_dialogs.h"
+#include "shell/frame_services.h"
+#include "dialogs/progress_dialogs.h"
 
+#include <QMainWindow>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -144,7 +145,7 @@ void CFD3View::connectBoard() {
                                  true, true);
       return;
     }
-    if (frame_) QMetaObject::invokeMethod(frame_, [frame = frame_, id] { frame->RunCommand(id); }, Qt::QueuedConnection);
+    if (frame_) QMetaObject::invokeMethod(frame_->Window(), [frame = frame_, id] { frame->RunCommand(id); }, Qt::QueuedConnection);
   });
   board_->commandAvailable = [this](int id) { return frameCommandAvailable(id); };
   board_->applicationNames = [this] {
@@ -166,7 +167,7 @@ bool CFD3View::frameCommandAvailable(int commandId) const {
   if (commandId == ThumbnailPaneWnd::kDuplicatePageCommand)
     return paneMode() == kThumbnailMode && board_->SelectedCount() == 1 && CommandEnabled(cmd::kReorderPages);
   if (commandId >= cmd::kFirstApplicationMenuEntry &&
-      commandId < cmd::kFirstApplicationMenuEntry + CMainFrame::kMaxRegisteredApplications)
+      commandId < cmd::kFirstApplicationMenuEntry + FrameServices::kMaxRegisteredApplications)
     return static_cast<std::size_t>(commandId - cmd::kFirstApplicationMenuEntry) < frame_->RegisteredApplications().size();
   const QAction* action = frame_->Action(commandId);
   return action && action->isEnabled();
@@ -262,7 +263,7 @@ void CFD3View::AttachDocument(CFD3Doc* document) {
   attachListLaunching(*document);
 }
 
-void CFD3View::AttachToFrame(CMainFrame* frame) {
+void CFD3View::AttachToFrame(FrameServices* frame) {
   frame_ = frame;
   frame->SetView(this);
   frame->SetCommandHandler(cmd::kViewThumbnail, [this] { OnViewThumbnail(); });
@@ -270,7 +271,7 @@ void CFD3View::AttachToFrame(CMainFrame* frame) {
   frame->SetCommandHandler(cmd::kFileNewFolder, [this] { OnFileNewFolder(); });
   frame->SetCommandHandler(cmd::kViewRefresh, [this] { OnViewRefresh(); });
   frame->SetCommandHandler(cmd::kImport, [this] {
-    if (attachedDocument_) RunImportCommand(*attachedDocument_, frame_, frame_->Settings());
+    if (attachedDocument_) RunImportCommand(*attachedDocument_, frame_->Window(), frame_->Settings());
   });
   frame->SetCommandHandler(cmd::kSearch, [this] { RunSearchCommand(*frame_, attachedDocument_, false); });
   // The tidy-up is the search dialog's date search over the clean-up folders;
@@ -293,11 +294,11 @@ void CFD3View::AttachToFrame(CMainFrame* frame) {
       OnListStackTitle();
       return;
     }
-    if (frame_) QMetaObject::invokeMethod(frame_, [frame = frame_, id] { frame->RunCommand(id); }, Qt::QueuedConnection);
+    if (frame_) QMetaObject::invokeMethod(frame_->Window(), [frame = frame_, id] { frame->RunCommand(id); }, Qt::QueuedConnection);
   };
   list_->commandAvailable = [this](int id) { return frameCommandAvailable(id); };
   list_->showExtension = [this] { return frame_ && frame_->Settings().KankyoShowExtMode != 0; };
-  connect(frame, &CMainFrame::settingsApplied, board_, [this, frame] { board_->ApplySettings(boardSettingsOf(frame->Settings())); });
+  frame->OnSettingsApplied(board_, [this, frame] { board_->ApplySettings(boardSettingsOf(frame->Settings())); });
   handledCommands_ = {cmd::kSortTitle,   cmd::kSortIssueDate, cmd::kSortModified, cmd::kSortAccessed,
                       cmd::kArrangeEvenly, cmd::kArrange,     cmd::kAutoArrange,  cmd::kRename,
                       cmd::kDelete,      cmd::kSelectAll,   cmd::kStack,        cmd::kUnstackOne,
@@ -392,7 +393,7 @@ void CFD3View::showPanesForMode(int mode) {
   list_->setVisible(list);
   if (!frame_) return;
   // The arrangement submenu only means something for the board.
-  if (auto* arrange = frame_->findChild<QMenu*>(QStringLiteral("arrangeMenu")))
+  if (auto* arrange = frame_->Window()->findChild<QMenu*>(QStringLiteral("arrangeMenu")))
     arrange->menuAction()->setEnabled(!list);
   if (QAction* a = frame_->Action(cmd::kViewThumbnail)) a->setChecked(!list);
   if (QAction* a = frame_->Action(cmd::kViewList)) a->setChecked(list);
@@ -535,7 +536,7 @@ void CFD3View::OnApplicationStateChanged(Qt::ApplicationState state) {
   leftStamp_.reset();
   // Not over the viewer, an open editor or other work: the user finds the
   // folder as they left it, and the next return checks again.
-  if (!changed || viewerShown_ || IsBusy() || !frame_ || !frame_->isEnabled() || QApplication::activeModalWidget() ||
+  if (!changed || viewerShown_ || IsBusy() || !frame_ || !frame_->Window()->isEnabled() || QApplication::activeModalWidget() ||
       (attachedDocument_ && attachedDocument_->TitleEditing()))
     return;
   OnViewRefresh();

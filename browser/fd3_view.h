@@ -47,13 +47,13 @@ class FolderBoardSource;
 class CListPane;
 struct DisplayEntry;
 class QPrinter;
-class CMainFrame;
+class FrameServices;
 class FolderTree;
 class ThumbnailPaneWnd;
 
 // The main window's application-bar button under a screen point (kind
 // Application with its index), else no target.
-ThumbnailPaneWnd::OutsideTarget ApplicationButtonAt(CMainFrame* frame, QPoint globalPos);
+ThumbnailPaneWnd::OutsideTarget ApplicationButtonAt(FrameServices* frame, QPoint globalPos);
 
 class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, public FrameView {
   Q_OBJECT
@@ -75,7 +75,7 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   // the view reaches the document through an adapter of its own.
   void AttachDocument(CFD3Doc* document);
   // Becomes frame's central widget and handles the browser's commands.
-  void AttachToFrame(CMainFrame* frame);
+  void AttachToFrame(FrameServices* frame);
 
   void OnInitialUpdate();
   // Writes the layout settings; runs once (also from the destructor).
@@ -225,7 +225,7 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   // The list's opening, drags and dropped files (with the document), and
   // the launch and mail commands (with the frame).
   void attachListLaunching(CFD3Doc& document);
-  void attachLaunchCommands(CMainFrame& frame);
+  void attachLaunchCommands(FrameServices& frame);
   std::vector<int> activeSelection() const;
   // Whether the frame would run a command now.
   bool frameCommandAvailable(int commandId) const;
@@ -243,7 +243,7 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   FolderStamp folderStamp_;
   std::string leftFolder_;  // the open folder when the user left, and its stamp
   std::optional<std::int64_t> leftStamp_;
-  CMainFrame* frame_ = nullptr;
+  FrameServices* frame_ = nullptr;
   FolderTree* tree_ = nullptr;
   ThumbnailPaneWnd* board_ = nullptr;
   CListPane* list_ = nullptr;

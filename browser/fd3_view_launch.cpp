@@ -14,21 +14,21 @@
 #include "platform/paths.h"
 #include "shell/command_ids.h"
 #include "shell/launch_documents.h"
-#include "shell/main_frame.h"
+#include "shell/frame_services.h"
 #include "shell/ocr_run.h"
 
 #include <QApplication>
 #include <QToolBar>
 #include <QToolButton>
 
-ThumbnailPaneWnd::OutsideTarget ApplicationButtonAt(CMainFrame* frame, QPoint global) {
+ThumbnailPaneWnd::OutsideTarget ApplicationButtonAt(FrameServices* frame, QPoint global) {
   ThumbnailPaneWnd::OutsideTarget target;
   QWidget* under = QApplication::widgetAt(global);
   QToolBar* applications = frame ? frame->GetApplicationBar() : nullptr;
   if (!under || !applications || !applications->isAncestorOf(under)) return target;
   auto* button = qobject_cast<QToolButton*>(under);
   const int id = button && button->defaultAction() ? button->defaultAction()->data().toInt() : -1;
-  if (id >= cmd::kFirstApplicationButton && id < cmd::kFirstApplicationButton + CMainFrame::kMaxRegisteredApplications) {
+  if (id >= cmd::kFirstApplicationButton && id < cmd::kFirstApplicationButton + FrameServices::kMaxRegisteredApplications) {
     target.kind = ThumbnailPaneWnd::OutsideTarget::Application;
     target.button = id - cmd::kFirstApplicationButton;
   }
@@ -62,7 +62,7 @@ void CFD3View::OnLaunchApplication(int index) {
   // window's idle text comes back after them.
   frame_->ShowApplicationHint(-1);
   struct HintReset {
-    CMainFrame* frame;
+    FrameServices* frame;
     ~HintReset() { frame->ShowApplicationHint(-1); }
   } hintReset{frame_};
   const auto& applications = frame_->RegisteredApplications();
@@ -102,11 +102,11 @@ void CFD3View::attachListLaunching(CFD3Doc& document) {
   new ListFileDrop(list_, document, [this]() -> const KankyoSettings* { return frame_ ? &frame_->Settings() : nullptr; });
 }
 
-void CFD3View::attachLaunchCommands(CMainFrame& frame) {
-  connect(&frame, &CMainFrame::applicationLaunchRequested, this, &CFD3View::OnLaunchApplication);
+void CFD3View::attachLaunchCommands(FrameServices& frame) {
+  frame.OnApplicationLaunchRequested(this, [this](int index) { OnLaunchApplication(index); });
   connect(board_, &ThumbnailPaneWnd::applicationDropRequested, this, &CFD3View::OnLaunchApplication);
   // The context menus' application entries come as the frame's commands.
-  for (int i = 0; i < CMainFrame::kMaxRegisteredApplications; ++i)
+  for (int i = 0; i < FrameServices::kMaxRegisteredApplications; ++i)
     frame.SetCommandHandler(cmd::kFirstApplicationMenuEntry + i, [this, i] { OnLaunchApplication(i); });
   frame.SetCommandHandler(cmd::kSendMail, [this] { OnSendMail(); });
   handledCommands_.push_back(cmd::kSendMail);

@@ -10,7 +10,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
-#include "shell/main_frame.h"
+#include "shell/frame_services.h"
 #include "shell/ocr_run.h"
 
 void CFD3View::OcrSelectionToText() {

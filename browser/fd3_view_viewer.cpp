@@ -9,8 +9,9 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "document/fd3_doc.h"
 #include "shell/command_ids.h"
-#include "shell/main_frame.h"
+#include "shell/frame_services.h"
 
+#include <QMainWindow>
 #include <QApplication>
 #include <QScrollBar>
 #include <QToolBar>
@@ -47,7 +48,7 @@ void CFD3View::SwitchToViewerMode(int entryIndex, int page) {
   if (entry == nullptr) return;
   viewerShown_ = true;
   if (frame_) {
-    frame_->setUpdatesEnabled(false);
+    frame_->Window()->setUpdatesEnabled(false);
     frame_->ShowDocumentCount(-1);
   }
   viewer_->raise();
@@ -85,7 +86,7 @@ void CFD3View::SwitchToViewerMode(int entryIndex, int page) {
   viewer_->setGeometry(0, 0, width(), height());
   if (frame_) {
     frame_->OpenViewer(request);
-    frame_->setUpdatesEnabled(true);
+    frame_->Window()->setUpdatesEnabled(true);
   }
 }
 
@@ -93,10 +94,10 @@ int CFD3View::SwitchToBrowserMode(bool offerCancel) {
   if (!viewerShown_) return 0;
   viewerShown_ = false;
   if (frame_) {
-    frame_->setUpdatesEnabled(false);
+    frame_->Window()->setUpdatesEnabled(false);
     if (!frame_->CloseViewer(offerCancel)) {
       viewerShown_ = true;
-      frame_->setUpdatesEnabled(true);
+      frame_->Window()->setUpdatesEnabled(true);
       return 1;
     }
     frame_->ShowViewerMenus(false);
@@ -105,7 +106,7 @@ int CFD3View::SwitchToBrowserMode(bool offerCancel) {
     if (desktopBarWasShown_ && frame_->GetDesktopBar()) frame_->GetDesktopBar()->show();
   }
   viewer_->hide();
-  if (frame_) frame_->setUpdatesEnabled(true);
+  if (frame_) frame_->Window()->setUpdatesEnabled(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (paneMode() == kThumbnailMode) {
     board_->PlaceNewItems();

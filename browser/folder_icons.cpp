@@ -1,7 +1,7 @@
 #include "browser/folder_icons.h"
 
 #include "catalogue/folder_settings.h"
-#include "shell/color_choice_dlg.h"
+#include "dialogs/color_choice_dlg.h"
 
 #include <QPainter>
 #include <QPainterPath>

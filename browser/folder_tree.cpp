@@ -9,7 +9,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/unique_handles.h"
 #include "platform/user_interaction.h"
-#include "shell/color_choice_dlg.h"
+#include "dialogs/color_choice_dlg.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -4,7 +4,7 @@
 #include "browser/pending_work_scope.h"
 #include "document/fd3_doc.h"
 #include "platform/wait_cursor.h"
-#include "shell/convert_dlg.h"
+#include "dialogs/convert_dlg.h"
 
 #include <QGuiApplication>
 

@@ -11,7 +11,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
-#include "shell/cp932_typing.h"
+#include "dialogs/cp932_typing.h"
 
 #include <QApplication>
 #include <QClipboard>

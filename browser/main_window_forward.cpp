@@ -1,7 +1,7 @@
 #include "browser/main_window_forward.h"
 
 #include "document/fd3_doc.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 
 #include <QWidget>
 

@@ -10,12 +10,13 @@
 #include "document/fd3_doc.h"
 #include "platform/user_interaction.h"
 #include "shell/kankyo_settings.h"
-#include "shell/main_frame.h"
+#include "shell/frame_services.h"
 
+#include <QMainWindow>
 #include <QComboBox>
 #include <QDir>
 
-int RunSearchCommand(CMainFrame& frame, CFD3Doc* document, bool tidyUp) {
+int RunSearchCommand(FrameServices& frame, CFD3Doc* document, bool tidyUp) {
   CSearchDlg::Setup setup;
   setup.desktopRoot = QDir::cleanPath(frame.DesktopCombo()->currentText()).toStdString();
   setup.currentFolder = document ? document->FolderPath() : std::string();
@@ -36,14 +37,14 @@ int RunSearchCommand(CMainFrame& frame, CFD3Doc* document, bool tidyUp) {
   setup.applicationButtonAt = [&frame](QPoint global) { return ApplicationButtonAt(&frame, global); };
   setup.document = document;
   setup.ocr = OcrRunSettingsOf(settings);
-  CSearchDlg dialog(setup, &frame);
+  CSearchDlg dialog(setup, frame.Window());
   dialog.OpenSearchDatabase();
   dialog.ResetConditions();
   dialog.exec();
   frame.SetSearchHitMax(dialog.searchHitMax());
   const int result = dialog.result();
   if (result == CSearchDlg::kEnded || dialog.chosen().folder.empty()) return result;
-  auto* view = dynamic_cast<CFD3View*>(frame.centralWidget());
+  auto* view = dynamic_cast<CFD3View*>(frame.Window()->centralWidget());
   if (!view) return result;
   const CSearchDlg::ChosenHit& hit = dialog.chosen();
   if (view->SelectFolderInTree(hit.folder) < 0) {
@@ -59,9 +60,9 @@ int RunSearchCommand(CMainFrame& frame, CFD3Doc* document, bool tidyUp) {
   return result;
 }
 
-void RunRelatedWordMaintenance(CMainFrame& frame) {
-  PendingWorkScope busy(&frame);
-  RelatedWordMaintDlg dialog(RelatedWordLogFile(), RelatedWordArchivePath(), frame.FirstRun() != 0, &frame);
+void RunRelatedWordMaintenance(FrameServices& frame) {
+  PendingWorkScope busy(frame.Window());
+  RelatedWordMaintDlg dialog(RelatedWordLogFile(), RelatedWordArchivePath(), frame.FirstRun() != 0, frame.Window());
   dialog.exec();
   frame.SetFirstRun(dialog.firstRun() ? 1 : 0);
 }

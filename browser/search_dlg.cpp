@@ -20,12 +20,12 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
-#include "shell/color_choice_dlg.h"
+#include "dialogs/color_choice_dlg.h"
 #include "shell/command_ids.h"
 #include "shell/image_ctrl.h"
-#include "shell/import_dialogs.h"
+#include "dialogs/import_dialogs.h"
 #include "shell/launch_documents.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

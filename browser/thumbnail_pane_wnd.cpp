@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
 #include "shell/command_ids.h"
-#include "shell/page_select_dlg.h"
+#include "dialogs/page_select_dlg.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "platform/wait_cursor.h"
-#include "shell/cp932_typing.h"
+#include "dialogs/cp932_typing.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "document/image_utilities.h"
 #include "platform/sjis_codec.h"
-#include "shell/cp932_typing.h"
+#include "dialogs/cp932_typing.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
 #include "shell/desktop_register_dlg.h"
 
 #include "platform/control_name.h"
-#include "shell/file_dialogs.h"
+#include "dialogs/file_dialogs.h"
 
 #include "catalogue/file_utilities.h"
 #include "platform/paths.h"

@@ -3,8 +3,8 @@
 #include "shell/folder_intake.h"
 
 #include "document/fd3_doc.h"
-#include "shell/main_window.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/main_window.h"
+#include "dialogs/progress_dialogs.h"
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_settings.h"
@@ -15,7 +15,7 @@
 #include "platform/user_interaction.h"
 #include "shell/main_frame.h"
 #include "shell/posted_message.h"
-#include "shell/qt_translations.h"
+#include "dialogs/qt_translations.h"
 #include "shell/shell_log.h"
 #include "shell/single_instance.h"
 #include "shell/splash_window.h"

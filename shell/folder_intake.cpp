@@ -11,7 +11,7 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QDir>
 #include <QDirIterator>

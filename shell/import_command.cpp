@@ -5,10 +5,10 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/import_dialogs.h"
+#include "dialogs/import_dialogs.h"
 #include "shell/kankyo_settings.h"
-#include "shell/main_window.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/main_window.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <cstdio>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "shell/frame_view.h"
 #include "shell/kankyo_settings.h"
 #include "shell/migration_dlg.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QFileInfo>
 #include <QMainWindow>

@@ -590,3 +590,11 @@ void CMainFrame::OnScan() {
   scanning_->Scan(false);
   RunPendingWork();
 }
+
+void CMainFrame::OnSettingsApplied(QObject* context, std::function<void()> handler) {
+  connect(this, &CMainFrame::settingsApplied, context, std::move(handler));
+}
+
+void CMainFrame::OnApplicationLaunchRequested(QObject* context, std::function<void(int index)> handler) {
+  connect(this, &CMainFrame::applicationLaunchRequested, context, std::move(handler));
+}

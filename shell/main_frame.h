@@ -36,6 +36,7 @@
 #include "shell/app_bar_controller.h"
 #include "shell/confirm_launch_dlg.h"
 #include "shell/desktop_bar_controller.h"
+#include "shell/frame_services.h"
 #include "shell/help_pages.h"
 #include "shell/intake_controller.h"
 #include "shell/kankyo_settings.h"
@@ -63,7 +64,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 
-class CMainFrame : public QMainWindow, public DocumentObserver {
+class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServices {
   Q_OBJECT
 
  public:
@@ -80,16 +81,16 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void PreCreateWindow();
   bool OnCreate();
 
-  QToolBar* GetMainToolBar() const { return mainToolBar_; }
-  QToolBar* GetApplicationBar() const { return applications_->Bar(); }
-  QToolBar* GetDesktopBar() const { return desktops_->Bar(); }
-  QToolBar* GetViewerToolBar() const { return viewerToolBar_; }
-  QToolBar* GetImageToolBar() const { return imageToolBar_; }
-  QComboBox* DesktopCombo() const { return desktops_->Combo(); }
-  QAction* Action(int commandId) const;
+  QToolBar* GetMainToolBar() const override { return mainToolBar_; }
+  QToolBar* GetApplicationBar() const override { return applications_->Bar(); }
+  QToolBar* GetDesktopBar() const override { return desktops_->Bar(); }
+  QToolBar* GetViewerToolBar() const override { return viewerToolBar_; }
+  QToolBar* GetImageToolBar() const override { return imageToolBar_; }
+  QComboBox* DesktopCombo() const override { return desktops_->Combo(); }
+  QAction* Action(int commandId) const override;
   // The hidden modeless confirmation before an outside program is started
   // for a file the viewer cannot show.
-  ConfirmLaunchDlg* ConfirmLaunchDialog() const { return confirmLaunchDialog_; }
+  ConfirmLaunchDlg* ConfirmLaunchDialog() const override { return confirmLaunchDialog_; }
 
   // One registered application of the application bar (up to 14).
   using RegisteredApplication = AppRegistration;
@@ -102,20 +103,21 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void SetRegisteredApplications(std::vector<RegisteredApplication> applications) {
     applications_->SetApplications(std::move(applications));
   }
-  const std::vector<RegisteredApplication>& RegisteredApplications() const { return applications_->Applications(); }
+  const std::vector<RegisteredApplication>& RegisteredApplications() const override { return applications_->Applications(); }
 
-  void SetStatusPaneText(int paneId, const QString& text);
-  void ShowDocumentCount(int count);
+  void SetStatusPaneText(int paneId, const QString& text) override;
+  void ShowDocumentCount(int count) override;
   // The menu text of registered application `index` in the first pane; the
   // default prompt for -1 (or an index without an application).
-  void ShowApplicationHint(int index);
+  void ShowApplicationHint(int index) override;
   QString StatusPaneText(int paneId) const;
 
-  KankyoSettings& Settings() { return settings_; }
-  int SearchHitMax() const { return searchHitMax_; }
-  void SetSearchHitMax(int count) { searchHitMax_ = count; }
-  int FirstRun() const { return firstRun_; }
-  void SetFirstRun(int value) { firstRun_ = value; }
+  QMainWindow* Window() override { return this; }
+  KankyoSettings& Settings() override { return settings_; }
+  int SearchHitMax() const override { return searchHitMax_; }
+  void SetSearchHitMax(int count) override { searchHitMax_ = count; }
+  int FirstRun() const override { return firstRun_; }
+  void SetFirstRun(int value) override { firstRun_ = value; }
   const QString& CommandLine() const { return requests_->CommandLine(); }
   void SetCommandLine(const QString& commandLine) { requests_->SetCommandLine(commandLine); }
   // The migration of the earlier product and the list import that requests
@@ -142,7 +144,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   void OnSettings();
 
   // The central widget slot: the browser view, once it exists.
-  void SetView(QWidget* view);
+  void SetView(QWidget* view) override;
   void SetDocument(CFD3Doc* document);
   CFD3Doc* Document() const { return document_; }
   // Binds the keys of one table to their commands and unbinds the others.
@@ -152,26 +154,30 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // DocumentObserver
   void DocumentChanged(DocumentChanges changes) override;
 
+  // FrameServices: the frame's signals, for the views that hold it through that alone.
+  void OnSettingsApplied(QObject* context, std::function<void()> handler) override;
+  void OnApplicationLaunchRequested(QObject* context, std::function<void(int index)> handler) override;
+
   // A handler for a command; the command's action is enabled with it.
-  void SetCommandHandler(int commandId, std::function<void()> handler);
-  void RunCommand(int commandId);
+  void SetCommandHandler(int commandId, std::function<void()> handler) override;
+  void RunCommand(int commandId) override;
 
   // ---- the viewer face ----------------------------------------------------
   // The viewer (not owned); without one OpenViewer does nothing and the
   // questions answer true.
   void SetViewerFace(ViewerFace* face) { viewerFace_ = face; }
-  void OpenViewer(const ViewerRequest& request);
-  bool CloseViewer(bool offerCancel);
+  void OpenViewer(const ViewerRequest& request) override;
+  bool CloseViewer(bool offerCancel) override;
   bool QuerySaveDocument(bool offerCancel);
   // How the frame learns whether the viewer covers the browser, and how it
   // returns to the browser (0: back, 1: the viewer stays open).
-  void SetBrowserReturn(std::function<bool()> viewerShown, std::function<int(bool offerCancel)> toBrowser);
+  void SetBrowserReturn(std::function<bool()> viewerShown, std::function<int(bool offerCancel)> toBrowser) override;
   // An action for a command of the viewer's menus and bars (made once).
-  QAction* AddCommand(int commandId, const QString& text);
+  QAction* AddCommand(int commandId, const QString& text) override;
   // A menu of the viewer's face; hidden until the viewer's menus are shown.
-  void AddViewerMenu(QMenu* menu);
+  void AddViewerMenu(QMenu* menu) override;
   // The browser's menus (false) or the viewer's (true) in the menu bar.
-  void ShowViewerMenus(bool viewer);
+  void ShowViewerMenus(bool viewer) override;
   bool ViewerMenusShown() const { return viewerMenusShown_; }
 
   void SaveState();
@@ -179,7 +185,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver {
   // otherwise the state is saved.
   bool QueryEndSession();
   // The pump of the requests that waited (RequestPump).
-  void RunPendingWork();
+  void RunPendingWork() override;
 
   // ---- scanning -------------------------------------------------------------
   // The scanner, its driver and the pages of a scan; the scan command

@@ -14,7 +14,7 @@
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"
 #include "shell/ocr_sibling.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/kankyo_settings.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 #include "shell/shell_log.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
-#include "shell/main_window.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/main_window.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "shell/settings_sheet.h"
 
-#include "shell/import_dialogs.h"
+#include "dialogs/import_dialogs.h"
 
 #include "catalogue/catalogue_text.h"
 #include "catalogue/sjis_text.h"

@@ -4,7 +4,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 #include "shell/update_check.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/cp932_typing.h"
+#include "dialogs/cp932_typing.h"
 #include "shell/image_ctrl.h"
 
 #include <QButtonGroup>

@@ -6,7 +6,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
-#include "shell/main_frame.h"
+#include "shell/frame_services.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"
 #include "viewer/info_pane.h"
@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -74,7 +75,7 @@ QString itemLine(const ItemInfo& item) {
 
 }  // namespace
 
-ViewerFrame::ViewerFrame(CMainFrame* frame, QWidget* host) : QObject(frame), frame_(frame) {
+ViewerFrame::ViewerFrame(FrameServices* frame, QWidget* host) : QObject(frame->Window()), frame_(frame) {
   panes_ = new ViewerPaneWnd(host);
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +141,7 @@ void ViewerFrame::createCommands() {
     connect(pageCombo_, &QComboBox::activated, this, [this](int line) { OnSelChangePage(line); });
   }
 
-  auto* file = new QMenu(QStringLiteral("ファイル(&F)"), frame_);
+  auto* file = new QMenu(QStringLiteral("ファイル(&F)"), frame_->Window());
   file->addAction(command(vcmd::kRenameDocument, "文書タイトルの変更(&S)...", [this] { OnRenameDocumentCommand(); }));
   file->addAction(command(vcmd::kRenamePage, "頁タイトルの変更(&R)...", [this] { OnRenamePageCommand(); }));
   file->addSeparator();
@@ -148,7 +149,7 @@ void ViewerFrame::createCommands() {
   file->addAction(command(vcmd::kPrint, "印刷(&P)...", [this] { OnPrint(); }));
   file->addSeparator();
   file->addAction(frame_->Action(vcmd::kBackToBrowser));
-  auto* edit = new QMenu(QStringLiteral("編集(&E)"), frame_);
+  auto* edit = new QMenu(QStringLiteral("編集(&E)"), frame_->Window());
   const std::pair<int, const char*> edits[] = {{vcmd::kEditUndo, "元に戻す(&U)"},
                                                {vcmd::kEditCut, "切り取り(&T)"},
                                                {vcmd::kEditCopy, "コピー(&C)"},
@@ -157,7 +158,7 @@ void ViewerFrame::createCommands() {
                                                {vcmd::kEditSelectAll, "全てを選択(&A)"}};
   for (const auto& [id, text] : edits) edit->addAction(command(id, text, [this, id = id] { OnEditCommand(id); }));
   connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-  auto* view = new QMenu(QStringLiteral("表示(&V)"), frame_);
+  auto* view = new QMenu(QStringLiteral("表示(&V)"), frame_->Window());
   QAction* viewerBar = command(vcmd::kViewerToolBarToggle, "メインツールバー(&M)", [this] {
     frame_->GetViewerToolBar()->setVisible(!frame_->GetViewerToolBar()->isVisible());
     UpdateCommandStates();
@@ -167,7 +168,7 @@ void ViewerFrame::createCommands() {
     UpdateCommandStates();
   });
   QAction* statusBar = command(vcmd::kStatusBarToggle, "ステータスバー(&S)", [this] {
-    frame_->statusBar()->setVisible(!frame_->statusBar()->isVisible());
+    frame_->Window()->statusBar()->setVisible(!frame_->Window()->statusBar()->isVisible());
     UpdateCommandStates();
   });
   for (QAction* toggle : {viewerBar, imageBar, statusBar}) {
@@ -199,7 +200,7 @@ void ViewerFrame::createCommands() {
     action->setCheckable(IsToolCommand(id));
     return action;
   };
-  imageMenu_ = new QMenu(QStringLiteral("画像(&I)"), frame_);
+  imageMenu_ = new QMenu(QStringLiteral("画像(&I)"), frame_->Window());
   const std::pair<int, const char*> imageItems[] = {
       {vcmd::kResolution, "解像度の変更(&R)..."}, {vcmd::kRotate, "回転(&O)..."},
       {vcmd::kBinarise, "白黒２値化(&B)"},        {vcmd::kGreyScale, "グレースケール化(&G)"},
@@ -218,7 +219,7 @@ void ViewerFrame::createCommands() {
     panes_->imageView()->OnCommand(vcmd::kDeskew);
     UpdateCommandStates();
   });
-  annotationMenu_ = new QMenu(QStringLiteral("注釈(&A)"), frame_);
+  annotationMenu_ = new QMenu(QStringLiteral("注釈(&A)"), frame_->Window());
   const std::pair<int, const char*> annotationItems[] = {
       {vcmd::kSelectAnnotationsTool, "注釈の選択(&S)"}, {vcmd::kTextBoxTool, "メモ(&M)"},
       {vcmd::kHighlightTool, "マーカー(&H)"},           {vcmd::kRedactionTool, "塗りつぶし(&F)"},
@@ -258,9 +259,9 @@ void ViewerFrame::createCommands() {
   });
   connect(panes_->imageView(), &ImageView::prompt, this, [this](const QString& text) {
     if (text.isEmpty())
-      frame_->statusBar()->clearMessage();
+      frame_->Window()->statusBar()->clearMessage();
     else
-      frame_->statusBar()->showMessage(text);
+      frame_->Window()->statusBar()->showMessage(text);
   });
 }
 
@@ -303,7 +304,7 @@ void ViewerFrame::UpdateCommandStates() {
   if (QAction* button = frame_->Action(vcmd::kRenamePageButton)) button->setEnabled(open_ && !single);
   set(vcmd::kViewerToolBarToggle, true, frame_->GetViewerToolBar()->isVisible());
   set(vcmd::kImageToolBarToggle, imageCommands, frame_->GetImageToolBar()->isVisible());
-  set(vcmd::kStatusBarToggle, true, frame_->statusBar()->isVisible());
+  set(vcmd::kStatusBarToggle, true, frame_->Window()->statusBar()->isVisible());
 }
 
 void ViewerFrame::OnEditCommand(int commandId) {
@@ -465,7 +466,7 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
     if (answer == platform::Answer::No) return true;
     if (answer == platform::Answer::Cancel) return false;
   }
-  frame_->statusBar()->showMessage(QStringLiteral("データを保存中です。"));
+  frame_->Window()->statusBar()->showMessage(QStringLiteral("データを保存中です。"));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ItemInfo item = item_;
   bool saved = false;
@@ -482,7 +483,7 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
   item.LastAccessedDate = today;
   db_->SetItemInfo(item, saved ? kSavedMask : kAccessedMask);
   item_ = item;
-  frame_->statusBar()->clearMessage();
+  frame_->Window()->statusBar()->clearMessage();
   QApplication::restoreOverrideCursor();
   return true;
 }
@@ -555,20 +556,20 @@ void ViewerFrame::ShowViewerPage() {
 // The confirmation is shown over the view without taking the keyboard: the
 // user pages on with Ctrl+arrows past a document the viewer cannot show.
 void ViewerFrame::showConfirmation(QDialog& confirm) {
-  const bool frameActive = frame_->isActiveWindow();
+  const bool frameActive = frame_->Window()->isActiveWindow();
   confirm.adjustSize();
-  QWidget* view = panes_->parentWidget() ? panes_->parentWidget() : frame_;
+  QWidget* view = panes_->parentWidget() ? panes_->parentWidget() : frame_->Window();
   const QPoint centre = view->mapToGlobal(view->rect().center());
   confirm.move(centre - QPoint(confirm.width() / 2, confirm.height() / 2));
   confirm.show();
-  if (frameActive && !frame_->isActiveWindow()) frame_->activateWindow();
+  if (frameActive && !frame_->Window()->isActiveWindow()) frame_->Window()->activateWindow();
 }
 
 // The keyboard goes back to the window when the confirmation had it.
 void ViewerFrame::hideConfirmation(QDialog& confirm) {
   const bool hadKeyboard = confirm.isVisible() && confirm.isActiveWindow();
   confirm.hide();
-  if (hadKeyboard) frame_->activateWindow();
+  if (hadKeyboard) frame_->Window()->activateWindow();
 }
 
 void ViewerFrame::ShowViewerImageInfo() {

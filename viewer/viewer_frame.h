@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-class CMainFrame;
+class FrameServices;
 class FolderDatabase;
 class QComboBox;
 class QDialog;
@@ -42,7 +42,7 @@ class ViewerFrame : public QObject, public ViewerFace {
 
   // The container is created inside host (the browser view's viewer slot),
   // filling it.
-  ViewerFrame(CMainFrame* frame, QWidget* host);
+  ViewerFrame(FrameServices* frame, QWidget* host);
   ~ViewerFrame() override;
 
   ViewerPaneWnd* container() const { return panes_; }
@@ -115,7 +115,7 @@ class ViewerFrame : public QObject, public ViewerFace {
 
   std::optional<std::string> askTitle(const std::string& current, const QString& caption);
 
-  CMainFrame* frame_;
+  FrameServices* frame_;
   QMenu* imageMenu_ = nullptr;
   QMenu* annotationMenu_ = nullptr;
   std::function<bool(QPrinter&)> printerSetup_;

@@ -14,7 +14,7 @@
 #include "shell/image_ctrl.h"
 #include "shell/launch_program.h"
 #include "shell/mail_documents.h"
-#include "shell/main_frame.h"
+#include "shell/frame_services.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"
 #include "viewer/viewer_dialogs.h"
@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -87,7 +88,7 @@ void ViewerFrame::OnPrint() {
   if (printerSetup_) {
     chosen = printerSetup_(printer);
   } else {
-    QPrintDialog dialog(&printer, frame_);
+    QPrintDialog dialog(&printer, frame_->Window());
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setMinMax(1, 1);
@@ -102,15 +103,15 @@ void ViewerFrame::OnPrint() {
     print.fallbackDpi = settings.KankyoBmpRes > 0 ? settings.KankyoBmpRes : 150;
     PrintViewerPage(printer, *image->control(), print);
   }
-  frame_->raise();
-  frame_->activateWindow();
+  frame_->Window()->raise();
+  frame_->Window()->activateWindow();
 }
 
 // ---- renaming -----------------------------------------------------------------------------
 
 std::optional<std::string> ViewerFrame::askTitle(const std::string& current, const QString& caption) {
   if (askTitle_) return askTitle_(current, caption);
-  TitleDialog dialog(QString::fromStdString(current), caption, TitleDialog::kMaxTitleBytes, frame_);
+  TitleDialog dialog(QString::fromStdString(current), caption, TitleDialog::kMaxTitleBytes, frame_->Window());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.newTitle().toStdString();
 }

@@ -16,7 +16,7 @@
 #include "shell/app_profile.h"
 #include "shell/command_ids.h"
 #include "shell/main_frame.h"
-#include "shell/page_select_dlg.h"
+#include "dialogs/page_select_dlg.h"
 #include "tests/browser/fake_board_source.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"

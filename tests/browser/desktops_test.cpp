@@ -14,7 +14,7 @@
 #include "shell/command_ids.h"
 #include "shell/desktop_register_dlg.h"
 #include "shell/main_frame.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 #include "shell/posted_message.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"

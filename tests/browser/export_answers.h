@@ -3,7 +3,7 @@
 // written unconverted, under its proposed name, into a folder of the test's.
 
 #include "browser/board_export.h"
-#include "shell/export_dlg.h"
+#include "dialogs/export_dlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -56,10 +56,10 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 #include "shell/folder_intake.h"
 #include "shell/import_command.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 #include "viewer/attached_text_pane.h"
 
 #include <QApplication>

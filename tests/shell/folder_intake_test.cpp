@@ -13,9 +13,9 @@
 #include "platform/user_interaction.h"
 #include "shell/file_drop_list_box.h"
 #include "shell/folder_intake.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 #include "shell/migration_dlg.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

@@ -8,8 +8,8 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
-#include "shell/import_dialogs.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/import_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

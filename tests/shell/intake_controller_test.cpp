@@ -11,7 +11,7 @@
 #include "shell/folder_intake.h"
 #include "shell/frame_view.h"
 #include "shell/kankyo_settings.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>

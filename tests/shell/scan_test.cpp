@@ -15,7 +15,7 @@
 #include "shell/command_ids.h"
 #include "shell/kankyo_settings.h"
 #include "shell/main_frame.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 #include "shell/posted_message.h"
 #include "shell/scan_controller.h"
 #include "shell/scan_page_writer.h"

@@ -3,7 +3,7 @@
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 #include "shell/settings_sheet.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"

@@ -1,4 +1,4 @@
-#include "shell/registration_info_dlg.h"
+#include "dialogs/registration_info_dlg.h"
 
 #include "document/image_engine.h"
 #include "document/image_utilities.h"

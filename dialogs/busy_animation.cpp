@@ -1,4 +1,4 @@
-#include "shell/busy_animation.h"
+#include "dialogs/busy_animation.h"
 
 #include "platform/timer_source.h"
 

@@ -1,4 +1,4 @@
-#include "shell/qt_user_interaction.h"
+#include "dialogs/qt_user_interaction.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "shell/file_dialogs.h"
+#include "dialogs/file_dialogs.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "dialogs/main_window.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "shell/color_choice_dlg.h"
+#include "dialogs/color_choice_dlg.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "shell/export_dlg.h"
+#include "dialogs/export_dlg.h"
 
-#include "shell/file_dialogs.h"
+#include "dialogs/file_dialogs.h"
 
 #include "catalogue/file_utilities.h"
 #include "document/image_utilities.h"
 #include "platform/user_interaction.h"
-#include "shell/image_format_lists.h"
+#include "dialogs/image_format_lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "shell/no_select_all_edit.h"
+#include "dialogs/no_select_all_edit.h"
 
 #include <QKeyEvent>
 

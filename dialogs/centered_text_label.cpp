@@ -1,4 +1,4 @@
-#include "shell/centered_text_label.h"
+#include "dialogs/centered_text_label.h"
 
 #include "platform/sjis_codec.h"
 

@@ -1,6 +1,6 @@
-#include "shell/convert_dlg.h"
+#include "dialogs/convert_dlg.h"
 
-#include "shell/image_format_lists.h"
+#include "dialogs/image_format_lists.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

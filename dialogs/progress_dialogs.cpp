@@ -1,12 +1,12 @@
-#include "shell/progress_dialogs.h"
+#include "dialogs/progress_dialogs.h"
 
 #include "platform/control_name.h"
 #include "platform/user_interaction.h"
 
 #include "platform/timer_source.h"
-#include "shell/busy_animation.h"
-#include "shell/centered_text_label.h"
-#include "shell/main_window.h"
+#include "dialogs/busy_animation.h"
+#include "dialogs/centered_text_label.h"
+#include "dialogs/main_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "shell/import_dialogs.h"
+#include "dialogs/import_dialogs.h"
 
-#include "shell/file_dialogs.h"
+#include "dialogs/file_dialogs.h"
 
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"

@@ -1,4 +1,4 @@
-#include "shell/cp932_typing.h"
+#include "dialogs/cp932_typing.h"
 
 #include "platform/cp932_forms.h"
 

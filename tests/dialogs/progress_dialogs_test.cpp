@@ -1,10 +1,10 @@
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
-#include "shell/centered_text_label.h"
-#include "shell/main_window.h"
-#include "shell/no_select_all_edit.h"
-#include "shell/page_select_dlg.h"
-#include "shell/progress_dialogs.h"
+#include "dialogs/centered_text_label.h"
+#include "dialogs/main_window.h"
+#include "dialogs/no_select_all_edit.h"
+#include "dialogs/page_select_dlg.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QAction>
 #include <QApplication>

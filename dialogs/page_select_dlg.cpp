@@ -1,4 +1,4 @@
-#include "shell/page_select_dlg.h"
+#include "dialogs/page_select_dlg.h"
 
 #include "platform/user_interaction.h"
 

@@ -1,4 +1,4 @@
-#include "shell/image_format_lists.h"
+#include "dialogs/image_format_lists.h"
 
 #include "document/image_utilities.h"
 #include "platform/imaging/image_codec.h"

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int kUnstackStep = 20;  // pixels right and down of the stack for a page taken out
-
 using platform::WaitCursor;
 
 }  // namespace
@@ -42,11 +40,6 @@ const DisplayEntry* BoardOperations::entry(int index) const {
   return index >= 0 && index < document_.EntryList().GetCount() ? document_.EntryList().GetAt(index) : nullptr;
 }
 
-void BoardOperations::report(int code) {
-  SetActiveFolderDatabase(&document_.Database());
-  ShowLastDbError(code, false);
-}
-
 void BoardOperations::tidy() {
   if (board_.ArrangesAutomatically())
     board_.ArrangeItems(ThumbnailPaneWnd::kSortVisual, 0, 1);
@@ -54,112 +47,23 @@ void BoardOperations::tidy() {
     board_.UpdateScrollExtent(0, 1);
 }
 
-int BoardOperations::appendItemEntry(const ItemInfo& item) {
-  auto e = std::make_unique<DisplayEntry>();
-  e->kind = 0;
-  e->number = item.ItemNo;
-  int width = 0, height = 0;
-  document_.MakeThumbnail(platform::withTrailingSlash(folder()), item, width, height);
-  e->cellWidth = std::max(width, DisplayEntry::kMinCell);
-  e->cellHeight = std::max(height, DisplayEntry::kMinCell);
-  e->title = FileNameOf(item);
-  e->officialDate = item.OfficialDate;
-  e->lastModifiedDate = item.LastModifiedDate;
-  e->lastAccessedDate = item.LastAccessedDate;
-  return document_.AppendEntry(std::move(e), nullptr, &item);
+void BoardOperations::ShowFailures(const std::vector<EditFailure>& failures) {
+  for (const EditFailure& failure : failures)
+    platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);
 }
 
 // ---- stacking --------------------------------------------------------------------
 
-void BoardOperations::mergeEntries(const std::vector<int>& indices, const std::vector<MergeElement>& elements,
-                                   StackInfo record, bool titleFromItem, int cellWidth, int cellHeight) {
-  FolderDatabase& db = document_.Database();
-  if (titleFromItem) {
-    // A stack of that title exists: the first free "title(n)" from 2 on.
-    const std::string base = record.Title;
-    for (int n = 2; n < kTitleSuffixLimit; ++n) {
-      int found = 0, stackNo = 0;
-      const int code = db.FindStack(record.Title, found, stackNo);
-      report(code);
-      if (code != 0 || !found) break;
-      record.Title = base + "(" + std::to_string(n) + ")";
-    }
-  }
-  int code = db.MergeN(record, elements);
-  report(code);
-  // A refused merge changed no row: the board stays as it is.
-  if (code != 0) return;
-  record.CurPageNo = 1;
-  report(db.SetStackInfo(record, fieldmask::kStackCurPageNo));
-  StackInfo stored;
-  if (db.GetStackInfo(record.StackNo, stored) == 0) record = stored;
-
-  board_.SetRedraw(false);
-  std::vector<int> gone = indices;
-  std::sort(gone.rbegin(), gone.rend());
-  for (int index : gone) document_.DeleteEntry(index);
-  auto e = std::make_unique<DisplayEntry>();
-  e->kind = 1;
-  e->number = record.StackNo;
-  e->cellWidth = std::max(cellWidth, DisplayEntry::kMinCell);
-  e->cellHeight = std::max(cellHeight, DisplayEntry::kMinCell);
-  e->title = record.Title;
-  e->officialDate = record.OfficialDate;
-  e->lastModifiedDate = record.LastModifiedDate;
-  e->lastAccessedDate = record.LastAccessedDate;
-  const int index = document_.AppendEntry(std::move(e), &record, nullptr);
-  board_.SelectOnly(index);
+void BoardOperations::showMerged(const EditResult& result) {
+  ShowFailures(result.failures);
+  if (result.done()) board_.SelectOnly(result.index);
   board_.SetRedraw(true);
 }
 
 void BoardOperations::MergeIntoStack(int targetTile) {
-  const DisplayEntry* target = entry(targetTile);
-  if (!target || !openFolder()) return;
-  StackInfo stack;
-  ItemInfo item;
-  if (!document_.GetEntryRecords(*target, stack, item)) return;
-  StackInfo record;
-  const bool targetIsStack = target->isStack();
-  if (targetIsStack) {
-    record.Title = stack.Title;
-    record.StackPosX = stack.StackPosX;
-    record.StackPosY = stack.StackPosY;
-    record.OfficialDate = stack.OfficialDate;
-  } else {
-    record.Title = item.Title;
-    record.StackPosX = item.SingleItemPosX;
-    record.StackPosY = item.SingleItemPosY;
-    record.OfficialDate = item.OfficialDate;
-  }
-  record.LastModifiedDate = record.LastAccessedDate = platform::todayYmd();
-  bool titleFromItem = !targetIsStack;
-  int width = target->cellWidth;
-  int height = target->cellHeight;
-  std::vector<MergeElement> elements;
-  std::vector<int> indices;
-  for (int i : board_.SelectedEntryIndices()) {
-    const DisplayEntry* e = entry(i);
-    if (!e || i == targetTile) continue;
-    elements.push_back({e->kind, e->number});
-    indices.push_back(i);
-    width = std::max(width, e->cellWidth);
-    height = std::max(height, e->cellHeight);
-    // Onto a single item, the first dragged stack names the new stack.
-    if (!targetIsStack && titleFromItem && e->isStack()) {
-      StackInfo dragged;
-      const int code = document_.Database().GetStackInfo(e->number, dragged);
-      report(code);
-      if (code == 0) {
-        record.Title = dragged.Title;
-        record.OfficialDate = dragged.OfficialDate;
-        titleFromItem = false;
-      }
-    }
-  }
-  if (elements.empty()) return;
-  elements.push_back({target->kind, target->number});
-  indices.push_back(targetTile);
-  mergeEntries(indices, elements, record, titleFromItem, width, height);
+  if (!entry(targetTile) || !openFolder()) return;
+  board_.SetRedraw(false);
+  showMerged(document_.Edits().MergeInto(targetTile, board_.SelectedEntryIndices()));
 }
 
 void BoardOperations::StackSelection() {
@@ -168,19 +72,14 @@ void BoardOperations::StackSelection() {
     platform::messageBox("パスが不正です。(VMS:01)", platform::Buttons::Ok);
     return;
   }
-  std::vector<MergeElement> elements;
   std::vector<int> indices;
-  int width = 0, height = 0;
   int leader = -1;
   constexpr int kRowTolerance = 16;  // pixels: tops this close count as one row
   for (int i : board_.SelectedEntryIndices()) {
     const DisplayEntry* e = entry(i);
     ThumbnailItemWnd* tile = board_.Tile(i);
     if (!e || !tile) continue;
-    elements.push_back({e->kind, e->number});
     indices.push_back(i);
-    width = std::max(width, e->cellWidth);
-    height = std::max(height, e->cellHeight);
     if (leader < 0) {
       leader = i;
       continue;
@@ -196,18 +95,12 @@ void BoardOperations::StackSelection() {
       leader = i;
     }
   }
-  if (elements.size() < 2) return;
-  const DisplayEntry* l = entry(leader);
-  StackInfo stack;
-  ItemInfo item;
-  if (!document_.GetEntryRecords(*l, stack, item)) return;
-  StackInfo record;
-  record.Title = l->isStack() ? stack.Title : item.Title;
+  if (indices.size() < 2) return;
   const board::Point at = board_.Tile(leader)->anchor();
-  record.StackPosX = at.x;
-  record.StackPosY = at.y;
-  record.OfficialDate = record.LastModifiedDate = record.LastAccessedDate = platform::todayYmd();
-  mergeEntries(indices, elements, record, !l->isStack(), width, height);
+  board_.SetRedraw(false);
+  const EditResult result = document_.Edits().Stack(indices, leader, at.x, at.y);
+  showMerged(result);
+  if (!result.done() && result.failures.empty()) return;
   board_.PlaceNewItems();
   tidy();
 }
@@ -217,107 +110,49 @@ void BoardOperations::StackSelection() {
 void BoardOperations::UnstackOne(int tileIndex) {
   const DisplayEntry* e = entry(tileIndex);
   if (!e || !e->isStack() || !openFolder()) return;
-  StackInfo stack;
-  ItemInfo page;
-  if (!document_.GetEntryRecords(*e, stack, page)) return;
-  if (stack.PageCount == 2) {
-    splitStack(tileIndex, true);
-    return;
-  }
-  FolderDatabase& db = document_.Database();
-  DissolvedStack dissolved;
-  int code = db.Unstack1(stack.StackNo, dissolved);
-  report(code);
-  if (code != 0) return;
-  stack.LastModifiedDate = stack.LastAccessedDate = platform::todayYmd();
-  report(db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
-  // Beside the stack; with automatic arrangement one pixel right of it, so
-  // that the visual order puts the page right after the stack.
-  const bool arranged = board_.ArrangesAutomatically();
-  page.SingleItemPosX = stack.StackPosX + (arranged ? 1 : kUnstackStep);
-  page.SingleItemPosY = stack.StackPosY + (arranged ? 0 : kUnstackStep);
-  report(db.SetItemInfo(page, fieldmask::kItemPosition));
   board_.SetRedraw(false);
-  const int added = appendItemEntry(page);
-
-  // The stack shows its new current page.
-  code = db.GetStackInfo(stack.StackNo, stack);
-  report(code);
-  if (DisplayEntry* stackEntry = document_.EntryList().GetAt(tileIndex); stackEntry && code == 0) {
-    int width = 0, height = 0;
-    document_.MakeStackCell(*stackEntry, folder(), width, height);
-    stackEntry->cellWidth = std::max(width, DisplayEntry::kMinCell);
-    stackEntry->cellHeight = std::max(height, DisplayEntry::kMinCell);
-    board_.RebuildTile(tileIndex);
-  }
-  if (ThumbnailItemWnd* tile = board_.Tile(added)) board_.BringToFront(tile);
-  board_.SelectOnly(added);
+  const EditResult result = document_.Edits().UnstackOne(tileIndex, board_.ArrangesAutomatically());
+  ShowFailures(result.failures);
+  if (result.done())
+    showTakenOut(result, result.added.size() == 1 ? TakenOut::OnePage : TakenOut::TwoPagesDissolved);
   board_.SetRedraw(true);
-  tidy();
+  if (result.done()) tidy();
 }
 
-void BoardOperations::UnstackAll(int tileIndex) { splitStack(tileIndex, false); }
-
-void BoardOperations::splitStack(int tileIndex, bool dissolveTwoPages) {
+void BoardOperations::UnstackAll(int tileIndex) {
   const DisplayEntry* e = entry(tileIndex);
   if (!e || !e->isStack() || !openFolder()) return;
-  FolderDatabase& db = document_.Database();
-  StackInfo stack;
-  int code = db.GetStackInfo(e->number, stack);
-  report(code);
-  if (code != 0) return;
-  // Every page is read before anything changes.
-  std::vector<ItemInfo> pages;
-  for (int p = 1; p <= stack.PageCount; ++p) {
-    ItemInfo page;
-    code = db.Stack2Item(stack.StackNo, p, page);
-    report(code);
-    if (code != 0) return;
-    pages.push_back(page);
-  }
-  code = db.UnstackAll(stack.StackNo);
-  report(code);
-  if (code != 0) return;
-
   board_.SetRedraw(false);
-  document_.DeleteEntry(tileIndex);
-  const bool arranged = board_.ArrangesAutomatically();
-  const int x = stack.StackPosX;
-  const int y = stack.StackPosY;
-  std::vector<int> added;
-  for (int p = 1; p <= static_cast<int>(pages.size()); ++p) {
-    ItemInfo& page = pages[static_cast<size_t>(p - 1)];
-    if (dissolveTwoPages) {
-      const bool current = p == stack.CurPageNo;
-      page.SingleItemPosX = current ? x + (arranged ? 1 : kUnstackStep) : x;
-      page.SingleItemPosY = current && !arranged ? y + kUnstackStep : y;
-    } else {
-      page.SingleItemPosX = x + (arranged ? p - 1 : kUnstackStep * (p - 1));
-      page.SingleItemPosY = y + (arranged ? 0 : kUnstackStep * (p - 1));
-    }
-    report(db.SetItemInfo(page, fieldmask::kItemPosition));
-    added.push_back(appendItemEntry(page));
+  const EditResult result = document_.Edits().UnstackAll(tileIndex, board_.ArrangesAutomatically());
+  ShowFailures(result.failures);
+  if (result.done()) showTakenOut(result, TakenOut::AllPages);
+  board_.SetRedraw(true);
+  if (result.done()) tidy();
+}
+
+void BoardOperations::showTakenOut(const EditResult& result, TakenOut how) {
+  if (how == TakenOut::OnePage) {
+    if (ThumbnailItemWnd* tile = board_.Tile(result.index)) board_.BringToFront(tile);
+    board_.SelectOnly(result.index);
+    return;
   }
   board_.SelectOnly(-1);
-  if (dissolveTwoPages) {
+  if (how == TakenOut::TwoPagesDissolved && result.index >= 0) {
     // Both on top, the current page last and selected.
-    const int current = std::clamp(stack.CurPageNo, 1, static_cast<int>(added.size())) - 1;
-    for (size_t k = 0; k < added.size(); ++k)
-      if (static_cast<int>(k) != current) board_.BringToFront(board_.Tile(added[k]));
-    board_.BringToFront(board_.Tile(added[static_cast<size_t>(current)]));
-    board_.SelectOnly(added[static_cast<size_t>(current)]);
-  } else {
-    // Every page selected, page 1 on top.
-    for (auto it = added.rbegin(); it != added.rend(); ++it) {
-      ThumbnailItemWnd* tile = board_.Tile(*it);
-      if (!tile) continue;
-      board_.BringToFront(tile);
-      tile->SetSelected(true);
-    }
-    emit board_.selectionChanged();
+    for (int added : result.added)
+      if (added != result.index) board_.BringToFront(board_.Tile(added));
+    board_.BringToFront(board_.Tile(result.index));
+    board_.SelectOnly(result.index);
+    return;
   }
-  board_.SetRedraw(true);
-  tidy();
+  // Every page selected, page 1 on top.
+  for (auto it = result.added.rbegin(); it != result.added.rend(); ++it) {
+    ThumbnailItemWnd* tile = board_.Tile(*it);
+    if (!tile) continue;
+    board_.BringToFront(tile);
+    tile->SetSelected(true);
+  }
+  emit board_.selectionChanged();
 }
 
 // ---- deleting ------------------------------------------------------------------------
@@ -409,44 +244,10 @@ int BoardOperations::DuplicateStack(int entryIndex, int mode, bool addEntry, boo
 // ---- page order ---------------------------------------------------------------
 
 bool BoardOperations::ReorderPagesOf(FolderDatabase& db, int stackNo, const ReorderDialog& dialog) {
-  const auto report = [&db](int code) {
-    SetActiveFolderDatabase(&db);
-    ShowLastDbError(code, false);
-  };
-  StackInfo stack;
-  int code = db.GetStackInfo(stackNo, stack);
-  report(code);
-  if (code != 0) return false;
-  std::vector<ItemInfo> pages;
-  for (int p = 1; p <= stack.PageCount; ++p) {
-    ItemInfo page;
-    code = db.Stack2Item(stack.StackNo, p, page);
-    report(code);
-    if (code != 0) return false;
-    pages.push_back(page);
-  }
-  if (!dialog) return false;
-  const std::optional<std::vector<int>> rows = dialog(pages);
-  if (!rows) return false;
-  // rows[r] is the former index of the page left in row r; the catalogue
-  // wants, for each page in its former order, its new page number.
-  std::vector<std::int32_t> order(pages.size(), 0);
-  bool whole = rows->size() == pages.size();
-  for (std::size_t r = 0; whole && r < rows->size(); ++r) {
-    const int former = (*rows)[r];
-    if (former < 0 || former >= static_cast<int>(pages.size()) || order[static_cast<std::size_t>(former)] != 0)
-      whole = false;
-    else
-      order[static_cast<std::size_t>(former)] = static_cast<std::int32_t>(r + 1);
-  }
-  if (!whole) return false;
-  code = db.ReorderAll(stack.StackNo, order);
-  report(code);
-  // A refused order changed nothing: the dates stay as they were.
-  if (code != 0) return false;
-  stack.LastModifiedDate = stack.LastAccessedDate = platform::todayYmd();
-  report(db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
-  return true;
+  std::vector<EditFailure> failures;
+  const bool stored = ReorderStackPagesIn(db, stackNo, dialog, failures);
+  ShowFailures(failures);
+  return stored;
 }
 
 void BoardOperations::ReorderStackPages(int entryIndex) {
@@ -456,16 +257,9 @@ void BoardOperations::ReorderStackPages(int entryIndex) {
     tellOperation("パスが不正です。(DRS:01)");
     return;
   }
-  if (!ReorderPagesOf(document_.Database(), e->number, reorderDialog)) return;
-  if (DisplayEntry* stackEntry = document_.EntryList().GetAt(entryIndex)) {
-    stackEntry->lastModifiedDate = stackEntry->lastAccessedDate = platform::todayYmd();
-    int width = 0, height = 0;
-    document_.MakeStackCell(*stackEntry, folder(), width, height);
-    stackEntry->cellWidth = std::max(width, DisplayEntry::kMinCell);
-    stackEntry->cellHeight = std::max(height, DisplayEntry::kMinCell);
-  }
-  board_.RebuildTile(entryIndex);
-  board_.SelectOnly(entryIndex);
+  const EditResult result = document_.Edits().ReorderPages(entryIndex, reorderDialog);
+  ShowFailures(result.failures);
+  if (result.done()) board_.SelectOnly(entryIndex);
 }
 
 // ---- titles -------------------------------------------------------------------
@@ -480,11 +274,7 @@ void BoardOperations::ChangeTitle(int entryIndex) {
   TitleChangeDlg dialog(document_.Database(), folder(), e->number, board_.window());
   const int result = titleDialogRunner ? titleDialogRunner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
-  StackInfo stack;
-  const int code = document_.Database().GetStackInfo(e->number, stack);
-  report(code);
-  if (DisplayEntry* stackEntry = document_.EntryList().GetAt(entryIndex); stackEntry && code == 0)
-    stackEntry->title = stack.Title;
-  board_.RebuildTile(entryIndex);
+  const EditResult retitled = document_.Edits().StackRetitled(entryIndex);
+  ShowFailures(retitled.failures);
   board_.SelectOnly(entryIndex);
 }

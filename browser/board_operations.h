@@ -1,9 +1,10 @@
 #pragma once
 // BoardOperations: what the folder board's drops and commands do to the
-// documents. Each operation changes the folder's catalogue first and then
-// brings the document's entry list into line in place (the folder is not
-// reloaded); the board follows the entry list as the document's observer,
-// so tile i keeps showing entry i.
+// documents. Stacking, unstacking, page order and titles are the
+// document's edits (DocumentEdits), which bring the entry list into line in
+// place; the board follows the entry list as the document's observer, so
+// tile i keeps showing entry i, and here only the selection, the tiles'
+// order on top and the layout are seen to.
 //
 //   MergeIntoStack           selected tiles dropped on another tile
 //   StackSelection           the view's stack command
@@ -23,6 +24,7 @@
 
 #include "browser/entry_commands.h"
 #include "catalogue/catalogue_records.h"
+#include "document/document_edits.h"
 
 class CFD3Doc;
 class FolderDatabase;
@@ -34,7 +36,6 @@ struct MergeElement;
 
 class BoardOperations {
  public:
-  static constexpr int kTitleSuffixLimit = 10000;  // "(%d)" tried up to this number
 
   BoardOperations(ThumbnailPaneWnd& board, CFD3Doc& document) : board_(board), document_(document) {}
 
@@ -87,7 +88,7 @@ class BoardOperations {
   // The page reorder dialog for a stack; the new order is stored on OK.
   // runDialog (tests) stands in for the dialog: it gets the page titles and
   // returns the former indices in their new order, or nothing for Cancel.
-  using ReorderDialog = std::function<std::optional<std::vector<int>>(const std::vector<ItemInfo>& pages)>;
+  using ReorderDialog = PageOrderDialog;
   ReorderDialog reorderDialog;
   void ReorderStackPages(int entryIndex);
   // The reorder of stack stackNo in db (any folder's catalogue): true when
@@ -97,26 +98,25 @@ class BoardOperations {
   // titleDialogRunner (tests) runs the dialog in place of exec().
   std::function<int(TitleChangeDlg&)> titleDialogRunner;
   void ChangeTitle(int entryIndex);
+  // The catalogue failures an edit met, each in a warning box.
+  static void ShowFailures(const std::vector<EditFailure>& failures);
 
  private:
   bool openFolder();
   std::string folder() const;
   const DisplayEntry* entry(int index) const;
-  // Makes the stack of elements with record (title, position, dates set),
-  // removes the entries at indices (and their tiles) and shows the new
-  // stack selected. A title taken from a single item is made unique first.
-  void mergeEntries(const std::vector<int>& indices, const std::vector<MergeElement>& elements, StackInfo record,
-                    bool titleFromItem, int cellWidth, int cellHeight);
-  // A stack's pages become single items at the positions given by place.
-  void splitStack(int tileIndex, bool dissolveTwoPages);
-  int appendItemEntry(const ItemInfo& item);
+  // The failures of a merge shown, the new stack selected, the board drawn.
+  void showMerged(const EditResult& result);
+  // The pages taken out of a stack brought to the top and selected: the one
+  // page; both of a dissolved stack of two, the current one selected; all.
+  enum class TakenOut { OnePage, TwoPagesDissolved, AllPages };
+  void showTakenOut(const EditResult& result, TakenOut how);
   int positionMode() const;
   // Runs a duplicate of entries and shows the copies: placed beside their
   // sources when positionMode places them, the board laid out on relayout.
   int duplicate(const std::vector<int>& entryIndices, int positionMode, bool currentPageOnly, bool addEntries,
                 bool relayout, Progress* progress);
   void tidy();
-  void report(int code);
 
   ThumbnailPaneWnd& board_;
   CFD3Doc& document_;

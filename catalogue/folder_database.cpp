@@ -367,21 +367,22 @@ namespace {
 constexpr const char* kDiskFullMessage = "空き容量が不足しています。";
 }  // namespace
 
+std::string DbFailureForUser(int code, const FolderDatabase& database) {
+  const DbLastError error = database.GetDbLastError();
+  qCWarning(lcCatalogue).noquote() << "catalogue error" << code << QString::fromStdString(error.message);
+  // The engine's words for a full disk name the step, not the cause,
+  // which is all the user can act on.
+  return FolderDatabase::IsDiskFull(error) ? std::string(kDiskFullMessage) : DbMessageForUser(error.message);
+}
+
 int ShowLastDbError(int code, bool silentNegative) {
   if (code == 0) return 0;
   if (silentNegative && code < 0) return code;
   // Always the message of the document's own catalogue, also when the
   // failing object was another one: callers with their own instance format
   // their own message.
-  if (gActiveDatabase) {
-    const DbLastError error = gActiveDatabase->GetDbLastError();
-    qCWarning(lcCatalogue).noquote() << "catalogue error" << code << QString::fromStdString(error.message);
-    // The engine's words for a full disk name the step, not the cause,
-    // which is all the user can act on.
-    const std::string text =
-        FolderDatabase::IsDiskFull(error) ? std::string(kDiskFullMessage) : DbMessageForUser(error.message);
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
-  }
+  if (gActiveDatabase)
+    platform::messageBox(DbFailureForUser(code, *gActiveDatabase), platform::Buttons::Ok, platform::Icon::Warning);
   return code;
 }
 

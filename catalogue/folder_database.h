@@ -369,6 +369,9 @@ class CatalogueTransaction {
 // catalogue in an OK message box. Returns code. The whole message goes to
 // the log; the box leaves out the names of the operations it carries.
 int ShowLastDbError(int code, bool silentNegative);
+// The text ShowLastDbError would show for code, failed in database (the
+// failure goes to the log), for a caller that shows it later.
+std::string DbFailureForUser(int code, const FolderDatabase& database);
 // message without the trailing operation names (": CompactFolder",
 // ":OpenFolder:CompactFolder"), which say nothing to the user.
 std::string DbMessageForUser(const std::string& message);

@@ -18,7 +18,8 @@
 //   EntryChanged(index, changes)    one entry changed in place: Entries (its
 //                                   records changed: rebuild it from the
 //                                   catalogue), Positions, Selection (it is now
-//                                   the only selected entry: show it)
+//                                   the only selected entry: show it), Cell
+//                                   (build its tile again in place)
 //   DocumentChanged(changes)        the end of a rebuild, or a change of the
 //                                   whole document
 //
@@ -50,6 +51,10 @@ enum class DocumentChange : unsigned {
   // With Entries at the end of a load: a newly chosen folder, whose views
   // start again at the top (scroll position reset) rather than keep theirs.
   ScrollReset = 1u << 6,
+  // One entry's title, dates or cell size changed in place (a retitled or
+  // reordered stack, a page taken out of it): its tile is built again where
+  // it stands.
+  Cell = 1u << 7,
 };
 Q_DECLARE_FLAGS(DocumentChanges, DocumentChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentChanges)

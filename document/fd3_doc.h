@@ -15,6 +15,8 @@
 //                                 EntriesCleared, EntryAdded..., DocumentChanged)
 //   EntryList, AppendEntry, DeleteEntry, ReorderEntries, SetFolderPath   the entry list
 //   GetEntryRecords, SelectEntry  entries for the views
+//   Edits                         stacking, unstacking, page order and titles
+//                                 (document_edits.h)
 //   NotifyEntryChanged, NotifyChanged   for code that changed the catalogue
 //                                 behind an entry (a title, stored positions)
 //   SetTitleEditing, GetDefaultAccelerator   in-place editors and shortcuts
@@ -26,6 +28,7 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "document/document_edits.h"
 #include "document/document_observer.h"
 #include "document/document_progress.h"
 #include "document/entry_holder.h"
@@ -85,6 +88,8 @@ class CFD3Doc : public QObject {
   // A change made through it is announced with NotifyEntryChanged or
   // NotifyChanged.
   FolderDatabase& Database() { return db; }
+  // The document's edits of the open folder's stacks and pages.
+  DocumentEdits& Edits() { return edits_; }
   // The folder whose catalogue is open (without trailing slash).
   const std::string& FolderPath() const { return folderPath; }
   // The next OpenFolderDatabase of the same folder closes and reopens it.
@@ -193,8 +198,10 @@ class CFD3Doc : public QObject {
   // Changes found while a load runs are told with the load's end.
   void changed(DocumentChanges changes);
 
+  friend class DocumentEdits;
   CEntryHolder entries;
   FolderDatabase db;
+  DocumentEdits edits_{*this};
   // Folders whose catalogue could not be compacted for want of write
   // access, and the user was told so.
   std::set<std::string> readOnlyFoldersTold_;

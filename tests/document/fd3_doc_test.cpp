@@ -47,7 +47,7 @@ class RecordingObserver : public DocumentObserver, public DocumentViews {
         {DocumentChange::Entries, "entries"},     {DocumentChange::Positions, "positions"},
         {DocumentChange::Selection, "selection"}, {DocumentChange::Folder, "folder"},
         {DocumentChange::CatalogueReopened, "reopened"}, {DocumentChange::Editing, "editing"},
-        {DocumentChange::ScrollReset, "reset"}};
+        {DocumentChange::ScrollReset, "reset"}, {DocumentChange::Cell, "cell"}};
     for (const auto& [flag, name] : names)
       if (changes.testFlag(flag)) text += std::string(text.empty() ? "" : "|") + name;
     return text;
@@ -789,3 +789,53 @@ TEST(DocumentImageEngine, TheProgramEndsWhenTheEngineCannotBeMade) {
   EXPECT_NE(doc.imageEngine(), nullptr);
   EXPECT_TRUE(boxes.shown().empty());
 }
+
+TEST_F(DocumentTest, EditsOfAStackChangeTheEntriesInPlaceAndAnnounceItWithoutABox) {
+  {
+    CatalogueRows rows(folder);
+    rows.addStackWithPages(1, 1, 3);
+    rows.addItem({.itemNo = 4, .title = "memo", .ext = "txt"});
+  }
+  doc.LoadFolder(folder + "/", 0);
+  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
+  ASSERT_EQ(doc.EntryList().GetCount(), 2);
+  platform::RecordingUserInteraction recorder;
+
+  // The current page out: a new entry, and the stack's own entry rebuilt.
+  views.calls.clear();
+  const EditResult out = doc.Edits().UnstackOne(0, false);
+  EXPECT_TRUE(out.done());
+  EXPECT_TRUE(out.failures.empty());
+  ASSERT_EQ(doc.EntryList().GetCount(), 3);
+  EXPECT_EQ(out.index, 2);
+  EXPECT_EQ(doc.EntryList().GetAt(2)->title, "s1p1.bmp");
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"add 2 item+page", "entry 0 cell"}));
+
+  // The single items stacked again under the first one's title, the title
+  // made free of the stack that bears it.
+  views.calls.clear();
+  const EditResult stacked = doc.Edits().Stack({1, 2}, 1, 5, 6);
+  ASSERT_TRUE(stacked.done());
+  ASSERT_EQ(doc.EntryList().GetCount(), 2);
+  const DisplayEntry* made = doc.EntryList().GetAt(stacked.index);
+  EXPECT_TRUE(made->isStack());
+  EXPECT_EQ(made->title, "memo");
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"removed 2", "removed 1", "add 1 stack"}));
+
+  // A title stored behind the entry's back is read again and announced.
+  StackInfo record;
+  ASSERT_EQ(doc.Database().GetStackInfo(made->number, record), 0);
+  record.Title = "見積";
+  ASSERT_EQ(doc.Database().SetStackInfo(record, fieldmask::kStackTitle), 0);
+  views.calls.clear();
+  EXPECT_TRUE(doc.Edits().StackRetitled(stacked.index).done());
+  EXPECT_EQ(doc.EntryList().GetAt(stacked.index)->title, "見積");
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"entry 1 cell"}));
+
+  // Not a stack: nothing done, nothing said.
+  views.calls.clear();
+  EXPECT_FALSE(doc.Edits().UnstackAll(99, false).done());
+  EXPECT_TRUE(views.calls.empty());
+  EXPECT_TRUE(recorder.shown().empty()) << ::testing::PrintToString(recorder.texts());
+}
+

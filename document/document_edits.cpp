@@ -1,0 +1,308 @@
+#include "document/document_edits.h"
+
+#include "catalogue/folder_database.h"
+#include "document/entry_holder.h"
+#include "document/fd3_doc.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+void noteFailure(std::vector<EditFailure>& failures, FolderDatabase& db, int code) {
+  if (code != 0) failures.push_back({code, DbFailureForUser(code, db)});
+}
+
+}  // namespace
+
+bool ReorderStackPagesIn(FolderDatabase& db, int stackNo, const PageOrderDialog& dialog,
+                         std::vector<EditFailure>& failures) {
+  const auto note = [&](int code) {
+    noteFailure(failures, db, code);
+    return code;
+  };
+  StackInfo stack;
+  if (note(db.GetStackInfo(stackNo, stack)) != 0) return false;
+  std::vector<ItemInfo> pages;
+  for (int p = 1; p <= stack.PageCount; ++p) {
+    ItemInfo page;
+    if (note(db.Stack2Item(stack.StackNo, p, page)) != 0) return false;
+    pages.push_back(page);
+  }
+  if (!dialog) return false;
+  const std::optional<std::vector<int>> rows = dialog(pages);
+  if (!rows) return false;
+  // rows[r] is the former index of the page left in row r; the catalogue
+  // wants, for each page in its former order, its new page number.
+  std::vector<std::int32_t> order(pages.size(), 0);
+  bool whole = rows->size() == pages.size();
+  for (std::size_t r = 0; whole && r < rows->size(); ++r) {
+    const int former = (*rows)[r];
+    if (former < 0 || former >= static_cast<int>(pages.size()) || order[static_cast<std::size_t>(former)] != 0)
+      whole = false;
+    else
+      order[static_cast<std::size_t>(former)] = static_cast<std::int32_t>(r + 1);
+  }
+  if (!whole) return false;
+  // A refused order changed nothing: the dates stay as they were.
+  if (note(db.ReorderAll(stack.StackNo, order)) != 0) return false;
+  stack.LastModifiedDate = stack.LastAccessedDate = platform::todayYmd();
+  note(db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
+  return true;
+}
+
+DisplayEntry* DocumentEdits::entryAt(int index) {
+  // An index the caller did not check is no fault of the entry list.
+  return index >= 0 && index < document_.entries.GetCount() ? document_.entries.GetAt(index) : nullptr;
+}
+
+int DocumentEdits::note(EditResult& result, int code) {
+  noteFailure(result.failures, document_.db, code);
+  return code;
+}
+
+int DocumentEdits::appendItemEntry(const ItemInfo& item) {
+  auto e = std::make_unique<DisplayEntry>();
+  e->kind = 0;
+  e->number = item.ItemNo;
+  int width = 0, height = 0;
+  document_.MakeThumbnail(platform::withTrailingSlash(document_.entries.GetFolderPath()), item, width, height);
+  e->cellWidth = std::max(width, DisplayEntry::kMinCell);
+  e->cellHeight = std::max(height, DisplayEntry::kMinCell);
+  e->title = FileNameOf(item);
+  e->officialDate = item.OfficialDate;
+  e->lastModifiedDate = item.LastModifiedDate;
+  e->lastAccessedDate = item.LastAccessedDate;
+  return document_.AppendEntry(std::move(e), nullptr, &item);
+}
+
+void DocumentEdits::remakeStackCell(int entry) {
+  DisplayEntry* stackEntry = entryAt(entry);
+  if (!stackEntry) return;
+  int width = 0, height = 0;
+  document_.MakeStackCell(*stackEntry, document_.entries.GetFolderPath(), width, height);
+  stackEntry->cellWidth = std::max(width, DisplayEntry::kMinCell);
+  stackEntry->cellHeight = std::max(height, DisplayEntry::kMinCell);
+}
+
+// ---- stacking --------------------------------------------------------------------
+
+EditResult DocumentEdits::merge(const std::vector<int>& indices, const std::vector<MergeElement>& elements,
+                                StackInfo record, bool titleFromItem, int cellWidth, int cellHeight) {
+  EditResult result;
+  FolderDatabase& db = document_.db;
+  if (titleFromItem) {
+    // A stack of that title exists: the first free "title(n)" from 2 on.
+    const std::string base = record.Title;
+    for (int n = 2; n < kTitleSuffixLimit; ++n) {
+      int found = 0, stackNo = 0;
+      const int code = note(result, db.FindStack(record.Title, found, stackNo));
+      if (code != 0 || !found) break;
+      record.Title = base + "(" + std::to_string(n) + ")";
+    }
+  }
+  // A refused merge changed no row: the entries stay as they are.
+  if (note(result, db.MergeN(record, elements)) != 0) return result;
+  record.CurPageNo = 1;
+  note(result, db.SetStackInfo(record, fieldmask::kStackCurPageNo));
+  StackInfo stored;
+  if (db.GetStackInfo(record.StackNo, stored) == 0) record = stored;
+
+  std::vector<int> gone = indices;
+  std::sort(gone.rbegin(), gone.rend());
+  for (int index : gone) document_.DeleteEntry(index);
+  auto e = std::make_unique<DisplayEntry>();
+  e->kind = 1;
+  e->number = record.StackNo;
+  e->cellWidth = std::max(cellWidth, DisplayEntry::kMinCell);
+  e->cellHeight = std::max(cellHeight, DisplayEntry::kMinCell);
+  e->title = record.Title;
+  e->officialDate = record.OfficialDate;
+  e->lastModifiedDate = record.LastModifiedDate;
+  e->lastAccessedDate = record.LastAccessedDate;
+  result.index = document_.AppendEntry(std::move(e), &record, nullptr);
+  result.added = {result.index};
+  result.status = EditResult::Status::Done;
+  return result;
+}
+
+EditResult DocumentEdits::MergeInto(int targetIndex, const std::vector<int>& selected) {
+  const DisplayEntry* target = entryAt(targetIndex);
+  if (!target) return {};
+  StackInfo stack;
+  ItemInfo item;
+  if (!document_.GetEntryRecords(*target, stack, item)) return {};
+  EditResult failures;
+  StackInfo record;
+  const bool targetIsStack = target->isStack();
+  if (targetIsStack) {
+    record.Title = stack.Title;
+    record.StackPosX = stack.StackPosX;
+    record.StackPosY = stack.StackPosY;
+    record.OfficialDate = stack.OfficialDate;
+  } else {
+    record.Title = item.Title;
+    record.StackPosX = item.SingleItemPosX;
+    record.StackPosY = item.SingleItemPosY;
+    record.OfficialDate = item.OfficialDate;
+  }
+  record.LastModifiedDate = record.LastAccessedDate = platform::todayYmd();
+  bool titleFromItem = !targetIsStack;
+  int width = target->cellWidth;
+  int height = target->cellHeight;
+  std::vector<MergeElement> elements;
+  std::vector<int> indices;
+  for (int i : selected) {
+    const DisplayEntry* e = entryAt(i);
+    if (!e || i == targetIndex) continue;
+    elements.push_back({e->kind, e->number});
+    indices.push_back(i);
+    width = std::max(width, e->cellWidth);
+    height = std::max(height, e->cellHeight);
+    // Onto a single item, the first dragged stack names the new stack.
+    if (!targetIsStack && titleFromItem && e->isStack()) {
+      StackInfo dragged;
+      if (note(failures, document_.db.GetStackInfo(e->number, dragged)) == 0) {
+        record.Title = dragged.Title;
+        record.OfficialDate = dragged.OfficialDate;
+        titleFromItem = false;
+      }
+    }
+  }
+  if (elements.empty()) return failures;
+  elements.push_back({target->kind, target->number});
+  indices.push_back(targetIndex);
+  EditResult result = merge(indices, elements, record, titleFromItem, width, height);
+  result.failures.insert(result.failures.begin(), failures.failures.begin(), failures.failures.end());
+  return result;
+}
+
+EditResult DocumentEdits::Stack(const std::vector<int>& entries, int leader, int x, int y) {
+  std::vector<MergeElement> elements;
+  std::vector<int> indices;
+  int width = 0, height = 0;
+  for (int i : entries) {
+    const DisplayEntry* e = entryAt(i);
+    if (!e) continue;
+    elements.push_back({e->kind, e->number});
+    indices.push_back(i);
+    width = std::max(width, e->cellWidth);
+    height = std::max(height, e->cellHeight);
+  }
+  const DisplayEntry* l = entryAt(leader);
+  if (elements.size() < 2 || !l) return {};
+  StackInfo stack;
+  ItemInfo item;
+  if (!document_.GetEntryRecords(*l, stack, item)) return {};
+  StackInfo record;
+  record.Title = l->isStack() ? stack.Title : item.Title;
+  record.StackPosX = x;
+  record.StackPosY = y;
+  record.OfficialDate = record.LastModifiedDate = record.LastAccessedDate = platform::todayYmd();
+  return merge(indices, elements, record, !l->isStack(), width, height);
+}
+
+// ---- unstacking --------------------------------------------------------------------
+
+EditResult DocumentEdits::UnstackOne(int entry, bool arranged) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || !e->isStack()) return {};
+  StackInfo stack;
+  ItemInfo page;
+  if (!document_.GetEntryRecords(*e, stack, page)) return {};
+  if (stack.PageCount == 2) return split(entry, true, arranged);
+  EditResult result;
+  FolderDatabase& db = document_.db;
+  DissolvedStack dissolved;
+  if (note(result, db.Unstack1(stack.StackNo, dissolved)) != 0) return result;
+  stack.LastModifiedDate = stack.LastAccessedDate = platform::todayYmd();
+  note(result, db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
+  page.SingleItemPosX = stack.StackPosX + (arranged ? 1 : kUnstackStep);
+  page.SingleItemPosY = stack.StackPosY + (arranged ? 0 : kUnstackStep);
+  note(result, db.SetItemInfo(page, fieldmask::kItemPosition));
+  result.index = appendItemEntry(page);
+  result.added = {result.index};
+  result.status = EditResult::Status::Done;
+
+  // The stack shows its new current page.
+  if (note(result, db.GetStackInfo(stack.StackNo, stack)) == 0 && entryAt(entry)) {
+    remakeStackCell(entry);
+    document_.NotifyEntryChanged(entry, DocumentChange::Cell);
+  }
+  return result;
+}
+
+EditResult DocumentEdits::UnstackAll(int entry, bool arranged) { return split(entry, false, arranged); }
+
+EditResult DocumentEdits::split(int entry, bool dissolveTwoPages, bool arranged) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || !e->isStack()) return {};
+  EditResult result;
+  FolderDatabase& db = document_.db;
+  StackInfo stack;
+  if (note(result, db.GetStackInfo(e->number, stack)) != 0) return result;
+  // Every page is read before anything changes.
+  std::vector<ItemInfo> pages;
+  for (int p = 1; p <= stack.PageCount; ++p) {
+    ItemInfo page;
+    if (note(result, db.Stack2Item(stack.StackNo, p, page)) != 0) return result;
+    pages.push_back(page);
+  }
+  if (note(result, db.UnstackAll(stack.StackNo)) != 0) return result;
+
+  document_.DeleteEntry(entry);
+  const int x = stack.StackPosX;
+  const int y = stack.StackPosY;
+  for (int p = 1; p <= static_cast<int>(pages.size()); ++p) {
+    ItemInfo& page = pages[static_cast<size_t>(p - 1)];
+    if (dissolveTwoPages) {
+      const bool current = p == stack.CurPageNo;
+      page.SingleItemPosX = current ? x + (arranged ? 1 : kUnstackStep) : x;
+      page.SingleItemPosY = current && !arranged ? y + kUnstackStep : y;
+    } else {
+      page.SingleItemPosX = x + (arranged ? p - 1 : kUnstackStep * (p - 1));
+      page.SingleItemPosY = y + (arranged ? 0 : kUnstackStep * (p - 1));
+    }
+    note(result, db.SetItemInfo(page, fieldmask::kItemPosition));
+    result.added.push_back(appendItemEntry(page));
+  }
+  if (!result.added.empty()) {
+    const int current = std::clamp(stack.CurPageNo, 1, static_cast<int>(result.added.size())) - 1;
+    result.index = result.added[static_cast<size_t>(current)];
+  }
+  result.status = EditResult::Status::Done;
+  return result;
+}
+
+// ---- pages and titles -------------------------------------------------------------
+
+EditResult DocumentEdits::ReorderPages(int entry, const PageOrderDialog& dialog) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || !e->isStack()) return {};
+  EditResult result;
+  if (!ReorderStackPagesIn(document_.db, e->number, dialog, result.failures)) return result;
+  if (DisplayEntry* stackEntry = entryAt(entry)) {
+    stackEntry->lastModifiedDate = stackEntry->lastAccessedDate = platform::todayYmd();
+    remakeStackCell(entry);
+  }
+  result.index = entry;
+  result.status = EditResult::Status::Done;
+  document_.NotifyEntryChanged(entry, DocumentChange::Cell);
+  return result;
+}
+
+EditResult DocumentEdits::StackRetitled(int entry) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || !e->isStack()) return {};
+  EditResult result;
+  StackInfo stack;
+  if (note(result, document_.db.GetStackInfo(e->number, stack)) == 0)
+    if (DisplayEntry* stackEntry = entryAt(entry)) stackEntry->title = stack.Title;
+  result.index = entry;
+  result.status = EditResult::Status::Done;
+  document_.NotifyEntryChanged(entry, DocumentChange::Cell);
+  return result;
+}

@@ -176,14 +176,12 @@ bool rescanTree(CFD3Doc& doc, ProgressReporter* progress, const std::string& pat
   // walk endless.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !visited.emplace(st.st_dev, st.st_ino).second) return false;
-  const int reserved = ClassifyReservedPath(path);
-  if (reserved == 1 || reserved == 3 || reserved == 4 || reserved == 6 || reserved == -1) return false;
+  if (IsReservedForDocuments(path)) return false;
   if (RescanFolder(doc, progress, path, folderMax, result)) return true;
   std::vector<std::string> folders;
   listFolder(path, nullptr, &folders);
   for (const std::string& name : folders) {
-    const int inner = ClassifyReservedPath(path + name + "/");
-    if (inner == 1 || inner == 3 || inner == 4 || inner == 6 || inner == -1) continue;
+    if (IsReservedForDocuments(path + name + "/")) continue;
     if (rescanTree(doc, progress, path + name + "/", folderMax, result, visited)) return true;
   }
   return false;

@@ -140,13 +140,13 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
     for (const ItemInfo& page : pages) {
       if (page.ImageLevel != kImageLevelImage) continue;
       if (progress) {
-        progress->SetTexts(page.Title + "." + page.Ext, "");
+        progress->SetTexts(FileNameOf(page), "");
         if (progress->PumpAndCheckCancel()) {
           cancelled = true;
           break;
         }
       }
-      const std::string path = platform::joinPath(dir, page.Title + "." + page.Ext);
+      const std::string path = platform::joinPath(dir, FileNameOf(page));
       const QFileInfo file(QString::fromStdString(path));
       if (!file.exists()) {
         tellRotate("ファイル %s.%s を発見できませんでした。", page);

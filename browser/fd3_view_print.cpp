@@ -82,7 +82,7 @@ std::vector<PrintListEntry> CFD3View::CollectPrintList() const {
   FolderDatabase& db = attachedDocument_->Database();
   const std::string folder = entries.GetFolderPath();
   const auto add = [&](const ItemInfo& item) {
-    pages.push_back({folder + "/" + item.Title + "." + item.Ext, item.ImageLevel == kImageLevelImage});
+    pages.push_back({folder + "/" + FileNameOf(item), item.ImageLevel == kImageLevelImage});
   };
   const std::vector<int> selected = activeSelection();
   for (int index : selected) {

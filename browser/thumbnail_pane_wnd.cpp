@@ -112,8 +112,7 @@ std::vector<int> ThumbnailPaneWnd::SelectedEntryIndices() const {
 // ---- tiles ---------------------------------------------------------------------
 
 QString ThumbnailPaneWnd::documentTitle(const ItemInfo& item) const {
-  return QString::fromStdString(settings_.showExtension && !item.Ext.empty() ? item.Title + "." + item.Ext
-                                                                              : item.Title);
+  return QString::fromStdString(settings_.showExtension ? FileNameOf(item) : item.Title);
 }
 
 TileContent ThumbnailPaneWnd::contentFor(int index, const StackInfo* stack, const ItemInfo* item) {

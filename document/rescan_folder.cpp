@@ -145,7 +145,7 @@ class KnownItems {
       code = db.GetSingleItemNextInfo(item, end);
       report(db, code);
       if (code != 0 || end) break;
-      Add(item.ItemNo, item.Title + "." + item.Ext);
+      Add(item.ItemNo, FileNameOf(item));
     }
     db.PostSingleItem();
     return code == 0;
@@ -233,7 +233,7 @@ bool RescanFolder(CFD3Doc& doc, ProgressReporter* progress, const std::string& p
         code = db.GetSingleItemNextInfo(item, end);
         report(db, code);
         if (code != 0 || end) break;
-        items.emplace_back(item.ItemNo, path + item.Title + "." + item.Ext);
+        items.emplace_back(item.ItemNo, path + FileNameOf(item));
         if (cancelled(progress)) {
           stop = true;
           break;
@@ -358,7 +358,7 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
           if (docEntry) {
             ItemInfo owner;
             if (db.GetItemInfo(docEntry->itemNo, owner) == 0 && owner.TextExt.empty() &&
-                owner.Title + "." + owner.Ext == title) {
+                FileNameOf(owner) == title) {
               owner.TextExt = ext;
               owner.LastModifiedDate = owner.LastAccessedDate = today;
               const int stored = db.SetItemInfo(owner, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate |
@@ -376,7 +376,7 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
         if (const KnownItems::Entry* textEntry = known.Find(name, "TXT")) {
           ItemInfo text;
           if (db.GetItemInfo(textEntry->itemNo, text) == 0 && text.FullTextLevel == 3) {
-            const std::string textName = text.Title + "." + text.Ext;
+            const std::string textName = FileNameOf(text);
             text.Title = title;
             text.Ext = ext;
             text.TextExt = "TXT";

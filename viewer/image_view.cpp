@@ -129,7 +129,7 @@ void ImageView::LoadImage(const std::string& folder, const ItemInfo& item) {
     viewport()->update();
     return;
   }
-  path_ = folder + "/" + item.Title + "." + item.Ext;
+  path_ = folder + "/" + FileNameOf(item);
   [&] {
     if (PagePathBytes(path_) > kMaxPagePathBytes)
       return loadFailed("画像ファイルのパスがが不正です。\n画像が読み込めません。");

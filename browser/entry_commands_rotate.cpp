@@ -138,7 +138,7 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
     const std::string dir = source_.EntryFolder(index);
     bool rotated = false, currentRotated = false;
     for (const ItemInfo& page : pages) {
-      if (page.ImageLevel != kImageLevelImage) continue;
+      if (!page.IsImage()) continue;
       if (progress) {
         progress->SetTexts(FileNameOf(page), "");
         if (progress->PumpAndCheckCancel()) {

@@ -280,7 +280,7 @@ void CListPane::setEntryRow(int index, const StackInfo* givenStack, const ItemIn
     row->setText(kAccessedDate, date(stack.LastAccessedDate));
   } else {
     image = item.OLELevel != 0                      ? 1
-            : item.ImageLevel == kImageLevelImage   ? 2
+            : item.IsImage()   ? 2
             : item.ImageLevel == kImageLevelOther   ? 5
             : item.FullTextLevel == kFullTextLevelText ? 3
                                                     : 4;

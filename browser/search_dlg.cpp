@@ -1118,7 +1118,7 @@ bool CSearchDlg::IsHitPrintable(int hitIndex, bool images, bool listed) {
   settings.printImages = images;
   settings.printListed = listed;
   const auto printable = [&](const ItemInfo& item) {
-    return IsPagePrintable(item.ImageLevel == 1, item.Ext, settings);
+    return IsPagePrintable(item.IsImage(), item.Ext, settings);
   };
   if (!entry->isStack()) {
     ItemInfo item;
@@ -1146,7 +1146,7 @@ std::vector<PrintListEntry> CSearchDlg::CollectPrintPages() {
     std::string folder;
     if (!entry || !database_.GetFolderPath(entry->flags, folder)) continue;
     const auto add = [&](const ItemInfo& item) {
-      pages.push_back({folder + "/" + FileNameOf(item), item.ImageLevel == 1});
+      pages.push_back({folder + "/" + FileNameOf(item), item.IsImage()});
     };
     if (!entry->isStack()) {
       ItemInfo item;

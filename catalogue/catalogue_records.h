@@ -40,6 +40,8 @@ struct ItemInfo {
   std::int32_t StackNo = 0;  // 0 when not stacked
   std::int32_t PageNo = 0;   // 1..n, 0 when not stacked
 
+  bool IsImage() const { return ImageLevel == kImageLevelImage; }
+
   friend bool operator==(const ItemInfo&, const ItemInfo&) = default;
 };
 

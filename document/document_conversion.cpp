@@ -79,7 +79,7 @@ bool DocumentConversion::Examine(int entryIndex) {
   folder_ = doc_.EntryList().GetFolderPath();
   if (!doc_.OpenFolderDatabase(folder_)) return false;
   StackInfo stack;
-  if (!doc_.GetEntryRecords(*entry, stack, item_) || item_.ItemNo == 0 || item_.ImageLevel != kImageLevelImage)
+  if (!doc_.GetEntryRecords(*entry, stack, item_) || item_.ItemNo == 0 || !item_.IsImage())
     return false;
   path_ = platform::joinPath(folder_, FileNameOf(item_.Title, item_.Ext));
   ImageEngine* ctrl = freshControl();

@@ -380,7 +380,7 @@ bool RegisterFoundFiles(CFD3Doc& doc, ProgressReporter* progress, const std::str
             text.Title = title;
             text.Ext = ext;
             text.TextExt = "TXT";
-            text.ImageLevel = 1;
+            text.ImageLevel = kImageLevelImage;
             text.OLELevel = 0;
             text.FullTextLevel = 0;
             text.LastModifiedDate = text.LastAccessedDate = today;

@@ -123,7 +123,7 @@ void ImageView::LoadImage(const std::string& folder, const ItemInfo& item) {
   bits_ = 0;
   state_ = kEditable;
   path_.clear();
-  if (item.ImageLevel != 1) {
+  if (!item.IsImage()) {
     state_ = kNoImage;
     updateScrollRanges();
     viewport()->update();

@@ -20,7 +20,6 @@ void tellLaunch(const std::string& text, const char* caption = kLaunchCaption) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
 }
 
-
 // How one page goes to an application, by the application's preparation
 // digit and what the file is.
 enum class Handling { Plain, Text, Recognise, CopyBmp, BlackWhiteBmp };

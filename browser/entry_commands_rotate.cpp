@@ -9,6 +9,7 @@
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
 #include "platform/paths.h"
@@ -67,7 +68,7 @@ bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpR
     ctrl.SetImageHandle(0);
   }
   if (pages > 1) {
-    if (ok) ok = std::rename(target.c_str(), path.c_str()) == 0;
+    if (ok) ok = platform::renameReplacing(target, path) == 0;
     if (!ok) std::remove(target.c_str());
   }
   return ok;

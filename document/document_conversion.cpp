@@ -148,7 +148,7 @@ bool DocumentConversion::writeInPlace(ImageEngine& ctrl) {
   if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);  // the file keeps its permissions
   ::close(fd);
   if (!writeConverted(ctrl, path_, chosen_, source_.pages, temporary) ||
-      ::rename(temporary.c_str(), path_.c_str()) != 0) {
+      platform::renameReplacing(temporary, path_) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }

@@ -50,7 +50,7 @@ struct PropertyTarget {
 };
 
 ImageFacts factsOf(const PropertyTarget& target, const std::string& path, const ItemInfo& item, int bmpResolution) {
-  if (item.ImageLevel != kImageLevelImage) return {};
+  if (!item.IsImage()) return {};
   ImageEngine* ctrl = target.imagingControl ? target.imagingControl() : nullptr;
   return ctrl ? ExamineImageFile(*ctrl, path, bmpResolution) : ImageFacts{};
 }

@@ -85,7 +85,7 @@ CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
   StackInfo stack;
   ItemInfo item;
   if (!entry || !source_.ReadRecords(index, stack, item)) return CommandResult::Failed();
-  if (item.ImageLevel == kImageLevelImage) {
+  if (item.IsImage()) {
     if (openInViewer) openInViewer(index, entry->isStack() ? stack.CurPageNo : 1);
     return CommandResult::Done({});
   }

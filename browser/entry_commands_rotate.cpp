@@ -9,6 +9,7 @@
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
 #include "platform/paths.h"
@@ -67,7 +68,7 @@ bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpR
     ctrl.SetImageHandle(0);
   }
   if (pages > 1) {
-    if (ok) ok = std::rename(target.c_str(), path.c_str()) == 0;
+    if (ok) ok = platform::renameReplacing(target, path) == 0;
     if (!ok) std::remove(target.c_str());
   }
   return ok;
@@ -138,15 +139,15 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
     const std::string dir = source_.EntryFolder(index);
     bool rotated = false, currentRotated = false;
     for (const ItemInfo& page : pages) {
-      if (page.ImageLevel != kImageLevelImage) continue;
+      if (!page.IsImage()) continue;
       if (progress) {
-        progress->SetProgressTexts(page.Title + "." + page.Ext, "");
+        progress->SetProgressTexts(FileNameOf(page), "");
         if (progress->PumpAndCheckCancel()) {
           cancelled = true;
           break;
         }
       }
-      const std::string path = platform::joinPath(dir, page.Title + "." + page.Ext);
+      const std::string path = platform::joinPath(dir, FileNameOf(page));
       const QFileInfo file(QString::fromStdString(path));
       if (!file.exists()) {
         tellRotate("ファイル %s.%s を発見できませんでした。", page);

@@ -54,7 +54,7 @@ bool findItem(FolderDatabase& db, const std::string& title, const std::string& e
 // the document whose attached text it is.
 bool clashesInCatalogue(FolderDatabase& target, const ItemInfo& page) {
   if (findItem(target, page.Title, page.Ext)) return true;
-  if (findItem(target, page.Title + "." + page.Ext, "TXT")) return true;
+  if (findItem(target, FileNameOf(page), "TXT")) return true;
   const std::size_t point = page.Title.rfind('.');
   return platform::asciiEqualsIgnoreCase(page.Ext, "TXT") && point != std::string::npos &&
          findItem(target, page.Title.substr(0, point), page.Title.substr(point + 1));
@@ -213,7 +213,7 @@ bool EntryClipboardCommands::pasteOne(const ClipboardEntry& entry, FolderDatabas
   // Every page is checked before anything is copied: a stack goes whole or
   // not at all.
   for (const ItemInfo& page : pages) {
-    const std::string file = page.Title + "." + page.Ext;
+    const std::string file = FileNameOf(page);
     if (clashesInCatalogue(target, page)) {
       sameName(file);
       return true;

@@ -493,7 +493,7 @@ void CFD3View::ShowImageInfoInStatusBar(int entryIndex) {
       entryIndex < doc.EntryList().GetCount() ? doc.EntryList().GetAt(entryIndex) : nullptr;
   StackInfo stack;
   ItemInfo item;
-  if (!entry || !doc.GetEntryRecords(*entry, stack, item) || item.ImageLevel != kImageLevelImage) {
+  if (!entry || !doc.GetEntryRecords(*entry, stack, item) || !item.IsImage()) {
     show({}, {}, {});
     return;
   }

@@ -23,7 +23,7 @@ namespace {
 // A page prints under the flags: an image when images print, another file
 // when listed files print and its extension is one of the patterns.
 bool pageQualifies(const ItemInfo& page, bool images, bool listed, const QStringList& patterns) {
-  if (page.ImageLevel == kImageLevelImage) return images;
+  if (page.IsImage()) return images;
   if (!listed) return false;
   const std::string ext = platform::asciiUpper(page.Ext);
   for (const QString& pattern : patterns)
@@ -82,7 +82,7 @@ std::vector<PrintListEntry> CFD3View::CollectPrintList() const {
   FolderDatabase& db = attachedDocument_->Database();
   const std::string folder = entries.GetFolderPath();
   const auto add = [&](const ItemInfo& item) {
-    pages.push_back({folder + "/" + item.Title + "." + item.Ext, item.ImageLevel == kImageLevelImage});
+    pages.push_back({folder + "/" + FileNameOf(item), item.IsImage()});
   };
   const std::vector<int> selected = activeSelection();
   for (int index : selected) {

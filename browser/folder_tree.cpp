@@ -45,11 +45,6 @@ const char kNewFolderName[] = "新しいフォルダ";
 const char kForbiddenNameChars[] = "\\/:*?\"<>|";
 const char kUnwritableNameMessage[] = "フォルダ名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。";
 
-// Answers of ClassifyReservedPath that keep a folder out of the tree.
-bool isHiddenByReservation(int relation) {
-  return relation == 1 || relation == 3 || relation == 4 || relation == 6 || relation == -1;
-}
-
 using platform::DirCloser;
 
 bool isDirectoryEntry(const std::string& folder, const dirent* e) {
@@ -91,7 +86,7 @@ void forEachVisibleSubfolder(const std::string& folder, F&& f) {
       if (!above) above = foldersOnTheWay(folder);
       if (::stat((folder + e->d_name).c_str(), &st) != 0 || above->count({st.st_dev, st.st_ino}) != 0) continue;
     }
-    if (isHiddenByReservation(ClassifyReservedPath(folder + e->d_name))) continue;
+    if (IsReservedForDocuments(folder + e->d_name)) continue;
     if (!f(std::string(name))) return;
   }
 }
@@ -645,7 +640,9 @@ void FolderTree::OnDeleteFolder(bool deleteForGood) {
   QTreeWidgetItem* item = contextItem();
   if (!item || item == rootItem()) return;
   const std::string path = GetItemPath(item);
-  if (ClassifyReservedPath(platform::withoutTrailingSlash(path)) != 0) {
+  // Stricter than filing: deleting a folder that holds a reserved folder
+  // would delete that one too.
+  if (ClassifyReservedPath(platform::withoutTrailingSlash(path)) != ReservedRelation::None) {
     showMessage("このフォルダは削除できません", "フォルダの削除");
     return;
   }

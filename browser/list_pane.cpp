@@ -266,7 +266,7 @@ void CListPane::setEntryRow(int index, const StackInfo* givenStack, const ItemIn
   }
   const bool extensions = extensionsShown();
   const auto shownTitle = [extensions](const ItemInfo& i) {
-    return QString::fromStdString(extensions && !i.Ext.empty() ? i.Title + "." + i.Ext : i.Title);
+    return QString::fromStdString(extensions ? FileNameOf(i) : i.Title);
   };
   const auto date = [](int ymd) { return QString::fromStdString(FormatListDate(ymd)); };
   int image = 0;
@@ -280,7 +280,7 @@ void CListPane::setEntryRow(int index, const StackInfo* givenStack, const ItemIn
     row->setText(kAccessedDate, date(stack.LastAccessedDate));
   } else {
     image = item.OLELevel != 0                      ? 1
-            : item.ImageLevel == kImageLevelImage   ? 2
+            : item.IsImage()   ? 2
             : item.ImageLevel == kImageLevelOther   ? 5
             : item.FullTextLevel == kFullTextLevelText ? 3
                                                     : 4;

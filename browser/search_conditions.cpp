@@ -278,8 +278,7 @@ int CheckSearchConditions(SearchConditions& c, const std::string& root, int toda
     message = retype("検索対象フォルダが不正です。");
     return 1;
   }
-  const int reserved = ClassifyReservedPath(path);
-  if (reserved == 1 || reserved == 3 || reserved == 4 || reserved == 6 || reserved == -1) {
+  if (IsReservedForDocuments(path)) {
     message = retype("検索対象フォルダが不正です。");
     return 1;
   }

@@ -756,7 +756,7 @@ void CSearchDlg::addHit(const SearchHit& hit) {
     entry->lastModifiedDate = hit.Stack.LastModifiedDate;
     entry->lastAccessedDate = hit.Stack.LastAccessedDate;
   } else {
-    entry->title = hit.Item.Title + "." + hit.Item.Ext;
+    entry->title = FileNameOf(hit.Item);
     entry->officialDate = hit.Item.OfficialDate;
     entry->lastModifiedDate = hit.Item.LastModifiedDate;
     entry->lastAccessedDate = hit.Item.LastAccessedDate;
@@ -1118,7 +1118,7 @@ bool CSearchDlg::IsHitPrintable(int hitIndex, bool images, bool listed) {
   settings.printImages = images;
   settings.printListed = listed;
   const auto printable = [&](const ItemInfo& item) {
-    return IsPagePrintable(item.ImageLevel == 1, item.Ext, settings);
+    return IsPagePrintable(item.IsImage(), item.Ext, settings);
   };
   if (!entry->isStack()) {
     ItemInfo item;
@@ -1146,7 +1146,7 @@ std::vector<PrintListEntry> CSearchDlg::CollectPrintPages() {
     std::string folder;
     if (!entry || !database_.GetFolderPath(entry->flags, folder)) continue;
     const auto add = [&](const ItemInfo& item) {
-      pages.push_back({folder + "/" + item.Title + "." + item.Ext, item.ImageLevel == 1});
+      pages.push_back({folder + "/" + FileNameOf(item), item.IsImage()});
     };
     if (!entry->isStack()) {
       ItemInfo item;

@@ -165,7 +165,7 @@ int StoreTitles(FolderDatabase& db, const std::string& folder, const StackInfo& 
       if (!taken) break;
       title = titles[i] + "その" + std::to_string(n);
     }
-    const std::string oldName = page.Title + "." + page.Ext;
+    const std::string oldName = FileNameOf(page);
     const std::string newName = title + "." + page.Ext;
     // The files first, both or neither; the catalogue only once they bear
     // their new names.

@@ -112,8 +112,7 @@ std::vector<int> ThumbnailPaneWnd::SelectedEntryIndices() const {
 // ---- tiles ---------------------------------------------------------------------
 
 QString ThumbnailPaneWnd::documentTitle(const ItemInfo& item) const {
-  return QString::fromStdString(settings_.showExtension && !item.Ext.empty() ? item.Title + "." + item.Ext
-                                                                              : item.Title);
+  return QString::fromStdString(settings_.showExtension ? FileNameOf(item) : item.Title);
 }
 
 TileContent ThumbnailPaneWnd::contentFor(int index, const StackInfo* stack, const ItemInfo* item) {
@@ -305,7 +304,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
 
   PictureRequest request;
   request.path = source_->EntryFolder(index) + "/" + FileNameOf(item.Title, item.Ext);
-  request.imageItem = item.ImageLevel == kImageLevelImage;
+  request.imageItem = item.IsImage();
   request.folderBoard = mode_ == kFolderBoard;
   request.thumbnail = found ? &thumb : nullptr;
   request.annotations = request.imageItem && source_->HasAnnotations(index, item.ItemNo);
@@ -1119,7 +1118,7 @@ bool ThumbnailPaneWnd::anySelectedImage() {
     if (!tile->IsSelected()) continue;
     StackInfo stack;
     ItemInfo item;
-    if (source_->ReadRecords(tile->GetIndex(), stack, item) && item.ImageLevel == kImageLevelImage) return true;
+    if (source_->ReadRecords(tile->GetIndex(), stack, item) && item.IsImage()) return true;
   }
   return false;
 }
@@ -1262,7 +1261,7 @@ void ThumbnailPaneWnd::OnPageStep(int tileIndex, int step) {
     std::vector<PageSelectDlg::Page> rows;
     for (const ItemInfo& page : pages)
       rows.push_back({QString::fromStdString(page.Title), QString::fromStdString(page.Ext),
-                      page.ImageLevel == kImageLevelImage ? 0 : 1});
+                      page.IsImage() ? 0 : 1});
     PageSelectDlg dialog(rows, stack.CurPageNo - 1, settings_.showExtension, this);
     const int result = pageDialogRunner ? pageDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted || dialog.selectedPage() < 0) return;

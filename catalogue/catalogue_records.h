@@ -40,6 +40,8 @@ struct ItemInfo {
   std::int32_t StackNo = 0;  // 0 when not stacked
   std::int32_t PageNo = 0;   // 1..n, 0 when not stacked
 
+  bool IsImage() const { return ImageLevel == kImageLevelImage; }
+
   friend bool operator==(const ItemInfo&, const ItemInfo&) = default;
 };
 
@@ -49,6 +51,13 @@ inline std::string FileNameOf(const std::string& title, const std::string& ext) 
   return ext.empty() ? title : title + "." + ext;
 }
 inline std::string FileNameOf(const ItemInfo& item) { return FileNameOf(item.Title, item.Ext); }
+// The catalogue's ItemTitle column differs: title and extension always joined
+// by a point, as the title is read back by cutting at the last point (a title
+// "a.b" without extension is stored "a.b.", never "a.b").
+inline std::string CatalogueItemTitleOf(const std::string& title, const std::string& ext) {
+  return title + "." + ext;
+}
+inline std::string CatalogueItemTitleOf(const ItemInfo& item) { return CatalogueItemTitleOf(item.Title, item.Ext); }
 
 struct StackInfo {
   std::int32_t StackNo = 0;  // 0 marks the end of an enumeration

@@ -132,7 +132,7 @@ void ExtractedTextCache::Store(const Identity& identity, const Entry& entry) {
   if (fd < 0) return;
   const bool written = writeAll(fd, bytes);
   ::close(fd);
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!written || platform::renameReplacing(temporary, path) != 0) {
     ::unlink(temporary.c_str());
     return;
   }

@@ -195,32 +195,52 @@ bool isInside(const std::string& inner, const std::string& outer) {
   return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0;
 }
 
-// 1 same, 2 reserved inside path, 3 path inside reserved, 0 unrelated.
-int relation(const std::string& path, const std::string& reserved) {
-  if (path == reserved) return 1;
-  if (isInside(reserved, path)) return 2;
-  if (isInside(path, reserved)) return 3;
-  return 0;
+// How path relates to one reserved folder, as the program folder's answers.
+ReservedRelation relation(const std::string& path, const std::string& reserved) {
+  if (path == reserved) return ReservedRelation::IsProgramFolder;
+  if (isInside(reserved, path)) return ReservedRelation::HoldsProgramFolder;
+  if (isInside(path, reserved)) return ReservedRelation::InsideProgramFolder;
+  return ReservedRelation::None;
+}
+
+// The same relation to the config folder.
+ReservedRelation asConfigRelation(ReservedRelation r) {
+  switch (r) {
+    case ReservedRelation::IsProgramFolder: return ReservedRelation::IsConfigFolder;
+    case ReservedRelation::HoldsProgramFolder: return ReservedRelation::HoldsConfigFolder;
+    case ReservedRelation::InsideProgramFolder: return ReservedRelation::InsideConfigFolder;
+    default: return r;
+  }
 }
 
 }  // namespace
 
-int ClassifyReservedPath(const std::string& path) {
+ReservedRelation ClassifyReservedPath(const std::string& path) {
   const auto a = comparableForm(path);
-  if (!a) return -1;
+  if (!a) return ReservedRelation::Unknown;
   std::vector<std::string> programFolders;
   if (!gModuleFolder.empty()) programFolders.push_back(gModuleFolder);
   if (QCoreApplication::instance())
     programFolders.push_back(QCoreApplication::applicationDirPath().toStdString());
   for (const std::string& folder : programFolders) {
     const auto b = comparableForm(folder);
-    if (!b) return -1;
-    if (const int r = relation(*a, *b)) return r;
+    if (!b) return ReservedRelation::Unknown;
+    if (const ReservedRelation r = relation(*a, *b); r != ReservedRelation::None) return r;
   }
   const auto c = comparableForm(platform::configFolder());
-  if (!c) return -1;
-  if (const int r = relation(*a, *c)) return r + 3;
-  return 0;
+  if (!c) return ReservedRelation::Unknown;
+  return asConfigRelation(relation(*a, *c));
+}
+
+bool IsReservedForDocuments(ReservedRelation r) {
+  switch (r) {
+    case ReservedRelation::None:
+    case ReservedRelation::HoldsProgramFolder:
+    case ReservedRelation::HoldsConfigFolder:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // ---- checks with a message ------------------------------------------------

@@ -4,7 +4,7 @@
 //   DeleteFolderTree, DeleteFileForce, ShellDelete     deleting
 //   MakeUniqueFileName, SplitFileTitle, ResolveLongPath  names and paths
 //   InitModuleFolder, GetModuleFolder, GetSamplesFolder,
-//   ClassifyReservedPath                               the program's own folders
+//   ClassifyReservedPath, IsReservedForDocuments       the program's own folders
 //   CheckDiskFree, CheckTargetFolder                   checks with a message
 //   IsDatabaseFileName                                 the catalogue's own files
 //   CanDrawTextInRect                                  a text-drawing guard
@@ -55,13 +55,29 @@ const std::string& GetModuleFolder();
 std::string GetSamplesFolder();
 
 // How a path relates to the folders the program must not file documents
-// in, the first that holds: 1 it is the program folder, 2 the program folder
-// lies inside it, 3 it lies inside the program folder (the same three for
-// the installation folder, the folder of the running executable); 4 it is
-// the config folder (the INI files), 5 the config folder lies inside it, 6
-// it lies inside the config folder; 0 none; -1 a path too long or no config
+// in, the first that holds, checked for the program folder and then for the
+// installation folder (the folder of the running executable), and last for
+// the config folder (the INI files). Unknown: a path too long or no config
 // folder.
-int ClassifyReservedPath(const std::string& path);
+enum class ReservedRelation : int {
+  Unknown = -1,
+  None = 0,
+  IsProgramFolder = 1,
+  HoldsProgramFolder = 2,
+  InsideProgramFolder = 3,
+  IsConfigFolder = 4,
+  HoldsConfigFolder = 5,
+  InsideConfigFolder = 6,
+};
+ReservedRelation ClassifyReservedPath(const std::string& path);
+
+// True when no document may be filed at a path of this relation: it is a
+// reserved folder, lies inside one, or could not be told apart from one.
+// A folder that merely holds a reserved folder is still the user's own.
+bool IsReservedForDocuments(ReservedRelation relation);
+inline bool IsReservedForDocuments(const std::string& path) {
+  return IsReservedForDocuments(ClassifyReservedPath(path));
+}
 
 inline constexpr std::uint64_t kMinDiskFreeBytes = 16ull * 1024 * 1024;
 

@@ -195,8 +195,7 @@ int FolderCompaction::CompactFolder(FolderDatabase& database, const std::string&
   // must not stay beside the new file.
   removeIfPresent(catalogue + "-journal");
   fileStep();
-  if (::rename(catalogue.c_str(), backup.c_str()) != 0) {
-    const int error = errno;
+  if (const int error = platform::renameReplacing(catalogue, backup); error != 0) {
     removeIfPresent(work);
     return connection_.failFile(error, kFileErrorMessage);
   }

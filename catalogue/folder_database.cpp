@@ -1,6 +1,5 @@
 #include "catalogue/folder_database.h"
 
-#include "catalogue/item_row_copy.h"
 #include "catalogue/rename_record.h"
 
 #include "platform/file_ops.h"
@@ -305,10 +304,6 @@ int FolderDatabase::CloseFolder() {
     connection_.setFolderPath({});
     return dbresult::kOk;
   });
-}
-
-void FolderDatabase::ItemListCPItemInfo(const ItemListRecordset& reader, ItemInfo& info) {
-  catalogue::copyItemListRow(reader, info);
 }
 
 // ---- the caller's transactions -------------------------------------------

@@ -283,8 +283,7 @@ class FolderDatabase {
   int GetItemInfo(int itemNo, ItemInfo& info) { return lookups_.GetItemInfo(itemNo, info); }
   int Stack2Item(int stackNo, int pageNo, ItemInfo& info) { return lookups_.Stack2Item(stackNo, pageNo, info); }
 
-  // Row-to-record copies of the item and stack readers.
-  static void ItemListCPItemInfo(const ItemListRecordset& reader, ItemInfo& info);
+  // Row-to-record copy of the stack reader.
   int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info) {
     return lookups_.StackListCPStackInfo(reader, info);
   }

@@ -52,7 +52,7 @@ std::optional<std::string> planItem(const ItemInfo& info, std::uint32_t mask, Ro
   if ((mask & fm::kItemTextExt) && !catalogue::isValidTextExt(info.TextExt)) return info.TextExt;
   row.key = info.ItemNo;
   if (mask & fm::kItemTitle) {
-    row.add("ItemTitle = ?", info.Title + "." + info.Ext);
+    row.add("ItemTitle = ?", CatalogueItemTitleOf(info));
     row.add("ItemExt = ?", info.Ext);
   }
   if (mask & fm::kItemTextExt) row.add("TextExt = ?", info.TextExt);

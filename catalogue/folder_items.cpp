@@ -49,7 +49,7 @@ int FolderItems::RegisterItem(ItemInfo& info) {
       Statement max(connection_.db(), "SELECT Max(ItemNo) FROM ItemMST");
       if (max.step() && !max.isNull(0)) newNo = max.intAt(0) + 1;
     }
-    const std::string fileName = info.Title + "." + info.Ext;
+    const std::string fileName = CatalogueItemTitleOf(info);
     {
       // The column compares ASCII-case-blind; the walk confirms each hit.
       const std::string upper = platform::asciiUpper(fileName);

@@ -139,7 +139,7 @@ int FolderLookups::FindItem(const std::string& title, const std::string& ext, in
   if (!catalogue::isValidExtension(ext))
     return connection_.fail(dbresult::kBadArgument, catalogue::invalidTitleMessage("ItemTitle", ext, "FindItem"));
   return connection_.guard("DAOエラーです。: FindItem", "MemoryException : FindItem", [&] {
-    const std::string name = platform::asciiUpper(title + "." + ext);
+    const std::string name = platform::asciiUpper(CatalogueItemTitleOf(title, ext));
     ItemListRecordset rows(connection_.db());
     rows.open(OpenType::Snapshot, itemSelect(" WHERE ItemTitle = ?"), name);
     found = 0;

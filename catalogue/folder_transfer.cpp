@@ -174,7 +174,7 @@ int FolderTransfer::DupToThisItem(int itemNo, const std::string& title, const st
     if (item.isEOF())
       return connection_.fail(dbresult::kBadArgument, "指定されたItemNoが存在しません。: DupToThisItem");
     ItemListFields copy = *item;
-    copy.ItemTitle = title + "." + ext;
+    copy.ItemTitle = CatalogueItemTitleOf(title, ext);
     copy.ItemExt = ext;
     insertItemRow(connection_.db(), copy, newItemNo, 0);
     copyItemDependents(connection_.db(), itemNo, connection_.db(), newItemNo);

@@ -62,7 +62,7 @@ ReadOutcome readText(int folderFd, const std::string& path, bool listed, std::st
 }  // namespace
 
 bool FulltextSearch::NeedsExtractor(const ItemInfo& item) {
-  if ((item.ImageLevel == 1 && !item.TextExt.empty()) || item.FullTextLevel != 1) return false;
+  if ((item.IsImage() && !item.TextExt.empty()) || item.FullTextLevel != 1) return false;
   const std::string ext = upper(item.Ext);
   return ext == "DOC" || ext == "XLS" || ext == "PDF" || officetext::IsOfficeArchiveExtension(ext);
 }
@@ -268,7 +268,7 @@ FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderP
     t.reason = std::move(reason);
     return t;
   };
-  if (item.ImageLevel == 1 && !item.TextExt.empty()) return plain(path + "." + item.TextExt);
+  if (item.IsImage() && !item.TextExt.empty()) return plain(path + "." + item.TextExt);
   if (item.FullTextLevel == 3) return plain(path);
   if (item.FullTextLevel != 1) return t;
 

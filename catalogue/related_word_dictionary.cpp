@@ -1,6 +1,7 @@
 #include "catalogue/related_word_dictionary.h"
 
 #include "catalogue/full_width.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/unique_handles.h"
@@ -675,7 +676,7 @@ bool CreateEmptyRelatedWordDictionary(const std::string& folder, int capacity) {
     const std::string part = path + ".part";
     File f = openFile(part, "wb");
     if (!f || !writeBytes(f.get(), *bytes) || std::fclose(f.release()) != 0) return false;
-    if (std::rename(part.c_str(), path.c_str()) != 0) return false;
+    if (platform::renameReplacing(part, path) != 0) return false;
   }
   return true;
 }

@@ -140,7 +140,6 @@ class SearchDatabase {
 
   // ---- one hit folder, by its number ---------------------------------------
   bool GetFolderPath(int folderNo, std::string& path);
-  bool OpenFolderByNo(int folderNo);
   // The hit folder's catalogue (owned by the search or the browser), or null.
   FolderDatabase* FolderByNo(int folderNo) { return AccessFolder(folderNo); }
   bool HasFolderAnnBoxes(int folderNo, int itemNo, int& has);
@@ -149,11 +148,9 @@ class SearchDatabase {
   bool SetFolderItemInfo(int folderNo, const ItemInfo& info, std::uint32_t mask);
   bool GetFolderStackInfo(int folderNo, int stackNo, StackInfo& info);
   bool SetFolderStackInfo(int folderNo, const StackInfo& info, std::uint32_t mask);
-  bool SetFolderCreator(int folderNo, int itemNo, const std::string& text);
   bool SetFolderKeyword(int folderNo, int itemNo, const std::string& text);
   bool SetFolderComment(int folderNo, int itemNo, const std::string& text);
   bool GetFolderCreator(int folderNo, int itemNo, std::string& text);
-  bool GetFolderKeyword(int folderNo, int itemNo, std::string& text);
   bool GetFolderComment(int folderNo, int itemNo, std::string& text);
   bool FindFolderStack(int folderNo, const std::string& title, int& found, StackInfo& info);
   bool FindFolderItem(int folderNo, const std::string& title, const std::string& ext, int& found,

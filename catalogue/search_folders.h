@@ -10,9 +10,9 @@
 //
 // Left out of the walk: hidden folders (a name starting with "."), symbolic
 // links (a link could lead back up the tree), a folder met before by device
-// and inode (a mount of a folder above), and folders that are, hold or
-// lie inside the program folder or the config folder (ClassifyReservedPath
-// 1, 3, 4, 6 and -1). Names are kept as the file system lists them.
+// and inode (a mount of a folder above), and folders no document may be
+// filed in (IsReservedForDocuments). Names are kept as the file system lists
+// them.
 
 #include <sys/types.h>
 

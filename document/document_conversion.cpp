@@ -79,7 +79,7 @@ bool DocumentConversion::Examine(int entryIndex) {
   folder_ = doc_.EntryList().GetFolderPath();
   if (!doc_.OpenFolderDatabase(folder_)) return false;
   StackInfo stack;
-  if (!doc_.GetEntryRecords(*entry, stack, item_) || item_.ItemNo == 0 || item_.ImageLevel != kImageLevelImage)
+  if (!doc_.GetEntryRecords(*entry, stack, item_) || item_.ItemNo == 0 || !item_.IsImage())
     return false;
   path_ = platform::joinPath(folder_, FileNameOf(item_.Title, item_.Ext));
   ImageEngine* ctrl = freshControl();
@@ -148,7 +148,7 @@ bool DocumentConversion::writeInPlace(ImageEngine& ctrl) {
   if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);  // the file keeps its permissions
   ::close(fd);
   if (!writeConverted(ctrl, path_, chosen_, source_.pages, temporary) ||
-      ::rename(temporary.c_str(), path_.c_str()) != 0) {
+      platform::renameReplacing(temporary, path_) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }

@@ -126,7 +126,7 @@ Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const 
   // the row only then, so that no committed row names a missing or
   // half-written file. What is copied goes again unless the row is written.
   documentcopy::PendingCopies copies;
-  const std::string from = folder + source.Title + "." + source.Ext;
+  const std::string from = folder + FileNameOf(source);
   const std::string to = folder + title + "." + source.Ext;
   if (copies.Copy(from, to) != 0) return Result::FileCopyFailed;
   if (!source.TextExt.empty() && copies.Copy(from + "." + source.TextExt, to + "." + source.TextExt) != 0)

@@ -74,7 +74,7 @@ bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const 
   }
   for (const ItemInfo& item : items) {
     const std::string path = fileOf(folder, item);
-    if (platform::isRegularFile(path)) document.files.push_back({path, item.ImageLevel == kImageLevelImage});
+    if (platform::isRegularFile(path)) document.files.push_back({path, item.IsImage()});
   }
   if (!document.files.empty()) out.push_back(std::move(document));
   return true;

@@ -439,7 +439,7 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
     entry->lastAccessedDate = item.LastAccessedDate;
     entry->cellWidth = thumbX;
     entry->cellHeight = thumbY;
-    if (thumbX == 0 && item.ImageLevel == kImageLevelImage)
+    if (thumbX == 0 && item.IsImage())
       MakeThumbnail(platform::withTrailingSlash(folder), item, entry->cellWidth, entry->cellHeight);
     raiseToCell(entry->cellWidth, entry->cellHeight);
     AppendEntry(std::move(entry), nullptr, &item);
@@ -499,7 +499,7 @@ void CFD3Doc::MakeThumbnail(const std::string& folderWithSlash, const ItemInfo& 
     width = height = kDocumentCell;
     return;
   }
-  if (item.ImageLevel != kImageLevelImage) {
+  if (!item.IsImage()) {
     width = height = kOtherCell;
     return;
   }
@@ -527,7 +527,7 @@ void CFD3Doc::MakeStackCell(const DisplayEntry& stackEntry, const std::string& f
     const int code = db.GetSingleItemNextInfo(page, end);
     if (code != 0 || end) break;
     int w = 0, h = 0;
-    if (page.ImageLevel == kImageLevelImage) {
+    if (page.IsImage()) {
       MakeThumbnail(folderWithSlash, page, w, h);
       if (w == 0 && h == 0) w = h = DisplayEntry::kMinCell;
     } else if (page.ImageLevel == kImageLevelDocument) {

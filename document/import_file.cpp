@@ -410,6 +410,8 @@ class CFD3Doc::FileImport {
         if (found == 0) break;
         stackTitle = numbered(base, n);
       }
+      // The source name with a new stem: its point stays, even before an
+      // empty extension, as the source was named.
       name_ = stackTitle + "." + ext;
     }
     return CheckImportTitle(name_, pages_, sourcePath_) ? kGoOn : 0;
@@ -522,7 +524,7 @@ class CFD3Doc::FileImport {
   // again when that fails.
   int storePage(int, Page& page, ItemInfo& item) {
     step(44);
-    const std::string target = folderWithSlash_ + item.Title + "." + item.Ext;
+    const std::string target = folderWithSlash_ + FileNameOf(item);
     done_.push_back(EntryRef{EntryRef::kItem, item.ItemNo});
     doneFiles_.push_back(target);
     doc_.reportDb(db_.SetCreator(item.ItemNo, userName()));
@@ -778,7 +780,7 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
         return -1;
       }
       textExt = platform::utf8Truncate(textExt, kExtensionMaxBytes);
-      const std::string textTarget = destWithSlash + item.Title + "." + item.Ext + "." + textExt;
+      const std::string textTarget = destWithSlash + FileNameOf(item) + "." + textExt;
       // The text goes beside the document only where nothing is yet, and the
       // item names it in the same commit that drops the copy's hidden name.
       std::string partial;

@@ -91,7 +91,7 @@ std::string TrimSiblingText(std::string text) {
 }
 
 std::string AttachedOcrTextOf(const std::string& folder, const ItemInfo& item) {
-  return folder + "/" + item.Title + "." + item.Ext + ".TXT";
+  return folder + "/" + FileNameOf(item) + ".TXT";
 }
 
 InstallResult InstallAttachedText(const std::string& textFile, const std::string& target, bool otherDocumentNamed) {

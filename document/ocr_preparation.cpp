@@ -34,7 +34,7 @@ bool CollectOcrPages(DocumentSelection& selection, std::vector<OcrPage>& out, st
     used.pages.clear();
     for (const ItemInfo& page : document.pages) {
       if (out.size() > limit) break;
-      if (page.ImageLevel != 1) continue;
+      if (!page.IsImage()) continue;
       OcrPage ocr;
       ocr.folder = document.folder;
       ocr.folderNo = document.folderNo;

@@ -145,7 +145,7 @@ class KnownItems {
       code = db.GetSingleItemNextInfo(item, end);
       report(db, code);
       if (code != 0 || end) break;
-      Add(item.ItemNo, item.Title + "." + item.Ext);
+      Add(item.ItemNo, FileNameOf(item));
     }
     db.PostSingleItem();
     return code == 0;
@@ -176,14 +176,12 @@ bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, in
   // walk endless.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !visited.emplace(st.st_dev, st.st_ino).second) return false;
-  const int reserved = ClassifyReservedPath(path);
-  if (reserved == 1 || reserved == 3 || reserved == 4 || reserved == 6 || reserved == -1) return false;
+  if (IsReservedForDocuments(path)) return false;
   if (RescanFolder(doc, progress, path, folderMax, result)) return true;
   std::vector<std::string> folders;
   listFolder(path, nullptr, &folders);
   for (const std::string& name : folders) {
-    const int inner = ClassifyReservedPath(path + name + "/");
-    if (inner == 1 || inner == 3 || inner == 4 || inner == 6 || inner == -1) continue;
+    if (IsReservedForDocuments(path + name + "/")) continue;
     if (rescanTree(doc, progress, path + name + "/", folderMax, result, visited)) return true;
   }
   return false;
@@ -235,7 +233,7 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
         code = db.GetSingleItemNextInfo(item, end);
         report(db, code);
         if (code != 0 || end) break;
-        items.emplace_back(item.ItemNo, path + item.Title + "." + item.Ext);
+        items.emplace_back(item.ItemNo, path + FileNameOf(item));
         if (cancelled(progress)) {
           stop = true;
           break;
@@ -360,7 +358,7 @@ bool RegisterFoundFiles(CFD3Doc& doc, JobDelegate* progress, const std::string& 
           if (docEntry) {
             ItemInfo owner;
             if (db.GetItemInfo(docEntry->itemNo, owner) == 0 && owner.TextExt.empty() &&
-                owner.Title + "." + owner.Ext == title) {
+                FileNameOf(owner) == title) {
               owner.TextExt = ext;
               owner.LastModifiedDate = owner.LastAccessedDate = today;
               const int stored = db.SetItemInfo(owner, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate |
@@ -378,11 +376,11 @@ bool RegisterFoundFiles(CFD3Doc& doc, JobDelegate* progress, const std::string& 
         if (const KnownItems::Entry* textEntry = known.Find(name, "TXT")) {
           ItemInfo text;
           if (db.GetItemInfo(textEntry->itemNo, text) == 0 && text.FullTextLevel == 3) {
-            const std::string textName = text.Title + "." + text.Ext;
+            const std::string textName = FileNameOf(text);
             text.Title = title;
             text.Ext = ext;
             text.TextExt = "TXT";
-            text.ImageLevel = 1;
+            text.ImageLevel = kImageLevelImage;
             text.OLELevel = 0;
             text.FullTextLevel = 0;
             text.LastModifiedDate = text.LastAccessedDate = today;

@@ -74,7 +74,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes) {
   // Files written here are documents of the user: the usual 0644, not mkstemp's 0600.
   ok = ok && ::fchmod(fd.get(), 0644) == 0 && ::fsync(fd.get()) == 0;
   ok = ::close(fd.release()) == 0 && ok;
-  if (ok && std::rename(pattern.c_str(), path.c_str()) == 0) return true;
+  if (ok && platform::renameReplacing(pattern, path) == 0) return true;
   ::unlink(pattern.c_str());
   return false;
 }

@@ -469,8 +469,8 @@ short convert_template_table(int mode, const std::string& folder) {
     // One unreadable file does not stop the others; the result reports it.
     if (fileStatus != kStatusDone && firstFailure == kStatusDone) firstFailure = fileStatus;
   }
-  if (std::rename(tablePath.c_str(), template_folder_path(folder, "lumOld.tbl").c_str()) != 0) return kStatusFileWrite;
-  if (std::rename(newPath.c_str(), tablePath.c_str()) != 0) return kStatusFileWrite;
+  if (platform::renameReplacing(tablePath, template_folder_path(folder, "lumOld.tbl")) != 0) return kStatusFileWrite;
+  if (platform::renameReplacing(newPath, tablePath) != 0) return kStatusFileWrite;
   return firstFailure == kStatusDone ? 0 : firstFailure;
 }
 

@@ -6,6 +6,12 @@
 // padded to 16 bits), a global block is a handle of the process-wide
 // global-memory table (platform/global_memory.h) that the receiver frees
 // with platform::globalFree.  Statuses are those of layout_status.h.
+//
+// Names inside the library (layout/, recognition/) grew in four styles.  New
+// and moved code uses one: functions and variables in snake_case (what most
+// of the library already uses), types in PascalCase, constants as kName.
+// The exported names below and the record layouts they carry keep the
+// interface's own spelling; existing code is not renamed for style alone.
 #pragma once
 
 #include "layout/overlay_item.h"

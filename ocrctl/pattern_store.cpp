@@ -2,6 +2,7 @@
 
 #include "layout/vurcgj30.h"
 #include "ocrctl/compound_file.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 
 #include <fcntl.h>
@@ -100,7 +101,7 @@ bool writeFileReplacing(const std::string& path, const std::vector<std::uint8_t>
   ok = ::fchmod(fd, 0644) == 0 && ok;
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok) ok = platform::renameReplacing(temp, path) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
 }
@@ -283,7 +284,7 @@ bool PatternStore::readPatternImages(std::vector<std::uint8_t>& section) {
   // The old file stays beside the new one, its extension replaced by "UPB".
   if (patternPath_.size() < 3) return false;
   const std::string kept = patternPath_.substr(0, patternPath_.size() - 3) + "UPB";
-  if (std::rename(patternPath_.c_str(), kept.c_str()) != 0) return false;
+  if (platform::renameReplacing(patternPath_, kept) != 0) return false;
   if (!savePatternFile(&converted)) return false;
   section = std::move(converted);
   return true;

@@ -62,6 +62,10 @@ const RenameCalls& systemRenameCalls() {
 
 void setRenameCalls(const RenameCalls* calls) { gRenameCalls = calls; }
 
+int renameReplacing(const std::string& from, const std::string& to) {
+  return renameCalls().rename(from.c_str(), to.c_str());
+}
+
 int renameNoReplace(const std::string& from, const std::string& to) {
   const RenameCalls& calls = renameCalls();
   int error = calls.renameNoReplace(from.c_str(), to.c_str());
@@ -297,10 +301,7 @@ int removeStaleTemporaries(const std::string& folder) {
 int copyFileReplacing(const std::string& from, const std::string& to) {
   std::string temp = temporaryPatternFor(to);
   int error = copyIntoNewFile(from, temp);
-  if (!error && ::rename(temp.c_str(), to.c_str()) != 0) {
-    error = errno;
-    ::unlink(temp.c_str());
-  }
+  if (!error && (error = renameReplacing(temp, to)) != 0) ::unlink(temp.c_str());
   return error;
 }
 
@@ -309,10 +310,7 @@ int copyFileReplacingAsPrivate(const std::string& from, const std::string& to) {
   const mode_t mode = ::stat(to.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode;
   std::string temp = temporaryPatternFor(to);
   int error = copyIntoNewFile(from, temp, mode);
-  if (!error && ::rename(temp.c_str(), to.c_str()) != 0) {
-    error = errno;
-    ::unlink(temp.c_str());
-  }
+  if (!error && (error = renameReplacing(temp, to)) != 0) ::unlink(temp.c_str());
   return error;
 }
 
@@ -398,7 +396,7 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
     done += static_cast<std::size_t>(put);
   }
   if (stage == ReplaceStage::Done && ::fsync(out) != 0) stage = ReplaceStage::Finish;
-  if (stage == ReplaceStage::Done && ::rename(temp.c_str(), path.c_str()) != 0) stage = ReplaceStage::Finish;
+  if (stage == ReplaceStage::Done && renameReplacing(temp, path) != 0) stage = ReplaceStage::Finish;
   if (stage != ReplaceStage::Done) ::unlink(temp.c_str());
   // Flushed before the rename, so closing can lose nothing that counts.
   ::close(out);

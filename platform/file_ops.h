@@ -2,6 +2,7 @@
 // File operations that Linux lacks in the form the program needs.
 //
 //   renameNoReplace     rename that never replaces an existing target
+//   renameReplacing     rename over an existing target, in one step
 //   copyFileReplacing, copyFileReplacingAsPrivate
 //                       copy that replaces the target only when complete
 //   makePartialCopy, makePartialFile, placePartialCopy, releasePartialCopy
@@ -40,6 +41,9 @@ namespace platform {
 // and the source renamed: the only way left there, with a short window in
 // which another program could create the target.
 int renameNoReplace(const std::string& from, const std::string& to);
+// rename(2): the target, when it exists, is replaced in one step. It goes
+// through the same calls as renameNoReplace, so that a test can fail it.
+int renameReplacing(const std::string& from, const std::string& to);
 
 // The system calls renameNoReplace is made of, each giving 0 or an errno;
 // tests replace them to play file systems that refuse one of them.

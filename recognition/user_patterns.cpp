@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/file_ops.h"
 #include "recognition/cell_image.h"
 
 namespace recognition {
@@ -60,9 +61,7 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  return platform::renameReplacing(tmp, path) == 0;
 }
 
 }  // namespace

@@ -40,19 +40,6 @@ QString normalised(const QString& text) {
   return QFileInfo(withoutTrailingSlash(text)).canonicalFilePath();
 }
 
-bool refusedAsReserved(int classification) {
-  switch (classification) {
-    case -1:  // too long
-    case 1:   // the program folder
-    case 3:   // inside it
-    case 4:   // the config folder
-    case 6:   // inside it
-      return true;
-    default:
-      return false;
-  }
-}
-
 QString defaultFolderChooser(QWidget* parent, const QString& title) {
   return ChooseFolder(parent, title, FileDialogPurpose::Desktop);
 }
@@ -167,7 +154,7 @@ QString DesktopRegisterDlg::Refusal(const QString& text) const {
   if (list_->count() >= kMaxDesktops) return QStringLiteral("これ以上登録できません。");
   if (text.trimmed().isEmpty()) return QStringLiteral("パスが入力されていません。");
   if (!text.startsWith(QLatin1Char('/'))) return QStringLiteral("フルパスで入力してください。");
-  if (refusedAsReserved(ClassifyReservedPath(text.toStdString())))
+  if (IsReservedForDocuments(text.toStdString()))
     return QStringLiteral("このディレクトリはデスクトップとして登録できません。");
   const QString folder = withoutTrailingSlash(text);
   const QFileInfo info(folder);

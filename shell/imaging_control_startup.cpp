@@ -7,17 +7,11 @@
 namespace {
 constexpr int kControlSide = 32;
 
-std::function<std::unique_ptr<CImageCtrl>()>& imageCtrlMaker() {
-  static std::function<std::unique_ptr<CImageCtrl>()> maker;
-  return maker;
-}
 }  // namespace
 
 std::unique_ptr<CImageCtrl> MakeImageCtrl() {
-  return imageCtrlMaker() ? imageCtrlMaker()() : std::make_unique<CImageCtrl>();
+  return std::make_unique<CImageCtrl>();
 }
-
-void SetImageCtrlMaker(std::function<std::unique_ptr<CImageCtrl>()> maker) { imageCtrlMaker() = std::move(maker); }
 
 int ApplyImagingControlSettings(CLead* control) {
   return control == nullptr ? 1 : 0;

@@ -2,7 +2,7 @@
 // Start-up of an imaging-control instance: a hidden 32 x 32 child window of
 // the parent, then the settings every instance gets.
 //
-//   MakeImageCtrl                a new instance (tests set the maker)
+//   MakeImageCtrl                a new instance
 //   CreateImagingControl         creates and sets up; 0 success, 1 failure
 //                                (after telling the user)
 //   ApplyImagingControlSettings  the set-up of an instance that exists: the
@@ -11,7 +11,6 @@
 
 #include "document/image_engine_startup.h"
 
-#include <functional>
 #include <memory>
 
 class CImageCtrl;
@@ -19,8 +18,6 @@ class CLead;
 class QWidget;
 
 std::unique_ptr<CImageCtrl> MakeImageCtrl();
-// Replaces what MakeImageCtrl makes; an empty maker restores a plain CImageCtrl.
-void SetImageCtrlMaker(std::function<std::unique_ptr<CImageCtrl>()> maker);
 
 int CreateImagingControl(QWidget* parent, CLead* control, int childId);
 int ApplyImagingControlSettings(CLead* control);

@@ -15,14 +15,10 @@
 namespace {
 
 constexpr const char* kLaunchCaption = "アプリケーションの起動";
-constexpr int kImageLevelImage = 1;
 
 void tellLaunch(const std::string& text, const char* caption = kLaunchCaption) {
   platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
 }
-
-
-bool isImage(const ItemInfo& page) { return page.ImageLevel == kImageLevelImage; }
 
 // How one page goes to an application, by the application's preparation
 // digit and what the file is.
@@ -58,7 +54,7 @@ Collected collectImages(const std::vector<SelectedDocument>& documents, int limi
     taken.pages.clear();
     for (const ItemInfo& page : document.pages) {
       if (limit > 0 && static_cast<int>(out.paths.size()) > limit) break;
-      if (!isImage(page)) continue;
+      if (!page.IsImage()) continue;
       const std::string path = DocumentFileOf(document.folder, page);
       if (!platform::isRegularFile(path)) {
         tellLaunch("ファイルが見つかりません。\n" + path);
@@ -78,7 +74,7 @@ bool selectionHolds(DocumentSelection& selection, bool images, bool others) {
   if (!selection.Read(documents)) return false;
   for (const SelectedDocument& document : documents)
     for (const ItemInfo& page : document.pages)
-      if ((images && isImage(page)) || (others && !isImage(page))) return true;
+      if ((images && page.IsImage()) || (others && !page.IsImage())) return true;
   return false;
 }
 

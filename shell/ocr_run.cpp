@@ -22,9 +22,6 @@ namespace {
 
 constexpr const char* kOcrCaption = "OCR";
 
-
-std::string fileNameOf(const ItemInfo& item) { return item.Title + "." + item.Ext; }
-
 }  // namespace
 
 OcrRunSettings OcrRunSettingsOf(const KankyoSettings& kankyo) {
@@ -109,18 +106,18 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask)
       opened = true;
     }
     if (ask && !page.item.TextExt.empty() &&
-        platform::messageBox("すでに 文書「 " + fileNameOf(page.item) +
+        platform::messageBox("すでに 文書「 " + FileNameOf(page.item) +
                                  " 」にはテキストファイルが存在します。\n上書きしてもよろしいですか？",
                              platform::Buttons::OkCancel, platform::Icon::Question, kOcrCaption) != platform::Answer::Ok)
       continue;
     const std::string target = AttachedOcrTextOf(page.folder, page.item);
-    const std::string targetName = fileNameOf(page.item) + ".TXT";
+    const std::string targetName = FileNameOf(page.item) + ".TXT";
     switch (InstallAttachedText(text, target, store.DocumentNamed(page, targetName))) {
       case InstallResult::Installed:
         if (store.Record(page, today)) ++stored;
         break;
       case InstallResult::BelongsToOtherDocument:
-        platform::messageBox("文書「 " + targetName + " 」があるため、文書「 " + fileNameOf(page.item) +
+        platform::messageBox("文書「 " + targetName + " 」があるため、文書「 " + FileNameOf(page.item) +
                                  " 」のテキストファイルを作成できません。",
                              platform::Buttons::Ok, platform::Icon::Warning, kOcrCaption);
         break;

@@ -40,7 +40,7 @@ void AttachedTextPane::Load(const std::string& folder, const ItemInfo& item) {
   clear();
   folder_ = folder;
   path_.clear();
-  const std::string pageFile = folder + "/" + item.Title + "." + item.Ext;
+  const std::string pageFile = folder + "/" + FileNameOf(item);
   if (!item.TextExt.empty() && !platform::asciiEqualsIgnoreCase(item.TextExt, kTextExtension)) {
     loadFailed("編集できないフォーマットがアタッチされています。\n付属テキストの編集は出来ません。");
   } else if (item.TextExt.empty()) {
@@ -77,7 +77,7 @@ void AttachedTextPane::Load(const std::string& folder, const ItemInfo& item) {
 
 bool AttachedTextPane::Save(ItemInfo& item) {
   if (isReadOnly() || !document()->isModified()) return false;
-  if (path_.empty()) path_ = folder_ + "/" + item.Title + "." + item.Ext + "." + kTextExtension;
+  if (path_.empty()) path_ = folder_ + "/" + FileNameOf(item) + "." + kTextExtension;
   const QString text = toPlainText();
   const QString file = QString::fromStdString(path_);
   if (!text.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "catalogue/folder_database.h"
 #include "document/annotation_turn.h"
 #include "document/image_utilities.h"
+#include "platform/file_ops.h"
 #include "platform/global_memory.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
@@ -342,7 +343,7 @@ bool ImageView::saveImage() {
          static_cast<int>(check.GetImageWidth()) == imageSize().width() &&
          static_cast<int>(check.GetImageHeight()) == imageSize().height();
   }
-  if (ok) ok = std::rename(tempPath.c_str(), path_.c_str()) == 0;
+  if (ok) ok = platform::renameReplacing(tempPath, path_) == 0;
   if (!ok) {
     if (QFileInfo(temp).isFile()) QFile::remove(temp);
     platform::messageBox("画像ファイルに書き込めませんでした。\n画像は保存されていません。", platform::Buttons::Ok,

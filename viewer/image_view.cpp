@@ -123,13 +123,13 @@ void ImageView::LoadImage(const std::string& folder, const ItemInfo& item) {
   bits_ = 0;
   state_ = kEditable;
   path_.clear();
-  if (item.ImageLevel != 1) {
+  if (!item.IsImage()) {
     state_ = kNoImage;
     updateScrollRanges();
     viewport()->update();
     return;
   }
-  path_ = folder + "/" + item.Title + "." + item.Ext;
+  path_ = folder + "/" + FileNameOf(item);
   [&] {
     if (PagePathBytes(path_) > kMaxPagePathBytes)
       return loadFailed("画像ファイルのパスがが不正です。\n画像が読み込めません。");

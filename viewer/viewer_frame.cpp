@@ -267,7 +267,7 @@ void ViewerFrame::createCommands() {
 
 bool ViewerFrame::pageShowsImagePane() const {
   const int layout = panes_->mode();
-  return pageShown_ && item_.ImageLevel == 1 &&
+  return pageShown_ && item_.IsImage() &&
          (layout == ViewerPaneWnd::kLayoutImage || layout == ViewerPaneWnd::kLayoutTile);
 }
 
@@ -453,7 +453,7 @@ bool ViewerFrame::CloseViewer(bool offerCancel) {
 // ---- saving ---------------------------------------------------------------------
 
 bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
-  if (!open_ || !pageShown_ || item_.ImageLevel != 1 || db_ == nullptr) return true;
+  if (!open_ || !pageShown_ || !item_.IsImage() || db_ == nullptr) return true;
   ImageView* image = panes_->imageView();
   InfoPane* info = panes_->infoPane();
   AttachedTextPane* text = panes_->textPane();
@@ -494,16 +494,16 @@ void ViewerFrame::SetViewerFrameMode(int layout) {
   const int before = panes_->mode();
   const bool imageLayout = layout == ViewerPaneWnd::kLayoutImage || layout == ViewerPaneWnd::kLayoutTile;
   if (imageLayout) {
-    frame_->GetImageToolBar()->setVisible(open_ && item_.ImageLevel == 1 && imageToolBarVisible_);
+    frame_->GetImageToolBar()->setVisible(open_ && item_.IsImage() && imageToolBarVisible_);
   } else {
     if ((before == ViewerPaneWnd::kLayoutImage || before == ViewerPaneWnd::kLayoutTile) && pageShown_ &&
-        item_.ImageLevel == 1)
+        item_.IsImage())
       imageToolBarVisible_ = frame_->GetImageToolBar()->isVisible();
     frame_->GetImageToolBar()->hide();
   }
   panes_->SetMode(layout);
   // The 画像 and 注釈 menus serve only an image page in a layout with the image.
-  const bool images = imageLayout && open_ && pageShown_ && item_.ImageLevel == 1;
+  const bool images = imageLayout && open_ && pageShown_ && item_.IsImage();
   if (imageMenu_) imageMenu_->setEnabled(images);
   if (annotationMenu_) annotationMenu_->setEnabled(images);
   UpdateCommandStates();
@@ -522,7 +522,7 @@ void ViewerFrame::ShowViewerPage() {
   else
     db_->GetItemInfo(number, item_);
   QDialog* confirm = frame_->ConfirmLaunchDialog();
-  if (item_.ImageLevel == 1) {
+  if (item_.IsImage()) {
     if (confirm) hideConfirmation(*confirm);
     panes_->ShowPanes(true);
     creator_.clear();

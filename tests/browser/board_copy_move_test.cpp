@@ -94,7 +94,7 @@ class BoardCopyMoveTest : public ::testing::Test {
       ItemInfo item;
       int end = 0;
       if (db.GetSingleItemNextInfo(item, end) != 0 || end) break;
-      out.push_back(item.Title + "." + item.Ext + "@" + std::to_string(item.SingleItemPosX) + "," +
+      out.push_back(FileNameOf(item) + "@" + std::to_string(item.SingleItemPosX) + "," +
                     std::to_string(item.SingleItemPosY));
     }
     db.PostSingleItem();

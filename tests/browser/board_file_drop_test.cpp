@@ -83,7 +83,7 @@ class BoardDropTest : public ::testing::Test {
       ItemInfo info;
       int end = 0;
       if (db.GetSingleItemNextInfo(info, end) != 0 || end) break;
-      found[info.Title + "." + info.Ext] = QPoint(info.SingleItemPosX, info.SingleItemPosY);
+      found[FileNameOf(info)] = QPoint(info.SingleItemPosX, info.SingleItemPosY);
     }
     db.PostSingleItem();
     return found;

@@ -184,26 +184,31 @@ TEST(ReservedPath, ClassifiesTheProgramAndConfigFolders) {
   EXPECT_EQ(GetSamplesFolder(), platform::samplesFolder() + "/");
   const std::string bin = QCoreApplication::applicationDirPath().toStdString();
   TempDir other;
+  using R = ReservedRelation;
   struct Case {
     std::string path;
-    int result;
+    R result;
+    bool reservedForDocuments;
   } cases[] = {
-      {program, 1},
-      {program + "/", 1},
-      {platform::parentPath(program), 2},
-      {program + "/db", 3},
-      {program + "/not/made/yet", 3},
-      {program + "/tmp/../db", 3},
-      {bin, 1},
-      {bin + "/sub", 3},
-      {config, 4},
-      {platform::parentPath(config), 5},
-      {config + "/x", 6},
-      {other.path(), 0},
-      {program + "x", 0},  // a sibling whose name starts the same
-      {"/" + std::string(5000, 'a'), -1},
+      {program, R::IsProgramFolder, true},
+      {program + "/", R::IsProgramFolder, true},
+      {platform::parentPath(program), R::HoldsProgramFolder, false},
+      {program + "/db", R::InsideProgramFolder, true},
+      {program + "/not/made/yet", R::InsideProgramFolder, true},
+      {program + "/tmp/../db", R::InsideProgramFolder, true},
+      {bin, R::IsProgramFolder, true},
+      {bin + "/sub", R::InsideProgramFolder, true},
+      {config, R::IsConfigFolder, true},
+      {platform::parentPath(config), R::HoldsConfigFolder, false},
+      {config + "/x", R::InsideConfigFolder, true},
+      {other.path(), R::None, false},
+      {program + "x", R::None, false},  // a sibling whose name starts the same
+      {"/" + std::string(5000, 'a'), R::Unknown, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(ClassifyReservedPath(c.path), c.result) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<int>(ClassifyReservedPath(c.path)), static_cast<int>(c.result)) << c.path;
+    EXPECT_EQ(IsReservedForDocuments(c.path), c.reservedForDocuments) << c.path;
+  }
 }
 
 // ---- checks with a message ------------------------------------------------

@@ -82,7 +82,7 @@ TEST_P(Conversion, ChangesFileTextRowAndThumbnailTogetherOrNothing) {
   const ConversionCase& c = GetParam();
   const ItemInfo before = item(c.itemNo);
   ASSERT_EQ(doc.Database().UnregisterThumb(c.itemNo), 0);
-  const std::string bytesBefore = testsupport::readFile(file(before.Title + "." + before.Ext));
+  const std::string bytesBefore = testsupport::readFile(file(FileNameOf(before)));
 
   DocumentConversion conversion(doc, forward);
   Stop stop = Stop::None;
@@ -113,7 +113,7 @@ TEST_P(Conversion, ChangesFileTextRowAndThumbnailTogetherOrNothing) {
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(doc.Database()));
 
   const ItemInfo after = item(c.itemNo);
-  const std::string name = after.Title + "." + after.Ext;
+  const std::string name = FileNameOf(after);
   if (c.stop == Stop::None) {
     EXPECT_EQ(platform::fileNameOf(file(name)), c.converted) << "the row names the converted file";
     EXPECT_TRUE(thumbnailStored(c.itemNo)) << "made again from the converted file";

@@ -666,7 +666,7 @@ TEST_F(DocumentTest, AReopenUnderLiveEntriesDoesNotRenumber) {
     StackInfo stack;
     ItemInfo item;
     ASSERT_TRUE(doc.GetEntryRecords(*doc.EntryList().GetAt(i), stack, item));
-    EXPECT_EQ(item.Title + "." + item.Ext, doc.EntryList().GetAt(i)->title);
+    EXPECT_EQ(FileNameOf(item), doc.EntryList().GetAt(i)->title);
   }
   EXPECT_TRUE(recorder.shown().empty()) << recorder.shown().front().text;
 

@@ -142,7 +142,7 @@ TEST_F(ImportTest, EachKindOfFileBecomesItsItemWithFileAndThumbnail) {
     EXPECT_EQ(made.Kind, EntryRef::kItem);
     ItemInfo item;
     ASSERT_EQ(doc.Database().GetItemInfo(made.No, item), 0);
-    EXPECT_EQ(item.Title + "." + item.Ext, c.storedAs);
+    EXPECT_EQ(FileNameOf(item), c.storedAs);
     EXPECT_EQ(item.ImageLevel, c.imageLevel);
     EXPECT_EQ(item.FullTextLevel, c.fullTextLevel);
     EXPECT_EQ(item.OLELevel, c.oleLevel);

@@ -63,7 +63,7 @@ class RescanTest : public ::testing::Test {
   }
   std::vector<std::string> names(const std::string& folder) {
     std::vector<std::string> out;
-    for (const ItemInfo& item : items(folder)) out.push_back(item.Title + "." + item.Ext + "|" + item.TextExt);
+    for (const ItemInfo& item : items(folder)) out.push_back(FileNameOf(item) + "|" + item.TextExt);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -204,7 +204,7 @@ TEST_F(RescanTest, ImagesOfMorePagesAndOfficeFilesArePlainDocuments) {
                                   2000, report));
   std::map<std::string, std::pair<int, int>> levels;
   for (const ItemInfo& item : items(plain(root)))
-    levels[item.Title + "." + item.Ext] = {item.ImageLevel, item.FullTextLevel};
+    levels[FileNameOf(item)] = {item.ImageLevel, item.FullTextLevel};
   EXPECT_EQ(levels, (std::map<std::string, std::pair<int, int>>{{"one.tif", {1, 0}},
                                                                 {"photo.jpg", {1, 0}},
                                                                 {"report.pdf", {0, 1}},

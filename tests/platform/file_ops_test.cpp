@@ -142,6 +142,27 @@ TEST_F(RenameFallback, OtherFailuresAreReportedAsTheyCome) {
   EXPECT_FALSE(testsupport::fileExists(dir.file("c")));
 }
 
+// The replacing writers rename their temporary over the target through the
+// same calls: a rename the file system refuses leaves the old target whole
+// and no temporary behind.
+TEST_F(RenameFallback, AReplacingWriteWhoseRenameFailsKeepsTheOldTarget) {
+  writeFile(dir.file("source"), "new");
+  writeFile(dir.file("target"), "old");
+  calls.rename = [this](const char*, const char*) {
+    used.push_back("rename");
+    return EIO;
+  };
+  EXPECT_EQ(platform::copyFileReplacing(dir.file("source"), dir.file("target")), EIO);
+  EXPECT_EQ(platform::copyFileReplacingAsPrivate(dir.file("source"), dir.file("target")), EIO);
+  const std::string bytes = "new";
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ(platform::writeFileReplacing(dir.file("target"), view), platform::ReplaceStage::Finish);
+  EXPECT_EQ(platform::renameReplacing(dir.file("source"), dir.file("target")), EIO);
+  EXPECT_EQ(used.size(), 4u);
+  EXPECT_EQ(readFile(dir.file("target")), "old");
+  EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 // Only names of the program's own temporary pattern are taken for
 // leftovers; a user's file never is.
 TEST(PartialCopy, OnlyItsOwnPatternNamesALeftover) {

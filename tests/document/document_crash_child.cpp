@@ -79,6 +79,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,26 +160,11 @@ int openThroughTheDocument(const std::string& folder) {
   return doc.Database().IsOpen() ? 0 : 3;
 }
 
-int moveEverything(const std::string& source, const std::string& target) {
-  FolderDatabase from, to;
-  if (from.OpenFolder(source, false) != 0 || to.OpenFolder(target, false) != 0) return 3;
-  std::vector<EntryRef> entries;
-  {
-    Statement rows(from.Engine(),
-                   "SELECT 0, ItemNo FROM ItemMST WHERE StackNo IS NULL UNION ALL "
-                   "SELECT 1, StackNo FROM StackMST");
-    while (rows.step()) entries.push_back({rows.intAt(0), rows.intAt(1)});
-  }
-  for (const EntryRef& entry : entries) {
-    EntryRef made;
-    if (from.MoveTo(entry.Kind, entry.No, to, made) != 0) return 4;
-  }
-  return 0;
-}
-
-// Every document of FROM (files and rows) moved to TO as the browser moves
-// documents between folders.
-int transferEverything(const std::string& source, const std::string& target) {
+// Hands every single item and every stack of FROM, in the order the
+// catalogue keeps them, to one move; 3 when a folder does not open, 4 when a
+// move fails.
+int forEveryEntry(const std::string& source, const std::string& target,
+                  const std::function<bool(FolderDatabase& from, const EntryRef& entry, FolderDatabase& to)>& move) {
   FolderDatabase from, to;
   if (from.OpenFolder(source, false) != 0 || to.OpenFolder(target, false) != 0) return 3;
   std::vector<EntryRef> entries;
@@ -189,10 +175,24 @@ int transferEverything(const std::string& source, const std::string& target) {
     while (rows.step()) entries.push_back({rows.intAt(0), rows.intAt(1)});
   }
   for (const EntryRef& entry : entries)
-    if (entrycopy::TransferEntry(from, entry.Kind, entry.No, to, source, target, false).outcome !=
-        entrycopy::Outcome::Done)
-      return 4;
+    if (!move(from, entry, to)) return 4;
   return 0;
+}
+
+int moveEverything(const std::string& source, const std::string& target) {
+  return forEveryEntry(source, target, [](FolderDatabase& from, const EntryRef& entry, FolderDatabase& to) {
+    EntryRef made;
+    return from.MoveTo(entry.Kind, entry.No, to, made) == 0;
+  });
+}
+
+// Every document of FROM (files and rows) moved to TO as the browser moves
+// documents between folders.
+int transferEverything(const std::string& source, const std::string& target) {
+  return forEveryEntry(source, target, [&](FolderDatabase& from, const EntryRef& entry, FolderDatabase& to) {
+    return entrycopy::TransferEntry(from, entry.Kind, entry.No, to, source, target, false).outcome ==
+           entrycopy::Outcome::Done;
+  });
 }
 
 // The preloaded shim's arm, when the shim is there.

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -158,9 +159,39 @@ std::multiset<std::string> entriesOf(const std::string& catalogue) {
   return titles;
 }
 
+// Opens each folder as the program does after a start; what they show and
+// hold, together.
+::testing::AssertionResult openEachThroughTheDocument(const std::vector<std::string>& folders, Opened& all) {
+  for (const std::string& folder : folders) {
+    Opened opened;
+    if (auto result = openThroughTheDocument(folder, opened); !result) return result << " (" << folder << ")";
+    all.entries.insert(opened.entries.begin(), opened.entries.end());
+    all.lines.insert(opened.lines.begin(), opened.lines.end());
+    all.recoveryTold = all.recoveryTold || opened.recoveryTold;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class DocumentCrashTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(platform::ensureProgramFolder()); }
+
+  // For each kill point: the starting files again (reset, told the round),
+  // the child killed before that step, and check on what it left. A fatal
+  // failure ends the rounds.
+  void killBeforeEach(const std::vector<long>& points, const std::function<void(std::size_t round)>& reset,
+                      const QStringList& args, const std::function<void()>& check) {
+    for (std::size_t round = 0; round < points.size(); ++round) {
+      const long killAt = points[round];
+      SCOPED_TRACE("killed before step " + std::to_string(killAt));
+      reset(round);
+      const testsupport::ProgramRun run = runChild(args + QStringList{QString::number(killAt)});
+      ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
+      check();
+      if (HasFatalFailure()) return;
+    }
+  }
+
   testsupport::TempDir temp;
 };
 
@@ -188,13 +219,8 @@ TEST_F(DocumentCrashTest, AKilledOpenOfAFolderNeverLosesAnEntry) {
   ASSERT_GT(points.size(), 10u) << whole.output;
 
   int recovered = 0;
-  for (std::size_t round = 0; round < points.size(); ++round) {
-    const long killAt = points[round];
-    SCOPED_TRACE("killed before step " + std::to_string(killAt));
-    resetFolder(folder, pristine, round % 2 ? oldBackup : "");
-    const testsupport::ProgramRun run = runChild({"open", folderArg, QString::number(killAt)});
-    ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
-
+  killBeforeEach(points, [&](std::size_t round) { resetFolder(folder, pristine, round % 2 ? oldBackup : ""); },
+                 {"open", folderArg}, [&] {
     Opened opened;
     ASSERT_TRUE(openThroughTheDocument(folder, opened));
     EXPECT_EQ(opened.entries, expectedEntries);
@@ -205,7 +231,7 @@ TEST_F(DocumentCrashTest, AKilledOpenOfAFolderNeverLosesAnEntry) {
     ASSERT_TRUE(openThroughTheDocument(folder, again));
     EXPECT_FALSE(again.recoveryTold);
     EXPECT_EQ(again.entries, expectedEntries);
-  }
+  });
   std::printf("open with compaction: %zu steps, %zu kill points, %d recovered from the backup\n",
               std::count(whole.output.begin(), whole.output.end(), '\n'), points.size(), recovered);
 }
@@ -239,23 +265,13 @@ TEST_F(DocumentCrashTest, AKilledMoveLeavesEveryEntryInOneFolderOrBoth) {
   ASSERT_GT(points.size(), 10u);
 
   int duplicated = 0;
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before step " + std::to_string(killAt));
-    reset();
-    const testsupport::ProgramRun run = runChild(QStringList{"move"} + folders + QStringList{QString::number(killAt)});
-    ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
-
-    std::multiset<std::string> lines, entries;
-    for (const std::string& folder : {source, target}) {
-      Opened opened;
-      ASSERT_TRUE(openThroughTheDocument(folder, opened)) << folder;
-      lines.insert(opened.lines.begin(), opened.lines.end());
-      entries.insert(opened.entries.begin(), opened.entries.end());
-    }
-    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expectedLines);
-    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), expectedEntries);
-    duplicated += lines.size() > expectedLines.size();
-  }
+  killBeforeEach(points, [&](std::size_t) { reset(); }, QStringList{"move"} + folders, [&] {
+    Opened both;
+    ASSERT_TRUE(openEachThroughTheDocument({source, target}, both));
+    EXPECT_EQ(std::set<std::string>(both.lines.begin(), both.lines.end()), expectedLines);
+    EXPECT_EQ(std::set<std::string>(both.entries.begin(), both.entries.end()), expectedEntries);
+    duplicated += both.lines.size() > expectedLines.size();
+  });
   std::printf("move: %zu steps, %zu kill points, %d left an entry in both folders\n",
               std::count(whole.output.begin(), whole.output.end(), '\n'), points.size(), duplicated);
 }
@@ -314,15 +330,9 @@ TEST_F(DocumentCrashTest, AMoveOf50DocumentsKilledAnywhereLosesNoneAndBothFolder
   ASSERT_GE(points.size(), 20u);
 
   int inBoth = 0;
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before step " + std::to_string(killAt));
-    reset();
-    const testsupport::ProgramRun run = runChild(QStringList{"transfer"} + folders + QStringList{QString::number(killAt)});
-    ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
-    for (const std::string& folder : {source, target}) {
-      Opened opened;
-      ASSERT_TRUE(openThroughTheDocument(folder, opened)) << folder;
-    }
+  killBeforeEach(points, [&](std::size_t) { reset(); }, QStringList{"transfer"} + folders, [&] {
+    Opened both;
+    ASSERT_TRUE(openEachThroughTheDocument({source, target}, both));
     const std::set<std::string> left = documentsIn(source);
     const std::set<std::string> arrived = documentsIn(target);
     for (const std::string& name : names) {
@@ -341,13 +351,13 @@ TEST_F(DocumentCrashTest, AMoveOf50DocumentsKilledAnywhereLosesNoneAndBothFolder
     // tried again, carries the rest over.
     for (const auto& file : std::filesystem::directory_iterator(target))
       EXPECT_EQ(file.path().filename().string().find(".part."), std::string::npos) << file.path();
-    if (someInBoth) continue;  // the user sees that document in both folders: no retry of it
+    if (someInBoth) return;  // the user sees that document in both folders: no retry of it
     const testsupport::ProgramRun retry = runChild(QStringList{"transfer"} + folders + QStringList{"0"});
     ASSERT_FALSE(retry.killed);
     EXPECT_EQ(retry.exitCode, 0) << "the retry of the move failed";
     EXPECT_TRUE(documentsIn(source).empty());
     EXPECT_EQ(documentsIn(target), std::set<std::string>(names.begin(), names.end()));
-  }
+  });
   std::printf("transfer: %zu kill points, %d left a document in both folders\n", points.size(), inBoth);
 }
 
@@ -391,11 +401,7 @@ TEST_F(DocumentCrashTest, AKilledImportKeepsEveryCommittedEntryAndNoEntryWithout
   ASSERT_GT(points.size(), 10u);
 
   int withImports = 0;
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before step " + std::to_string(killAt));
-    reset();
-    const testsupport::ProgramRun run = runChild(args + QStringList{QString::number(killAt)});
-    ASSERT_TRUE(run.killed) << "the child ended before step " << killAt << " with " << run.exitCode;
+  killBeforeEach(points, [&](std::size_t) { reset(); }, args, [&] {
     Opened opened;
     ASSERT_TRUE(openThroughTheDocument(folder, opened));
     ASSERT_TRUE(everyItemHasItsFile(folder, "old"));
@@ -405,7 +411,7 @@ TEST_F(DocumentCrashTest, AKilledImportKeepsEveryCommittedEntryAndNoEntryWithout
                                      [](const std::string& line) { return line.starts_with("scanの"); });
     EXPECT_TRUE(pages == 0 || pages == 2) << pages;
     withImports += opened.lines.size() > before.size();
-  }
+  });
   std::printf("import: %zu steps, %zu kill points, %d kept imported entries\n",
               std::count(whole.output.begin(), whole.output.end(), '\n'), points.size(), withImports);
 }

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -135,6 +136,40 @@ std::vector<Row> rowsOf(const std::string& folder) {
 class KillStepTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(platform::ensureProgramFolder()); }
+
+  // Runs the child whole from the starting files (restore), then once killed
+  // before each of its changes, each time from the starting files again.
+  // checkWhole looks at what the whole run made, checkKilled at what each
+  // killed run left (the folder is not yet opened again). Returns the kill
+  // points; a fatal failure ends the rounds.
+  void expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(const char* command);
+
+  std::vector<long> killBeforeEveryChange(const std::function<QStringList(long killAt)>& args,
+                                          const std::function<void()>& restore,
+                                          const std::function<void()>& checkWhole,
+                                          const std::function<void()>& checkKilled, std::size_t fewestPoints = 11) {
+    restore();
+    const KilledRun whole = runUnderShim(args(0));
+    EXPECT_FALSE(whole.killed);
+    EXPECT_EQ(whole.exitCode, 0);
+    if (whole.killed || whole.exitCode != 0) return {};
+    checkWhole();
+    if (HasFatalFailure()) return {};
+    const std::vector<long> points = everyStep(whole.output);
+    EXPECT_GE(points.size(), fewestPoints) << whole.output;
+    if (points.size() < fewestPoints) return points;
+    for (const long killAt : points) {
+      SCOPED_TRACE("killed before change " + std::to_string(killAt));
+      restore();
+      const KilledRun run = runUnderShim(args(killAt));
+      EXPECT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+      if (!run.killed) return points;
+      checkKilled();
+      if (HasFatalFailure()) return points;
+    }
+    return points;
+  }
+
   testsupport::TempDir temp;
 };
 
@@ -156,28 +191,19 @@ TEST_F(KillStepTest, ARenameKilledAtAnyStepIsFinishedOrUndoneByTheNextOpen) {
   for (const char* name : {"memo1.txt", "report.doc", "report.doc.TXT", "p1.bmp", "p2.bmp"})
     ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, name), name));
   const std::string folder = temp.file("folder");
-  const QStringList args{QStringLiteral("rename"), QString::fromStdString(folder)};
-
-  copyFolder(start, folder);
-  const KilledRun whole = runUnderShim(args + QStringList{"0"});
-  ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.exitCode, 0);
+  const auto args = [&](long killAt) {
+    return QStringList{QStringLiteral("rename"), QString::fromStdString(folder), QString::number(killAt)};
+  };
   const std::set<std::string> renamed{"memo1_改.txt", "report_改.doc", "p1_改.bmp", "p2.bmp"};
   auto filesOfRows = [&] {
     std::set<std::string> files;
     for (const Row& row : rowsOf(folder)) files.insert(row.file);
     return files;
   };
-  ASSERT_EQ(filesOfRows(), renamed);
-  ASSERT_TRUE(filesMatchRows(folder));
-  const std::vector<long> points = everyStep(whole.output);
-  ASSERT_GT(points.size(), 10u) << whole.output;
-
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt));
-    copyFolder(start, folder);
-    const KilledRun run = runUnderShim(args + QStringList{QString::number(killAt)});
-    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+  const std::vector<long> points = killBeforeEveryChange(args, [&] { copyFolder(start, folder); }, [&] {
+    ASSERT_EQ(filesOfRows(), renamed);
+    ASSERT_TRUE(filesMatchRows(folder));
+  }, [&] {
     ASSERT_TRUE(openByTheDocument(folder));
     EXPECT_TRUE(filesMatchRows(folder));
     // Every row keeps its number, so its comments and its stack stay.
@@ -185,19 +211,19 @@ TEST_F(KillStepTest, ARenameKilledAtAnyStepIsFinishedOrUndoneByTheNextOpen) {
     ASSERT_EQ(rows.size(), 4u);
     for (const Row& row : rows) EXPECT_EQ(row.stackNo, row.itemNo >= 3 ? 1 : 0) << row.file;
     // The rename tried again ends as one never interrupted.
-    const KilledRun retry = runUnderShim(args + QStringList{"0"});
+    const KilledRun retry = runUnderShim(args(0));
     ASSERT_FALSE(retry.killed);
     EXPECT_EQ(retry.exitCode, 0);
     EXPECT_EQ(filesOfRows(), renamed);
     EXPECT_TRUE(filesMatchRows(folder));
-  }
+  });
   std::printf("rename: %zu kill points, none left a row without its file\n", points.size());
 }
 
 // The import command, a drop on the board and a drop on a folder of the
 // tree put files in place by one road; each is killed at every step of its
 // own, the folder opened again, and what has no entry imported again.
-void expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(testsupport::TempDir& temp, const char* command) {
+void KillStepTest::expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(const char* command) {
   const std::string start = temp.file("start");
   cataloguetest::makeCatalogueFolder(start);
   const std::string incoming = temp.file("incoming");
@@ -214,25 +240,15 @@ void expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(testsupport::TempDir
   auto args = [&](const std::string& from, long killAt) {
     return QStringList{command, QString::fromStdString(from), QString::fromStdString(folder), QString::number(killAt)};
   };
-  copyFolder(start, folder);
-  const KilledRun whole = runUnderShim(args(incoming, 0));
-  ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.exitCode, 0);
   const std::set<std::string> imported{"memo1.txt", "memo2.txt", "report.doc", "scanの1頁目.tif", "scanの2頁目.tif"};
   auto filesOfRows = [&] {
     std::multiset<std::string> files;
     for (const Row& row : rowsOf(folder)) files.insert(row.file);
     return files;
   };
-  ASSERT_EQ(filesOfRows(), std::multiset<std::string>(imported.begin(), imported.end()));
-  const std::vector<long> points = everyStep(whole.output);
-  ASSERT_GT(points.size(), 10u);
-
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt));
-    copyFolder(start, folder);
-    const KilledRun run = runUnderShim(args(incoming, killAt));
-    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+  const std::vector<long> points = killBeforeEveryChange(
+      [&](long killAt) { return args(incoming, killAt); }, [&] { copyFolder(start, folder); },
+      [&] { ASSERT_EQ(filesOfRows(), std::multiset<std::string>(imported.begin(), imported.end())); }, [&] {
     ASSERT_TRUE(openByTheDocument(folder));
     EXPECT_TRUE(filesMatchRows(folder));
     // The user imports again what has no entry: each document once.
@@ -248,20 +264,20 @@ void expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(testsupport::TempDir
     EXPECT_EQ(retry.exitCode, 0);
     EXPECT_EQ(filesOfRows(), std::multiset<std::string>(imported.begin(), imported.end()));
     EXPECT_TRUE(filesMatchRows(folder));
-  }
+  });
   std::printf("%s: %zu kill points, none left a file without its entry\n", command, points.size());
 }
 
 TEST_F(KillStepTest, AnImportKilledAtAnyStepLeavesNoFileWithoutItsEntryAndTheRetryMakesNoSecondCopy) {
-  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(temp, "import");
+  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry("import");
 }
 
 TEST_F(KillStepTest, ADropOnTheBoardKilledAtAnyStepLeavesNoFileWithoutItsEntry) {
-  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(temp, "drop");
+  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry("drop");
 }
 
 TEST_F(KillStepTest, ADropOnAFolderOfTheTreeKilledAtAnyStepLeavesNoFileWithoutItsEntry) {
-  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry(temp, "treedrop");
+  expectImportKilledAtAnyStepLeavesNoFileWithoutItsEntry("treedrop");
 }
 
 TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry) {
@@ -283,19 +299,9 @@ TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry
     return found;
   };
   const std::multiset<std::string> expected{"a.txt", "b.doc + TXT", "c.txt + TXT"};
-  copyFolder(start, folder);
-  const KilledRun whole = runUnderShim(args(handed, 0));
-  ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.exitCode, 0);
-  ASSERT_EQ(documents(), expected);
-  const std::vector<long> points = everyStep(whole.output);
-  ASSERT_GT(points.size(), 10u);
-
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt));
-    copyFolder(start, folder);
-    const KilledRun run = runUnderShim(args(handed, killAt));
-    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+  const std::vector<long> points = killBeforeEveryChange(
+      [&](long killAt) { return args(handed, killAt); }, [&] { copyFolder(start, folder); },
+      [&] { ASSERT_EQ(documents(), expected); }, [&] {
     ASSERT_TRUE(openByTheDocument(folder));
     EXPECT_TRUE(filesMatchRows(folder));
     // What has no entry is handed over again.
@@ -317,7 +323,7 @@ TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry
     }
     EXPECT_EQ(documents(), expected);
     EXPECT_TRUE(filesMatchRows(folder));
-  }
+  });
   std::printf("list import: %zu kill points, none left a file without its entry\n", points.size());
 }
 
@@ -378,21 +384,11 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
     return left;
   };
 
-  restore();
-  const KilledRun whole = runUnderShim(args(0));
-  ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.exitCode, 0);
-  ASSERT_EQ(registered().size(), documents.size());
-  ASSERT_FALSE(fs::exists(fs::u8path(drop)));
-  const std::vector<long> points = everyStep(whole.output);
-  ASSERT_GT(points.size(), 10u);
-
   int partly = 0;
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt));
-    restore();
-    const KilledRun run = runUnderShim(args(killAt));
-    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+  const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
+    ASSERT_EQ(registered().size(), documents.size());
+    ASSERT_FALSE(fs::exists(fs::u8path(drop)));
+  }, [&] {
     const std::set<std::string> expected = withoutRows();
     if (!expected.empty() && expected.size() < documents.size() + 1) ++partly;
     // The next start, without a list import of its own.
@@ -417,7 +413,7 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
       }
     }
     EXPECT_EQ(named, expected);
-  }
+  });
   // Some kills fell between the two folders' commits, where the whole
   // folder was once named.
   EXPECT_GT(partly, 0);
@@ -437,28 +433,23 @@ TEST_F(KillStepTest, AnAttachedTextSaveKilledAtAnyStepLeavesTheOldOrTheNewTextAn
   ASSERT_TRUE(testsupport::writeFile(text, "first line"));
   const std::string folder = temp.file("folder");
   const std::string saved = platform::joinPath(folder, "report.doc.TXT");
-  const QStringList args{"text", QString::fromStdString(folder)};
-
-  copyFolder(start, folder);
-  const KilledRun whole = runUnderShim(args + QStringList{"0"});
-  ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.exitCode, 0);
-  const std::string edited = testsupport::readFile(saved);
-  ASSERT_NE(edited, "first line");
-  const std::vector<long> points = everyStep(whole.output);
-  ASSERT_GE(points.size(), 2u) << whole.output;
-
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt));
-    copyFolder(start, folder);
-    const KilledRun run = runUnderShim(args + QStringList{QString::number(killAt)});
-    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+  const auto args = [&](long killAt) {
+    return QStringList{"text", QString::fromStdString(folder), QString::number(killAt)};
+  };
+  std::string edited;
+  const std::vector<long> points = killBeforeEveryChange(
+      args, [&] { copyFolder(start, folder); },
+      [&] {
+        edited = testsupport::readFile(saved);
+        ASSERT_NE(edited, "first line");
+      },
+      [&] {
     ASSERT_TRUE(openByTheDocument(folder));
     // Nothing the next refresh could take for a document of the user's.
     EXPECT_TRUE(filesMatchRows(folder));
     const std::string now = testsupport::readFile(saved);
     EXPECT_TRUE(now == "first line" || now == edited) << now;
-  }
+  }, 2);
   std::printf("attached text save: %zu kill points, none left a file beside the text\n", points.size());
 }
 
@@ -502,23 +493,17 @@ TEST_F(KillStepTest, AMigrationKilledAtAnyStepLeavesNoFileWithoutItsEntry) {
     }
     return found;
   };
-  fs::create_directories(fs::u8path(open));
-  const KilledRun whole = runUnderShim(args(0));
-  ASSERT_FALSE(whole.killed);
-  ASSERT_EQ(whole.exitCode, 0);
-  const std::set<std::string> firstRun = targets();
-  ASSERT_GE(firstRun.size(), 2u);
-  const std::multiset<std::string> migrated = documentsIn(firstRun);
-  ASSERT_EQ(migrated.size(), 5u);
-  const std::vector<long> points = everyStep(whole.output);
-  ASSERT_GT(points.size(), 10u);
-
-  for (const long killAt : points) {
-    SCOPED_TRACE("killed before change " + std::to_string(killAt));
+  const auto restore = [&] {
     fs::remove_all(fs::u8path(open));
     fs::create_directories(fs::u8path(open));
-    const KilledRun run = runUnderShim(args(killAt));
-    ASSERT_TRUE(run.killed) << "the child ended before change " << killAt << " with " << run.exitCode;
+  };
+  std::multiset<std::string> migrated;
+  const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
+    const std::set<std::string> firstRun = targets();
+    ASSERT_GE(firstRun.size(), 2u);
+    migrated = documentsIn(firstRun);
+    ASSERT_EQ(migrated.size(), 5u);
+  }, [&] {
     const std::set<std::string> made = targets();
     for (const std::string& folder : made) {
       const ::testing::AssertionResult opened = openByTheDocument(folder);
@@ -540,7 +525,7 @@ TEST_F(KillStepTest, AMigrationKilledAtAnyStepLeavesNoFileWithoutItsEntry) {
       if (!made.count(folder)) madeAgain.insert(folder);
     EXPECT_EQ(documentsIn(madeAgain), migrated);
     for (const std::string& folder : madeAgain) EXPECT_TRUE(filesMatchRows(folder)) << folder;
-  }
+  });
   for (const std::string& name : earlierFiles)
     EXPECT_EQ(testsupport::readFile(platform::joinPath(earlier, name)), name);
   std::printf("migration: %zu kill points, none left a file without its entry\n", points.size());

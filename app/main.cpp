@@ -2,6 +2,7 @@
 #include "shell/fd3_app.h"
 #include "shell/main_frame.h"
 #include "dialogs/qt_user_interaction.h"
+#include "platform/imaging/image.h"
 #include "viewer/viewer_frame.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ブリンデル"));
   QApplication::setOrganizationName(QStringLiteral("Velnor"));
+  platform::imaging::applyPictureReaderLimit();
   // Every question of the program and of the libraries it loads is a
   // QMessageBox over the active window.
   QtUserInteraction boxes;

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <mutex>
 
 namespace {
 
@@ -405,16 +404,11 @@ QVariant HtmlPageDocument::loadResource(int type, const QUrl& name) {
   QImageReader reader(&buffer);
   const QSize size = reader.size();
   // A picture that claims more pixels than any reader of outside files
-  // decodes is not decoded here either; one within it is not refused by
-  // the picture reader's own, smaller allocation limit.
-  constexpr std::uint64_t kBytesAPixel = 4;
+  // decodes is not decoded here either, whatever limit the program gave
+  // Qt's readers.
   if (size.isValid() && static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) >
                             platform::imaging::kMaxPixels)
     return refuse();
-  static std::once_flag readerLimit;
-  std::call_once(readerLimit, [] {
-    QImageReader::setAllocationLimit(static_cast<int>(platform::imaging::kMaxPixels * kBytesAPixel >> 20));
-  });
   if (size.isValid() && (size.width() > limits_.pictureSide || size.height() > limits_.pictureSide))
     reader.setScaledSize(size.scaled(limits_.pictureSide, limits_.pictureSide, Qt::KeepAspectRatio));
   const QImage picture = reader.read();

@@ -4,6 +4,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -11,6 +12,13 @@
 #include <unordered_map>
 
 namespace platform::imaging {
+
+void applyPictureReaderLimit() {
+  // Qt counts the limit in whole megabytes of the decoded picture (four
+  // bytes a pixel).
+  constexpr std::uint64_t kBytesAPixel = 4;
+  QImageReader::setAllocationLimit(static_cast<int>((kMaxPixels * kBytesAPixel) >> 20));
+}
 
 void unregisterImageHandle(std::int32_t handle);
 

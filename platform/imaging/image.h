@@ -33,6 +33,10 @@ namespace platform::imaging {
 // drawing of a web page's pictures included: a larger size is taken as a
 // damaged header, not allowed to exhaust memory.
 inline constexpr std::uint64_t kMaxPixels = 1ull << 28;
+// Sets Qt's picture readers' allocation limit, a process setting, to what
+// kMaxPixels needs: called once at the program's start (and by the test
+// programs that read such pictures), never by a reader as a side effect.
+void applyPictureReaderLimit();
 
 struct PixDeleter {
   void operator()(Pix* pix) const;

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
+#include "tests/shell/import_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,27 @@ TEST(HtmlPageDrawing, APageShowsOnlyRegularFilesOfItsOwnFolder) {
            pixelsOf(drawn.image, kRed) == 0 && pixelsOf(drawn.image, kGreen) == 0;
   });
   EXPECT_EQ(end, testsupport::ChildEnd::True);
+}
+
+// A picture whose header claims more pixels than any reader decodes is
+// refused unread, even with Qt's readers unlimited; and drawing a page
+// leaves their allocation limit, a setting of the whole process, as the
+// program set it.
+TEST(HtmlPageDrawing, APictureClaimingTooManyPixelsIsRefusedAndTheReadersLimitIsLeftAlone) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("bomb.png"), importtest::pngOfZeros(16400, 16400)));
+  ASSERT_TRUE(writeSquare(dir.file("blue.png"), kBlue));
+  ASSERT_TRUE(writeFile(dir.file("page.htm"), "<p>見出し</p><img src=\"bomb.png\"><img src=\"blue.png\">"));
+  for (const int limit : {QImageReader::allocationLimit(), 0}) {
+    SCOPED_TRACE("reader limit " + std::to_string(limit) + " MB");
+    const auto end = testsupport::runInChild([&] {
+      QImageReader::setAllocationLimit(limit);
+      const Drawn drawn = draw(dir.file("page.htm"));
+      return drawn.drawn && drawn.loaded == 1 && drawn.refused == 1 && pixelsOf(drawn.image, kBlue) > 1000 &&
+             QImageReader::allocationLimit() == limit;
+    });
+    EXPECT_EQ(end, testsupport::ChildEnd::True);
+  }
 }
 
 // A received mail names the same: its pictures come from its own parts,

@@ -322,35 +322,11 @@ TEST_F(ImportTest, ACopyThatFailsOrComesShortLeavesNoEntry) {
   EXPECT_EQ(import("memo.txt"), 1);
 }
 
-// A PNG whose header claims width x height 1-bit pixels, all black, its
-// data a few kilobytes of deflated zeros.
-std::string pngOfZeros(std::uint32_t width, std::uint32_t height) {
-  auto be32 = [](std::uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-  };
-  auto chunk = [&be32](const std::string& type, const std::string& data) {
-    const std::string body = type + data;
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const unsigned char c : body) {
-      crc ^= c;
-      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(~crc);
-  };
-  const std::string ihdr = be32(width) + be32(height) + std::string("\x01\x00\x00\x00\x00", 5);
-  // Each row: filter byte 0, then its bits.
-  const QByteArray raw(static_cast<qsizetype>((width + 7) / 8 + 1) * height, '\0');
-  const QByteArray packed = qCompress(raw, 9).mid(4);  // a zlib stream after Qt's length word
-  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed.toStdString()) +
-         chunk("IEND", "");
-}
-
 // A small file that claims a picture of gigabytes is refused by its header,
 // as a picture that cannot be loaded, before a row is decoded; one within
 // the budget still comes in.
 TEST_F(ImportTest, APictureClaimingTooManyPixelsIsRefusedBeforeDecoding) {
-  ASSERT_TRUE(writeFile(source + "/bomb.png", pngOfZeros(16400, 16400)));
+  ASSERT_TRUE(writeFile(source + "/bomb.png", importtest::pngOfZeros(16400, 16400)));
   ASSERT_LT(testsupport::readFile(source + "/bomb.png").size(), 200'000u);
   EXPECT_EQ(import("bomb.png"), -1);
   EXPECT_TRUE(items().empty());
@@ -358,7 +334,7 @@ TEST_F(ImportTest, APictureClaimingTooManyPixelsIsRefusedBeforeDecoding) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.texts()[0], "エラーが発生しました。\n処理を中断します。");
   boxes.clear();
-  ASSERT_TRUE(writeFile(source + "/wide.png", pngOfZeros(4000, 3000)));
+  ASSERT_TRUE(writeFile(source + "/wide.png", importtest::pngOfZeros(4000, 3000)));
   EXPECT_EQ(import("wide.png"), 1);
   EXPECT_TRUE(boxes.shown().empty());
 }

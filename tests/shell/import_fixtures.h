@@ -5,12 +5,14 @@
 
 #include "tests/support/test_env.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 
 #include <tiffio.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,30 @@ inline bool writeCompoundDoc(const std::string& path) {
   std::string bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   bytes.resize(1024, '\0');
   return testsupport::writeFile(path, bytes);
+}
+
+// A PNG whose header claims width x height 1-bit pixels, all black, its
+// data a few kilobytes of deflated zeros.
+inline std::string pngOfZeros(std::uint32_t width, std::uint32_t height) {
+  auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  auto chunk = [&be32](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char c : body) {
+      crc ^= c;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(~crc);
+  };
+  const std::string ihdr = be32(width) + be32(height) + std::string("\x01\x00\x00\x00\x00", 5);
+  // Each row: filter byte 0, then its bits.
+  const QByteArray raw(static_cast<qsizetype>((width + 7) / 8 + 1) * height, '\0');
+  const QByteArray packed = qCompress(raw, 9).mid(4);  // a zlib stream after Qt's length word
+  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed.toStdString()) +
+         chunk("IEND", "");
 }
 
 }  // namespace importtest

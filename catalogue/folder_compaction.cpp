@@ -139,7 +139,7 @@ int FolderCompaction::CompactFolder(FolderDatabase& database, const std::string&
   // A work file left by a compaction that was cut short is of no use.
   if (const int error = removeIfPresent(work); error != 0) {
     database.CloseFolder();
-    return connection_.failFile(error, kFileErrorMessage);
+    return connection_.failFile(dbresult::kInconsistent, error, kFileErrorMessage);
   }
 
   int result = connection_.guard("CDaoException : CompactFolder", "MemoryException : CompactFolder", [&] {
@@ -189,7 +189,7 @@ int FolderCompaction::CompactFolder(FolderDatabase& database, const std::string&
   // it takes the catalogue's name.
   if (const int error = syncFile(work); error != 0) {
     removeIfPresent(work);
-    return connection_.failFile(error, kFileErrorMessage);
+    return connection_.failFile(dbresult::kInconsistent, error, kFileErrorMessage);
   }
   // The journal of a cleanly closed catalogue holds nothing to roll back; it
   // must not stay beside the new file.
@@ -197,13 +197,13 @@ int FolderCompaction::CompactFolder(FolderDatabase& database, const std::string&
   fileStep();
   if (const int error = platform::renameReplacing(catalogue, backup); error != 0) {
     removeIfPresent(work);
-    return connection_.failFile(error, kFileErrorMessage);
+    return connection_.failFile(dbresult::kInconsistent, error, kFileErrorMessage);
   }
   fileStep();
   if (const int error = platform::renameNoReplace(work, catalogue); error != 0) {
     // info.bk is whole; the caller puts it back.
     removeIfPresent(work);
-    return connection_.failFile(error, kFileErrorMessage);
+    return connection_.failFile(dbresult::kInconsistent, error, kFileErrorMessage);
   }
   syncFolder(folderPath);
   return dbresult::kOk;
@@ -236,14 +236,14 @@ int FolderCompaction::RestoreFromBackup(const std::string& folder) {
   const std::string catalogue = FolderDatabase::CataloguePath(folderPath);
   // A catalogue that someone holds open is busy, not damaged: copied over,
   // the holder's later writes would go to a file without a name.
-  if (FolderConnection::IsHeldOpen(catalogue)) return connection_.failFile(EBUSY, "コピーに失敗 : RestoreFromBackup");
+  if (FolderConnection::IsHeldOpen(catalogue)) return connection_.failFile(dbresult::kCopyFailed, EBUSY, "コピーに失敗 : RestoreFromBackup");
   // A journal left by a transaction that a crash cut short belongs to the
   // file being replaced; applied to the backup it would corrupt it. It goes
   // first: should the copy then fail, the backup is still there to retry.
   if (const int error = removeIfPresent(catalogue + "-journal"); error != 0)
-    return connection_.failFile(error, "コピーに失敗 : RestoreFromBackup");
+    return connection_.failFile(dbresult::kCopyFailed, error, "コピーに失敗 : RestoreFromBackup");
   fileStep();
   if (const int error = platform::copyFileReplacing(backup, catalogue); error != 0)
-    return connection_.failFile(error, "コピーに失敗 : RestoreFromBackup");
+    return connection_.failFile(dbresult::kCopyFailed, error, "コピーに失敗 : RestoreFromBackup");
   return dbresult::kOk;
 }

@@ -21,9 +21,9 @@ int FolderConnection::failEngine(const DbException& e, std::string message) {
   return fail(dbresult::kEngine, std::move(message));
 }
 
-int FolderConnection::failFile(int error, std::string message) {
+int FolderConnection::failFile(int code, int error, std::string message) {
   lastError_.systemError = static_cast<std::uint32_t>(error);
-  return fail(dbresult::kCopyFailed, std::move(message));
+  return fail(code, std::move(message));
 }
 
 int FolderConnection::checkWritable(const char* notOpen, const char* readOnly, const char* looping) {

@@ -33,7 +33,7 @@ inline constexpr int kEnumeration = 20;      // enumeration running / not starte
 inline constexpr int kAlreadyOpen = 30;
 inline constexpr int kNotOpen = 40;
 inline constexpr int kReadOnly = 50;
-inline constexpr int kInconsistent = 60;
+inline constexpr int kInconsistent = 60;      // or a file error while compacting
 inline constexpr int kOutOfMemory = 100;
 inline constexpr int kEngine = 120;
 inline constexpr int kCopyFailed = 140;
@@ -72,8 +72,9 @@ class FolderConnection {
   int fail(int code, std::string message);
   // 120 with message and the engine's fields.
   int failEngine(const DbException& e, std::string message);
-  // 140 with message and the system error of a failed file step.
-  int failFile(int error, std::string message);
+  // code (60 in a compaction, 140 in a copy) with message and the system
+  // error of a failed file step.
+  int failFile(int code, int error, std::string message);
   // Runs body (which returns a result code), turning an engine failure into
   // 120 with daoMessage and the engine's fields, and running out of memory
   // into 100 with memoryMessage; nothing escapes.

@@ -203,7 +203,10 @@ bool FolderDatabase::IsDamaged(const DbLastError& error) {
 
 bool FolderDatabase::IsDiskFull(const DbLastError& error) {
   if (error.code == dbresult::kEngine) return (error.daoErrorCode & 0xFF) == SQLITE_FULL;
-  return error.code == dbresult::kCopyFailed && error.systemError == ENOSPC;
+  // A file step's system error: a copy's, or a compaction's (whose file
+  // errors share the inconsistent catalogue's code).
+  return (error.code == dbresult::kCopyFailed || error.code == dbresult::kInconsistent) &&
+         error.systemError == ENOSPC;
 }
 
 // ---- OpenFolder / CloseFolder ---------------------------------------------

@@ -1,6 +1,7 @@
 // Compaction, backup and restore of a folder's catalogue file.
 
 #include "catalogue/folder_database.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
@@ -224,18 +225,40 @@ TEST_F(CompactFolderTest, RefusesAnOpenObjectAndAMissingCatalogue) {
   EXPECT_FALSE(other.IsOpen());
 }
 
-TEST_F(CompactFolderTest, AFileErrorGives140AndKeepsAWholeCatalogue) {
-  writeGappedCatalogue();
-  // A backup name taken by a folder with something in it cannot be replaced.
-  std::filesystem::create_directories(file("info.bk") + std::string("/x"));
-  EXPECT_EQ(db.CompactFolder(folder), 140);
-  EXPECT_EQ(db.GetDbLastError().message,
-            "データベースファイルのコピーまたは削除に失敗しました。 : CompactFolder");
-  EXPECT_NE(db.GetDbLastError().systemError, 0u);
-  EXPECT_FALSE(db.IsOpen());
-  EXPECT_FALSE(fileExists(file(".info.mdb.compact")));
-  EXPECT_EQ(pictureOf(file("info.mdb")).size(), 5u);
-  EXPECT_EQ(db.OpenFolder(folder, false), 0);
+// A file step of the compaction that fails (the old backup that cannot be
+// replaced, a rename the file system refuses, a full disk) gives 60, tells
+// the disk full apart for the user, and keeps a whole catalogue.
+TEST_F(CompactFolderTest, AFileErrorGives60AndKeepsAWholeCatalogue) {
+  struct Case {
+    const char* name;
+    int renameError;  // the file system's answer to the rename over info.bk; 0: its own
+    bool backupIsAFullFolder;
+    bool diskFull;
+  };
+  for (const Case& c : {Case{"BackupNameTakenByAFolder", 0, true, false}, Case{"RenameRefused", EIO, false, false},
+                        Case{"DiskFull", ENOSPC, false, true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    cataloguetest::makeCatalogueFolder(folder);
+    writeGappedCatalogue();
+    if (c.backupIsAFullFolder) std::filesystem::create_directories(file("info.bk") + std::string("/x"));
+    platform::RenameCalls calls = platform::systemRenameCalls();
+    if (c.renameError != 0) calls.rename = [&c](const char*, const char*) { return c.renameError; };
+    platform::setRenameCalls(&calls);
+    const int code = db.CompactFolder(folder);
+    platform::setRenameCalls(nullptr);
+    EXPECT_EQ(code, 60);
+    EXPECT_EQ(db.GetDbLastError().code, 60);
+    EXPECT_EQ(db.GetDbLastError().message,
+              "データベースファイルのコピーまたは削除に失敗しました。 : CompactFolder");
+    EXPECT_NE(db.GetDbLastError().systemError, 0u);
+    EXPECT_EQ(FolderDatabase::IsDiskFull(db.GetDbLastError()), c.diskFull);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(fileExists(file(".info.mdb.compact")));
+    EXPECT_EQ(pictureOf(file("info.mdb")).size(), 5u);
+    EXPECT_EQ(db.OpenFolder(folder, false), 0);
+    db.CloseFolder();
+  }
 }
 
 TEST_F(CompactFolderTest, AWorkFileLeftByACrashIsReplaced) {

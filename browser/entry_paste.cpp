@@ -126,7 +126,7 @@ void EntryClipboardCommands::PasteBlock(std::string_view block) {
 
 bool EntryClipboardCommands::pasteOne(const ClipboardEntry& entry, FolderDatabase& sourceDb, std::string& openSource,
                                       const std::string& current) {
-  const std::string name = entry.kind ? entry.title : entry.title + "." + entry.ext;
+  const std::string name = entry.kind ? entry.title : FileNameOf(entry.title, entry.ext);
   const std::string source = platform::withoutTrailingSlash(entry.folder);
   if (!isFolder(source)) {
     tellNotFound(name);

@@ -16,7 +16,7 @@ namespace stacktitles {
 namespace {
 
 std::string pagePath(const std::string& folder, const std::string& title, const std::string& ext) {
-  return platform::joinPath(folder, title + "." + ext);
+  return platform::joinPath(folder, FileNameOf(title, ext));
 }
 
 int sjisBytes(const std::string& text) {
@@ -166,7 +166,7 @@ int StoreTitles(FolderDatabase& db, const std::string& folder, const StackInfo& 
       title = titles[i] + "その" + std::to_string(n);
     }
     const std::string oldName = FileNameOf(page);
-    const std::string newName = title + "." + page.Ext;
+    const std::string newName = FileNameOf(title, page.Ext);
     // The files first, both or neither; the catalogue only once they bear
     // their new names.
     ItemInfo renamed = page;

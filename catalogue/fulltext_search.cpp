@@ -235,8 +235,7 @@ bool FulltextSearch::Scan(const std::string& path, bool isWorkFile, int& hit) {
 FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderPath, const OpenFolder& folder,
                                                       const ItemInfo& item, std::string& scratch) const {
   ItemText t;
-  std::string path = folderPath + "/" + item.Title;
-  if (!item.Ext.empty()) path += "." + item.Ext;
+  const std::string path = folderPath + "/" + FileNameOf(item);
   const auto plain = [&](const std::string& file) {
     std::string bytes = std::move(scratch);
     ReadOutcome read;

@@ -96,11 +96,11 @@ std::string CopySuffix(int n) { return n == 1 ? std::string("のコピー") : "�
 Result FindCopyTitle(FolderDatabase& db, const std::string& folder, const ItemInfo& source, std::string& title) {
   for (int n = 1; n <= kMaxAttempts; ++n) {
     const std::string candidate = source.Title + CopySuffix(n);
-    const std::string file = folder + candidate + "." + source.Ext;
+    const std::string file = folder + FileNameOf(candidate, source.Ext);
     if (platform::nameTaken(file)) continue;
     if (!source.TextExt.empty() && platform::nameTaken(file + "." + source.TextExt)) continue;
     if (itemFound(db, candidate, source.Ext)) continue;
-    if (itemFound(db, candidate + "." + source.Ext, "TXT")) continue;
+    if (itemFound(db, FileNameOf(candidate, source.Ext), "TXT")) continue;
     if (equalsTxt(source.Ext)) {
       const std::size_t point = source.Title.rfind('.');
       if (point != std::string::npos &&
@@ -127,7 +127,7 @@ Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const 
   // half-written file. What is copied goes again unless the row is written.
   documentcopy::PendingCopies copies;
   const std::string from = folder + FileNameOf(source);
-  const std::string to = folder + title + "." + source.Ext;
+  const std::string to = folder + FileNameOf(title, source.Ext);
   if (copies.Copy(from, to) != 0) return Result::FileCopyFailed;
   if (!source.TextExt.empty() && copies.Copy(from + "." + source.TextExt, to + "." + source.TextExt) != 0)
     return Result::FileCopyFailed;

@@ -511,8 +511,7 @@ void CFD3Doc::MakeThumbnail(const std::string& folderWithSlash, const ItemInfo& 
     if (sizeY > 0) height = sizeY;
     return;
   }
-  std::string file = folderWithSlash + item.Title;
-  if (!item.Ext.empty()) file += "." + item.Ext;
+  const std::string file = folderWithSlash + FileNameOf(item);
   if (platform::pathExists(file)) thumbnailFromFile(file, item, width, height);
 }
 

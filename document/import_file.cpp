@@ -198,12 +198,12 @@ std::string CFD3Doc::uniqueImportTitle(const std::string& folderWithSlash, const
                                       bool withCatalogue) {
   for (;;) {
     const std::string title = base + suffix;
-    const std::string file = folderWithSlash + title + "." + ext;
+    const std::string file = folderWithSlash + FileNameOf(title, ext);
     bool taken = pathExists(file) || pathExists(file + ".TXT");
     if (!taken && withCatalogue) {
       int found = 0, no = 0;
       db.FindItem(title, ext, found, no);
-      if (found == 0) db.FindItem(title + "." + ext, "TXT", found, no);
+      if (found == 0) db.FindItem(FileNameOf(title, ext), "TXT", found, no);
       taken = found != 0;
     }
     if (!taken) return title;
@@ -675,7 +675,7 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
                                 const std::string& extension, int format, int bitsPerPixel, int quality,
                                 const std::string& sourcePath, bool copyUnchanged) {
   const std::string folderWithSlash = platform::withTrailingSlash(destFolder);
-  const std::string target = folderWithSlash + title + "." + extension;
+  const std::string target = folderWithSlash + FileNameOf(title, extension);
   // The file is written whole under a hidden name of its own and then
   // linked under its title; the hidden name goes only once the item's row is
   // committed, so that a process killed before leaves a file the next open

@@ -154,7 +154,7 @@ class KnownItems {
   void Add(int itemNo, const std::string& name) { items_.try_emplace(platform::asciiUpper(name), Entry{itemNo, name}); }
   void Remove(const std::string& name) { items_.erase(platform::asciiUpper(name)); }
   const Entry* Find(const std::string& title, const std::string& ext) const {
-    const auto it = items_.find(platform::asciiUpper(title + "." + ext));
+    const auto it = items_.find(platform::asciiUpper(FileNameOf(title, ext)));
     return it == items_.end() ? nullptr : &it->second;
   }
 

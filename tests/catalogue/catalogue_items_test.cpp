@@ -1,5 +1,7 @@
 // Registration and removal of items and stacks.
 
+#include "catalogue/catalogue_records.h"
+#include "catalogue/catalogue_text.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 using namespace cataloguetest;
@@ -255,6 +257,32 @@ TEST_F(RemovalTest, GuardsComeFirst) {
   ASSERT_EQ(db.CloseFolder(), 0);
   EXPECT_EQ(db.UnregisterStack(1), 40);
   EXPECT_EQ(db.GetDbLastError().message, "DBがオープンされていません。: UnregisterStack");
+}
+
+// A document's file in its folder is its title and extension joined by a
+// point, and its title alone when it has no extension (never with a point
+// at the end: no file of that name would be found). The catalogue's
+// ItemTitle keeps the point, so that cutting at the last point gives the
+// title back even when the title holds a point of its own.
+TEST(DocumentFileName, TitleAndExtensionMakeTheFileNameAndTheStoredTitle) {
+  struct Case {
+    const char* title;
+    const char* ext;
+    const char* fileName;
+    const char* storedTitle;
+  };
+  for (const Case& c : {Case{"memo", "txt", "memo.txt", "memo.txt"}, Case{"memo", "", "memo", "memo."},
+                        Case{"a.b", "", "a.b", "a.b."}, Case{"a.b", "c", "a.b.c", "a.b.c"},
+                        Case{"見積書", "pdf", "見積書.pdf", "見積書.pdf"}}) {
+    SCOPED_TRACE(std::string(c.title) + " / " + c.ext);
+    ItemInfo item;
+    item.Title = c.title;
+    item.Ext = c.ext;
+    EXPECT_EQ(FileNameOf(item), c.fileName);
+    EXPECT_EQ(FileNameOf(c.title, c.ext), c.fileName);
+    EXPECT_EQ(CatalogueItemTitleOf(item), c.storedTitle);
+    EXPECT_EQ(catalogue::titleOfFileName(c.storedTitle), c.title);
+  }
 }
 
 }  // namespace

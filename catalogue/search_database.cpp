@@ -411,9 +411,12 @@ void SearchDatabase::Execute(const std::string& sql, const std::vector<Value>& v
   s.run();
 }
 
-// The items are read first and marked one by one: an UPDATE of the work
-// table that reads the attached catalogue in its condition costs SQLite
-// milliseconds per folder, where reading and marking costs microseconds.
+// The items are read first and marked one by one. One UPDATE of the work
+// table with the same selection as its condition is planned no worse (each
+// selected number looked up in the work table's ItemNo index; no sort, no
+// temporary b-tree, the catalogue's own indexes used), yet it measured
+// slower over the search benchmark's twenty attached folders: 107 to 265 ms
+// of CPU for the desktop against 95 to 115 ms marked one by one.
 void SearchDatabase::MarkItems(const std::string& selectItemNos, const std::vector<Value>& values) {
   std::vector<int> items;
   {

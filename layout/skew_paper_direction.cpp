@@ -234,9 +234,10 @@ short english_paper_direction(const rect_record* samples, const ImageDesc* image
 namespace {
 
 // The character-sized components of the cells that hold at least
-// `leastPerCell` of them, into `samples`; false when memory runs out.
+// `leastPerCell` of them, into `samples`, until enough are taken (`*full`);
+// false when memory runs out.
 bool gatherPaperSamples(const ImageDesc* image, const layout::SkewCells& cells, int leastPerCell,
-                        rect_record** samples) {
+                        rect_record** samples, bool* full) {
   const int dpi = image->dpi;
   const int largest = skewMm(kLargestMm, dpi);
   const int smallest = skewTenthMm(kSmallestTenths, dpi);
@@ -270,6 +271,7 @@ bool gatherPaperSamples(const ImageDesc* image, const layout::SkewCells& cells, 
       free_rect_list(&list);
     }
   }
+  *full = enough;
   return true;
 }
 
@@ -280,30 +282,28 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   const int dpi = image->dpi;
   const layout::SkewCells cells =
       layout::skew_cells(image, kColumns, skewMm(kColumnMm, dpi), kRows, skewMm(kRowMm, dpi), skewMm(kInsetMm, dpi));
-  rect_record* samples = nullptr;
-  if (!gatherPaperSamples(image, cells, kLeastPerCell, &samples)) {
-    free_rect_list(&samples);
-    return layout::kStatusNoMemory;
-  }
   // A sparse page (labels beside their values, a few short lines) may have
-  // no cell that full, or too few samples for any turn to win the vote:
-  // its fuller cells are sampled instead, and the vote still decides.
-  if (count_rects(samples) < kLeastVotes) {
-    free_rect_list(&samples);
-    if (!gatherPaperSamples(image, cells, kLeastPerSparseCell, &samples)) {
+  // no cell that full, or too few samples for the vote to decide: its
+  // fuller cells are sampled then, and the vote again has to be clear. A
+  // page that gave all the samples a vote takes is not read again.
+  short status = layout::kStatusNothing;
+  for (const int leastPerCell : {kLeastPerCell, kLeastPerSparseCell}) {
+    rect_record* samples = nullptr;
+    bool full = false;
+    if (!gatherPaperSamples(image, cells, leastPerCell, &samples, &full)) {
       free_rect_list(&samples);
       return layout::kStatusNoMemory;
     }
-  }
-  if (layout::ringEmpty(samples)) {
+    if (!layout::ringEmpty(samples)) {
+      status = vote_paper_direction(samples, image, degrees);
+      // Pages the Japanese samples cannot decide (mostly Latin text reads
+      // alike turned or not) ask the English engine; still undecided is no
+      // turn.
+      if (status == layout::kStatusNothing) status = english_paper_direction(samples, image, degrees);
+    }
     free_rect_list(&samples);
-    return layout::kStatusNothing;
+    if (status != layout::kStatusNothing || full) break;
   }
-  short status = vote_paper_direction(samples, image, degrees);
-  // Pages the Japanese samples cannot decide (mostly Latin text reads alike
-  // turned or not) ask the English engine; still undecided is no turn.
-  if (status == layout::kStatusNothing) status = english_paper_direction(samples, image, degrees);
-  free_rect_list(&samples);
   return status;
 }
 

@@ -256,6 +256,16 @@ TEST_F(PaperDirection, ASparsePageIsPutUprightFromItsFullerCells) {
     EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
     EXPECT_TRUE(layouttest::poolsBalanced({}, {})) << q;
   }
+  // Full cells that read alike every way (squares) leave the vote to the
+  // sparse words.
+  RenderedPage mixed = upright;
+  for (int y = 1500; y < 1500 + 3 * 50; y += 50)
+    for (int x = 1400; x < 1400 + 6 * 50; x += 50) skewpages::fillBox(mixed, x, y, 30, 30);
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(mixed, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns, with squares";
+  }
   // Its few samples still have to agree: alike every way is no turn.
   reader_->same = true;
   RenderedPage page = turned(upright, 2);

@@ -30,6 +30,7 @@ constexpr int kMostElongation = 160;    // percent, either way
 constexpr int kMergeScanMm = 2;
 constexpr int kMergeGapTenths = 2;
 constexpr int kLeastPerCell = 8;
+constexpr int kLeastPerSparseCell = 3;  // on a page with too few samples from full cells
 constexpr int kMostCells = 50;
 constexpr int kMostSamples = 70;
 constexpr int kSampleMargin = 1;        // distance by which a sample's best turn must lead
@@ -230,14 +231,16 @@ short english_paper_direction(const rect_record* samples, const ImageDesc* image
   return layout::kStatusDone;
 }
 
-short find_paper_direction(const ImageDesc* image, short* degrees) {
-  *degrees = 0;
+namespace {
+
+// The character-sized components of the cells that hold at least
+// `leastPerCell` of them, into `samples`, until enough are taken (`*full`);
+// false when memory runs out.
+bool gatherPaperSamples(const ImageDesc* image, const layout::SkewCells& cells, int leastPerCell,
+                        rect_record** samples, bool* full) {
   const int dpi = image->dpi;
-  const layout::SkewCells cells =
-      layout::skew_cells(image, kColumns, skewMm(kColumnMm, dpi), kRows, skewMm(kRowMm, dpi), skewMm(kInsetMm, dpi));
   const int largest = skewMm(kLargestMm, dpi);
   const int smallest = skewTenthMm(kSmallestTenths, dpi);
-  rect_record* samples = nullptr;
   int cellsTaken = 0;
   bool enough = false;
   for (int row = 0; row < cells.rows && !enough; ++row) {
@@ -249,8 +252,7 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
       rect_record* list = nullptr;
       if (group_pixels(&list, image, &cell, 1, skewTenthMm(kComponentTenths, dpi)) == layout::kStatusNoMemory) {
         free_rect_list(&list);
-        free_rect_list(&samples);
-        return layout::kStatusNoMemory;
+        return false;
       }
       auto tooLarge = [largest](int w, int h) { return w > largest || h > largest; };
       dropWhere(list, tooLarge);
@@ -258,27 +260,50 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
       dropWhere(list, tooLarge);
       dropWhere(list, [smallest](int w, int h) { return w < smallest || h < smallest; });
       dropWhere(list, [](int w, int h) { return h * 100 > w * kMostElongation || w * 100 > h * kMostElongation; });
-      if (count_rects(list) >= kLeastPerCell) {
-        if (move_rect_list(&list, &samples) != layout::kStatusDone) {
+      if (count_rects(list) >= leastPerCell) {
+        if (move_rect_list(&list, samples) != layout::kStatusDone) {
           free_rect_list(&list);
-          free_rect_list(&samples);
-          return layout::kStatusNoMemory;
+          return false;
         }
         ++cellsTaken;
-        enough = cellsTaken > kMostCells || count_rects(samples) > kMostSamples;
+        enough = cellsTaken > kMostCells || count_rects(*samples) > kMostSamples;
       }
       free_rect_list(&list);
     }
   }
-  if (layout::ringEmpty(samples)) {
+  *full = enough;
+  return true;
+}
+
+}  // namespace
+
+short find_paper_direction(const ImageDesc* image, short* degrees) {
+  *degrees = 0;
+  const int dpi = image->dpi;
+  const layout::SkewCells cells =
+      layout::skew_cells(image, kColumns, skewMm(kColumnMm, dpi), kRows, skewMm(kRowMm, dpi), skewMm(kInsetMm, dpi));
+  // A sparse page (labels beside their values, a few short lines) may have
+  // no cell that full, or too few samples for the vote to decide: its
+  // fuller cells are sampled then, and the vote again has to be clear. A
+  // page that gave all the samples a vote takes is not read again.
+  short status = layout::kStatusNothing;
+  for (const int leastPerCell : {kLeastPerCell, kLeastPerSparseCell}) {
+    rect_record* samples = nullptr;
+    bool full = false;
+    if (!gatherPaperSamples(image, cells, leastPerCell, &samples, &full)) {
+      free_rect_list(&samples);
+      return layout::kStatusNoMemory;
+    }
+    if (!layout::ringEmpty(samples)) {
+      status = vote_paper_direction(samples, image, degrees);
+      // Pages the Japanese samples cannot decide (mostly Latin text reads
+      // alike turned or not) ask the English engine; still undecided is no
+      // turn.
+      if (status == layout::kStatusNothing) status = english_paper_direction(samples, image, degrees);
+    }
     free_rect_list(&samples);
-    return layout::kStatusNothing;
+    if (status != layout::kStatusNothing || full) break;
   }
-  short status = vote_paper_direction(samples, image, degrees);
-  // Pages the Japanese samples cannot decide (mostly Latin text reads alike
-  // turned or not) ask the English engine; still undecided is no turn.
-  if (status == layout::kStatusNothing) status = english_paper_direction(samples, image, degrees);
-  free_rect_list(&samples);
   return status;
 }
 

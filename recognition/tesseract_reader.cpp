@@ -13,17 +13,21 @@
 #include <utility>
 
 namespace recognition {
-namespace {
 
-// Loaded models no reader holds, by data folder and language. The shelf
-// lives to the end of the process and is never destroyed: at exit the
-// models' memory goes with the process, and ending a model then, after
-// Tesseract's own statics may have gone, corrupted the heap.
+// Loaded models no reader holds, by data folder and language. Every reader
+// shares the shelf: it is destroyed, ending the models on it, when both the
+// process's own hold on it and the last reader have gone. An engine that
+// outlives the process's hold (one kept in a library's static state, made
+// before the first model was loaded and so destroyed after the shelf at
+// exit) still hands its model back to a living shelf.
 class ModelShelf {
  public:
-  static ModelShelf& instance() {
-    static ModelShelf* const shelf = new ModelShelf;
-    return *shelf;
+  static std::shared_ptr<ModelShelf> instance() {
+    static const std::shared_ptr<ModelShelf> shelf = std::make_shared<ModelShelf>();
+    return shelf;
+  }
+  ~ModelShelf() {
+    for (auto& [key, api] : idle_) api->End();
   }
   std::unique_ptr<tesseract::TessBaseAPI> take(const std::string& folder, const std::string& language) {
     std::lock_guard lock(mutex_);
@@ -45,9 +49,7 @@ class ModelShelf {
   std::map<std::pair<std::string, std::string>, std::unique_ptr<tesseract::TessBaseAPI>> idle_;
 };
 
-}  // namespace
-
-TesseractReader::TesseractReader() = default;
+TesseractReader::TesseractReader() : shelf_(ModelShelf::instance()) {}
 TesseractReader::~TesseractReader() { close(); }
 
 bool TesseractReader::open(const std::string& dataFolder, const std::string& language) {
@@ -68,7 +70,7 @@ bool TesseractReader::load() {
   // read when the process starts, too early for a library to set it; no
   // active parallel levels has the same effect from now on.
   omp_set_max_active_levels(0);
-  if (auto shelved = ModelShelf::instance().take(dataFolder_, language_)) {
+  if (auto shelved = shelf_->take(dataFolder_, language_)) {
     api_ = std::move(shelved);
     choiceMode_ = -1;
     return true;
@@ -95,7 +97,7 @@ bool TesseractReader::load() {
 }
 
 void TesseractReader::close() {
-  if (api_) ModelShelf::instance().put(dataFolder_, language_, std::move(api_));
+  if (api_) shelf_->put(dataFolder_, language_, std::move(api_));
   api_.reset();
   choiceMode_ = -1;
   dataFolder_.clear();

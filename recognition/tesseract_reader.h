@@ -21,7 +21,8 @@
 // A loaded model outlives its reader: closing hands it to a process-wide
 // shelf (one per data folder and language) that the next reader of the same
 // model takes it from, so a second OCR run in a process does not load the
-// models again.
+// models again. The shelf ends its models when the last reader and the
+// process's own hold on it have gone, whichever is later.
 
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ struct Pix;
 namespace tesseract { class TessBaseAPI; }
 
 namespace recognition {
+
+class ModelShelf;
 
 struct SymbolReading {
   int left = 0, top = 0, right = -1, bottom = -1;  // inclusive, image pixels
@@ -69,6 +72,7 @@ class TesseractReader {
  private:
   bool load();
 
+  std::shared_ptr<ModelShelf> shelf_;  // declared first: outlives api_
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string dataFolder_, language_;
   bool loadFailed_ = false;

@@ -6,8 +6,12 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,48 @@ TEST(ExportedInterface, TheLoadedLibraryRunsAFieldRoundTrip) {
   freeAll(&list);
   EXPECT_EQ(list, nullptr);
   close();
+}
+
+// A host reads through the loaded library, closes it and exits: the models
+// the reading loaded are ended at exit, after the library's own state (whose
+// engines were made before the first model) has handed them back. Under the
+// sanitizers a model handed to an already destroyed store fails the exit.
+[[noreturn]] void readCloseAndExit() {
+  Library lib;
+  if (lib.handle() == nullptr) std::_Exit(2);
+  using Init = short (*)(const char*, const char*, short);
+  using Rotate = short (*)(void*, short, std::uint16_t, std::uint16_t);
+  using Close = void (*)();
+  auto init = reinterpret_cast<Init>(lib.symbol("InitLayout"));
+  auto rotate = reinterpret_cast<Rotate>(lib.symbol("AutoRotatePaper"));
+  auto close = reinterpret_cast<Close>(lib.symbol("CloseAlloc"));
+  const std::string folder = ::testing::TempDir();
+  if (init(folder.c_str(), folder.c_str(), 1) != 1) std::_Exit(3);
+  // Rows of L-shaped marks: enough character-sized samples in every cell
+  // that the way-up vote reads them through both engines.
+  constexpr int kWidth = 1600, kHeight = 1200, kRowBytes = kWidth / 8;
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(kRowBytes) * kHeight, 0);
+  auto fill = [&](int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) bits[static_cast<std::size_t>(y) * kRowBytes + x / 8] |= 0x80 >> (x % 8);
+  };
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 30; ++c) {
+      const int x = 100 + c * 45, y = 100 + r * 90;
+      fill(x, y, 5, 36);
+      fill(x, y + 31, 24, 5);
+      fill(x + 10 + (c % 3) * 3, y + 12, 10, 5);
+    }
+  if (rotate(bits.data(), kWidth, kHeight, 300) < 0) std::_Exit(4);
+  close();
+  std::exit(0);
+}
+
+TEST(ExportedInterface, AHostThatReadsClosesAndExitsLeavesTheHeapSound) {
+  if (!std::filesystem::exists("/usr/share/tesseract-ocr/5/tessdata/jpn.traineddata"))
+    GTEST_SKIP() << "no Japanese model installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(readCloseAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -201,6 +201,20 @@ RenderedPage gammaPage(int glyphRows = 26) {
   return page;
 }
 
+// Short words of four "Γ" glyphs, one every 400 pixels across and 240 down:
+// no cell of the way-up sampling holds eight glyphs, as on a page of labels
+// beside their values.
+RenderedPage sparseGammaPage() {
+  RenderedPage page = blankPage(1920, 2400, 300);
+  for (int y = 100; y + 30 < page.height - 40; y += 240)
+    for (int word = 100; word + 200 < page.width - 40; word += 400)
+      for (int x = word; x < word + 4 * 48; x += 48) {
+        skewpages::fillBox(page, x, y, 30, 6);
+        skewpages::fillBox(page, x, y, 6, 30);
+      }
+  return page;
+}
+
 // The page turned clockwise by quarter turns, in a page of its own.
 RenderedPage turned(const RenderedPage& page, int quarterTurns) {
   RenderedPage out = page;
@@ -232,6 +246,31 @@ TEST_F(PaperDirection, TheTurnThatReadsBestPutsThePageUpright) {
     EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
     EXPECT_TRUE(layouttest::poolsBalanced({}, {})) << q;
   }
+}
+
+TEST_F(PaperDirection, ASparsePageIsPutUprightFromItsFullerCells) {
+  const RenderedPage upright = sparseGammaPage();
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+    EXPECT_TRUE(layouttest::poolsBalanced({}, {})) << q;
+  }
+  // Full cells that read alike every way (squares) leave the vote to the
+  // sparse words.
+  RenderedPage mixed = upright;
+  for (int y = 1500; y < 1500 + 3 * 50; y += 50)
+    for (int x = 1400; x < 1400 + 6 * 50; x += 50) skewpages::fillBox(mixed, x, y, 30, 30);
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(mixed, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns, with squares";
+  }
+  // Its few samples still have to agree: alike every way is no turn.
+  reader_->same = true;
+  RenderedPage page = turned(upright, 2);
+  ImageDesc d = page.desc();
+  EXPECT_EQ(auto_rotate_paper(&d, 0), 0);
 }
 
 TEST_F(PaperDirection, TheEngineReadsWholeSquareCellsInFourTurns) {

@@ -457,7 +457,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     traits.push_back({leastExtent(r.best(), direction),
                       std::clamp((kNoReadingDistance - r.distance) / 2000.0, 0.0, 1.0),
                       !vertical, vertical ? leastSize(r.best()) : 0.0,
-                      vertical ? mostSize(r.best()) : 0.0});
+                      vertical ? mostSize(r.best()) : 0.0, vertical && mostSize(r.best()) > 0});
   std::vector<bool> placed;
   alignSymbols(segments, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)

@@ -39,6 +39,10 @@ Span along(const CharRect& r, LineDirection d) {
   return d == LineDirection::Horizontal ? Span{r.left, r.right} : Span{r.top, r.bottom};
 }
 
+Span across(const CharRect& r, LineDirection d) {
+  return d == LineDirection::Horizontal ? Span{r.top, r.bottom} : Span{r.left, r.right};
+}
+
 }  // namespace
 
 std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& line, LineDirection direction) {
@@ -89,6 +93,26 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     const Span s = along(boxes[symbol], d);
     return kHintWeight * std::min(std::abs((s.lo + s.hi) / 2.0 - centre) / c, kMaxHintCost);
   };
+  Span lineAcross = across(segments.front().rect, d);
+  for (const InkSegment& s : segments) {
+    const Span a = across(s.rect, d);
+    lineAcross = {std::min(lineAcross.lo, a.lo), std::max(lineAcross.hi, a.hi)};
+  }
+  // A symbol on ink of a size or place it cannot have: a kana on a comma's dot, a
+  // comma on a whole character.
+  auto misSized = [&](int symbol, const CharRect& ink) {
+    if (symbol >= static_cast<int>(traits.size())) return 0.0;
+    const double size = std::max(ink.width(), ink.height()) / c;
+    const SymbolTraits& t = traits[symbol];
+    double cost = 0;
+    if (t.farSide) {
+      const Span a = across(ink, d);
+      if (a.lo + a.hi < lineAcross.lo + lineAcross.hi) cost += kNarrowCost;
+    }
+    if (t.minSize > 0) cost += std::max(0.0, t.minSize - size) / t.minSize * kNarrowCost;
+    if (t.maxSize > 0) cost += std::max(0.0, size - t.maxSize) / t.maxSize * kNarrowCost;
+    return cost;
+  };
   auto isSmall = [&](int i) {
     const CharRect& r = segments[i].rect;
     return r.width() < kSmallShare * c && r.height() < kSmallShare * c;
@@ -122,6 +146,7 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
       if (i < m && j < k) {
         // One symbol over segments i .. i + b - 1.
         Span span = along(segments[i].rect, d);
+        CharRect cross = segments[i].rect;
         double gaps = 0;
         for (int b = 1; b <= kMaxParts && i + b <= m; ++b) {
           if (b > 1) {
@@ -134,7 +159,8 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
           const double wide = std::max(0.0, width - kWideLimit) * kWideWeight;
           const double least = j < static_cast<int>(traits.size()) ? traits[j].minAlong : 0.0;
           const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
-          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow);
+          cross = unite(cross, segments[i + b - 1].rect);
+          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + misSized(j, cross));
         }
         // Several symbols sharing segment i.
         const Span s = along(segments[i].rect, d);

@@ -38,10 +38,18 @@ std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& li
 // (0-1) makes a sure symbol dearer to leave out than an unsure one.
 // `placedByBox` false: the reported box does not say where along the line
 // the symbol lies, only the order of the symbols does.
+// `minSize` and `maxSize` bound the larger of the ink's two extents (0:
+// any): a kana or kanji has no ink as small as a comma, and a comma or
+// full stop none as large as a character. `farSide`: the symbol's ink lies
+// beyond the middle of the line across it (a comma or full stop sits to the
+// right in a column, at the foot in a row).
 struct SymbolTraits {
   double minAlong = 0;
   double sureness = 1;
   bool placedByBox = true;
+  double minSize = 0;
+  double maxSize = 0;
+  bool farSide = false;
 };
 void alignSymbols(const std::vector<InkSegment>& segments, LineDirection direction, int crossSize,
                   const std::vector<SymbolTraits>& traits, std::vector<CharRect>& boxes,

@@ -133,6 +133,24 @@ double leastExtent(std::uint16_t code, LineDirection direction) {
   return direction == LineDirection::Horizontal ? 0.45 : 0.0;
 }
 
+// The bounds of the larger extent of a character's ink, as shares of the
+// line's cross size (0: any). Only kana and kanji other than bars and small
+// kana have a least size; only the comma and full stop marks a most size.
+double leastSize(std::uint16_t code) {
+  const std::uint16_t kind = kindOfCode(code);
+  if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || isBarLike(code) || isSmallKana(code)) return 0.0;
+  return 0.45;
+}
+
+double mostSize(std::uint16_t code) {
+  switch (code) {
+    case 0x8141: case 0x8142: case 0x8143: case 0x8144:  // 、 。 ， ．
+      return 0.6;
+    default:
+      return 0.0;
+  }
+}
+
 // Strokes and hooks that the model gives for a digit standing apart from
 // its neighbours (1 as ｜ or ］, 2 as ノ, 5 as う).
 bool strokeLike(std::uint16_t code) {
@@ -434,10 +452,12 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   std::vector<SymbolTraits> traits;
   // The vertical model's symbol boxes trail the ink by up to a character
   // along the column: they give the order, not the place.
+  const bool vertical = direction == LineDirection::Vertical;
   for (const CellResult& r : results)
     traits.push_back({leastExtent(r.best(), direction),
                       std::clamp((kNoReadingDistance - r.distance) / 2000.0, 0.0, 1.0),
-                      direction == LineDirection::Horizontal});
+                      !vertical, vertical ? leastSize(r.best()) : 0.0,
+                      vertical ? mostSize(r.best()) : 0.0, vertical && mostSize(r.best()) > 0});
   std::vector<bool> placed;
   alignSymbols(segments, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)

@@ -94,6 +94,56 @@ TEST(LineAlignment, AnInsertedKanaIsNotPutOnAStrokeOfItsNeighbour) {
   EXPECT_EQ(boxes[0], rect(0, 0, 49, 39));
 }
 
+// A column 39 wide (x 0-38) read by the vertical model, whose boxes give the
+// order of the symbols only. Kana and kanji have ink at least 0.45 of the
+// column across; a comma or full stop at most 0.6, right of the middle.
+TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
+  const SymbolTraits kana{0, 0.95, false, 0.45, 0, false};
+  const SymbolTraits doubledKana{0, 0.9, false, 0.45, 0, false};
+  const SymbolTraits mark{0, 0.95, false, 0, 0.6, true};
+  const SymbolTraits unsureMark{0, 0.85, false, 0, 0.6, true};
+  const CharRect unplaced = rect(-1, -1, -1, -1);
+  struct Case {
+    const char* what;
+    std::vector<CharRect> ink;
+    std::vector<SymbolTraits> symbols;
+    std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
+  };
+  const Case cases[] = {
+      {"a comma before a blank cell keeps its dot; the next character is not shifted onto it",
+       {rect(4, 0, 30, 35), rect(27, 46, 38, 57), rect(0, 143, 36, 179), rect(3, 200, 34, 204),
+        rect(0, 222, 37, 226)},
+       {kana, mark, kana, kana},
+       {rect(4, 0, 30, 35), rect(27, 46, 38, 57), rect(0, 143, 36, 179), rect(0, 200, 37, 226)}},
+      {"a full stop the reading added before a lone character does not take its upper stroke",
+       {rect(2, 0, 37, 31), rect(27, 43, 38, 54), rect(8, 288, 30, 291), rect(6, 306, 33, 319)},
+       {kana, mark, unsureMark, kana},
+       {rect(2, 0, 37, 31), rect(27, 43, 38, 54), unplaced, rect(6, 288, 33, 319)}},
+      {"a doubled kana is left out where it is, not after shifting the rest onto the full stop",
+       {rect(1, 0, 37, 35), rect(3, 48, 36, 83), rect(2, 96, 38, 131), rect(1, 144, 37, 179),
+        rect(26, 190, 37, 201)},
+       {kana, kana, kana, doubledKana, kana, unsureMark},
+       {rect(1, 0, 37, 35), rect(3, 48, 36, 83), rect(2, 96, 38, 131), unplaced, rect(1, 144, 37, 179),
+        rect(26, 190, 37, 201)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<InkSegment> segments;
+    for (const CharRect& r : c.ink) segments.push_back({r});
+    // The reported boxes all cover the column: only the order counts.
+    std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, 38, c.ink.back().bottom));
+    std::vector<bool> placed;
+    alignSymbols(segments, LineDirection::Vertical, 39, c.symbols, boxes, placed);
+    ASSERT_EQ(placed.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(placed[i], !(c.expected[i] == unplaced)) << "symbol " << i;
+      if (placed[i] && !(c.expected[i] == unplaced)) {
+        EXPECT_EQ(boxes[i], c.expected[i]) << "symbol " << i;
+      }
+    }
+  }
+}
+
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(sjisCode("A", true), 0x8260);
   EXPECT_EQ(sjisCode("1", true), 0x8250);

@@ -165,6 +165,12 @@ bool strokeLike(std::uint16_t code) {
 
 bool digitCode(std::uint16_t code) { return (kindOfCode(code) & kKindDigit) != 0; }
 
+// A kanji read surely that no digit is taken for (一 is a minus or a 1).
+bool surelyKanji(const CellResult& r) {
+  return r.count > 0 && kindOfCode(r.best()) == kKindKanji && !isBarLike(r.best()) &&
+         r.distance <= kSecondOpinionDistance;
+}
+
 // The stretches of a line read again for a second opinion: each unsure
 // symbol with kSecondOpinionContext line heights on either side, widened so
 // that no ink run is cut, overlapping stretches joined.
@@ -395,6 +401,10 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
 void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,
                                                      std::vector<LineSymbol>& symbols) {
   if (symbols.empty() || symbols.size() > kShortLineSymbols) return;
+  // The context mends digits and what the model gives for them; a table
+  // heading of sure kanji (数量, 単価) reads the same with it, and most
+  // short lines on a form are such headings.
+  if (std::all_of(symbols.begin(), symbols.end(), [](const LineSymbol& s) { return surelyKanji(s.result); })) return;
   CharRect wide = rect;
   wide.left = static_cast<std::int16_t>(std::max(0, rect.left - kShortLineContext * rect.height()));
   const std::vector<InkSegment> segments = inkSegments(image, wide, LineDirection::Horizontal);

@@ -56,6 +56,9 @@
 // the skewed page, which the library straightens itself.  The Japanese
 // scanned kinds come again in each further family, skewed by 1.5 and -3
 // degrees.
+// Last, katakana dense with voiced and semi-voiced marks ("voiced marks"),
+// horizontal and vertical, in every face, upright and skewed by ±1.5
+// degrees, through the same road; their marked kana are counted apart.
 //
 //   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only]
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
@@ -1076,6 +1079,107 @@ void evaluateVerticalTablePages(Readers& readers, int variants, bool verbose) {
 
 }  // namespace
 
+// Katakana dense with voiced and semi-voiced marks (バ/パ, ビ/ピ, ブ/プ, ベ/ペ,
+// ボ/ポ and the rest), horizontal and vertical, in the default face and in
+// each further family, upright and skewed by ±1.5 degrees, through the
+// program's own road. Beside the CER, the marks are counted apart: the kana
+// that carry a mark, as a multiset, missing or extra (ボ read ポ is one wrong
+// mark, ブ read フ one lost; a line read out of its place is none).
+const QString kMarkedWords[] = {
+    QStringLiteral("ポンプとバッテリーを交換し、ボタンを押してパスポートをコピーします。ベッドの横のペンとビルの地図、"),
+    QStringLiteral("ピアノの上のプリンターでブラウザの画面を印刷。ポケットのボールペン、バスとパンとビデオとピザ、"),
+    QStringLiteral("ブーツでプールへ行き、ベルとペダルのバイクでパーティーへ。ビタミンとピンクのブログ、プロジェクトのベンチ、"),
+    QStringLiteral("ペンギンのパズルとボーナスのポイント、バナナとパソコン、ブルーのボードとポストのプロペラ、ベビーのパジャマ。"),
+};
+
+bool carriesMark(char32_t c) {
+  // Hiragana and katakana with the voiced or the semi-voiced mark composed.
+  static const std::u32string kMarked =
+      U"がぎぐげござじずぜぞだぢづでどばぱびぴぶぷべぺぼぽ"
+      U"ガギグゲゴザジズゼゾダヂヅデドバパビピブプベペボポヴ";
+  return kMarked.find(c) != std::u32string::npos;
+}
+
+std::u32string markedOf(const std::u32string& text) {
+  std::u32string out;
+  for (const char32_t c : text)
+    if (carriesMark(c)) out.push_back(c);
+  return out;
+}
+
+void evaluateSoundMarkPages(Readers& readers, const std::vector<QString>& families, bool quick,
+                            const std::string& only, bool verbose) {
+  std::vector<QString> faces = {testpages::kCjkFamily};
+  faces.insert(faces.end(), families.begin(), families.end());
+  const std::vector<double> skews = {0, 1.5, -1.5};
+  const int variants = quick ? 1 : 2;
+  constexpr int kDpi = 300;
+  const int mm = kDpi * 4 / 100;
+  Tally all;
+  long marks = 0, oursMarks = 0, tessMarks = 0;
+  for (const QString& face : faces) {
+    const std::string faceName =
+        face.startsWith(QStringLiteral("eval ")) ? face.mid(5).toStdString() : std::string("default");
+    for (const bool vertical : {false, true}) {
+      for (const double skew : skews) {
+        char name[80];
+        std::snprintf(name, sizeof name, "voiced marks %s %s %+.1f", vertical ? "v" : "h", faceName.c_str(), skew);
+        if (!only.empty() && std::string(name).find(only) == std::string::npos) continue;
+        Tally t;
+        long rowMarks = 0, rowOurs = 0, rowTess = 0;
+        for (int v = 0; v < variants; ++v) {
+          PageBuilder builder(180 * mm, 150 * mm, kDpi);
+          const QString text = kMarkedWords[(2 * v) % 4] + kMarkedWords[(2 * v + 1) % 4];
+          if (vertical)
+            builder.addVerticalTiers({165 * mm, 10 * mm}, text, 10.5, 30, 12, 1, 0, 1.6, face);
+          else
+            builder.addText({10 * mm, 10 * mm}, text, 10.5, 36, 8, false, 1.6, face);
+          const RenderedPage rendered = builder.render();
+          const std::u32string truth = normalized(truthText(rendered));
+          Pix* pix = scannedPix(rendered, skew, 0);
+          ScanPage page = scanPageOf(pix);
+          double oursCpu = 0;
+          const QString ours = programText(page, false, &oursCpu);
+          auto& api = vertical ? readers.jpnVert : readers.jpn;
+          const double tessStart = cpuSeconds();
+          api.SetPageSegMode(tesseract::PSM_AUTO);
+          api.SetImage(pix);
+          api.SetSourceResolution(kDpi);
+          const QString tess = QString::fromStdString(tessText(api));
+          const double tessCpu = cpuSeconds() - tessStart;
+          pixDestroy(&pix);
+          ++t.pages;
+          t.truth += static_cast<long>(truth.size());
+          t.ours += editDistance(truth, normalized(ours));
+          t.tess += editDistance(truth, normalized(tess));
+          t.line = t.ours;
+          t.oursBag += bagDistance(truth, normalized(ours));
+          t.tessBag += bagDistance(truth, normalized(tess));
+          t.lineBag = t.oursBag;
+          t.oursCpu += oursCpu;
+          t.tessCpu += tessCpu;
+          rowMarks += static_cast<long>(markedOf(truth).size());
+          // Order-free: a line read out of its place is counted by the CER.
+          rowOurs += bagDistance(markedOf(truth), markedOf(normalized(ours)));
+          rowTess += bagDistance(markedOf(truth), markedOf(normalized(tess)));
+          if (verbose)
+            std::printf("  %s\n  truth %s\n  ours  %s\n  tess  %s\n", name, truthText(rendered).toStdString().c_str(),
+                        ours.toStdString().c_str(), tess.toStdString().c_str());
+        }
+        printRow(name, t);
+        std::printf("%-24s     %6ld marked kana, wrong: ours %ld tess %ld\n", "", rowMarks, rowOurs, rowTess);
+        all.add(t);
+        marks += rowMarks;
+        oursMarks += rowOurs;
+        tessMarks += rowTess;
+      }
+    }
+  }
+  if (all.pages == 0) return;
+  printRow("voiced marks all faces", all);
+  std::printf("%-24s     %6ld marked kana, wrong: ours %ld tess %ld\n", "", marks, oursMarks, tessMarks);
+}
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("OMP_THREAD_LIMIT", "1", 0);
@@ -1171,6 +1275,7 @@ int main(int argc, char** argv) {
   if (scans) runScannedPages(readers, quick, only, verbose, fontFamilies);
   if (only.empty() || std::string("vertical table").find(only) != std::string::npos)
     evaluateVerticalTablePages(readers, variants, verbose);
+  if (scans) evaluateSoundMarkPages(readers, fontFamilies, quick, only, verbose);
   CloseAlloc();
   return 0;
 }

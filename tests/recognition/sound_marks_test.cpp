@@ -1,6 +1,7 @@
 // Voiced and semi-voiced kana told apart by the ink of their mark.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "recognition/sound_marks.h"
@@ -20,24 +21,93 @@ struct Page {
     for (int y = t; y <= b; ++y)
       for (int x = l; x <= r; ++x) set(x, y);
   }
+  // Ink where `rows` hold '#', their top left at (left, top).
+  void draw(int left, int top, const std::vector<std::string>& rows) {
+    for (std::size_t y = 0; y < rows.size(); ++y)
+      for (std::size_t x = 0; x < rows[y].size(); ++x)
+        if (rows[y][x] == '#') set(left + static_cast<int>(x), top + static_cast<int>(y));
+  }
   EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
 };
 
 // A character's body in a 32 x 32 box at (8, 8): an upright and a bar, and
-// its mark at the upper right: a ring, two strokes, or nothing.
-enum class Drawn { Ring, Strokes, None };
+// its mark at the upper right.
+enum class Drawn { Ring, Strokes, None, BrokenRing, RingAboveBox, SlantedRing, CloseStrokes, RingAndNeighbour };
 Page character(Drawn mark) {
   Page p;
   p.box(12, 16, 14, 39);  // the upright
   p.box(12, 26, 30, 28);  // the bar
-  if (mark == Drawn::Ring) {
-    p.box(31, 8, 38, 9);
-    p.box(31, 15, 38, 16);
-    p.box(31, 8, 32, 16);
-    p.box(37, 8, 38, 16);
-  } else if (mark == Drawn::Strokes) {
-    p.box(31, 8, 32, 14);
-    p.box(36, 8, 37, 14);
+  switch (mark) {
+    case Drawn::Ring:
+      p.box(31, 8, 38, 9);
+      p.box(31, 15, 38, 16);
+      p.box(31, 8, 32, 16);
+      p.box(37, 8, 38, 16);
+      break;
+    case Drawn::Strokes:
+      p.box(31, 8, 32, 14);
+      p.box(36, 8, 37, 14);
+      break;
+    case Drawn::None:
+      break;
+    case Drawn::BrokenRing:
+      // A thin ring as a scan at a slight skew leaves it: its halves meet
+      // only corner to corner on the left, and its right side is broken by
+      // a pixel, so its hole runs out to the box's edge.
+      p.draw(30, 8, {"..######",
+                     ".#######",
+                     ".#.....#",
+                     "#.......",
+                     "##.....#",
+                     ".##...##",
+                     "..#####.",
+                     "...###.."});
+      break;
+    case Drawn::RingAboveBox:
+      // The reading's box cuts the ring: its top two rows lie above it.
+      p.draw(31, 6, {"..####..",
+                     ".#....#.",
+                     "#......#",
+                     "#......#",
+                     "#......#",
+                     "#......#",
+                     ".#....#.",
+                     "..####.."});
+      break;
+    case Drawn::SlantedRing:
+      // A one-pixel ring whose thin stroke vanished in two places at the
+      // threshold: two rows on the left, a step on a slant on the right.
+      p.draw(30, 9, {"....####.",
+                     "..##...#.",
+                     "..#......",
+                     ".#......#",
+                     "........#",
+                     "........#",
+                     ".#......#",
+                     "..#....#.",
+                     "...####.."});
+      break;
+    case Drawn::CloseStrokes:
+      // The voiced mark in a Mincho face at a skew: two slanted strokes
+      // close enough that ink grown by a pixel joins them around a slit.
+      p.draw(28, 4, {"........#....",
+                     ".........##..",
+                     "..........##.",
+                     "..........###",
+                     "....##.....##",
+                     ".....###.....",
+                     "......###....",
+                     "......####...",
+                     ".......##....",
+                     ".......##...."});
+      break;
+    case Drawn::RingAndNeighbour:
+      p.box(31, 8, 38, 9);
+      p.box(31, 15, 38, 16);
+      p.box(31, 8, 32, 16);
+      p.box(37, 8, 38, 16);
+      p.box(42, 10, 44, 13);  // the next character's stroke, beyond the box
+      break;
   }
   return p;
 }
@@ -52,8 +122,10 @@ std::uint16_t mended(std::uint16_t read, Drawn mark) {
   return line[0].result.best();
 }
 
+constexpr std::uint16_t kBa = 0x836F, kPa = 0x8370, kBi = 0x8372, kPi = 0x8373, kBu = 0x8375, kPu = 0x8376,
+                        kBo = 0x82DA, kPo = 0x82DB, kKa = 0x834A;
+
 TEST(SoundMarks, TheMarksInkDecidesBetweenVoicedAndSemiVoiced) {
-  constexpr std::uint16_t kBi = 0x8372, kPi = 0x8373, kBo = 0x82DA, kPo = 0x82DB, kKa = 0x834A;
   EXPECT_EQ(mended(kBi, Drawn::Ring), kPi);
   EXPECT_EQ(mended(kPi, Drawn::Strokes), kBi);
   EXPECT_EQ(mended(kBo, Drawn::Ring), kPo);
@@ -62,6 +134,26 @@ TEST(SoundMarks, TheMarksInkDecidesBetweenVoicedAndSemiVoiced) {
   EXPECT_EQ(mended(kPi, Drawn::None), kPi);
   EXPECT_EQ(mended(kBi, Drawn::None), kBi);
   EXPECT_EQ(mended(kKa, Drawn::Ring), kKa);
+}
+
+// A thin ring as scans and faces leave it is still a ring, and never taken
+// for the voiced mark's two strokes; strokes close together are not a ring.
+TEST(SoundMarks, ABrokenOrCutRingIsStillARing) {
+  struct Case {
+    Drawn mark;
+    std::uint16_t read, expected;
+  };
+  const Case cases[] = {
+      {Drawn::BrokenRing, kPa, kPa},  // its halves once passed for two strokes
+      {Drawn::BrokenRing, kBa, kPa},
+      {Drawn::RingAboveBox, kBu, kPu},
+      {Drawn::SlantedRing, kBu, kPu},
+      {Drawn::SlantedRing, kPu, kPu},
+      {Drawn::CloseStrokes, kBa, kBa},
+      {Drawn::RingAndNeighbour, kBi, kPi},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mended(c.read, c.mark), c.expected) << "mark " << static_cast<int>(c.mark) << " read " << std::hex << c.read;
 }
 
 }  // namespace

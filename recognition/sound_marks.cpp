@@ -137,11 +137,12 @@ Mark markOf(const EngineImage& image, const CharRect& box) {
     }
   const Pieces fine = piecesOf(closed, w, h, openAbove, openRight);
   const Pieces coarse = piecesOf(grown, w, h, openAbove, openRight);
-  if (fine.holeArea > 0) return Mark::SemiVoiced;
-  // A hole left by growing a ring whose own hole is some 4 pixels across or
-  // more is at least 2 across; a slit between strokes is narrower or small.
-  if (coarse.holeNarrow >= 2 && coarse.holeArea >= 4) return Mark::SemiVoiced;
-  if (coarse.holeArea > 0) return Mark::Unknown;
+  // A ring's hole is at least 2 pixels across, even after growing a ring
+  // whose own hole is some 4 across; closing gaps between strokes leaves
+  // pockets or slits narrower or smaller than that.
+  auto ringHole = [](const Pieces& p) { return p.holeNarrow >= 2 && p.holeArea >= 4; };
+  if (ringHole(fine) || ringHole(coarse)) return Mark::SemiVoiced;
+  if (fine.holeArea > 0 || coarse.holeArea > 0) return Mark::Unknown;
   return fine.apart >= 2 ? Mark::Voiced : Mark::Unknown;
 }
 

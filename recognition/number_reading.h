@@ -10,6 +10,8 @@
 //   separator of the number is a comma, when there are two or more of them
 //   (1.693.890 is no decimal), when a yen sign stands before the number, or
 //   when its ink reaches below the digits' foot as a comma's does;
+// - a "digit" whose ink is a speck at the foot of the digits beside it is
+//   their separator;
 // - a backslash or yen sign before digits is the yen sign (a Japanese face
 //   draws the one as the other), full width as the rest of the reading;
 // - a flat stroke right after an amount (一 ー ―), with no more text

@@ -100,42 +100,6 @@ CharRect digitBox(int k) {
 
 }  // namespace
 
-TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
-  DigitCanvas page;
-  // A five: its upright stroke at the upper left.
-  const CharRect five = digitBox(0);
-  page.bar(five, 0, 0, 1, 0.12);
-  page.bar(five, 0, 0, 0.22, 0.5);
-  page.bar(five, 0, 0.42, 1, 0.52);
-  page.bar(five, 0.78, 0.42, 1, 1);
-  page.bar(five, 0, 0.88, 1, 1);
-  // A flat-topped three: no stroke at the upper left.
-  const CharRect three = digitBox(1);
-  page.bar(three, 0, 0, 1, 0.12);
-  page.bar(three, 0.5, 0, 0.75, 0.45);
-  page.bar(three, 0.3, 0.42, 1, 0.52);
-  page.bar(three, 0.78, 0.42, 1, 1);
-  page.bar(three, 0, 0.88, 1, 1);
-  // A zero: a closed ring.
-  const CharRect zero = digitBox(2);
-  page.bar(zero, 0, 0, 1, 0.12);
-  page.bar(zero, 0, 0, 0.22, 1);
-  page.bar(zero, 0.78, 0, 1, 1);
-  page.bar(zero, 0, 0.88, 1, 1);
-  // A nine: the ring above, the tail down the right.
-  const CharRect nine = digitBox(3);
-  page.bar(nine, 0, 0, 1, 0.12);
-  page.bar(nine, 0, 0, 0.22, 0.5);
-  page.bar(nine, 0, 0.42, 1, 0.52);
-  page.bar(nine, 0.78, 0, 1, 1);
-  page.bar(nine, 0, 0.88, 1, 1);
-  std::vector<RecognizedChar> line = lineOf("５５９９");
-  for (int k = 0; k < 4; ++k) line[static_cast<std::size_t>(k)].rect = digitBox(k);
-  const EngineImage image = page.image();
-  mendNumbers(line, LineDirection::Horizontal, &image);
-  EXPECT_EQ(textOf(line), "５３０９");
-}
-
 TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
   std::vector<RecognizedChar> line = lineOf("うう，９００ ３うち");
   mendNumbers(line, LineDirection::Horizontal);
@@ -144,7 +108,7 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
 
 namespace {
 
-enum class Ink { Eight, SlashedZero, Nine, Six, FlatThree };
+enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree };
 
 void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
   switch (ink) {
@@ -162,6 +126,20 @@ void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
       page.bar(box, 0.78, 0, 1, 1);
       page.bar(box, 0.42, 0.1, 0.58, 0.9);
       break;
+    case Ink::Zero:
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0, 0.22, 1);
+      page.bar(box, 0.78, 0, 1, 1);
+      page.bar(box, 0, 0.88, 1, 1);
+      break;
+    case Ink::SlantedZero:  // the slash meets the right side high, the left low
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0, 0.22, 1);
+      page.bar(box, 0.78, 0, 1, 1);
+      page.bar(box, 0, 0.88, 1, 1);
+      for (int i = 0; i < 6; ++i)
+        page.bar(box, 0.66 - 0.09 * i, 0.25 + 0.075 * i, 0.86 - 0.09 * i, 0.325 + 0.075 * i);
+      break;
     case Ink::Nine:
       page.bar(box, 0, 0, 1, 0.12);
       page.bar(box, 0, 0, 0.22, 0.55);
@@ -174,6 +152,13 @@ void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
       page.bar(box, 0, 0, 0.22, 1);
       page.bar(box, 0, 0.45, 1, 0.55);
       page.bar(box, 0.78, 0.45, 1, 1);
+      page.bar(box, 0, 0.88, 1, 1);
+      break;
+    case Ink::Five:  // its upright stroke at the upper left
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0, 0.22, 0.5);
+      page.bar(box, 0, 0.42, 1, 0.52);
+      page.bar(box, 0.78, 0.42, 1, 1);
       page.bar(box, 0, 0.88, 1, 1);
       break;
     case Ink::FlatThree:
@@ -201,6 +186,7 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"６", Ink::Eight, "８"},                    // a quantity alone in its cell
       {"６０", Ink::Eight, "８０"},
       {"６０", Ink::SlashedZero, "００"},
+      {"６０", Ink::SlantedZero, "００"},
       {"９０", Ink::Six, "６０"},
       {"６０", Ink::Six, "６０"},
       {"８０", Ink::Nine, "８０"},                 // a counter broken open by the scan
@@ -224,4 +210,53 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
     mendNumbers(line, LineDirection::Horizontal, &image);
     EXPECT_EQ(textOf(line), c.mended) << c.read;
   }
+}
+
+TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
+  DigitCanvas page;
+  const Ink inks[] = {Ink::Five, Ink::FlatThree, Ink::Zero, Ink::Nine};
+  std::vector<RecognizedChar> line = lineOf("５５９９");
+  for (int k = 0; k < 4; ++k) {
+    line[static_cast<std::size_t>(k)].rect = digitBox(k);
+    drawDigit(page, digitBox(k), inks[k]);
+  }
+  const EngineImage image = page.image();
+  mendNumbers(line, LineDirection::Horizontal, &image);
+  EXPECT_EQ(textOf(line), "５３０９");
+}
+
+// A comma or period the model read as a digit: its box is a speck at the
+// foot of the digits beside it.
+TEST(NumberReading, ASpeckAtTheDigitsFootIsTheirSeparator) {
+  struct Case {
+    const char* read;
+    std::size_t speck;
+    int speckBottom;       // the digits stand from 0 to 30
+    std::uint16_t second;  // the model's next choice, 0: none
+    const char* mended;
+  };
+  const Case cases[] = {
+      {"９，９１２２８４０", 5, 34, 0x8144, "９，９１２，８４０"},  // its alternative, then thousands
+      {"９９１２２８４０", 4, 38, 0, "９９１２，８４０"},            // a comma's tail
+      {"３２１４", 1, 30, 0, "３．１４"},                            // on the foot: a period
+      {"９１２２８４０", 3, 30, 0, "９１２．８４０"},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    RecognizedChar& speck = line[c.speck];
+    speck.rect.top = 24;
+    speck.rect.bottom = static_cast<std::int16_t>(c.speckBottom);
+    speck.rect.right = static_cast<std::int16_t>(speck.rect.left + 5);
+    if (c.second != 0) speck.result.candidates[speck.result.count++] = c.second;
+    mendNumbers(line, LineDirection::Horizontal);
+    EXPECT_EQ(textOf(line), c.mended) << c.read;
+  }
+  // A digit of the digits' height stays one, and so does a lone small one.
+  std::vector<RecognizedChar> line = lineOf("９１２２８４０");
+  mendNumbers(line, LineDirection::Horizontal);
+  EXPECT_EQ(textOf(line), "９１２２８４０");
+  line = lineOf("２");
+  line[0].rect.top = 24;
+  mendNumbers(line, LineDirection::Horizontal);
+  EXPECT_EQ(textOf(line), "２");
 }

@@ -305,4 +305,28 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
   }
 }
 
+std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t k = 0; k + 4 < line.size(); ++k) {
+    const std::uint16_t c = code(k);
+    if (isDigit(c) || isCommaLike(c) || isPeriodLike(c) || isYenLike(c) || isFlatStroke(c) ||
+        (kindOfCode(c) & (kKindHiragana | kKindKanji)) != 0)
+      continue;
+    if (k > 0 && isDigit(code(k - 1))) continue;
+    if (!(isCommaLike(code(k + 1)) || isPeriodLike(code(k + 1)))) continue;
+    if (!isDigit(code(k + 2)) || !isDigit(code(k + 3)) || !isDigit(code(k + 4))) continue;
+    const CharRect& box = line[k].rect;
+    int height = 0, width = 0;
+    for (std::size_t j = k + 2; j < k + 5; ++j) {
+      height = std::max(height, line[j].rect.height());
+      width = std::max(width, line[j].rect.width());
+    }
+    if (box.empty() || 5 * box.height() < 4 * height || 4 * box.height() > 5 * height || 10 * box.width() > 11 * width)
+      continue;
+    out.push_back(k);
+  }
+  return out;
+}
+
 }  // namespace recognition

@@ -33,4 +33,10 @@ namespace recognition {
 // of `image` (null: the shapes are not looked at).
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image = nullptr);
 
+// The symbols of a horizontal `line` that stand where an amount's leading
+// digit stands (before a separator and three digits, no digit before them),
+// as wide and as high as those digits, but were read as no digit, nor sign
+// or separator, nor kana or kanji: read alone, the ink may show the digit.
+std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedChar>& line);
+
 }  // namespace recognition

@@ -353,6 +353,16 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
   mendNumbers(characters, direction, dark ? nullptr : &image);
+  // A leading digit the line's context read as a sign: its ink alone says
+  // more, and a digit it shows makes the amount whole again.
+  if (!dark && direction == LineDirection::Horizontal)
+    for (const std::size_t k : leadingDigitsReadAsOther(characters)) {
+      const CellResult alone = readAlone(image, characters[k].rect, direction, true);
+      if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0) continue;
+      CellResult merged = alone;
+      for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
+      characters[k].result = merged;
+    }
   if (!dark) mendSoundMarks(characters, image);
   for (std::size_t i = 0; i < results.size(); ++i) reading.symbols[i].result = characters[i].result;
   fieldLines_.push_back(std::move(reading));

@@ -260,3 +260,24 @@ TEST(NumberReading, ASpeckAtTheDigitsFootIsTheirSeparator) {
   mendNumbers(line, LineDirection::Horizontal);
   EXPECT_EQ(textOf(line), "２");
 }
+
+// Where an amount's leading digit stands but a sign was read, the ink is
+// read again alone; words, signs of amounts and pieces of other width stay.
+TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
+  struct Case {
+    const char* read;
+    std::vector<std::size_t> found;
+  };
+  const Case cases[] = {
+      {"？，７６７，０００", {0}},
+      {"計 ？．７６７", {2}},
+      {"４？，７６７", {}},       // inside a number
+      {"あ，０００", {}},         // a word
+      {"＼，０００", {}},         // the yen sign
+      {"？，７６あ", {}},         // no group of three
+  };
+  for (const Case& c : cases) EXPECT_EQ(leadingDigitsReadAsOther(lineOf(c.read)), c.found) << c.read;
+  std::vector<RecognizedChar> wide = lineOf("？，７６７");
+  wide[0].rect.right = static_cast<std::int16_t>(wide[0].rect.left + 30);
+  EXPECT_TRUE(leadingDigitsReadAsOther(wide).empty());
+}

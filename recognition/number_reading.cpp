@@ -329,4 +329,40 @@ std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedCh
   return out;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::vector<RecognizedChar>& line,
+                                                                     const std::vector<CharRect>& ink) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (!isDigit(code(i))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool separated = false;
+    while (end < line.size()) {
+      const bool separator = (isCommaLike(code(end)) || isPeriodLike(code(end))) && end + 1 < line.size() &&
+                             isDigit(code(end + 1));
+      if (!isDigit(code(end)) && !separator) break;
+      separated = separated || separator;
+      ++end;
+    }
+    if (separated) {
+      const int left = line[i].rect.left, right = line[end - 1].rect.right;
+      const long pieces = std::count_if(ink.begin(), ink.end(), [&](const CharRect& r) {
+        const int middle = (r.left + r.right) / 2;
+        return !r.empty() && middle >= left && middle <= right;
+      });
+      if (pieces != static_cast<long>(end - i)) out.emplace_back(i, end);
+    }
+    i = end;
+  }
+  return out;
+}
+
+bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot) {
+  return !piece.empty() && 2 * piece.height() < digitHeight && piece.top > foot - digitHeight / 2;
+}
+
 }  // namespace recognition

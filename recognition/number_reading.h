@@ -22,6 +22,7 @@
 //   0, a う beside digits is a flat-topped 3 (or the digit among its
 //   alternatives).
 
+#include <utility>
 #include <vector>
 
 #include "recognition/cut_lattice.h"
@@ -38,5 +39,17 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
 // as wide and as high as those digits, but were read as no digit, nor sign
 // or separator, nor kana or kanji: read alone, the ink may show the digit.
 std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedChar>& line);
+
+// The amounts of a horizontal `line` (digits with a separator between them)
+// whose symbols do not lie one on each piece of ink (`ink`: runs of ink along
+// the line, left to right) within their extent: the context made the model
+// drop or join characters, and the symbols' boxes were stretched over the
+// rest. Each as its first and one-past-last symbol.
+std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::vector<RecognizedChar>& line,
+                                                                     const std::vector<CharRect>& ink);
+
+// Whether `piece` of ink beside digits `digitHeight` high whose foot is at
+// `foot` is a separator's speck: less than half their height, low in them.
+bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot);
 
 }  // namespace recognition

@@ -281,3 +281,33 @@ TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
   wide[0].rect.right = static_cast<std::int16_t>(wide[0].rect.left + 30);
   EXPECT_TRUE(leadingDigitsReadAsOther(wide).empty());
 }
+
+// An amount whose symbols were stretched over ink the model skipped (the
+// leading "7," of 7,767,000 dropped) is found by counting its pieces of ink.
+TEST(NumberReading, AmountsOffTheirInkAreFound) {
+  using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+  auto inkOf = [](const std::vector<RecognizedChar>& line) {
+    std::vector<CharRect> ink;
+    for (const RecognizedChar& c : line) ink.push_back(c.rect);
+    return ink;
+  };
+  const CharRect dropped{2, 24, 5, 36};  // a comma's speck under the first digit's box
+  std::vector<RecognizedChar> amount = lineOf("７６７，０００");
+  EXPECT_EQ(amountsOffTheirInk(amount, inkOf(amount)), Spans{});
+  std::vector<CharRect> ink = inkOf(amount);
+  ink.insert(ink.begin(), dropped);
+  EXPECT_EQ(amountsOffTheirInk(amount, ink), (Spans{{0, 7}}));
+  // Text before the amount and an undivided number stay out of it.
+  std::vector<RecognizedChar> words = lineOf("計あ７６７０００");
+  ink = inkOf(words);
+  ink.push_back(CharRect{45, 24, 48, 36});
+  EXPECT_EQ(amountsOffTheirInk(words, ink), Spans{});
+  std::vector<RecognizedChar> total = lineOf("計あ１，０００");
+  ink = inkOf(total);
+  ink.push_back(CharRect{62, 24, 65, 36});
+  EXPECT_EQ(amountsOffTheirInk(total, ink), (Spans{{2, 7}}));
+
+  EXPECT_TRUE(isSeparatorSpeck(CharRect{0, 26, 5, 36}, 31, 30));
+  EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 15, 30}, 31, 30));  // a digit
+  EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 5, 8}, 31, 30));    // a mark at the top
+}

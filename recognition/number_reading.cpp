@@ -365,4 +365,16 @@ bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot) {
   return !piece.empty() && 2 * piece.height() < digitHeight && piece.top > foot - digitHeight / 2;
 }
 
+bool readsAsThousands(const std::vector<RecognizedChar>& amount) {
+  std::vector<int> groups{0};
+  for (const RecognizedChar& c : amount) {
+    const std::uint16_t code = c.result.best();
+    if (isDigit(code)) ++groups.back();
+    else if (isCommaLike(code) || isPeriodLike(code)) groups.push_back(0);
+    else return false;
+  }
+  return groups.size() >= 2 && groups.front() >= 1 && groups.front() <= 3 &&
+         std::all_of(groups.begin() + 1, groups.end(), [](int g) { return g == 3; });
+}
+
 }  // namespace recognition

@@ -52,4 +52,8 @@ std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::v
 // `foot` is a separator's speck: less than half their height, low in them.
 bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot);
 
+// Whether `amount` reads as digit groups of thousands: at most three digits,
+// then groups of three, each after one separator.
+bool readsAsThousands(const std::vector<RecognizedChar>& amount);
+
 }  // namespace recognition

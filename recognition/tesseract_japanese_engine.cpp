@@ -441,7 +441,9 @@ void TesseractJapaneseEngine::readAmountsPieceByPiece(const EngineImage& image, 
       }
       read.push_back(c);
     }
-    if (read.size() != pieces.size()) continue;
+    // Pieces read out of context must still make an amount of the form the
+    // page prints; else the line's reading, whatever it lost, stands.
+    if (read.size() != pieces.size() || !readsAsThousands(read)) continue;
     characters.erase(characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to));
     characters.insert(characters.begin() + static_cast<long>(from), read.begin(), read.end());
   }

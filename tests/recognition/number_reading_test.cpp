@@ -311,3 +311,11 @@ TEST(NumberReading, AmountsOffTheirInkAreFound) {
   EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 15, 30}, 31, 30));  // a digit
   EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 5, 8}, 31, 30));    // a mark at the top
 }
+
+TEST(NumberReading, AmountsReadPieceByPieceMustBeThousands) {
+  const std::pair<const char*, bool> cases[] = {
+      {"７，７６７，０００", true}, {"１２３．４５６", true}, {"７６７０００", false},
+      {"７，７６，０００", false},   {"１２３４，５６７", false}, {"７，７６７，０ー０", false},
+  };
+  for (const auto& [read, thousands] : cases) EXPECT_EQ(readsAsThousands(lineOf(read)), thousands) << read;
+}

@@ -111,32 +111,26 @@ namespace {
 enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree };
 
 void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
+  auto ring = [&] {
+    page.bar(box, 0, 0, 1, 0.12);
+    page.bar(box, 0, 0, 0.22, 1);
+    page.bar(box, 0.78, 0, 1, 1);
+    page.bar(box, 0, 0.88, 1, 1);
+  };
   switch (ink) {
     case Ink::Eight:
-      page.bar(box, 0, 0, 1, 0.12);
+      ring();
       page.bar(box, 0, 0.45, 1, 0.55);
-      page.bar(box, 0, 0.88, 1, 1);
-      page.bar(box, 0, 0, 0.22, 1);
-      page.bar(box, 0.78, 0, 1, 1);
-      break;
-    case Ink::SlashedZero:
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0, 0.88, 1, 1);
-      page.bar(box, 0, 0, 0.22, 1);
-      page.bar(box, 0.78, 0, 1, 1);
-      page.bar(box, 0.42, 0.1, 0.58, 0.9);
       break;
     case Ink::Zero:
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0, 0, 0.22, 1);
-      page.bar(box, 0.78, 0, 1, 1);
-      page.bar(box, 0, 0.88, 1, 1);
+      ring();
+      break;
+    case Ink::SlashedZero:
+      ring();
+      page.bar(box, 0.42, 0.1, 0.58, 0.9);
       break;
     case Ink::SlantedZero:  // the slash meets the right side high, the left low
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0, 0, 0.22, 1);
-      page.bar(box, 0.78, 0, 1, 1);
-      page.bar(box, 0, 0.88, 1, 1);
+      ring();
       for (int i = 0; i < 6; ++i)
         page.bar(box, 0.66 - 0.09 * i, 0.25 + 0.075 * i, 0.86 - 0.09 * i, 0.325 + 0.075 * i);
       break;

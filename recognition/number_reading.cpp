@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint16_t kFullComma = 0x8143;  // ，
 constexpr std::uint16_t kFullYen = 0x818F;    // ￥
 constexpr std::uint16_t kFullDash = 0x817C;   // －
+constexpr std::uint16_t kFullPeriod = 0x8144; // ．
 
 bool isDigit(std::uint16_t code) { return (kindOfCode(code) & kKindDigit) != 0; }
 
@@ -147,15 +148,16 @@ constexpr std::uint16_t kZeroCode = 0x824F, kSixCode = 0x8255, kEightCode = 0x82
 
 // The digit of 0, 6, 8 and 9 that the holes of the ink show, or 0 when they
 // show none of them: two holes one wholly above the other are an 8, two
-// side by side the halves of a slashed 0, one tall hole a 0, one hole in
-// the upper half a 9, in the lower half a 6.
+// side by side the halves of a slashed 0 (a slanted slash leaves them level
+// only in part), one tall hole a 0, one hole in the upper half a 9, in the
+// lower half a 6.
 std::uint16_t digitByHoles(const EngineImage& image, const CharRect& box) {
   if (box.empty() || box.height() < 12 || box.width() > box.height()) return 0;
   const std::vector<Hole> holes = holesOf(image, box);
   if (holes.size() == 2) {
     if (holes[0].bottom <= holes[1].top) return holes[0].middle() < 0.45 && holes[1].middle() > 0.55 ? kEightCode : 0;
     const double shared = std::min(holes[0].bottom, holes[1].bottom) - holes[1].top;
-    return shared > 0.4 ? kZeroCode : 0;
+    return shared > 0.2 ? kZeroCode : 0;
   }
   if (holes.size() != 1) return 0;
   if (holes[0].bottom - holes[0].top > 0.55) return kZeroCode;
@@ -179,11 +181,37 @@ bool isDigitLikeLetter(std::uint16_t code) {
   }
 }
 
+// A symbol read as a digit between two digits whose ink is a speck at their
+// foot (less than half their height, its top below their middle) is the
+// separator of their number: the separator among its alternatives, else a
+// comma when it reaches below their foot, else a period.
+void separatorsReadAsDigits(std::vector<RecognizedChar>& line) {
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+    if (!isDigit(code(k)) || !isDigit(code(k - 1)) || !isDigit(code(k + 1))) continue;
+    const CharRect &before = line[k - 1].rect, &speck = line[k].rect, &after = line[k + 1].rect;
+    if (before.empty() || speck.empty() || after.empty()) continue;
+    const int height = std::min(before.height(), after.height());
+    const int middle = (before.top + before.bottom + after.top + after.bottom) / 4;
+    if (2 * speck.height() >= height || speck.top <= middle) continue;
+    const CellResult& r = line[k].result;
+    std::uint16_t separator = 0;
+    for (int a = 1; a < r.count && separator == 0; ++a)
+      if (isCommaLike(r.candidates[a]) || isPeriodLike(r.candidates[a])) separator = r.candidates[a];
+    if (separator == 0) {
+      const int foot = std::max(before.bottom, after.bottom);
+      separator = speck.bottom > foot + std::max(1, height / 12) ? kFullComma : kFullPeriod;
+    }
+    putFirst(line[k].result, separator);
+  }
+}
+
 }  // namespace
 
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image) {
   const std::size_t n = line.size();
   auto code = [&](std::size_t k) { return line[k].result.best(); };
+  if (direction == LineDirection::Horizontal) separatorsReadAsDigits(line);
   // A flat-topped 3 read as う beside a digit (or beside another such う
   // that is): the digit among its alternatives, else 3.
   for (std::size_t pass = 0; pass < 2; ++pass)
@@ -275,6 +303,78 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
     if (end < n && isFlatStroke(code(end)) && end + 1 == n) putFirst(line[end].result, kFullDash);
     i = end;
   }
+}
+
+std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t k = 0; k + 4 < line.size(); ++k) {
+    const std::uint16_t c = code(k);
+    if (isDigit(c) || isCommaLike(c) || isPeriodLike(c) || isYenLike(c) || isFlatStroke(c) ||
+        (kindOfCode(c) & (kKindHiragana | kKindKanji)) != 0)
+      continue;
+    if (k > 0 && isDigit(code(k - 1))) continue;
+    if (!(isCommaLike(code(k + 1)) || isPeriodLike(code(k + 1)))) continue;
+    if (!isDigit(code(k + 2)) || !isDigit(code(k + 3)) || !isDigit(code(k + 4))) continue;
+    const CharRect& box = line[k].rect;
+    int height = 0, width = 0;
+    for (std::size_t j = k + 2; j < k + 5; ++j) {
+      height = std::max(height, line[j].rect.height());
+      width = std::max(width, line[j].rect.width());
+    }
+    if (box.empty() || 5 * box.height() < 4 * height || 4 * box.height() > 5 * height || 10 * box.width() > 11 * width)
+      continue;
+    out.push_back(k);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::vector<RecognizedChar>& line,
+                                                                     const std::vector<CharRect>& ink) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (!isDigit(code(i))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool separated = false;
+    while (end < line.size()) {
+      const bool separator = (isCommaLike(code(end)) || isPeriodLike(code(end))) && end + 1 < line.size() &&
+                             isDigit(code(end + 1));
+      if (!isDigit(code(end)) && !separator) break;
+      separated = separated || separator;
+      ++end;
+    }
+    if (separated) {
+      const int left = line[i].rect.left, right = line[end - 1].rect.right;
+      const long pieces = std::count_if(ink.begin(), ink.end(), [&](const CharRect& r) {
+        const int middle = (r.left + r.right) / 2;
+        return !r.empty() && middle >= left && middle <= right;
+      });
+      if (pieces != static_cast<long>(end - i)) out.emplace_back(i, end);
+    }
+    i = end;
+  }
+  return out;
+}
+
+bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot) {
+  return !piece.empty() && 2 * piece.height() < digitHeight && piece.top > foot - digitHeight / 2;
+}
+
+bool readsAsThousands(const std::vector<RecognizedChar>& amount) {
+  std::vector<int> groups{0};
+  for (const RecognizedChar& c : amount) {
+    const std::uint16_t code = c.result.best();
+    if (isDigit(code)) ++groups.back();
+    else if (isCommaLike(code) || isPeriodLike(code)) groups.push_back(0);
+    else return false;
+  }
+  return groups.size() >= 2 && groups.front() >= 1 && groups.front() <= 3 &&
+         std::all_of(groups.begin() + 1, groups.end(), [](int g) { return g == 3; });
 }
 
 }  // namespace recognition

@@ -10,6 +10,8 @@
 //   separator of the number is a comma, when there are two or more of them
 //   (1.693.890 is no decimal), when a yen sign stands before the number, or
 //   when its ink reaches below the digits' foot as a comma's does;
+// - a "digit" whose ink is a speck at the foot of the digits beside it is
+//   their separator;
 // - a backslash or yen sign before digits is the yen sign (a Japanese face
 //   draws the one as the other), full width as the rest of the reading;
 // - a flat stroke right after an amount (一 ー ―), with no more text
@@ -20,6 +22,7 @@
 //   0, a う beside digits is a flat-topped 3 (or the digit among its
 //   alternatives).
 
+#include <utility>
 #include <vector>
 
 #include "recognition/cut_lattice.h"
@@ -30,5 +33,27 @@ namespace recognition {
 // `line`: the symbols of one line in reading order, their boxes on the ink
 // of `image` (null: the shapes are not looked at).
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image = nullptr);
+
+// The symbols of a horizontal `line` that stand where an amount's leading
+// digit stands (before a separator and three digits, no digit before them),
+// as wide and as high as those digits, but were read as no digit, nor sign
+// or separator, nor kana or kanji: read alone, the ink may show the digit.
+std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedChar>& line);
+
+// The amounts of a horizontal `line` (digits with a separator between them)
+// whose symbols do not lie one on each piece of ink (`ink`: runs of ink along
+// the line, left to right) within their extent: the context made the model
+// drop or join characters, and the symbols' boxes were stretched over the
+// rest. Each as its first and one-past-last symbol.
+std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::vector<RecognizedChar>& line,
+                                                                     const std::vector<CharRect>& ink);
+
+// Whether `piece` of ink beside digits `digitHeight` high whose foot is at
+// `foot` is a separator's speck: less than half their height, low in them.
+bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot);
+
+// Whether `amount` reads as digit groups of thousands: at most three digits,
+// then groups of three, each after one separator.
+bool readsAsThousands(const std::vector<RecognizedChar>& amount);
 
 }  // namespace recognition

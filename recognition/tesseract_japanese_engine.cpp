@@ -352,9 +352,21 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   preferDigitsAmongDigits(results);
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
+  if (!dark && direction == LineDirection::Horizontal) readAmountsPieceByPiece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
+  // A leading digit the line's context read as a sign: its ink alone says
+  // more, and a digit it shows makes the amount whole again.
+  if (!dark && direction == LineDirection::Horizontal)
+    for (const std::size_t k : leadingDigitsReadAsOther(characters)) {
+      const CellResult alone = readAlone(image, characters[k].rect, direction, true);
+      if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0) continue;
+      CellResult merged = alone;
+      for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
+      characters[k].result = merged;
+    }
   if (!dark) mendSoundMarks(characters, image);
-  for (std::size_t i = 0; i < results.size(); ++i) reading.symbols[i].result = characters[i].result;
+  reading.symbols.clear();
+  for (const RecognizedChar& c : characters) reading.symbols.push_back(LineSymbol{c.rect, c.result});
   fieldLines_.push_back(std::move(reading));
   currentLine_ = static_cast<int>(fieldLines_.size()) - 1;
   return kEngineDone;
@@ -396,6 +408,45 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     }
   }
   return symbols;
+}
+
+void TesseractJapaneseEngine::readAmountsPieceByPiece(const EngineImage& image, const CharRect& rect,
+                                                      std::vector<RecognizedChar>& characters) {
+  std::vector<CharRect> ink;
+  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  const auto amounts = amountsOffTheirInk(characters, ink);
+  // From the last, so that the places of the earlier ones hold.
+  for (auto amount = amounts.rbegin(); amount != amounts.rend(); ++amount) {
+    const auto [from, to] = *amount;
+    const int left = characters[from].rect.left, right = characters[to - 1].rect.right;
+    std::vector<CharRect> pieces;
+    for (const CharRect& r : ink)
+      if (!r.empty() && (r.left + r.right) / 2 >= left && (r.left + r.right) / 2 <= right) pieces.push_back(r);
+    if (pieces.empty() || pieces.size() > 2 * (to - from) + 2) continue;
+    const CharRect tallest = *std::max_element(pieces.begin(), pieces.end(), [](const CharRect& a, const CharRect& b) {
+      return a.height() < b.height();
+    });
+    std::vector<RecognizedChar> read;
+    for (const CharRect& piece : pieces) {
+      RecognizedChar c{piece, {}};
+      if (isSeparatorSpeck(piece, tallest.height(), tallest.bottom)) {
+        // Its kind of separator is for the digit groups to decide.
+        c.result.candidates[0] = piece.bottom > tallest.bottom + std::max(1, tallest.height() / 12) ? 0x8143 : 0x8144;
+        c.result.count = 1;
+        c.result.certainty = 1;
+        setDistance(c.result, kSecondOpinionDistance);
+      } else {
+        c.result = readAlone(image, piece, LineDirection::Horizontal, true);
+        if (c.result.count == 0 || (kindOfCode(c.result.best()) & kKindDigit) == 0) break;
+      }
+      read.push_back(c);
+    }
+    // Pieces read out of context must still make an amount of the form the
+    // page prints; else the line's reading, whatever it lost, stands.
+    if (read.size() != pieces.size() || !readsAsThousands(read)) continue;
+    characters.erase(characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to));
+    characters.insert(characters.begin() + static_cast<long>(from), read.begin(), read.end());
+  }
 }
 
 void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,

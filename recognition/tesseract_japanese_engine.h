@@ -115,6 +115,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A line of one or two symbols read again with the ink before it on the
   // page; the symbols take that reading when it cuts the line's ink alike.
   void readShortLineInContext(const EngineImage& image, const CharRect& rect, std::vector<LineSymbol>& symbols);
+  // The amounts of a horizontal line whose symbols do not lie one on each
+  // piece of their ink, read again piece by piece: each piece a digit read
+  // alone or a separator's speck; an amount with any other piece stands.
+  void readAmountsPieceByPiece(const EngineImage& image, const CharRect& rect,
+                               std::vector<RecognizedChar>& characters);
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,
                                        LineDirection direction, const std::vector<InkSegment>& segments,
                                        int scale, double reduction, bool alternatives);

@@ -100,42 +100,6 @@ CharRect digitBox(int k) {
 
 }  // namespace
 
-TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
-  DigitCanvas page;
-  // A five: its upright stroke at the upper left.
-  const CharRect five = digitBox(0);
-  page.bar(five, 0, 0, 1, 0.12);
-  page.bar(five, 0, 0, 0.22, 0.5);
-  page.bar(five, 0, 0.42, 1, 0.52);
-  page.bar(five, 0.78, 0.42, 1, 1);
-  page.bar(five, 0, 0.88, 1, 1);
-  // A flat-topped three: no stroke at the upper left.
-  const CharRect three = digitBox(1);
-  page.bar(three, 0, 0, 1, 0.12);
-  page.bar(three, 0.5, 0, 0.75, 0.45);
-  page.bar(three, 0.3, 0.42, 1, 0.52);
-  page.bar(three, 0.78, 0.42, 1, 1);
-  page.bar(three, 0, 0.88, 1, 1);
-  // A zero: a closed ring.
-  const CharRect zero = digitBox(2);
-  page.bar(zero, 0, 0, 1, 0.12);
-  page.bar(zero, 0, 0, 0.22, 1);
-  page.bar(zero, 0.78, 0, 1, 1);
-  page.bar(zero, 0, 0.88, 1, 1);
-  // A nine: the ring above, the tail down the right.
-  const CharRect nine = digitBox(3);
-  page.bar(nine, 0, 0, 1, 0.12);
-  page.bar(nine, 0, 0, 0.22, 0.5);
-  page.bar(nine, 0, 0.42, 1, 0.52);
-  page.bar(nine, 0.78, 0, 1, 1);
-  page.bar(nine, 0, 0.88, 1, 1);
-  std::vector<RecognizedChar> line = lineOf("５５９９");
-  for (int k = 0; k < 4; ++k) line[static_cast<std::size_t>(k)].rect = digitBox(k);
-  const EngineImage image = page.image();
-  mendNumbers(line, LineDirection::Horizontal, &image);
-  EXPECT_EQ(textOf(line), "５３０９");
-}
-
 TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
   std::vector<RecognizedChar> line = lineOf("うう，９００ ３うち");
   mendNumbers(line, LineDirection::Horizontal);
@@ -144,23 +108,31 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
 
 namespace {
 
-enum class Ink { Eight, SlashedZero, Nine, Six, FlatThree };
+enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree };
 
 void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
+  auto ring = [&] {
+    page.bar(box, 0, 0, 1, 0.12);
+    page.bar(box, 0, 0, 0.22, 1);
+    page.bar(box, 0.78, 0, 1, 1);
+    page.bar(box, 0, 0.88, 1, 1);
+  };
   switch (ink) {
     case Ink::Eight:
-      page.bar(box, 0, 0, 1, 0.12);
+      ring();
       page.bar(box, 0, 0.45, 1, 0.55);
-      page.bar(box, 0, 0.88, 1, 1);
-      page.bar(box, 0, 0, 0.22, 1);
-      page.bar(box, 0.78, 0, 1, 1);
+      break;
+    case Ink::Zero:
+      ring();
       break;
     case Ink::SlashedZero:
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0, 0.88, 1, 1);
-      page.bar(box, 0, 0, 0.22, 1);
-      page.bar(box, 0.78, 0, 1, 1);
+      ring();
       page.bar(box, 0.42, 0.1, 0.58, 0.9);
+      break;
+    case Ink::SlantedZero:  // the slash meets the right side high, the left low
+      ring();
+      for (int i = 0; i < 6; ++i)
+        page.bar(box, 0.66 - 0.09 * i, 0.25 + 0.075 * i, 0.86 - 0.09 * i, 0.325 + 0.075 * i);
       break;
     case Ink::Nine:
       page.bar(box, 0, 0, 1, 0.12);
@@ -174,6 +146,13 @@ void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
       page.bar(box, 0, 0, 0.22, 1);
       page.bar(box, 0, 0.45, 1, 0.55);
       page.bar(box, 0.78, 0.45, 1, 1);
+      page.bar(box, 0, 0.88, 1, 1);
+      break;
+    case Ink::Five:  // its upright stroke at the upper left
+      page.bar(box, 0, 0, 1, 0.12);
+      page.bar(box, 0, 0, 0.22, 0.5);
+      page.bar(box, 0, 0.42, 1, 0.52);
+      page.bar(box, 0.78, 0.42, 1, 1);
       page.bar(box, 0, 0.88, 1, 1);
       break;
     case Ink::FlatThree:
@@ -201,6 +180,7 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"６", Ink::Eight, "８"},                    // a quantity alone in its cell
       {"６０", Ink::Eight, "８０"},
       {"６０", Ink::SlashedZero, "００"},
+      {"６０", Ink::SlantedZero, "００"},
       {"９０", Ink::Six, "６０"},
       {"６０", Ink::Six, "６０"},
       {"８０", Ink::Nine, "８０"},                 // a counter broken open by the scan
@@ -224,4 +204,112 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
     mendNumbers(line, LineDirection::Horizontal, &image);
     EXPECT_EQ(textOf(line), c.mended) << c.read;
   }
+}
+
+TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
+  DigitCanvas page;
+  const Ink inks[] = {Ink::Five, Ink::FlatThree, Ink::Zero, Ink::Nine};
+  std::vector<RecognizedChar> line = lineOf("５５９９");
+  for (int k = 0; k < 4; ++k) {
+    line[static_cast<std::size_t>(k)].rect = digitBox(k);
+    drawDigit(page, digitBox(k), inks[k]);
+  }
+  const EngineImage image = page.image();
+  mendNumbers(line, LineDirection::Horizontal, &image);
+  EXPECT_EQ(textOf(line), "５３０９");
+}
+
+// A comma or period the model read as a digit: its box is a speck at the
+// foot of the digits beside it.
+TEST(NumberReading, ASpeckAtTheDigitsFootIsTheirSeparator) {
+  struct Case {
+    const char* read;
+    std::size_t speck;
+    int speckBottom;       // the digits stand from 0 to 30
+    std::uint16_t second;  // the model's next choice, 0: none
+    const char* mended;
+  };
+  const Case cases[] = {
+      {"９，９１２２８４０", 5, 34, 0x8144, "９，９１２，８４０"},  // its alternative, then thousands
+      {"９９１２２８４０", 4, 38, 0, "９９１２，８４０"},            // a comma's tail
+      {"３２１４", 1, 30, 0, "３．１４"},                            // on the foot: a period
+      {"９１２２８４０", 3, 30, 0, "９１２．８４０"},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    RecognizedChar& speck = line[c.speck];
+    speck.rect.top = 24;
+    speck.rect.bottom = static_cast<std::int16_t>(c.speckBottom);
+    speck.rect.right = static_cast<std::int16_t>(speck.rect.left + 5);
+    if (c.second != 0) speck.result.candidates[speck.result.count++] = c.second;
+    mendNumbers(line, LineDirection::Horizontal);
+    EXPECT_EQ(textOf(line), c.mended) << c.read;
+  }
+  // A digit of the digits' height stays one, and so does a lone small one.
+  std::vector<RecognizedChar> line = lineOf("９１２２８４０");
+  mendNumbers(line, LineDirection::Horizontal);
+  EXPECT_EQ(textOf(line), "９１２２８４０");
+  line = lineOf("２");
+  line[0].rect.top = 24;
+  mendNumbers(line, LineDirection::Horizontal);
+  EXPECT_EQ(textOf(line), "２");
+}
+
+// Where an amount's leading digit stands but a sign was read, the ink is
+// read again alone; words, signs of amounts and pieces of other width stay.
+TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
+  struct Case {
+    const char* read;
+    std::vector<std::size_t> found;
+  };
+  const Case cases[] = {
+      {"？，７６７，０００", {0}},
+      {"計 ？．７６７", {2}},
+      {"４？，７６７", {}},       // inside a number
+      {"あ，０００", {}},         // a word
+      {"＼，０００", {}},         // the yen sign
+      {"？，７６あ", {}},         // no group of three
+  };
+  for (const Case& c : cases) EXPECT_EQ(leadingDigitsReadAsOther(lineOf(c.read)), c.found) << c.read;
+  std::vector<RecognizedChar> wide = lineOf("？，７６７");
+  wide[0].rect.right = static_cast<std::int16_t>(wide[0].rect.left + 30);
+  EXPECT_TRUE(leadingDigitsReadAsOther(wide).empty());
+}
+
+// An amount whose symbols were stretched over ink the model skipped (the
+// leading "7," of 7,767,000 dropped) is found by counting its pieces of ink.
+TEST(NumberReading, AmountsOffTheirInkAreFound) {
+  using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+  auto inkOf = [](const std::vector<RecognizedChar>& line) {
+    std::vector<CharRect> ink;
+    for (const RecognizedChar& c : line) ink.push_back(c.rect);
+    return ink;
+  };
+  const CharRect dropped{2, 24, 5, 36};  // a comma's speck under the first digit's box
+  std::vector<RecognizedChar> amount = lineOf("７６７，０００");
+  EXPECT_EQ(amountsOffTheirInk(amount, inkOf(amount)), Spans{});
+  std::vector<CharRect> ink = inkOf(amount);
+  ink.insert(ink.begin(), dropped);
+  EXPECT_EQ(amountsOffTheirInk(amount, ink), (Spans{{0, 7}}));
+  // Text before the amount and an undivided number stay out of it.
+  std::vector<RecognizedChar> words = lineOf("計あ７６７０００");
+  ink = inkOf(words);
+  ink.push_back(CharRect{45, 24, 48, 36});
+  EXPECT_EQ(amountsOffTheirInk(words, ink), Spans{});
+  std::vector<RecognizedChar> total = lineOf("計あ１，０００");
+  ink = inkOf(total);
+  ink.push_back(CharRect{62, 24, 65, 36});
+  EXPECT_EQ(amountsOffTheirInk(total, ink), (Spans{{2, 7}}));
+
+  EXPECT_TRUE(isSeparatorSpeck(CharRect{0, 26, 5, 36}, 31, 30));
+  EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 15, 30}, 31, 30));  // a digit
+  EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 5, 8}, 31, 30));    // a mark at the top
+}
+
+TEST(NumberReading, AmountsReadPieceByPieceMustBeThousands) {
+  const std::pair<const char*, bool> cases[] = {
+      {"７，７６７，０００", true}, {"１２３．４５６", true}, {"７６７０００", false},
+      {"７，７６，０００", false},   {"１２３４，５６７", false}, {"７，７６７，０ー０", false},
+  };
+  for (const auto& [read, thousands] : cases) EXPECT_EQ(readsAsThousands(lineOf(read)), thousands) << read;
 }

@@ -54,12 +54,14 @@ constexpr int kSecondOpinionContext = 10;
 // gives it the context of a line.
 constexpr int kShortLineSymbols = 2;
 constexpr int kShortLineContext = 6;
-// A line whose least sure symbol is read less surely than this is read once
-// more from a crop with a white border of kOtherCropBorderPercent of its
-// height, and the reading whose least sure symbol is surer is kept. The
-// model's reading of a clean line shifts with the white around it (白く read
-// as 和白, ぎ dropped), and which border suits a line differs; any one border
-// for all lines trades the errors of one kind of page for another's.
+// A horizontal line whose least sure symbol is read less surely than this is
+// read once more from a crop with a white border of kOtherCropBorderPercent
+// of its height, and the reading whose least sure symbol is surer is kept.
+// The model's reading of a clean line shifts with the white around it (白く
+// read as 和白, ぎ dropped), and which border suits a line differs; any one
+// border for all lines trades the errors of one kind of page for another's.
+// Vertical columns gained on most pages but lost in two faces, so they keep
+// the one border.
 constexpr int kOtherCropDistance = 700;
 constexpr int kOtherCropBorderPercent = 30;
 
@@ -365,7 +367,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
       readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder);
   if (!alternatives && strokeBesideDigit(symbols))
     symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true, kLineBorder);
-  if (leastSure(symbols) > kOtherCropDistance) {
+  if (direction == LineDirection::Horizontal && leastSure(symbols) > kOtherCropDistance) {
     const int border = std::max(2, cross * kOtherCropBorderPercent / 100);
     std::vector<LineSymbol> other = readLineOnce(image, rect, direction, segments, scale, 1.0,
                                                  alternatives || strokeBesideDigit(symbols), border);

@@ -109,8 +109,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   };
 
  private:
-  // A line read once (again from a crop with more white round it when a
-  // symbol is unsure), and its unsure symbols again from the line reduced.
+  // A line read once (a horizontal one again from a crop with more white
+  // round it when a symbol is unsure), and its unsure symbols again from the
+  // line reduced.
   std::vector<LineSymbol> readLineWithOpinions(const EngineImage& image, const CharRect& rect,
                                                LineDirection direction);
   // A line of one or two symbols read again with the ink before it on the

@@ -54,6 +54,16 @@ constexpr int kSecondOpinionContext = 10;
 // gives it the context of a line.
 constexpr int kShortLineSymbols = 2;
 constexpr int kShortLineContext = 6;
+// A horizontal line whose least sure symbol is read less surely than this is
+// read once more from a crop with a white border of kOtherCropBorderPercent
+// of its height, and the reading whose least sure symbol is surer is kept.
+// The model's reading of a clean line shifts with the white around it (白く
+// read as 和白, ぎ dropped), and which border suits a line differs; any one
+// border for all lines trades the errors of one kind of page for another's.
+// Vertical columns gained on most pages but lost in two faces, so they keep
+// the one border.
+constexpr int kOtherCropDistance = 700;
+constexpr int kOtherCropBorderPercent = 30;
 
 struct Extent {
   int lo, hi;
@@ -169,6 +179,14 @@ bool digitCode(std::uint16_t code) { return (kindOfCode(code) & kKindDigit) != 0
 bool surelyKanji(const CellResult& r) {
   return r.count > 0 && kindOfCode(r.best()) == kKindKanji && !isBarLike(r.best()) &&
          r.distance <= kSecondOpinionDistance;
+}
+
+// The distance of a reading's least sure symbol (0 for no symbol).
+template <typename Symbols>
+int leastSure(const Symbols& symbols) {
+  int least = 0;
+  for (const auto& s : symbols) least = std::max<int>(least, s.result.distance);
+  return least;
 }
 
 // The stretches of a line read again for a second opinion: each unsure
@@ -381,9 +399,16 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   // asked for when a kind mask will choose among them, or when the best
   // reading shows a symbol that the digit check may replace by one of them.
   const bool alternatives = kindMask_ != 0;
-  std::vector<LineSymbol> symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives);
+  std::vector<LineSymbol> symbols =
+      readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder);
   if (!alternatives && strokeBesideDigit(symbols))
-    symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true);
+    symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true, kLineBorder);
+  if (direction == LineDirection::Horizontal && leastSure(symbols) > kOtherCropDistance) {
+    const int border = std::max(2, cross * kOtherCropBorderPercent / 100);
+    std::vector<LineSymbol> other = readLineOnce(image, rect, direction, segments, scale, 1.0,
+                                                 alternatives || strokeBesideDigit(symbols), border);
+    if (!other.empty() && leastSure(other) < leastSure(symbols)) symbols = std::move(other);
+  }
   // Unsure symbols get a second opinion from the line reduced: the model
   // misreads some rare kanji at one size and not at another. Only a stretch
   // of the line around each unsure symbol is read again, enough for the
@@ -395,7 +420,8 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
       if (overlap(alongLine(seg.rect, direction), alongLine(window, direction)) > 0) inside.push_back(seg);
     for (double reduction : kSecondOpinionScales) {
     for (const LineSymbol& other :
-         readLineOnce(image, window, direction, inside, scale, reduction, alternatives || kindMask_ != 0)) {
+         readLineOnce(image, window, direction, inside, scale, reduction, alternatives || kindMask_ != 0,
+                      kLineBorder)) {
       for (LineSymbol& mine : symbols) {
         if (!(mine.rect == other.rect) || mine.result.distance <= kSecondOpinionDistance ||
             other.result.distance >= mine.result.distance)
@@ -464,7 +490,8 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
   const bool alternatives = std::any_of(symbols.begin(), symbols.end(), [](const LineSymbol& s) { return s.result.count > 1; });
   std::vector<LineSymbol> mine;
   for (const LineSymbol& s : readLineOnce(image, wide, LineDirection::Horizontal, segments,
-                                          enlargementFor(wide.height(), kLineCrossPixels), 1.0, alternatives))
+                                          enlargementFor(wide.height(), kLineCrossPixels), 1.0, alternatives,
+                                          kLineBorder))
     if (s.rect.right >= rect.left) mine.push_back(s);
   // The context read the line's ink otherwise cut: the line's own reading stands.
   if (mine.size() != symbols.size()) return;
@@ -481,9 +508,9 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
 
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(
     const EngineImage& image, const CharRect& rect, LineDirection direction,
-    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives) {
+    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border) {
   std::vector<LineSymbol> out;
-  GreyPiece piece = greyCrop(image, rect, kLineBorder, scale);
+  GreyPiece piece = greyCrop(image, rect, border, scale);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {

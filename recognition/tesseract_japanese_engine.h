@@ -109,7 +109,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   };
 
  private:
-  // A line read once, and its unsure symbols again from the line reduced.
+  // A line read once (a horizontal one again from a crop with more white
+  // round it when a symbol is unsure), and its unsure symbols again from the
+  // line reduced.
   std::vector<LineSymbol> readLineWithOpinions(const EngineImage& image, const CharRect& rect,
                                                LineDirection direction);
   // A line of one or two symbols read again with the ink before it on the
@@ -120,9 +122,10 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // alone or a separator's speck; an amount with any other piece stands.
   void readAmountsPieceByPiece(const EngineImage& image, const CharRect& rect,
                                std::vector<RecognizedChar>& characters);
+  // `border`: page pixels of white round the line in the model's crop.
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,
                                        LineDirection direction, const std::vector<InkSegment>& segments,
-                                       int scale, double reduction, bool alternatives);
+                                       int scale, double reduction, bool alternatives, int border);
   // `alternatives`: the model's further choices too (for a kind mask or a
   // caller that lists candidates).
   CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives);

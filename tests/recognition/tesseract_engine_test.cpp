@@ -14,6 +14,7 @@
 #include "recognition/tesseract_japanese_engine.h"
 #include "tests/recognition/fixture_lines.h"
 #include "tests/recognition/line_driver.h"
+#include "tests/support/page_renderer.h"
 #include "tests/support/test_env.h"
 
 using namespace recognition;
@@ -356,5 +357,32 @@ TEST_F(LoadedEngine, ADigitAloneInItsCellIsReadWithTheRuleBeforeIt) {
     ASSERT_EQ(engine_.readCell(image, digit, read), 1);
     engine_.endLine();
     EXPECT_EQ(read.best(), sjisCode(c.digit, true)) << (c.font == FixtureFont::Sans ? "sans " : "serif ") << c.digit;
+  }
+}
+
+// The lines of a clean paragraph page at body size, each cut from the page
+// with its ink box as the layout gives it.
+TEST_F(LoadedEngine, TheLinesOfACleanParagraphPageAreReadWithoutError) {
+  const QString text = QStringLiteral("春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、紫だちたる雲の細くたなびきたる。");
+  const int dpi = 300, mm = dpi * 4 / 100;
+  testpages::PageBuilder builder(150 * mm, 80 * mm, dpi);
+  builder.addText({10 * mm, 10 * mm}, text + text + text + text + text, 10.5, 30, 6);
+  const testpages::RenderedPage page = builder.render();
+  testsupport::LineImage image;
+  image.width = page.width;
+  image.height = page.height;
+  image.dpi = dpi;
+  image.bytesPerRow = page.bytesPerRow;
+  image.bits = page.bits;
+  for (const testpages::LineTruth& truth : page.blocks.at(0).lines) {
+    testsupport::LineImage line = image;
+    line.lineLeft = truth.rect.left();
+    line.lineTop = truth.rect.top();
+    line.lineRight = truth.rect.right();
+    line.lineBottom = truth.rect.bottom();
+    std::string expected;
+    for (const testpages::GlyphTruth& g : truth.glyphs) expected += QString(g.ch).toStdString();
+    const std::string read = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+    EXPECT_EQ(read, expected);
   }
 }

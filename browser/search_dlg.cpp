@@ -12,6 +12,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/job_thread.h"
 #include "catalogue/search_folders.h"
 #include "catalogue/sjis_text.h"
 #include "document/fd3_doc.h"
@@ -50,7 +51,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <chrono>
 
 namespace {
 
@@ -70,27 +70,18 @@ void tellSearch(const std::string& message, const std::string& caption) {
 }
 
 // Shows the folders being searched and the found count, and asks for cancel.
-// The search asks after every item; the window's events are let through
-// at most every 20 ms, which keeps it alive and its cancel button quick
-// without letting the event loop cost more than the search of a text.
-class ProgressForSearch : public JobDelegate {
+// The search runs off the GUI thread, whose own loop keeps the window alive;
+// the relay asks for the cancel request as the search goes.
+class ProgressForSearch : public JobDelegate, public CancelRequestSource {
  public:
   explicit ProgressForSearch(SearchProgressDlg& dialog) : dialog_(dialog) {}
-  bool PumpAndCheckCancel() override {
-    const auto now = std::chrono::steady_clock::now();
-    if (pumped_ && now - last_ < kPumpInterval) return false;
-    pumped_ = true;
-    last_ = now;
-    return dialog_.PumpAndCheckCancel();
-  }
+  bool PumpAndCheckCancel() override { return dialog_.PumpAndCheckCancel(); }
+  bool TakeCancelRequest() override { return dialog_.TakeCancelRequest(); }
   void SetProgressCount(int found, int) override { dialog_.SetFound(found); }
   void SetProgressText(const std::string& folder) override { dialog_.SetFolder(QString::fromStdString(folder)); }
 
  private:
-  static constexpr std::chrono::milliseconds kPumpInterval{20};
   SearchProgressDlg& dialog_;
-  bool pumped_ = false;
-  std::chrono::steady_clock::time_point last_;
 };
 
 }  // namespace
@@ -819,6 +810,7 @@ void CSearchDlg::onHitMaxEdited(const QString& value) {
 }
 
 void CSearchDlg::OnSearch() {
+  if (searching_) return;
   if (hitMax_->text().isEmpty()) {
     tellSearch("最大表示数が未入力です。", "検索");
     return;
@@ -887,10 +879,15 @@ bool CSearchDlg::runSearch() {
   pane_->SetRedraw(false);
   pane_->RemoveAllItems();
   hitList_.DeleteAll();
-  database_.SetProgress(&reporter);
   const bool wasNew = newSearch_;
-  const bool ok = newSearch_ ? database_.Search(targetPath_, c.subfolders)
-                             : database_.NarrowSearch(targetPath_, c.subfolders);
+  bool ok = false;
+  searching_ = true;
+  RunJobOffGuiThread(reporter, [&](JobDelegate& job) {
+    database_.SetProgress(&job);
+    ok = newSearch_ ? database_.Search(targetPath_, c.subfolders) : database_.NarrowSearch(targetPath_, c.subfolders);
+    database_.SetProgress(nullptr);
+  });
+  database_.SetProgress(&reporter);
   progress.SetFolder(QStringLiteral("表示中..."));
   if (ok && database_.GetFirstHit()) {
     SearchHit hit;
@@ -905,6 +902,7 @@ bool CSearchDlg::runSearch() {
     database_.PostHit();
   }
   database_.SetProgress(nullptr);
+  searching_ = false;
   hitCount_ = ok ? std::max(-1, database_.GetHitCount()) : -1;
   progress.Close();
   QApplication::restoreOverrideCursor();

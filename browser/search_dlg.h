@@ -202,6 +202,9 @@ class CSearchDlg : public QDialog {
   std::unique_ptr<SearchHitSource> source_;
   std::string targetPath_;
   bool newSearch_ = true;
+  // A search is running: the window's loop runs meanwhile, and a second
+  // search (Enter queued behind the button's) waits for none.
+  bool searching_ = false;
   int hitCount_ = -1;
   int searchHitMax_ = 100;
   int result_ = kEnded;

@@ -112,6 +112,10 @@ void ProgressDialog::appearAfter(int ms, std::function<void()> appear) {
 
 bool ProgressDialog::PumpAndCheckCancel() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return TakeCancelRequest();
+}
+
+bool ProgressDialog::TakeCancelRequest() {
   // An ending session cancels the work as the user's Cancel would.
   const bool cancel = std::exchange(cancelRequested_, false) || platform::sessionEnding();
   cancelSeen_ = cancelSeen_ || cancel;

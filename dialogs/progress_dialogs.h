@@ -20,6 +20,7 @@
 // (transient for its owner): a child window would be disabled with the owner.
 // Texts are set only when they change, so unchanged steps do not flicker.
 
+#include "catalogue/job_thread.h"
 #include "document/document_progress.h"
 
 #include <QDialog>
@@ -38,7 +39,7 @@ class QProgressBar;
 class QPushButton;
 class BusyAnimation;
 
-class ProgressDialog : public QDialog, public virtual JobDelegate {
+class ProgressDialog : public QDialog, public virtual JobDelegate, public CancelRequestSource {
   Q_OBJECT
  public:
   ~ProgressDialog() override;
@@ -50,7 +51,8 @@ class ProgressDialog : public QDialog, public virtual JobDelegate {
   // delay never appears.
   void Close();
   bool PumpAndCheckCancel() override;
-  // Whether PumpAndCheckCancel ever answered with a cancel.
+  bool TakeCancelRequest() override;
+  // Whether PumpAndCheckCancel or TakeCancelRequest ever answered with a cancel.
   bool cancelSeen() const { return cancelSeen_; }
 
   bool ownerDisabledByUs() const { return disabledOwner_; }

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,6 +97,12 @@ void CFD3Doc::RemoveObserver(DocumentObserver* observer) { std::erase(observers_
 
 template <typename F>
 void CFD3Doc::notify(F&& f) {
+  // Work running off the GUI thread (a rescan) tells the views on theirs, and
+  // goes on once they have seen it, as it would on the GUI thread.
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this, &f] { notify(f); }, Qt::BlockingQueuedConnection);
+    return;
+  }
   // An observer may remove itself (or another) from inside a callback.
   const std::vector<DocumentObserver*> observers = observers_;
   for (DocumentObserver* observer : observers)

@@ -36,6 +36,13 @@ constexpr const char* kNeverRegistered[] = {".DLL", ".SYS", ".VXD", ".386", ".DR
 
 bool cancelled(JobDelegate* progress) { return progress && progress->PumpAndCheckCancel(); }
 
+void tellRescanFailure(JobDelegate* progress, const std::string& text) {
+  if (progress)
+    progress->ReportError(text, platform::kDefaultCaption);
+  else
+    platform::messageBox(text, platform::Buttons::Ok);
+}
+
 bool endsWithIgnoringCase(const std::string& name, const char* tail) {
   const std::size_t n = std::char_traits<char>::length(tail);
   if (name.size() < n) return false;
@@ -217,7 +224,7 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
   if (doc.CheckFolderDatabase(folder, exists) != 0) return false;
   if (exists) {
     if (!doc.OpenFolderDatabase(folder)) {
-      platform::messageBox("パスが不正です。(DUFS:01)", platform::Buttons::Ok);
+      tellRescanFailure(progress, "パスが不正です。(DUFS:01)");
       return false;
     }
     int total = 0;
@@ -261,7 +268,7 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
     report(db, db.InitFolder(platform::workFolder(platform::workfolder::kDb), folder));
   }
   if (!doc.OpenFolderDatabase(folder)) {
-    platform::messageBox("パスが不正です。(DUFS:02)", platform::Buttons::Ok);
+    tellRescanFailure(progress, "パスが不正です。(DUFS:02)");
     return false;
   }
   std::vector<std::string> files;

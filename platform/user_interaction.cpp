@@ -1,7 +1,9 @@
 #include "platform/user_interaction.h"
+#include "platform/thread_user_interaction.h"
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -38,6 +40,14 @@ UserInteraction* setUserInteraction(UserInteraction* service) {
   return previous;
 }
 
+namespace {
+thread_local UserInteraction* tThreadService = nullptr;
+}  // namespace
+
+UserInteraction* setThreadUserInteraction(UserInteraction* service) {
+  return std::exchange(tThreadService, service);
+}
+
 void setSessionEnding(bool ending) { gSessionEnding = ending; }
 
 bool sessionEnding() { return gSessionEnding; }
@@ -47,6 +57,7 @@ Answer messageBox(const std::string& text, Buttons buttons, Icon icon, const std
     std::fprintf(stderr, "%s (not shown, the session ends): %s\n", caption.c_str(), text.c_str());
     return escapeAnswerOf(buttons);
   }
+  if (tThreadService) return tThreadService->messageBox(text, caption, buttons, icon);
   if (gService) return gService->messageBox(text, caption, buttons, icon);
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   return firstAnswerOf(buttons);

@@ -7,6 +7,7 @@
 #include "catalogue/folder_database.h"
 #include "catalogue/folder_settings.h"
 #include "document/fd3_doc.h"
+#include "document/rescan_folder.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -32,6 +33,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <filesystem>
 
@@ -329,6 +332,20 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
     ASSERT_EQ(db.GetThumbInfo(itemNo, thumb, thumbFound), 0);
     EXPECT_EQ(thumbFound == 1 && !thumb.ThumbData.empty(), c.thumbnail);
   }
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+
+  // The walk runs off the GUI thread, and a second refresh shows the same tiles.
+  const int tiles = docView->GetThumbnailPane()->tileCount();
+  std::vector<std::thread::id> lookedFrom;
+  SetRescanFileLookupForTests([&](const std::string&) {
+    lookedFrom.push_back(std::this_thread::get_id());
+    return 0;
+  });
+  docView->OnViewRefresh();
+  SetRescanFileLookupForTests(nullptr);
+  ASSERT_EQ(lookedFrom.size(), static_cast<std::size_t>(tiles));
+  for (const std::thread::id& thread : lookedFrom) EXPECT_NE(thread, std::this_thread::get_id());
+  EXPECT_EQ(docView->GetThumbnailPane()->tileCount(), tiles);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 

@@ -5,6 +5,7 @@
 #include "catalogue/search_database.h"
 
 #include "catalogue/catalogue_text.h"
+#include "catalogue/job_thread.h"
 #include "formats/mime_codecs.h"
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
@@ -14,6 +15,8 @@
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDir>
 
@@ -511,6 +514,41 @@ TEST_F(Desktop, ManyTextsOnManyThreadsGiveWhatOneThreadGives) {
   EXPECT_LT(cancelledOne.hits.size(), one.hits.size());
   EXPECT_GT(cancelledOne.hits.size(), 0u);
   EXPECT_EQ(run(4, 150), cancelledOne);
+}
+
+// The search dialog runs the search off the GUI thread: the hits, the last
+// found count and the folders shown are those of the search on the GUI thread
+// (the display may skip a count or a folder that a later one replaced).
+TEST_F(Desktop, OffTheGuiThreadTheSearchGivesWhatTheGuiThreadGives) {
+  const auto run = [&](bool offThread, RecordingProgress& progress) {
+    EXPECT_TRUE(search.SetWordFilter(searchfield::kTitle, {"invoice"}, searchmode::kContains, false));
+    bool ok = false;
+    const auto work = [&](JobDelegate& job) {
+      search.SetProgress(&job);
+      ok = search.Search(root, true);
+      search.SetProgress(nullptr);
+    };
+    if (offThread)
+      RunJobOffGuiThread(progress, work);
+    else
+      work(progress);
+    EXPECT_TRUE(ok) << search.LastError();
+    return Hits();
+  };
+  RecordingProgress onGui;
+  const Set hits = run(false, onGui);
+  ASSERT_FALSE(hits.empty());
+  RecordingProgress offGui;
+  EXPECT_EQ(run(true, offGui), hits);
+  ASSERT_FALSE(offGui.found.empty());
+  EXPECT_EQ(offGui.found.back(), onGui.found.back());
+  ASSERT_FALSE(offGui.folders.empty());
+  EXPECT_EQ(offGui.folders.back(), onGui.folders.back());
+  auto next = onGui.folders.begin();
+  for (const std::string& folder : offGui.folders) {
+    next = std::find(next, onGui.folders.end(), folder);
+    ASSERT_NE(next, onGui.folders.end()) << folder;
+  }
 }
 
 // The same threads serve folder after folder, some with documents that

@@ -1,0 +1,134 @@
+#include "catalogue/job_thread.h"
+
+#include "catalogue/job_delegate.h"
+#include "platform/user_interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The GUI's display: records what it is shown and on which thread.
+class JobDisplayRecorder : public JobDelegate, public CancelRequestSource {
+ public:
+  bool PumpAndCheckCancel() override {
+    ++pumps;
+    return false;
+  }
+  bool TakeCancelRequest() override {
+    note("cancel?");
+    return cancelOnRequest;
+  }
+  void SetProgressText(const std::string& text) override { note("text " + text); }
+  void SetProgressDetail(const std::string& text) override { note("detail " + text); }
+  void SetProgressCount(int done, int total) override {
+    note("count " + std::to_string(done) + "/" + std::to_string(total));
+  }
+  platform::Answer Ask(const std::string& text, platform::Buttons, platform::Icon,
+                       const std::string& caption) override {
+    note("ask " + text + " [" + caption + "]");
+    return platform::Answer::No;
+  }
+  void ReportError(const std::string& text, const std::string& caption) override {
+    note("error " + text + " [" + caption + "]");
+  }
+
+  // The calls but the cancel polls, which come as often as the loop runs.
+  std::vector<std::string> shown() const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c != "cancel?") out.push_back(c);
+    return out;
+  }
+
+  std::vector<std::string> calls;
+  bool offGuiThread = false;
+  bool cancelOnRequest = false;
+  int pumps = 0;
+
+ private:
+  void note(std::string call) {
+    offGuiThread = offGuiThread || QThread::currentThread() != QCoreApplication::instance()->thread();
+    calls.push_back(std::move(call));
+  }
+};
+
+TEST(JobOffGuiThread, ProgressQuestionsErrorsAndBoxesReachTheDisplayOnTheGuiThreadInOrder) {
+  JobDisplayRecorder display;
+  const std::thread::id gui = std::this_thread::get_id();
+  std::thread::id worker;
+  platform::Answer asked = platform::Answer::Ok;
+  platform::Answer boxed = platform::Answer::Ok;
+  RunJobOffGuiThread(display, [&](JobDelegate& job) {
+    worker = std::this_thread::get_id();
+    job.SetProgressText("one");
+    job.SetProgressDetail("first");
+    asked = job.Ask("go on?", platform::Buttons::YesNo, platform::Icon::Question, "cap");
+    // A box shown deep inside the work is a question to the display too.
+    boxed = platform::messageBox("deep", platform::Buttons::YesNo, platform::Icon::Warning, "inner");
+    job.ReportError("failed", "cap");
+    job.SetProgressCount(3, 0);
+  });
+  EXPECT_NE(worker, gui);
+  EXPECT_FALSE(display.offGuiThread);
+  EXPECT_EQ(asked, platform::Answer::No);
+  EXPECT_EQ(boxed, platform::Answer::No);
+  // What came before a question is shown before it; nothing is lost at the end.
+  EXPECT_EQ(display.shown(), (std::vector<std::string>{"text one", "detail first", "ask go on? [cap]",
+                                                        "ask deep [inner]", "error failed [cap]", "count 3/0"}));
+  // The GUI thread's loop runs meanwhile: the display is never asked to pump.
+  EXPECT_EQ(display.pumps, 0);
+  // Off the job, boxes go to the program's service again.
+  platform::RecordingUserInteraction boxes;
+  platform::messageBox("after");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"after"});
+}
+
+TEST(JobOffGuiThread, TheDisplaysCancelStopsTheWorkAtItsNextCancelPoint) {
+  JobDisplayRecorder display;
+  display.cancelOnRequest = true;
+  int pointsBeforeCancel = 0;
+  bool cancelled = false;
+  RunJobOffGuiThread(display, [&](JobDelegate& job) {
+    // A question is a round trip to the GUI thread, which takes the cancel
+    // request on its way: the next cancel point must see it.
+    cancelled = job.PumpAndCheckCancel();
+    job.Ask("?", platform::Buttons::Ok, platform::Icon::None, "");
+    while (!cancelled && pointsBeforeCancel < 1000) {
+      cancelled = job.PumpAndCheckCancel();
+      if (!cancelled) ++pointsBeforeCancel;
+    }
+  });
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(pointsBeforeCancel, 0);
+}
+
+TEST(JobOffGuiThread, WorkOffTheApplicationsThreadRunsInPlace) {
+  JobDisplayRecorder display;
+  std::thread::id outer;
+  std::thread::id inner;
+  RunJobOffGuiThread(display, [&](JobDelegate& job) {
+    outer = std::this_thread::get_id();
+    RunJobOffGuiThread(job, [&](JobDelegate& nested) {
+      inner = std::this_thread::get_id();
+      nested.SetProgressText("nested");
+    });
+  });
+  EXPECT_EQ(inner, outer);
+  EXPECT_EQ(display.shown(), std::vector<std::string>{"text nested"});
+}
+
+TEST(JobOffGuiThread, AFailureOfTheWorkReachesTheCaller) {
+  JobDisplayRecorder display;
+  EXPECT_THROW(RunJobOffGuiThread(display, [](JobDelegate&) { throw std::runtime_error("x"); }),
+               std::runtime_error);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "catalogue/file_utilities.h"
 
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
@@ -52,6 +53,7 @@ int DeleteFileForce(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return -1;
   // Unlike a read-only attribute, a file's own permissions never stop its
   // deletion here, so no attribute is changed first.
+  if (const int fault = platform::fileOpFault(platform::FileOp::Unlink, path)) return fault;
   if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "catalogue/folder_database.h"
 
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 
 #include <fcntl.h>
@@ -44,12 +45,6 @@ constexpr const char* kCompactWorkFileName = ".info.mdb.compact";
 constexpr const char* kFileErrorMessage =
     "データベースファイルのコピーまたは削除に失敗しました。 : CompactFolder";
 
-void (*gFileStepHook)() = nullptr;
-
-void fileStep() {
-  if (gFileStepHook) gFileStepHook();
-}
-
 std::string withoutTrailingSlash(const std::string& folder) {
   if (folder.size() > 1 && folder.back() == '/') return folder.substr(0, folder.size() - 1);
   return folder;
@@ -57,7 +52,7 @@ std::string withoutTrailingSlash(const std::string& folder) {
 
 // errno of the failed step, 0 when the file's data reached the disk.
 int syncFile(const std::string& path) {
-  fileStep();
+  if (const int fault = platform::fileOpFault(platform::FileOp::Sync, path)) return fault;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   const int error = ::fsync(fd) == 0 ? 0 : errno;
@@ -68,7 +63,7 @@ int syncFile(const std::string& path) {
 // Makes the renames of a folder durable; a failure only weakens that, so it
 // is not reported.
 void syncFolder(const std::string& folder) {
-  fileStep();
+  if (platform::fileOpFault(platform::FileOp::Sync, folder) != 0) return;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -76,7 +71,7 @@ void syncFolder(const std::string& folder) {
 }
 
 int removeIfPresent(const std::string& path) {
-  fileStep();
+  if (const int fault = platform::fileOpFault(platform::FileOp::Unlink, path)) return fault;
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
   return errno;
 }
@@ -194,12 +189,10 @@ int FolderCompaction::CompactFolder(FolderDatabase& database, const std::string&
   // The journal of a cleanly closed catalogue holds nothing to roll back; it
   // must not stay beside the new file.
   removeIfPresent(catalogue + "-journal");
-  fileStep();
   if (const int error = platform::renameReplacing(catalogue, backup); error != 0) {
     removeIfPresent(work);
     return connection_.failFile(dbresult::kInconsistent, error, kFileErrorMessage);
   }
-  fileStep();
   if (const int error = platform::renameNoReplace(work, catalogue); error != 0) {
     // info.bk is whole; the caller puts it back.
     removeIfPresent(work);
@@ -208,8 +201,6 @@ int FolderCompaction::CompactFolder(FolderDatabase& database, const std::string&
   syncFolder(folderPath);
   return dbresult::kOk;
 }
-
-void FolderCompaction::SetFileStepHook(void (*hook)()) { gFileStepHook = hook; }
 
 int FolderCompaction::RecoverInterruptedCompaction(const std::string& folder) {
   const std::string folderPath = withoutTrailingSlash(folder);
@@ -242,7 +233,6 @@ int FolderCompaction::RestoreFromBackup(const std::string& folder) {
   // first: should the copy then fail, the backup is still there to retry.
   if (const int error = removeIfPresent(catalogue + "-journal"); error != 0)
     return connection_.failFile(dbresult::kCopyFailed, error, "コピーに失敗 : RestoreFromBackup");
-  fileStep();
   if (const int error = platform::copyFileReplacing(backup, catalogue); error != 0)
     return connection_.failFile(dbresult::kCopyFailed, error, "コピーに失敗 : RestoreFromBackup");
   return dbresult::kOk;

@@ -2,13 +2,14 @@
 // Compaction, backup and restore of a folder's catalogue file, for the
 // FolderDatabase that owns the connection (folder_compaction.cpp tells the
 // order of the file steps that keeps a whole catalogue at every moment).
+// Each file step passes the platform's file seam, where the crash tests stop
+// the process between any two of them.
 //
 //   CompactFolder                 renumber, keep info.bk, put a compacted
 //                                 info.mdb in its place
 //   RestoreFromBackup             info.bk back as info.mdb
 //   RecoverInterruptedCompaction  the backup back where a compaction was cut
 //   TakeRecoveryNotice            whether the last look recovered a backup
-//   SetFileStepHook               the crash tests' stop between file steps
 
 #include "catalogue/folder_connection.h"
 
@@ -31,7 +32,6 @@ class FolderCompaction {
   // the compaction's leftover work file) before anything looks at it.
   int RecoverInterruptedCompaction(const std::string& folder);
   bool TakeRecoveryNotice() { return std::exchange(recoveryNotice_, false); }
-  static void SetFileStepHook(void (*hook)());
 
  private:
   FolderConnection& connection_;

@@ -137,10 +137,6 @@ class FolderDatabase {
   // folder as a compaction cut short leaves it (info.bk without info.mdb)
   // and put the backup back; the caller tells the user.
   bool TakeRecoveryNotice() { return compaction_.TakeRecoveryNotice(); }
-  // Called before each step by which compaction and recovery change the
-  // folder's files (unlink, rename, sync, copy), so that the crash tests can
-  // stop the process between any two of them. Never set in the program.
-  static void SetFileStepHook(void (*hook)()) { FolderCompaction::SetFileStepHook(hook); }
 
  private:
   // Removes what a write into this folder that was killed left: hidden

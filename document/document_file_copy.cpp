@@ -12,20 +12,9 @@ namespace documentcopy {
 
 namespace {
 
-std::function<void()>& fileStepHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
 bool isSourceFile(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); }
 
 }  // namespace
-
-void SetFileStepHook(std::function<void()> hook) { fileStepHook() = std::move(hook); }
-
-void FileStep() {
-  if (fileStepHook()) fileStepHook()();
-}
 
 int CopyFileNoReplace(const std::string& from, const std::string& to, std::string& partial) {
   partial.clear();
@@ -35,12 +24,8 @@ int CopyFileNoReplace(const std::string& from, const std::string& to, std::strin
   // appeared since. The hidden name stays linked to the copy until its rows
   // are committed: a copy left without rows by a killed process is known as
   // ours when the folder is next opened, and removed there.
-  FileStep();
   int error = platform::makePartialCopy(from, to, partial);
-  if (error == 0) {
-    FileStep();
-    error = platform::placePartialCopy(partial, to);
-  }
+  if (error == 0) error = platform::placePartialCopy(partial, to);
   if (error != 0) {
     platform::releasePartialCopy(partial);
     partial.clear();
@@ -69,7 +54,6 @@ int PendingCopies::Copy(const std::string& from, const std::string& to) {
 }
 
 void PendingCopies::Keep() {
-  FileStep();
   copied_.clear();
   ReleasePartialCopies(partials_);
 }

@@ -9,17 +9,14 @@
 //                         partial names
 //   PendingCopies         the copies one record is made for: kept once the
 //                         record is committed, else removed
-//   SetFileStepHook, FileStep
-//                         the crash tests' stop before each change to a
-//                         document file
 //
 // A copy stays linked to its partial name until the catalogue row that
 // names it is committed. Should the process die in between, the folder's
 // next opening finds the partial name still linked to the copy and removes
 // both (FolderDatabase::OpenFolder); a recorded copy is never touched there.
-// Failures come back as errno values (0 = done).
+// Failures come back as errno values (0 = done). Every change to a file
+// passes the platform's file seam, where the crash tests stop the process.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,11 +58,5 @@ class PendingCopies {
   std::vector<std::string> copied_;
   std::vector<std::string> partials_;
 };
-
-// Called before each change to a document file (a copy, its placing, the
-// end of its partial name, the deletion of a moved source); the crash tests
-// stop there. An empty hook calls nothing.
-void SetFileStepHook(std::function<void()> hook);
-void FileStep();
 
 }  // namespace documentcopy

@@ -90,17 +90,6 @@ std::int64_t fileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
-// Copies beside the target and renames into place: the target is never a
-// fragment, whatever stops the copy.
-bool systemCopy(const std::string& from, const std::string& to) {
-  return platform::copyFileReplacing(from, to) == 0;
-}
-
-ImportCopyFunction& copyFunction() {
-  static ImportCopyFunction copy = systemCopy;
-  return copy;
-}
-
 void splitAtLastPoint(const std::string& name, std::string& base, std::string& ext) {
   const std::size_t point = name.rfind('.');
   if (point == std::string::npos) {
@@ -157,8 +146,6 @@ std::uint32_t ClassifyImportFile(ImageEngine& engine, const std::string& path, c
   if (IsImportableImage(engine, path) != 0) return ic::kImage;
   return ic::kOther;
 }
-
-void SetImportCopyFunction(ImportCopyFunction copy) { copyFunction() = copy ? std::move(copy) : systemCopy; }
 
 // ------------------------------------------------------------------ batching
 
@@ -708,12 +695,13 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
     if (saved != 0 || fileSize(partial) <= 0) return fail(kErrorStop);
     if (CheckDiskFree(platform::withoutTrailingSlash(destFolder))) return fail(nullptr);
   } else {
-    errno = 0;
-    const bool copied = copyFunction()(sourcePath, partial);
-    const int error = errno;
-    // A copy that says it succeeded is still checked: a short file would be
-    // an entry whose document is damaged.
-    if (!copied || fileSize(partial) != fileSize(sourcePath))
+    // Copied beside the target and renamed into place: the target is never
+    // a fragment, whatever stops the copy.
+    const int error = platform::copyFileReplacing(sourcePath, partial);
+    // A copy that says it succeeded is still checked: a short file (the
+    // source changed while it was read) would be an entry whose document
+    // is damaged.
+    if (error != 0 || fileSize(partial) != fileSize(sourcePath))
       return fail(error == ENOSPC ? kDiskFull : kErrorStop);
   }
   if (progress) progress->StepTo(84);

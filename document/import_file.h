@@ -8,8 +8,6 @@
 //   ImportSettings        the frame's settings the import reads
 //   ImportBatch           groups the catalogue writes of many imported files
 //                         into a few commits
-//   SetImportCopyFunction the copy that puts a file into the folder; tests
-//                         replace it to play a copy that fails or comes short
 //
 // Fast registration. Every catalogue change is its own durable commit when
 // nobody groups them, and a durable commit waits for the disk (about 55 a
@@ -29,7 +27,6 @@
 #include <QElapsedTimer>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CFD3Doc;
@@ -81,11 +78,6 @@ struct ImportSettings {
   ImageStorageSettings storage;
   ScanCorrections corrections;
 };
-
-// Puts from into place as to; true when to is then a whole copy of from.
-using ImportCopyFunction = std::function<bool(const std::string& from, const std::string& to)>;
-// nullptr puts the program's copy back.
-void SetImportCopyFunction(ImportCopyFunction copy);
 
 // One transaction of the caller's over the document's catalogue while many
 // files are imported into the folder that is open. Call BeforeFile before

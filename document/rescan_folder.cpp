@@ -59,18 +59,6 @@ bool neverRegistered(const std::string& name) {
                      [&](const char* tail) { return endsWithIgnoringCase(name, tail); });
 }
 
-std::function<int(const std::string&)>& fileLookup() {
-  static std::function<int(const std::string&)> lookup;
-  return lookup;
-}
-
-// 0 when something lies at path, else the errno of the look.
-int lookUp(const std::string& path) {
-  if (fileLookup()) return fileLookup()(path);
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
-}
-
 void report(FolderDatabase& db, int code) {
   SetActiveFolderDatabase(&db);
   ShowLastDbError(code, false);
@@ -202,10 +190,6 @@ bool RescanFolderTree(CFD3Doc& doc, JobDelegate* progress, const std::string& pa
   return rescanTree(doc, progress, path, folderMax, result, visited);
 }
 
-void SetRescanFileLookupForTests(std::function<int(const std::string& path)> lookup) {
-  fileLookup() = std::move(lookup);
-}
-
 bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
                   RescanReport& result) {
   if (cancelled(progress)) return true;
@@ -251,7 +235,7 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
       FolderWrites writes(db);
       for (const auto& [itemNo, file] : items) {
         // Only a file that is really gone: a file we may not read now stays.
-        if (lookUp(file) != ENOENT) continue;
+        if (platform::lookUp(file) != ENOENT) continue;
         DissolvedStack dissolved;
         const int removed = db.UnregisterItem(itemNo, dissolved);
         report(db, removed);

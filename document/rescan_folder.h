@@ -21,7 +21,6 @@
 // on a transient error such as a file that cannot be read.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,11 +51,6 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
 // whose catalogue doc holds open.
 bool RegisterFoundFiles(CFD3Doc& doc, JobDelegate* progress, const std::string& path,
                         const std::vector<std::string>& names, int folderMax, RescanReport& report);
-
-// Replaces the look at an item's file (0 when it is there, else an errno)
-// for tests, which play a file that cannot be looked at; an empty function
-// puts the real look back.
-void SetRescanFileLookupForTests(std::function<int(const std::string& path)> lookup);
 
 // The message listing the files the rescan left out for their names and the
 // folders that reached their limit (the first few names left out and how

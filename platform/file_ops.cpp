@@ -1,5 +1,6 @@
 #include "platform/file_ops.h"
 
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 
@@ -29,10 +30,6 @@ namespace {
 
 int errnoOf(int result) { return result == 0 ? 0 : errno; }
 
-const RenameCalls* gRenameCalls = nullptr;
-
-const RenameCalls& renameCalls() { return gRenameCalls ? *gRenameCalls : systemRenameCalls(); }
-
 // The flag or the call itself is not there.
 bool refusesNoReplace(int error) { return error == EINVAL || error == ENOSYS; }
 
@@ -44,47 +41,56 @@ bool refusesHardLink(int error) {
 
 }  // namespace
 
-const RenameCalls& systemRenameCalls() {
-  static const RenameCalls calls{
-      [](const char* from, const char* to) {
-        return errnoOf(::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
-      },
-      [](const char* from, const char* to) { return errnoOf(::link(from, to)); },
-      [](const char* path) { return errnoOf(::unlink(path)); },
-      [](const char* path) {
-        struct stat st {};
-        return errnoOf(::lstat(path, &st));
-      },
-      [](const char* from, const char* to) { return errnoOf(::rename(from, to)); },
-  };
-  return calls;
+namespace {
+
+// The system calls the renames are made of, each giving 0 or an errno, each
+// through the seam so that tests can play file systems that refuse one.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (const int fault = fileOpFault(FileOp::Rename, from, to, true)) return fault;
+  return errnoOf(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
 }
 
-void setRenameCalls(const RenameCalls* calls) { gRenameCalls = calls; }
+int hardLink(const std::string& from, const std::string& to) {
+  if (const int fault = fileOpFault(FileOp::Link, from, to)) return fault;
+  return errnoOf(::link(from.c_str(), to.c_str()));
+}
+
+int unlinkFile(const std::string& path) {
+  if (const int fault = fileOpFault(FileOp::Unlink, path)) return fault;
+  return errnoOf(::unlink(path.c_str()));
+}
+
+}  // namespace
+
+int lookUp(const std::string& path) {
+  if (const int fault = fileOpFault(FileOp::Lookup, path)) return fault;
+  struct stat st {};
+  return errnoOf(::lstat(path.c_str(), &st));
+}
 
 int renameReplacing(const std::string& from, const std::string& to) {
-  return renameCalls().rename(from.c_str(), to.c_str());
+  if (const int fault = fileOpFault(FileOp::Rename, from, to)) return fault;
+  return errnoOf(::rename(from.c_str(), to.c_str()));
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {
-  const RenameCalls& calls = renameCalls();
-  int error = calls.renameNoReplace(from.c_str(), to.c_str());
+  int error = renameWithoutReplacing(from, to);
   if (!refusesNoReplace(error)) return error;
-  error = calls.link(from.c_str(), to.c_str());
+  error = hardLink(from, to);
   if (error == 0) {
-    if (const int unlinkError = calls.unlink(from.c_str()); unlinkError != 0) {
-      calls.unlink(to.c_str());
+    if (const int unlinkError = unlinkFile(from); unlinkError != 0) {
+      unlinkFile(to);
       return unlinkError;
     }
     return 0;
   }
   if (!refusesHardLink(error)) return error;
   // Last resort: the target must be absent just before the rename.
-  const int present = calls.lstat(to.c_str());
+  const int present = lookUp(to);
   if (present == 0) return EEXIST;
   if (present != ENOENT) return present;
   // A missing source gives its own error here, as it would above.
-  return calls.rename(from.c_str(), to.c_str());
+  return renameReplacing(from, to);
 }
 
 namespace {
@@ -184,10 +190,12 @@ mode_t copyMode(mode_t source) {
 constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
 
 // Copies from into a new file made from the mkostemp pattern temp (which
-// gets the file's path), flushed to disk; nothing is left on failure. Only a
-// regular file is copied: a device or a FIFO would never end. The copy's
-// mode is mode, or the source's by copyMode.
-int copyIntoNewFile(const std::string& from, std::string& temp, std::optional<mode_t> mode = std::nullopt) {
+// gets the file's path), flushed to disk, for the file target; nothing is
+// left on failure. Only a regular file is copied: a device or a FIFO would
+// never end. The copy's mode is mode, or the source's by copyMode.
+int copyIntoNewFile(const std::string& from, const std::string& target, std::string& temp,
+                    std::optional<mode_t> mode = std::nullopt) {
+  if (const int fault = fileOpFault(FileOp::Copy, from, target)) return fault;
   int openError = 0;
   struct stat st {};
   const int in = openRegular(AT_FDCWD, from, &openError, &st);
@@ -225,6 +233,7 @@ int copyIntoNewFile(const std::string& from, std::string& temp, std::optional<mo
     }
     if (error) break;
   }
+  if (!error) error = fileOpFault(FileOp::Sync, temp);
   if (!error && ::fsync(out) != 0) error = errno;
   if (::close(out) != 0 && !error) error = errno;
   ::close(in);
@@ -300,7 +309,7 @@ int removeStaleTemporaries(const std::string& folder) {
 
 int copyFileReplacing(const std::string& from, const std::string& to) {
   std::string temp = temporaryPatternFor(to);
-  int error = copyIntoNewFile(from, temp);
+  int error = copyIntoNewFile(from, to, temp);
   if (!error && (error = renameReplacing(temp, to)) != 0) ::unlink(temp.c_str());
   return error;
 }
@@ -309,19 +318,21 @@ int copyFileReplacingAsPrivate(const std::string& from, const std::string& to) {
   struct stat old {};
   const mode_t mode = ::stat(to.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode;
   std::string temp = temporaryPatternFor(to);
-  int error = copyIntoNewFile(from, temp, mode);
+  int error = copyIntoNewFile(from, to, temp, mode);
   if (!error && (error = renameReplacing(temp, to)) != 0) ::unlink(temp.c_str());
   return error;
 }
 
 int makePartialCopy(const std::string& from, const std::string& to, std::string& partial) {
   partial = temporaryPatternFor(to);
-  const int error = copyIntoNewFile(from, partial);
+  const int error = copyIntoNewFile(from, to, partial);
   if (error) partial.clear();
   return error;
 }
 
 int makePartialFile(const std::string& to, std::string& partial) {
+  partial.clear();
+  if (const int fault = fileOpFault(FileOp::OpenForWrite, to)) return fault;
   partial = temporaryPatternFor(to);
   const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -335,13 +346,13 @@ int makePartialFile(const std::string& to, std::string& partial) {
 }
 
 int placePartialCopy(const std::string& partial, const std::string& to) {
-  const int error = renameCalls().link(partial.c_str(), to.c_str());
+  const int error = hardLink(partial, to);
   if (error == 0 || !refusesHardLink(error)) return error;
   return renameNoReplace(partial, to);
 }
 
 void releasePartialCopy(const std::string& partial) {
-  if (!partial.empty()) ::unlink(partial.c_str());
+  if (!partial.empty()) unlinkFile(partial);
 }
 
 int removeLeftoverTemporaries(const std::string& folder,
@@ -376,6 +387,7 @@ int removeLeftoverTemporaries(const std::string& folder,
 }
 
 ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (fileOpFault(FileOp::OpenForWrite, path) != 0) return ReplaceStage::Create;
   std::string temp = temporaryPatternFor(path);
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return ReplaceStage::Create;
@@ -385,8 +397,8 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
   // A file that is replaced keeps its mode; a new one is the user's alone.
   struct stat old {};
   ::fchmod(out, ::stat(path.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode);
-  ReplaceStage stage = ReplaceStage::Done;
-  for (std::size_t done = 0; done < bytes.size();) {
+  ReplaceStage stage = fileOpFault(FileOp::Write, temp) == 0 ? ReplaceStage::Done : ReplaceStage::Write;
+  for (std::size_t done = 0; stage == ReplaceStage::Done && done < bytes.size();) {
     const ssize_t put = ::write(out, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
@@ -395,7 +407,8 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
     }
     done += static_cast<std::size_t>(put);
   }
-  if (stage == ReplaceStage::Done && ::fsync(out) != 0) stage = ReplaceStage::Finish;
+  if (stage == ReplaceStage::Done && (fileOpFault(FileOp::Sync, temp) != 0 || ::fsync(out) != 0))
+    stage = ReplaceStage::Finish;
   if (stage == ReplaceStage::Done && renameReplacing(temp, path) != 0) stage = ReplaceStage::Finish;
   if (stage != ReplaceStage::Done) ::unlink(temp.c_str());
   // Flushed before the rename, so closing can lose nothing that counts.

@@ -3,6 +3,7 @@
 //
 //   renameNoReplace     rename that never replaces an existing target
 //   renameReplacing     rename over an existing target, in one step
+//   lookUp              whether anything lies at a path, or why it cannot be told
 //   copyFileReplacing, copyFileReplacingAsPrivate
 //                       copy that replaces the target only when complete
 //   makePartialCopy, makePartialFile, placePartialCopy, releasePartialCopy
@@ -21,7 +22,8 @@
 //   folderTakesWrites   whether new files can be made in a folder
 //   moveToTrash         the user's trash, creating its folders when missing
 //
-// Failures come back as errno values (0 = done).
+// Failures come back as errno values (0 = done). Every change to a file and
+// the look-ups the renames make pass the file seam (file_seam.h) first.
 
 #include <cstdint>
 #include <functional>
@@ -41,23 +43,11 @@ namespace platform {
 // and the source renamed: the only way left there, with a short window in
 // which another program could create the target.
 int renameNoReplace(const std::string& from, const std::string& to);
-// rename(2): the target, when it exists, is replaced in one step. It goes
-// through the same calls as renameNoReplace, so that a test can fail it.
+// rename(2): the target, when it exists, is replaced in one step.
 int renameReplacing(const std::string& from, const std::string& to);
-
-// The system calls renameNoReplace is made of, each giving 0 or an errno;
-// tests replace them to play file systems that refuse one of them.
-struct RenameCalls {
-  std::function<int(const char* from, const char* to)> renameNoReplace;  // renameat2, no-replace flag
-  std::function<int(const char* from, const char* to)> link;
-  std::function<int(const char* path)> unlink;
-  std::function<int(const char* path)> lstat;  // 0 when the path exists
-  std::function<int(const char* from, const char* to)> rename;
-};
-// The calls of the running system.
-const RenameCalls& systemRenameCalls();
-// Installs other calls; nullptr puts the system's back. For tests.
-void setRenameCalls(const RenameCalls* calls);
+// 0 when something lies at path (a dangling link included), else the errno
+// of the look.
+int lookUp(const std::string& path);
 
 // Every temporary file the program writes beside a file lies under one name
 // pattern, ".<name>.part.XXXXXX" (the name cut to fit the file system's

@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,7 @@ bool makePrivateFolder(const std::string& path) {
     std::size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
     partial = path.substr(0, slash);
+    if (!partial.empty() && fileOpFault(FileOp::MakeFolder, partial) != 0) return false;
     if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
     start = slash + 1;
   }

@@ -128,7 +128,6 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
     return result;
   }
   // Recorded: the copies are the folder's documents now.
-  documentcopy::FileStep();
   documentcopy::ReleasePartialCopies(partials);
   if (result.target.Kind == EntryRef::kStack) {
     StackInfo stack;
@@ -156,7 +155,6 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
   }
   for (const ItemInfo& page : pages)
     for (const std::string& name : FileNamesOf(page)) {
-      documentcopy::FileStep();
       if (DeleteFileForce(join(sourceFolder, name)) != 0) result.sourceFilesLeft.push_back(name);
     }
   return result;

@@ -57,10 +57,9 @@ int CopyEntryDocuments(FolderDatabase& source, int kind, int number, const std::
                        const std::string& targetFolder, std::vector<std::string>& copied, std::string& failedName,
                        std::vector<std::string>& partials);
 
-// The one safe copy of a document file, and the crash tests' stop before
-// each change to a file, are the document's (document_file_copy.h).
+// The one safe copy of a document file is the document's
+// (document_file_copy.h).
 using documentcopy::CopyFileNoReplace;
-using documentcopy::SetFileStepHook;
 
 enum class Outcome {
   Done,          // carried over (moved: gone from the source)

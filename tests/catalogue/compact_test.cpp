@@ -2,6 +2,7 @@
 
 #include "catalogue/folder_database.h"
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
@@ -242,11 +243,11 @@ TEST_F(CompactFolderTest, AFileErrorGives60AndKeepsAWholeCatalogue) {
     cataloguetest::makeCatalogueFolder(folder);
     writeGappedCatalogue();
     if (c.backupIsAFullFolder) std::filesystem::create_directories(file("info.bk") + std::string("/x"));
-    platform::RenameCalls calls = platform::systemRenameCalls();
-    if (c.renameError != 0) calls.rename = [&c](const char*, const char*) { return c.renameError; };
-    platform::setRenameCalls(&calls);
-    const int code = db.CompactFolder(folder);
-    platform::setRenameCalls(nullptr);
+    int code = 0;
+    {
+      platform::ScopedFileFaults faults(platform::failFileOpsOf(platform::FileOp::Rename, c.renameError));
+      code = db.CompactFolder(folder);
+    }
     EXPECT_EQ(code, 60);
     EXPECT_EQ(db.GetDbLastError().code, 60);
     EXPECT_EQ(db.GetDbLastError().message,

@@ -35,11 +35,12 @@
 // With the kill-step shim preloaded (kill_step_shim.cpp), the steps are
 // every change the process makes to a file through the C library, counted
 // from the start of the operation; without it (rename needs it), the engine's
-// and the hooks' steps below.
+// and the file seam's steps below.
 //
 // A step is a change the engine makes to a file (open, write, truncate,
-// unlink, through the engine's own system-call table) or a file step of
-// compaction and recovery (the catalogue's hook). KILL_AT 0 runs the whole
+// unlink, through the engine's own system-call table) or a change to a file
+// that passes the platform's file seam (compaction and recovery, the copies
+// of documents, the replacing writers). KILL_AT 0 runs the whole
 // operation and writes one line per step, its kind, to standard output.
 
 #include "browser/board_file_drop.h"
@@ -53,6 +54,7 @@
 #include "document/document_progress.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/entry_copy.h"
@@ -150,7 +152,10 @@ void countEngineSteps() {
   replace(vfs, "pwrite64", gPwrite64, countedPwrite64);
   replace(vfs, "ftruncate", gTruncate, countedTruncate);
   replace(vfs, "unlink", gUnlink, countedUnlink);
-  FolderDatabase::SetFileStepHook([] { step('f'); });
+  platform::setFileFaults([](const platform::FileOpCall& call) {
+    if (call.op != platform::FileOp::Lookup) step('f');
+    return 0;
+  });
 }
 
 int openThroughTheDocument(const std::string& folder) {
@@ -200,7 +205,7 @@ using ArmCall = void (*)(long);
 ArmCall shimArm() { return reinterpret_cast<ArmCall>(::dlsym(RTLD_DEFAULT, "kill_step_shim_arm")); }
 
 // Starts counting steps: through the shim when it is preloaded, else
-// through the engine's system calls and the hooks.
+// through the engine's system calls and the file seam.
 void countSteps(long killAt) {
   gKillAt = killAt;
   if (ArmCall arm = shimArm())
@@ -415,7 +420,6 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "transfer") {
     gKillAt = std::atol(args[3].c_str());
     countEngineSteps();
-    entrycopy::SetFileStepHook([] { step('f'); });
     return transferEverything(args[1], args[2]);
   }
   if (args.size() == 4 && args[0] == "import") {

@@ -5,6 +5,7 @@
 
 #include "document/document_duplicate.h"
 #include "document/document_file_copy.h"
+#include "platform/file_seam.h"
 #include "tests/document/document_work_fixture.h"
 
 #include <sqlite3.h>
@@ -244,23 +245,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the files before the row ---------------------------------------------
 
-// The file steps of one copy of an item with attached text: 1 before the
-// document's hidden copy, 2 before it takes its name, 3 and 4 the same for
-// the attached text.
-constexpr int kBeforeDocumentCopy = 1;
-constexpr int kBeforeDocumentPlaced = 2;
-constexpr int kBeforeTextCopy = 3;
+// The file steps of one copy of an item with attached text: the document's
+// hidden copy, its taking its name by a link, then the same for the text.
+struct FileStepOf {
+  platform::FileOp op = platform::FileOp::Copy;
+  int nth = 0;  // of that kind; 0: none
+};
+constexpr FileStepOf kBeforeDocumentCopy{platform::FileOp::Copy, 1};
+constexpr FileStepOf kBeforeDocumentPlaced{platform::FileOp::Link, 1};
+constexpr FileStepOf kBeforeTextCopy{platform::FileOp::Copy, 2};
 
-// Calls what at file step n of the copies that follow; uninstalled at the end.
+// Calls what just before the file step `at` of the copies that follow.
 class FileStepAt {
  public:
-  FileStepAt(int n, std::function<void()> what) {
-    documentcopy::SetFileStepHook([this, n, what = std::move(what)] {
-      if (++steps == n) what();
-    });
-  }
-  ~FileStepAt() { documentcopy::SetFileStepHook(nullptr); }
-  int steps = 0;
+  FileStepAt(FileStepOf at, std::function<void()> what)
+      : faults_([this, at, what = std::move(what)](const platform::FileOpCall& call) {
+          if (call.op == at.op && call.numberOfKind == at.nth) {
+            reached = true;
+            what();
+          }
+          return 0;
+        }) {}
+  bool reached = false;
+
+ private:
+  platform::ScopedFileFaults faults_;
 };
 
 class DuplicateFiles : public DocumentDuplicate {
@@ -343,7 +352,7 @@ struct BrokenCopy {
   const char* name;
   const char* missing = "";      // a source file gone before the copy
   const char* folderInstead = "";  // a source file that is a folder
-  int strayAtStep = 0;           // a stray file takes a target name at this file step
+  FileStepOf strayAtStep{};      // a stray file takes a target name at this file step
   const char* strayName = "";
 };
 
@@ -364,7 +373,7 @@ TEST_P(BrokenFileCopy, LeavesNoRowAndNoFile) {
     ASSERT_TRUE(std::filesystem::create_directory(file(c.folderInstead)));
   }
   std::vector<std::string> expected = documentFiles();
-  if (c.strayAtStep) {
+  if (c.strayAtStep.nth) {
     expected.push_back(c.strayName);
     std::sort(expected.begin(), expected.end());
   }
@@ -372,7 +381,7 @@ TEST_P(BrokenFileCopy, LeavesNoRowAndNoFile) {
   EXPECT_EQ(copyMemo().result, duplicate::Result::FileCopyFailed);
   EXPECT_EQ(itemCount(), 1);
   EXPECT_EQ(documentFiles(), expected);
-  if (c.strayAtStep) {
+  if (c.strayAtStep.nth) {
     EXPECT_EQ(testsupport::readFile(file(c.strayName)), "stray");
   }
   EXPECT_TRUE(boxes.shown().empty());
@@ -418,7 +427,7 @@ TEST_F(DuplicateFiles, ACopyKilledBeforeItsRowIsGoneWhenTheFolderOpensAgain) {
   {
     FileStepAt kill(kBeforeTextCopy, [&] { snapshotFolder(folder, killed); });
     ASSERT_EQ(copyMemo().result, duplicate::Result::Done);
-    ASSERT_GE(kill.steps, kBeforeTextCopy);
+    ASSERT_TRUE(kill.reached);
   }
   ASSERT_TRUE(testsupport::fileExists(platform::joinPath(killed, "memoのコピー.bmp")));
   FolderDatabase reopened;

@@ -9,6 +9,7 @@
 #include "document/image_engine.h"
 #include "document/import_file.h"
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -59,7 +60,6 @@ class ImportTest : public ::testing::Test {
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
   }
   void TearDown() override {
-    SetImportCopyFunction(nullptr);
     doc.CloseFolderDatabase();
   }
 
@@ -308,9 +308,18 @@ TEST_F(ImportTest, ACopyThatFailsOrComesShortLeavesNoEntry) {
   for (const bool reportsFailure : {true, false}) {
     SCOPED_TRACE(reportsFailure ? "the copy says it failed" : "the copy comes short");
     boxes.clear();
-    SetImportCopyFunction([reportsFailure](const std::string& from, const std::string& to) {
-      writeFile(to, testsupport::readFile(from).substr(0, 100));
-      return !reportsFailure;
+    // Short: the source grows while it is copied, the copy succeeding with
+    // what it read.
+    const std::string memo = source + "/memo.txt";
+    bool copying = false;
+    platform::ScopedFileFaults faults([&](const platform::FileOpCall& call) {
+      if (call.op == platform::FileOp::Copy && call.path == memo) {
+        copying = true;
+        return reportsFailure ? EIO : 0;
+      }
+      if (call.op == platform::FileOp::Sync && std::exchange(copying, false))
+        writeFile(memo, testsupport::readFile(memo) + "more");
+      return 0;
     });
     EXPECT_EQ(import("memo.txt"), -1);
     EXPECT_TRUE(items().empty());
@@ -318,7 +327,6 @@ TEST_F(ImportTest, ACopyThatFailsOrComesShortLeavesNoEntry) {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], "エラーが発生しました。\n処理を中断します。");
   }
-  SetImportCopyFunction(nullptr);
   EXPECT_EQ(import("memo.txt"), 1);
 }
 
@@ -384,8 +392,9 @@ TEST_F(ImportTest, ABatchBuildsOneStackOnlyFromTwoOrMoreRegisteredPages) {
 TEST_F(ImportTest, ABatchStopsAtAFailedFileAndBuildsNoStack) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) ASSERT_TRUE(writeFile(source + "/" + name, name));
   int copies = 0;
-  SetImportCopyFunction([&copies](const std::string& from, const std::string& to) {
-    return ++copies != 2 && platform::copyFileReplacing(from, to) == 0;
+  platform::ScopedFileFaults faults([&](const platform::FileOpCall& call) {
+    if (call.op != platform::FileOp::Copy || !call.path.starts_with(source)) return 0;
+    return ++copies == 2 ? EIO : 0;
   });
   CancellingProgress progress;
   EntryRef result{EntryRef::kItem, -7};

@@ -7,6 +7,7 @@
 #include "document/fd3_doc.h"
 #include "document/rescan_folder.h"
 #include "platform/clock.h"
+#include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -138,13 +139,14 @@ TEST_F(RescanTest, AFileThatCannotBeLookedAtKeepsItsItem) {
     rows.addItem({.itemNo = 2, .title = "failing"});
     rows.addItem({.itemNo = 3, .title = "gone"});
   }
-  SetRescanFileLookupForTests([this](const std::string& path) {
-    if (path == root + "denied.bmp") return EACCES;
-    if (path == root + "failing.bmp") return EIO;
-    return ENOENT;
-  });
-  RescanFolder(doc, nullptr, root, 2000, report);
-  SetRescanFileLookupForTests({});
+  {
+    platform::ScopedFileFaults faults([this](const platform::FileOpCall& call) {
+      if (call.op != platform::FileOp::Lookup) return 0;
+      if (call.path == root + "denied.bmp") return EACCES;
+      return call.path == root + "failing.bmp" ? EIO : 0;
+    });
+    RescanFolder(doc, nullptr, root, 2000, report);
+  }
   EXPECT_EQ(names(plain(root)), (std::vector<std::string>{"denied.bmp|", "failing.bmp|"}));
   EXPECT_EQ(report.unregistered, 1);
 }

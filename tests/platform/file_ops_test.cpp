@@ -1,4 +1,5 @@
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 
 #include "tests/support/child_process.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -45,42 +47,36 @@ TEST(RenameNoReplace, NeverReplacesAnExistingTarget) {
 }
 
 // File systems that refuse the no-replace flag, hard links, or both: the
-// system's calls with some of them answering as such a file system does.
+// system's calls with some of them answering, through the file seam, as
+// such a file system does.
 class RenameFallback : public ::testing::Test {
  protected:
-  void SetUp() override {
-    calls = platform::systemRenameCalls();
-    platform::setRenameCalls(&calls);
-  }
-  void TearDown() override { platform::setRenameCalls(nullptr); }
-  void refuseFlag() {
-    calls.renameNoReplace = [this](const char*, const char*) {
-      used.push_back("renameat2");
-      return EINVAL;
-    };
-  }
-  void refuseLinks(int error) {
-    calls.link = [this, error](const char*, const char*) {
-      used.push_back("link");
-      return error;
-    };
-  }
-  void recordRename() {
-    const auto system = platform::systemRenameCalls().rename;
-    calls.rename = [this, system](const char* from, const char* to) {
-      used.push_back("rename");
-      return system(from, to);
-    };
-  }
+  void refuseFlag() { flagRefused = true; }
+  void refuseLinks(int error) { linkError = error; }
 
-  platform::RenameCalls calls;
+  bool flagRefused = false;
+  int linkError = 0;
+  int renameError = 0;
+  std::function<int(const std::string& path)> unlinkError = [](const std::string&) { return 0; };
   std::vector<std::string> used;
   TempDir dir;
+  platform::ScopedFileFaults faults{[this](const platform::FileOpCall& call) {
+    switch (call.op) {
+      case platform::FileOp::Rename:
+        used.push_back(call.noReplace ? "renameat2" : "rename");
+        return call.noReplace ? (flagRefused ? EINVAL : 0) : renameError;
+      case platform::FileOp::Link: {
+        if (linkError) used.push_back("link");
+        return linkError;
+      }
+      case platform::FileOp::Unlink: return unlinkError(call.path);
+      default: return 0;
+    }
+  }};
 };
 
 TEST_F(RenameFallback, WithoutTheFlagAHardLinkTakesItsPlace) {
   refuseFlag();
-  recordRename();
   writeFile(dir.file("a"), "A");
   writeFile(dir.file("b"), "B");
   EXPECT_EQ(platform::renameNoReplace(dir.file("a"), dir.file("b")), EEXIST);
@@ -94,7 +90,6 @@ TEST_F(RenameFallback, WithoutTheFlagAHardLinkTakesItsPlace) {
 TEST_F(RenameFallback, AFolderRenamesWhereTheFlagIsRefused) {
   // A real hard link of a folder is refused (EPERM) on every file system.
   refuseFlag();
-  recordRename();
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("folder"))));
   writeFile(dir.file("folder/inside"), "x");
   EXPECT_EQ(platform::renameNoReplace(dir.file("folder"), dir.file("renamed")), 0);
@@ -107,8 +102,7 @@ TEST_F(RenameFallback, WithoutHardLinksTheTargetIsCheckedThenRenamed) {
     SCOPED_TRACE(linkError);
     refuseFlag();
     refuseLinks(linkError);
-    recordRename();
-    used.clear();
+      used.clear();
     writeFile(dir.file("a"), "A");
     writeFile(dir.file("b"), "B");
     EXPECT_EQ(platform::renameNoReplace(dir.file("a"), dir.file("b")), EEXIST);
@@ -129,14 +123,11 @@ TEST_F(RenameFallback, OtherFailuresAreReportedAsTheyCome) {
   // The flag refused, the link failing for want of room: no further try.
   refuseFlag();
   refuseLinks(ENOSPC);
-  recordRename();
   EXPECT_EQ(platform::renameNoReplace(dir.file("a"), dir.file("c")), ENOSPC);
   EXPECT_EQ(used, (std::vector<std::string>{"renameat2", "link"}));
   // The old name cannot go after the link: the link is taken back.
-  calls.link = platform::systemRenameCalls().link;
-  calls.unlink = [](const char* path) {
-    return std::string(path).ends_with("/a") ? EACCES : platform::systemRenameCalls().unlink(path);
-  };
+  linkError = 0;
+  unlinkError = [](const std::string& path) { return path.ends_with("/a") ? EACCES : 0; };
   EXPECT_EQ(platform::renameNoReplace(dir.file("a"), dir.file("c")), EACCES);
   EXPECT_EQ(readFile(dir.file("a")), "A");
   EXPECT_FALSE(testsupport::fileExists(dir.file("c")));
@@ -148,10 +139,7 @@ TEST_F(RenameFallback, OtherFailuresAreReportedAsTheyCome) {
 TEST_F(RenameFallback, AReplacingWriteWhoseRenameFailsKeepsTheOldTarget) {
   writeFile(dir.file("source"), "new");
   writeFile(dir.file("target"), "old");
-  calls.rename = [this](const char*, const char*) {
-    used.push_back("rename");
-    return EIO;
-  };
+  renameError = EIO;
   EXPECT_EQ(platform::copyFileReplacing(dir.file("source"), dir.file("target")), EIO);
   EXPECT_EQ(platform::copyFileReplacingAsPrivate(dir.file("source"), dir.file("target")), EIO);
   const std::string bytes = "new";
@@ -163,7 +151,42 @@ TEST_F(RenameFallback, AReplacingWriteWhoseRenameFailsKeepsTheOldTarget) {
   EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-// Only names of the program's own temporary pattern are taken for
+// Whichever step of a replacing writer fails, the target stays the old file,
+// no temporary is left, and the writer tells the step (the binary formats'
+// callers tell a file that could not be made from one not written or not
+// finished) or the copy's errno.
+TEST(FileSeam, AFailedStepOfAReplacingWriterKeepsTheOldTarget) {
+  using platform::FileOp;
+  using platform::ReplaceStage;
+  const std::pair<FileOp, ReplaceStage> steps[] = {{FileOp::OpenForWrite, ReplaceStage::Create},
+                                                   {FileOp::Write, ReplaceStage::Write},
+                                                   {FileOp::Sync, ReplaceStage::Finish},
+                                                   {FileOp::Rename, ReplaceStage::Finish}};
+  TempDir dir;
+  writeFile(dir.file("source"), "new");
+  writeFile(dir.file("target"), "old");
+  const std::string bytes = "new";
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  for (const auto& [op, stage] : steps) {
+    SCOPED_TRACE(static_cast<int>(op));
+    platform::ScopedFileFaults faults(platform::failFileOpsOf(op, ENOSPC));
+    EXPECT_EQ(platform::writeFileReplacing(dir.file("target"), view), stage);
+    if (op != FileOp::OpenForWrite && op != FileOp::Write) {
+      EXPECT_EQ(platform::copyFileReplacing(dir.file("source"), dir.file("target")), ENOSPC);
+    }
+    EXPECT_EQ(readFile(dir.file("target")), "old");
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  }
+  // The n-th operation of any kind: the copy's own (1), its flush (2), its rename (3).
+  for (int n = 1; n <= 3; ++n) {
+    platform::ScopedFileFaults faults(platform::failNthFileOp(n, EIO));
+    EXPECT_EQ(platform::copyFileReplacing(dir.file("source"), dir.file("target")), EIO) << n;
+    EXPECT_EQ(readFile(dir.file("target")), "old");
+  }
+  EXPECT_EQ(platform::copyFileReplacing(dir.file("source"), dir.file("target")), 0) << "no fault outside the scope";
+  EXPECT_EQ(readFile(dir.file("target")), "new");
+}
+
 // leftovers; a user's file never is.
 TEST(PartialCopy, OnlyItsOwnPatternNamesALeftover) {
   const std::pair<const char*, bool> names[] = {

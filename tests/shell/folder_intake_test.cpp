@@ -7,6 +7,7 @@
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -105,7 +106,7 @@ class IntakeTest : public ::testing::Test {
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
   }
   void TearDown() override {
-    SetImportCopyFunction(nullptr);
+    platform::setFileFaults({});
     doc.CloseFolderDatabase();
   }
 
@@ -232,7 +233,9 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
       {"the copy into the folder fails",
        [&] {
          files({"y1.txt", "y2.txt"});
-         SetImportCopyFunction([](const std::string&, const std::string&) { return false; });
+         platform::setFileFaults([this](const platform::FileOpCall& call) {
+           return call.op == platform::FileOp::Copy && call.path.starts_with(drop) ? EIO : 0;
+         });
          return std::vector<std::vector<std::string>>{{"y1.txt", "y2.txt"}};
        },
        0},
@@ -253,7 +256,7 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
     const std::string ini = request(c.prepare());
     IntakeRun r = run(kListImportFolderName, 2000);
     const ListImportOutcome outcome = RunListImport(r, drop, ini);
-    SetImportCopyFunction(nullptr);
+    platform::setFileFaults({});
     EXPECT_FALSE(outcome.complete);
     EXPECT_FALSE(outcome.dropFolderDeleted);
     EXPECT_TRUE(fileExists(ini));

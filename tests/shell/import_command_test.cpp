@@ -5,6 +5,7 @@
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/import_command.h"
@@ -34,7 +35,7 @@ class ImportLoopTest : public ::testing::Test {
     cataloguetest::makeCatalogueFolder(folder);
   }
   void TearDown() override {
-    SetImportCopyFunction(nullptr);
+    platform::setFileFaults({});
     doc.CloseFolderDatabase();
   }
   // The files, each holding its own name, as the loop takes them.
@@ -64,8 +65,9 @@ class ImportLoopTest : public ::testing::Test {
 TEST_F(ImportLoopTest, TheImportLoopKeepsTheFilesBeforeAFailure) {
   ASSERT_TRUE(doc.OpenFolderDatabase(folder));
   int copies = 0;
-  SetImportCopyFunction([&copies](const std::string& from, const std::string& to) {
-    return ++copies != 2 && platform::copyFileReplacing(from, to) == 0;
+  platform::setFileFaults([&](const platform::FileOpCall& call) {
+    if (call.op != platform::FileOp::Copy || !call.path.starts_with(source)) return 0;
+    return ++copies == 2 ? EIO : 0;
   });
   EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), &window), 1);
   // The failure is told by the import; the loop names the files it left out.
@@ -130,10 +132,11 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
 // nothing is told about them.
 TEST_F(ImportLoopTest, ACancelStopsTheLoopWithoutAWord) {
   // The user presses Cancel while the first file is copied.
-  SetImportCopyFunction([](const std::string& from, const std::string& to) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* progress = qobject_cast<ImportProgressDlg*>(top)) static_cast<QDialog*>(progress)->reject();
-    return platform::copyFileReplacing(from, to) == 0;
+  platform::setFileFaults([](const platform::FileOpCall& call) {
+    if (call.op == platform::FileOp::Copy)
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<ImportProgressDlg*>(top)) static_cast<QDialog*>(progress)->reject();
+    return 0;
   });
   EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), &window), 1);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();

@@ -185,7 +185,6 @@ class ScanRegistrationTest : public ::testing::Test {
     doc.LoadFolder(folder + "/", 0);
   }
   void TearDown() override {
-    SetImportCopyFunction(nullptr);
     doc.CloseFolderDatabase();
     platform::setFixedNowForTests(std::nullopt);
   }

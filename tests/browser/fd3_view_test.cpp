@@ -8,6 +8,7 @@
 #include "catalogue/folder_settings.h"
 #include "document/fd3_doc.h"
 #include "document/rescan_folder.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -337,12 +338,13 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
   // The walk runs off the GUI thread, and a second refresh shows the same tiles.
   const int tiles = docView->GetThumbnailPane()->tileCount();
   std::vector<std::thread::id> lookedFrom;
-  SetRescanFileLookupForTests([&](const std::string&) {
-    lookedFrom.push_back(std::this_thread::get_id());
-    return 0;
-  });
-  docView->OnViewRefresh();
-  SetRescanFileLookupForTests(nullptr);
+  {
+    platform::ScopedFileFaults looks([&](const platform::FileOpCall& call) {
+      if (call.op == platform::FileOp::Lookup) lookedFrom.push_back(std::this_thread::get_id());
+      return 0;
+    });
+    docView->OnViewRefresh();
+  }
   ASSERT_EQ(lookedFrom.size(), static_cast<std::size_t>(tiles));
   for (const std::thread::id& thread : lookedFrom) EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(docView->GetThumbnailPane()->tileCount(), tiles);

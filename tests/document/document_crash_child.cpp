@@ -55,7 +55,7 @@
 #include "document/import_file.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_copy.h"
+#include "document/entry_copy.h"
 #include "dialogs/main_window.h"
 #include "shell/folder_intake.h"
 #include "shell/import_command.h"

@@ -57,7 +57,7 @@
 #include "platform/user_interaction.h"
 #include "document/entry_copy.h"
 #include "dialogs/main_window.h"
-#include "shell/folder_intake.h"
+#include "document/folder_intake.h"
 #include "shell/import_command.h"
 #include "dialogs/progress_dialogs.h"
 #include "viewer/attached_text_pane.h"

@@ -20,7 +20,8 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/import_command.h"
+#include "document/import_loop.h"
+#include "dialogs/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
 #include "tests/support/test_env.h"
@@ -124,7 +125,7 @@ void BM_Import100G4Pages(benchmark::State& state) {
     CFD3Doc doc;
     CFD3Doc::SetFatalExitHandler([&state](int) { state.SkipWithError("no imaging control"); });
     state.ResumeTiming();
-    const int done = ImportFileLoop(doc, folder, files, nullptr);
+    const int done = ImportFileLoop(doc, folder, files, ImportDisplayOn(nullptr));
     state.PauseTiming();
     if (done != 100) state.SkipWithError(boxes.texts().empty() ? "pages missing" : boxes.texts().front().c_str());
     pages += done;

@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_copy.h"
+#include "document/entry_copy.h"
 #include "shell/kankyo_settings.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 //
 // The list pane carries its selected rows the same way (CopyMoveEntries).
 //
-// Each document goes whole or not at all (shell/entry_copy): a refused or
+// Each document goes whole or not at all (document/entry_copy): a refused or
 // failed document keeps its tile and its entry; a move removes only the
 // documents that arrived in the target.
 

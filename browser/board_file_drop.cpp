@@ -6,6 +6,8 @@
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
+#include "document/import_loop.h"
+#include "dialogs/progress_dialogs.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
 #include "dialogs/main_window.h"
@@ -75,5 +77,5 @@ void BoardFileDrop::OnDropFiles(QPoint clientPoint, const std::vector<std::strin
     files.push_back({names[i], PositionFor(boardPoint, static_cast<int>(i))});
   bool folderTold = false;
   auto admit = [&](const std::string& path) { return AdmitDroppedName(doc_, path, folderTold); };
-  ImportFileLoop(doc_, folder, files, board_->window(), admit);
+  ImportFileLoop(doc_, folder, files, ImportDisplayOn(board_->window()), admit);
 }

@@ -10,7 +10,7 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_copy.h"
+#include "document/entry_copy.h"
 #include "shell/kankyo_settings.h"
 
 #include <QClipboard>

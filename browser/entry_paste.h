@@ -4,7 +4,7 @@
 //
 // Copy writes where the selected documents are; paste finds each one again
 // in its source folder's catalogue and carries its files and rows into the
-// open folder (shell/entry_copy): files first, rows after, never over an
+// open folder (document/entry_copy): files first, rows after, never over an
 // existing file. A document is pasted whole or not at all.
 
 #include "browser/entry_clipboard.h"

@@ -6,7 +6,8 @@
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
-#include "shell/import_command.h"
+#include "document/import_loop.h"
+#include "dialogs/progress_dialogs.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -25,7 +26,7 @@ void FolderTreeDrop::OnDropFiles(QPoint clientPoint, const std::vector<std::stri
   std::vector<ImportLoopFile> files;
   for (const std::string& name : names) files.push_back({name, std::nullopt});
   bool folderTold = false;
-  ImportFileLoop(doc_, folder, files, tree_->window(),
+  ImportFileLoop(doc_, folder, files, ImportDisplayOn(tree_->window()),
                  [&](const std::string& path) { return BoardFileDrop::AdmitDroppedName(doc_, path, folderTold); });
   // The import shows the folder it filled; the board goes back to the
   // folder selected in the tree.

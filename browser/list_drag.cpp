@@ -6,6 +6,8 @@
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
+#include "document/import_loop.h"
+#include "dialogs/progress_dialogs.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
 
@@ -125,5 +127,5 @@ void ListFileDrop::OnDropFiles(QPoint, const std::vector<std::string>& names) {
   for (const std::string& name : names) files.push_back({name, std::nullopt});
   bool folderTold = false;
   auto admit = [&](const std::string& path) { return BoardFileDrop::AdmitDroppedName(doc_, path, folderTold); };
-  ImportFileLoop(doc_, platform::withoutTrailingSlash(folder), files, list_->window(), admit);
+  ImportFileLoop(doc_, platform::withoutTrailingSlash(folder), files, ImportDisplayOn(list_->window()), admit);
 }

@@ -221,6 +221,16 @@ int ImportProgressDlg::StepTo(int position) {
   return previous;
 }
 
+std::function<std::unique_ptr<ImportProgress>()> ImportDisplayOn(QWidget* owner) {
+  // An owner closed meanwhile leaves the main window to show on.
+  QPointer<QWidget> guarded(owner);
+  return [guarded]() -> std::unique_ptr<ImportProgress> {
+    auto dialog = std::make_unique<ImportProgressDlg>();
+    dialog->Create(guarded ? guarded.data() : MainWindow());
+    return dialog;
+  };
+}
+
 int ImportProgressDlg::barValue() const { return bar_->value(); }
 int ImportProgressDlg::barMaximum() const { return bar_->maximum(); }
 

@@ -130,6 +130,7 @@ class ImportProgressDlg : public ProgressDialog, public ImportProgress {
   void ShowFileStage(const std::string& name, const std::string& suffix) override {
     SetFileAndSuffixOnly(QString::fromStdString(name), QString::fromStdString(suffix));
   }
+  bool CancelSeen() const override { return cancelSeen(); }
 
  private:
   static QString countPrefix(int current, int total);
@@ -143,6 +144,10 @@ class ImportProgressDlg : public ProgressDialog, public ImportProgress {
   int current_ = 1;
   int total_ = 1;
 };
+
+// The import progress dialog over owner (the main window when none is
+// given), opened each time the import loop asks for its display.
+std::function<std::unique_ptr<ImportProgress>()> ImportDisplayOn(QWidget* owner);
 
 class GeneralProgressDlg : public ProgressDialog {
   Q_OBJECT

@@ -1,6 +1,6 @@
 #include "shell/fd3_app.h"
 
-#include "shell/folder_intake.h"
+#include "document/folder_intake.h"
 
 #include "document/fd3_doc.h"
 #include "dialogs/main_window.h"

@@ -4,7 +4,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/folder_intake.h"
+#include "document/folder_intake.h"
 #include "shell/frame_view.h"
 #include "shell/kankyo_settings.h"
 #include "shell/migration_dlg.h"

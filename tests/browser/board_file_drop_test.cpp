@@ -12,7 +12,8 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/command_ids.h"
-#include "shell/import_command.h"
+#include "document/import_loop.h"
+#include "dialogs/progress_dialogs.h"
 #include "shell/main_frame.h"
 #include "dialogs/main_window.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -204,7 +205,7 @@ TEST_F(BoardDropTest, TheBoardAfterImportingEveryKindOfFile) {
   for (const char* name : {"契約書.tif", "写真.jpg", "グラフ.png", "図面.bmp", "お知らせ.htm", "見積の件.eml",
                            "議事録.doc", "メモ.txt", "data.xyz"})
     files.push_back({source + "/" + name, std::nullopt});
-  EXPECT_EQ(ImportFileLoop(document, folder, files, view.get()), 9);
+  EXPECT_EQ(ImportFileLoop(document, folder, files, ImportDisplayOn(view.get())), 9);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   ASSERT_EQ(board->tileCount(), 9);
   board->ArrangeItems(ThumbnailPaneWnd::kSortVisual, 1, 0);

@@ -57,10 +57,10 @@
 #include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/entry_copy.h"
+#include "document/entry_copy.h"
 #include "dialogs/main_window.h"
-#include "shell/folder_intake.h"
-#include "shell/import_command.h"
+#include "document/folder_intake.h"
+#include "document/import_loop.h"
 #include "dialogs/progress_dialogs.h"
 #include "viewer/attached_text_pane.h"
 
@@ -317,7 +317,7 @@ int importEverything(const std::string& source, const std::string& target) {
   std::vector<ImportLoopFile> files;
   for (const QString& name : QDir(QString::fromStdString(source)).entryList(QDir::Files, QDir::Name))
     files.push_back({source + "/" + name.toStdString(), std::nullopt});
-  const int done = ImportFileLoop(doc, target, files, nullptr);
+  const int done = ImportFileLoop(doc, target, files, ImportDisplayOn(nullptr));
   return done == static_cast<int>(files.size()) ? 0 : 4;
 }
 

@@ -18,7 +18,7 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
-#include "shell/folder_intake.h"
+#include "document/folder_intake.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
 

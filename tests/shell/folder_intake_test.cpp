@@ -13,7 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/file_drop_list_box.h"
-#include "shell/folder_intake.h"
+#include "document/folder_intake.h"
 #include "dialogs/main_window.h"
 #include "shell/migration_dlg.h"
 #include "dialogs/progress_dialogs.h"

@@ -8,6 +8,7 @@
 #include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
+#include "document/import_loop.h"
 #include "shell/import_command.h"
 #include "dialogs/import_dialogs.h"
 #include "dialogs/progress_dialogs.h"
@@ -69,7 +70,7 @@ TEST_F(ImportLoopTest, TheImportLoopKeepsTheFilesBeforeAFailure) {
     if (call.op != platform::FileOp::Copy || !call.path.starts_with(source)) return 0;
     return ++copies == 2 ? EIO : 0;
   });
-  EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), &window), 1);
+  EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), ImportDisplayOn(&window)), 1);
   // The failure is told by the import; the loop names the files it left out.
   ASSERT_EQ(boxes.texts().size(), 2u);
   EXPECT_EQ(boxes.texts()[1],
@@ -110,7 +111,7 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
   std::vector<ImportLoopFile> files;
   for (const std::string& name : {std::string("fifo.tif"), longName, std::string("private.txt")})
     files.push_back({source + "/" + name, std::nullopt});
-  EXPECT_EQ(ImportFileLoop(doc, folder, files, &window), 2);
+  EXPECT_EQ(ImportFileLoop(doc, folder, files, ImportDisplayOn(&window)), 2);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_NE(boxes.shown()[0].text.find("fifo.tif"), std::string::npos);
   ASSERT_TRUE(doc.Database().IsOpen());
@@ -138,7 +139,7 @@ TEST_F(ImportLoopTest, ACancelStopsTheLoopWithoutAWord) {
         if (auto* progress = qobject_cast<ImportProgressDlg*>(top)) static_cast<QDialog*>(progress)->reject();
     return 0;
   });
-  EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), &window), 1);
+  EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), ImportDisplayOn(&window)), 1);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   EXPECT_TRUE(testsupport::fileExists(folder + "/a.txt"));
   EXPECT_FALSE(testsupport::fileExists(folder + "/b.txt"));
@@ -149,7 +150,7 @@ TEST_F(ImportLoopTest, ACancelStopsTheLoopWithoutAWord) {
 // editor takes it; only the listed characters are refused as such, and a
 // refusal among many files names the file it is about.
 TEST_F(ImportLoopTest, NamesAreTakenAsTitlesKeepThemAndRefusalsNameTheFile) {
-  EXPECT_EQ(ImportFileLoop(doc, folder, files({"見積書〜12月分.txt", "a#b.txt", "서류.txt", "請求書−控.txt"}), &window),
+  EXPECT_EQ(ImportFileLoop(doc, folder, files({"見積書〜12月分.txt", "a#b.txt", "서류.txt", "請求書−控.txt"}), ImportDisplayOn(&window)),
             2);
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{

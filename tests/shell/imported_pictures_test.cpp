@@ -9,6 +9,8 @@
 #include "document/image_engine.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
+#include "document/import_loop.h"
+#include "dialogs/progress_dialogs.h"
 #include "shell/import_command.h"
 #include "shell/kankyo_settings.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -135,7 +137,7 @@ TEST_P(ImportedPalettePicture, TheStoredPageShowsTheSourcePicture) {
   settings.KankyoAutoCmp1 = c.blackWhiteSetting;
   doc.SetImportSettings(ImportSettingsOf(settings));
   QWidget window;
-  ASSERT_EQ(ImportFileLoop(doc, folder, {{source, std::nullopt}}, &window), 1);
+  ASSERT_EQ(ImportFileLoop(doc, folder, {{source, std::nullopt}}, ImportDisplayOn(&window)), 1);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 
   const QStringList stored = QDir(QString::fromStdString(folder)).entryList({QStringLiteral("図.*")}, QDir::Files);

@@ -8,7 +8,7 @@
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/folder_intake.h"
+#include "document/folder_intake.h"
 #include "shell/frame_view.h"
 #include "shell/kankyo_settings.h"
 #include "dialogs/main_window.h"

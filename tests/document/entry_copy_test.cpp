@@ -1,7 +1,7 @@
 // Carrying documents between folders: the check before anything changes,
 // file copies that never replace, and a move that loses nothing on failure.
 
-#include "shell/entry_copy.h"
+#include "document/entry_copy.h"
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"

@@ -1,8 +1,9 @@
-#include "shell/folder_intake.h"
+#include "document/folder_intake.h"
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sjis_text.h"
+#include "document/document_progress.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/file_ops.h"
@@ -11,7 +12,6 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "dialogs/progress_dialogs.h"
 
 #include <QDir>
 #include <QDirIterator>

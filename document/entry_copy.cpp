@@ -1,4 +1,4 @@
-#include "shell/entry_copy.h"
+#include "document/entry_copy.h"
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"

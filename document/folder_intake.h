@@ -24,7 +24,7 @@
 #include <vector>
 
 class CFD3Doc;
-class ImportProgressDlg;
+class ImportProgress;
 
 inline constexpr const char* kListImportFolderName = "KPXからのインポート";
 inline constexpr const char* kMigrationFolderName = "DU2からのデータ移行";
@@ -49,7 +49,7 @@ int CreateImportFolder(std::string& path);
 void RefreshFolderBackup(const std::string& folder);
 
 struct IntakeRun {
-  IntakeRun(CFD3Doc& d, ImportProgressDlg& p, std::string open, std::string name, std::string openFailure, int limit)
+  IntakeRun(CFD3Doc& d, ImportProgress& p, std::string open, std::string name, std::string openFailure, int limit)
       : doc(d),
         progress(p),
         openFolder(std::move(open)),
@@ -58,7 +58,7 @@ struct IntakeRun {
         folderLimit(limit) {}
 
   CFD3Doc& doc;
-  ImportProgressDlg& progress;
+  ImportProgress& progress;
   std::string openFolder;         // the folder below which targets are made, no trailing slash
   std::string targetName;         // kListImportFolderName or kMigrationFolderName
   std::string openFailureMessage; // shown when a target's catalogue cannot be opened

@@ -1,0 +1,42 @@
+#pragma once
+// The loop that imports files one after the other into a folder, shared by
+// the File menu's import and every drop of files: catalogue writes batched,
+// the files left out named after a stop, the folder reloaded.
+//
+//   ImportRoomLeft   how many more items the open folder can take
+//   ImportFileLoop   the loop, under a display the caller opens
+
+#include "document/document_progress.h"
+
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CFD3Doc;
+
+// How many more items the folder whose catalogue the document has open can
+// take (the whole limit when none is open).
+int ImportRoomLeft(CFD3Doc& doc);
+
+struct ImportLoopFile {
+  std::string path;
+  std::optional<QPoint> position;
+};
+
+// Opens the display the loop reports through; it is closed when the loop
+// drops it, before the user is told of files left out.
+using ImportDisplay = std::function<std::unique_ptr<ImportProgress>()>;
+
+// Imports files into folder (no trailing slash) one after the other and
+// reloads the folder whenever the loop ran. admit is asked first for each
+// file (after the display names it) and may skip it after telling the user
+// why. The loop stops at a failure, a cancel or the folder limit; after a
+// failure or the limit it names the files left out (the one that stopped it
+// and those after it). The number of files registered. Without a display
+// the loop runs unseen and is never cancelled.
+int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<ImportLoopFile>& files,
+                   const ImportDisplay& display, const std::function<bool(const std::string& path)>& admit = {});

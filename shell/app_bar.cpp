@@ -1,7 +1,7 @@
 #include "shell/app_bar.h"
 
+#include "document/launch_program.h"
 #include "shell/fd3_app.h"
-#include "shell/launch_program.h"
 
 #include "platform/profile.h"
 

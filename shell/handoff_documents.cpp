@@ -4,6 +4,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "document/launch_program.h"
 #include "document/ocr_batch.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -11,7 +12,6 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/fd3_app.h"
-#include "shell/launch_program.h"
 
 #include <QDir>
 #include <QFile>

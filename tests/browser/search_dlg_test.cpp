@@ -14,9 +14,9 @@
 #include "browser/title_change_dlg.h"
 #include "catalogue/folder_database.h"
 #include "dialogs/export_dlg.h"
+#include "document/launch_program.h"
 #include "shell/image_ctrl.h"
 #include "dialogs/import_dialogs.h"
-#include "shell/launch_program.h"
 #include "dialogs/registration_info_dlg.h"
 
 #include "platform/clock.h"

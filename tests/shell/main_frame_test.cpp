@@ -1,6 +1,7 @@
 #include "shell/main_frame.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/launch_program.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -10,7 +11,6 @@
 #include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "shell/launch_program.h"
 #include "shell/posted_message.h"
 #include "shell/settings_sheet.h"
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "shell/app_bar.h"
 
 #include "document/launch_program.h"
+#include "document/sibling_applications.h"
 #include "shell/fd3_app.h"
 
 #include "platform/profile.h"
@@ -159,7 +160,7 @@ QIcon IconOfRegistration(const AppRegistration& entry) {
   QString program;
   if (entry.code == kOcrApplicationCode) {
     std::string folder;
-    if (CFD3App::FindOcrApplication(&folder) > 0) program = QString::fromStdString(folder) + QStringLiteral("/lumora.exe");
+    if (FindOcrApplication(&folder) > 0) program = QString::fromStdString(folder) + QStringLiteral("/lumora.exe");
   } else if (entry.code >= 0) {
     program = FindProgram(entry.programPath);
   }

@@ -18,8 +18,8 @@
 
 #include "catalogue/catalogue_records.h"
 #include "document/document_selection.h"
+#include "document/handoff_documents.h"
 #include "shell/app_bar.h"
-#include "shell/handoff_documents.h"
 
 #include <functional>
 #include <string>

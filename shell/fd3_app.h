@@ -28,8 +28,6 @@ class SingleInstance;
 
 // The clipboard format of copied stacks and items.
 inline constexpr const char* kEntryClipboardFormat = "application/x-zrvvaziri3cbformat";
-// Section of the program's INI file (brindel.ini).
-inline constexpr const char* kProductSection = "ブリンデル";
 inline constexpr const char* kProgramVersion = "3.0";
 
 class CFD3App : public QObject {

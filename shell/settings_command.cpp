@@ -1,9 +1,9 @@
 #include "shell/settings_command.h"
 
+#include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "document/sibling_applications.h"
 #include "platform/paths.h"
-#include "shell/app_profile.h"
 #include "shell/settings_sheet.h"
 
 SettingsCommand::SettingsCommand(KankyoSettings& settings, QWidget& parent)

@@ -1,13 +1,13 @@
-#include "shell/launch_documents.h"
+#include "document/launch_documents.h"
 
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
+#include "document/mail_documents.h"
 #include "document/sibling_applications.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/mail_documents.h"
 
 #include <QDir>
 #include <QFileInfo>

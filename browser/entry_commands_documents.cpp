@@ -12,10 +12,10 @@
 #include "catalogue/catalogue_records.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
+#include "document/launch_documents.h"
+#include "document/launch_program.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "shell/launch_documents.h"
-#include "shell/launch_program.h"
 #include "shell/ocr_run.h"
 
 #include <QDesktopServices>

@@ -13,7 +13,7 @@
 //   handing   Selection, OcrStore (the launch, mail and OCR roads)
 //   errors    ReportDbError
 
-#include "shell/launch_documents.h"
+#include "document/launch_documents.h"
 #include "shell/ocr_run.h"
 
 #include <cstdint>

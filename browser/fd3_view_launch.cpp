@@ -11,9 +11,9 @@
 #include "browser/list_drag.h"
 #include "browser/list_pane.h"
 #include "document/fd3_doc.h"
+#include "document/launch_documents.h"
 #include "platform/paths.h"
 #include "shell/command_ids.h"
-#include "shell/launch_documents.h"
 #include "shell/frame_services.h"
 #include "shell/ocr_run.h"
 

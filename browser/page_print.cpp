@@ -1,11 +1,11 @@
 #include "browser/page_print.h"
 
 #include "document/image_utilities.h"
+#include "document/launch_program.h"
 #include "platform/imaging/image.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
 #include "shell/kankyo_settings.h"
-#include "shell/launch_program.h"
 #include "shell/lead.h"
 
 #include <QFileInfo>

@@ -14,8 +14,8 @@
 #include "browser/search_conditions.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/search_database.h"
+#include "document/app_registration.h"
 #include "document/entry_holder.h"
-#include "shell/app_bar.h"
 #include "shell/ocr_run.h"
 
 #include <QDialog>

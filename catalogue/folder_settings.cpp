@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kProductSection = "ブリンデル";
 constexpr const char* kCmdLineKey = "CmdLine";
 
 std::string header() { return "[" + *platform::toCp932(kProductSection) + "]\r\n"; }

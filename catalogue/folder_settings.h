@@ -12,6 +12,9 @@
 
 #include <string>
 
+// Section of the program's INI file (brindel.ini).
+inline constexpr const char* kProductSection = "ブリンデル";
+
 inline constexpr int kFolderCleanUpBit = 0x1;
 inline constexpr int kFolderIniReadBytes = 1024;
 

@@ -1,6 +1,6 @@
 #include "shell/app_bar_dlg.h"
 
-#include "shell/fd3_app.h"
+#include "document/sibling_applications.h"
 
 #include "platform/user_interaction.h"
 
@@ -198,11 +198,11 @@ bool AppRegistrationDlg::CheckEntry(int self, bool update, QString* program) {
     }
   *program = programEdit_->text();
   if (ownEntry_) {
-    if (code_ == kOcrApplicationCode && CFD3App::FindOcrApplication() <= 0) {
+    if (code_ == kOcrApplicationCode && FindOcrApplication() <= 0) {
       refuse(QStringLiteral("Lumora を発見できませんでした。"));
       return false;
     }
-    if (code_ == kCardApplicationCode && CFD3App::FindCardApplication() <= 0) {
+    if (code_ == kCardApplicationCode && FindCardApplication() <= 0) {
       refuse(QStringLiteral("Cardello を発見できませんでした。"));
       return false;
     }

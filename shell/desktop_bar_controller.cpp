@@ -1,11 +1,11 @@
 #include "shell/desktop_bar_controller.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/command_ids.h"
 #include "shell/desktop_register_dlg.h"
 #include "shell/frame_view.h"

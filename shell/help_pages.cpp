@@ -1,8 +1,8 @@
 #include "shell/help_pages.h"
 
+#include "document/launch_program.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/launch_program.h"
 
 #include <QDesktopServices>
 #include <QFile>

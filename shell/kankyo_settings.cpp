@@ -1,6 +1,6 @@
 #include "shell/kankyo_settings.h"
 
-#include "shell/app_profile.h"
+#include "document/app_profile.h"
 
 #include "catalogue/sjis_text.h"
 

@@ -1,11 +1,11 @@
 #include "shell/main_frame.h"
 
+#include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "shell/about_dlg.h"
 #include "shell/accelerator_tables.h"
 #include "shell/app_bar_controller.h"
-#include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
 #include "shell/desktop_bar_controller.h"

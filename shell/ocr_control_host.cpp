@@ -1,8 +1,8 @@
 #include "shell/ocr_control_host.h"
 
+#include "document/app_profile.h"
 #include "ocrctl/control_identity.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "document/ocr_batch.h"
 
 #include <vector>

@@ -4,11 +4,11 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/ocr_preparation.h"
+#include "document/sibling_applications.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_app.h"
 #include "shell/kankyo_settings.h"
 #include "shell/ocr_control_host.h"
 #include "shell/ocr_dialogs.h"
@@ -26,7 +26,7 @@ constexpr const char* kOcrCaption = "OCR";
 
 OcrRunSettings OcrRunSettingsOf(const KankyoSettings& kankyo) {
   OcrRunSettings settings;
-  settings.ocrLevel = CFD3App::FindOcrApplication();
+  settings.ocrLevel = FindOcrApplication();
   settings.ocrProgram = kankyo.KankyoOCRProgram;
   settings.language = kankyo.KankyoOCRLanguage;
   settings.stringType = kankyo.KankyoOCRStringType;

@@ -1,11 +1,11 @@
 #include "shell/scan_controller.h"
 
+#include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/kankyo_settings.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/shell_log.h"

@@ -1,9 +1,9 @@
 #include "shell/settings_command.h"
 
+#include "document/app_profile.h"
 #include "document/fd3_doc.h"
+#include "document/sibling_applications.h"
 #include "platform/paths.h"
-#include "shell/app_profile.h"
-#include "shell/fd3_app.h"
 #include "shell/settings_sheet.h"
 
 SettingsCommand::SettingsCommand(KankyoSettings& settings, QWidget& parent)
@@ -12,7 +12,7 @@ SettingsCommand::SettingsCommand(KankyoSettings& settings, QWidget& parent)
 bool SettingsCommand::Run() {
   const int backBefore = settings_.KankyoColorBackColor;
   const int itemBefore = settings_.KankyoColorItemColor;
-  SettingsSheet sheet(settings_, CFD3App::FindOcrApplication(), &parent_);
+  SettingsSheet sheet(settings_, FindOcrApplication(), &parent_);
   sheet.SetColorPreview([this](int back, int item) {
     settings_.KankyoColorBackColor = back;
     settings_.KankyoColorItemColor = item;

@@ -1,8 +1,8 @@
 #include "shell/tidy_up_scheduler.h"
 
+#include "document/app_profile.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/kankyo_settings.h"
 #include "shell/shell_log.h"
 #include "shell/tidy_up_schedule.h"

@@ -1,8 +1,8 @@
 #include "shell/update_check_controller.h"
 
+#include "document/app_profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/update_check.h"

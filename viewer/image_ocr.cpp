@@ -4,9 +4,9 @@
 
 #include "viewer/image_view.h"
 
+#include "document/app_profile.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
-#include "shell/app_profile.h"
 #include "shell/image_ctrl.h"
 #include "shell/ocr_dialogs.h"
 

@@ -1,10 +1,10 @@
 #include "viewer/viewer_frame.h"
 
 #include "catalogue/folder_database.h"
+#include "document/app_profile.h"
 #include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/command_ids.h"
 #include "shell/frame_services.h"
 #include "viewer/attached_text_pane.h"

@@ -4,8 +4,8 @@
 
 #include "shell/desktop_bar_controller.h"
 
+#include "document/app_profile.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/desktop_register_dlg.h"
 #include "shell/frame_view.h"
 #include "tests/shell/fresh_environment.h"

@@ -1,7 +1,7 @@
 #include "shell/help_pages.h"
 
+#include "document/launch_program.h"
 #include "platform/user_interaction.h"
-#include "shell/launch_program.h"
 
 #include <QDir>
 #include <QFile>

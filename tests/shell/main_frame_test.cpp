@@ -1,16 +1,16 @@
 #include "shell/main_frame.h"
 
 #include "catalogue/file_utilities.h"
+#include "document/app_profile.h"
+#include "document/launch_program.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
 #include "shell/app_bar_dlg.h"
-#include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "shell/launch_program.h"
 #include "shell/posted_message.h"
 #include "shell/settings_sheet.h"
 #include <QLabel>

@@ -3,6 +3,7 @@
 // scanner and with SANE's "test" backend.
 
 #include "catalogue/file_utilities.h"
+#include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/clock.h"
@@ -10,7 +11,6 @@
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
 #include "shell/kankyo_settings.h"

@@ -1,7 +1,7 @@
 #include "shell/tidy_up_schedule.h"
 
+#include "document/app_profile.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/kankyo_settings.h"
 #include "shell/tidy_up_scheduler.h"
 

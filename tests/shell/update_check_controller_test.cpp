@@ -4,9 +4,9 @@
 
 #include "shell/update_check_controller.h"
 
+#include "document/app_profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/app_profile.h"
 #include "shell/busy_flag.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/loopback_server.h"

@@ -1,9 +1,9 @@
-#include "shell/mail_documents.h"
+#include "document/mail_documents.h"
 
+#include "document/app_profile.h"
+#include "document/app_registration.h"
+#include "document/launch_program.h"
 #include "platform/user_interaction.h"
-#include "shell/app_bar.h"
-#include "shell/app_profile.h"
-#include "shell/launch_program.h"
 
 #include <QDir>
 

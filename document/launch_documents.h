@@ -17,9 +17,9 @@
 // hand-off went out.
 
 #include "catalogue/catalogue_records.h"
+#include "document/app_registration.h"
 #include "document/document_selection.h"
-#include "shell/app_bar.h"
-#include "shell/handoff_documents.h"
+#include "document/handoff_documents.h"
 
 #include <functional>
 #include <string>

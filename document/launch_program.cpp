@@ -1,4 +1,4 @@
-#include "shell/launch_program.h"
+#include "document/launch_program.h"
 
 #include <QMimeDatabase>
 #include <QProcess>

@@ -1,13 +1,13 @@
-#include "shell/launch_documents.h"
+#include "document/launch_documents.h"
 
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
+#include "document/mail_documents.h"
+#include "document/sibling_applications.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_app.h"
-#include "shell/mail_documents.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,13 +240,13 @@ bool HandOffSelection(HandOffTarget target, DocumentSelection& selection, CFD3Do
   int ocrLevel = 0;
   switch (target) {
     case HandOffTarget::Cardello:
-      if (CFD3App::FindCardApplication() == 0) {
+      if (FindCardApplication() == 0) {
         tellLaunch("Cardello を発見できませんでした。", platform::kDefaultCaption);
         return false;
       }
       break;
     case HandOffTarget::Lumora:
-      ocrLevel = CFD3App::FindOcrApplication();
+      ocrLevel = FindOcrApplication();
       if (ocrLevel == 0) {
         tellLaunch("Lumora を発見できませんでした。", platform::kDefaultCaption);
         return false;

@@ -1,4 +1,4 @@
-#include "shell/app_profile.h"
+#include "document/app_profile.h"
 
 #include "platform/paths.h"
 #include "platform/program_folder.h"

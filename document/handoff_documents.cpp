@@ -1,17 +1,17 @@
-#include "shell/handoff_documents.h"
+#include "document/handoff_documents.h"
 
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "document/launch_program.h"
 #include "document/ocr_batch.h"
+#include "document/sibling_applications.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/fd3_app.h"
-#include "shell/launch_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +145,7 @@ std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, cons
 
 bool SendToCardello(CFD3Doc& document, const std::vector<std::string>& paths) {
   std::string appFolder;
-  const int level = CFD3App::FindCardApplication(&appFolder);
+  const int level = FindCardApplication(&appFolder);
   if (level == 0) {
     reportNotFound(HandOffTarget::Cardello);
     return false;
@@ -161,7 +161,7 @@ bool SendToCardello(CFD3Doc& document, const std::vector<std::string>& paths) {
 
 bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths) {
   std::string instPath;
-  if (CFD3App::FindOcrApplication(&instPath) == 0) {
+  if (FindOcrApplication(&instPath) == 0) {
     reportNotFound(HandOffTarget::Lumora);
     return false;
   }

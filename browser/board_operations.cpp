@@ -30,6 +30,22 @@ namespace {
 
 using platform::WaitCursor;
 
+// For the span of one of the board's edits, catalogue failures met before
+// the entry list changes are shown there and then, while the board still
+// shows the entries as they stood.
+class FailuresShownAtOnce {
+ public:
+  explicit FailuresShownAtOnce(DocumentEdits& edits) : edits_(edits) {
+    edits_.SetFailureDisplay(&BoardOperations::ShowFailures);
+  }
+  ~FailuresShownAtOnce() { edits_.SetFailureDisplay({}); }
+  FailuresShownAtOnce(const FailuresShownAtOnce&) = delete;
+  FailuresShownAtOnce& operator=(const FailuresShownAtOnce&) = delete;
+
+ private:
+  DocumentEdits& edits_;
+};
+
 }  // namespace
 
 bool BoardOperations::openFolder() { return document_.OpenFolderDatabase(folder()); }
@@ -55,13 +71,14 @@ void BoardOperations::ShowFailures(const std::vector<EditFailure>& failures) {
 // ---- stacking --------------------------------------------------------------------
 
 void BoardOperations::showMerged(const EditResult& result) {
-  ShowFailures(result.failures);
+  ShowFailures(result.failuresLeft());
   if (result.done()) board_.SelectOnly(result.index);
   board_.SetRedraw(true);
 }
 
 void BoardOperations::MergeIntoStack(int targetTile) {
   if (!entry(targetTile) || !openFolder()) return;
+  FailuresShownAtOnce early(document_.Edits());
   board_.SetRedraw(false);
   showMerged(document_.Edits().MergeInto(targetTile, board_.SelectedEntryIndices()));
 }
@@ -97,6 +114,7 @@ void BoardOperations::StackSelection() {
   }
   if (indices.size() < 2) return;
   const board::Point at = board_.Tile(leader)->anchor();
+  FailuresShownAtOnce early(document_.Edits());
   board_.SetRedraw(false);
   const EditResult result = document_.Edits().Stack(indices, leader, at.x, at.y);
   showMerged(result);
@@ -110,9 +128,10 @@ void BoardOperations::StackSelection() {
 void BoardOperations::UnstackOne(int tileIndex) {
   const DisplayEntry* e = entry(tileIndex);
   if (!e || !e->isStack() || !openFolder()) return;
+  FailuresShownAtOnce early(document_.Edits());
   board_.SetRedraw(false);
   const EditResult result = document_.Edits().UnstackOne(tileIndex, board_.ArrangesAutomatically());
-  ShowFailures(result.failures);
+  ShowFailures(result.failuresLeft());
   if (result.done())
     showTakenOut(result, result.added.size() == 1 ? TakenOut::OnePage : TakenOut::TwoPagesDissolved);
   board_.SetRedraw(true);
@@ -122,9 +141,10 @@ void BoardOperations::UnstackOne(int tileIndex) {
 void BoardOperations::UnstackAll(int tileIndex) {
   const DisplayEntry* e = entry(tileIndex);
   if (!e || !e->isStack() || !openFolder()) return;
+  FailuresShownAtOnce early(document_.Edits());
   board_.SetRedraw(false);
   const EditResult result = document_.Edits().UnstackAll(tileIndex, board_.ArrangesAutomatically());
-  ShowFailures(result.failures);
+  ShowFailures(result.failuresLeft());
   if (result.done()) showTakenOut(result, TakenOut::AllPages);
   board_.SetRedraw(true);
   if (result.done()) tidy();
@@ -257,8 +277,9 @@ void BoardOperations::ReorderStackPages(int entryIndex) {
     tellOperation("パスが不正です。(DRS:01)");
     return;
   }
+  FailuresShownAtOnce early(document_.Edits());
   const EditResult result = document_.Edits().ReorderPages(entryIndex, reorderDialog);
-  ShowFailures(result.failures);
+  ShowFailures(result.failuresLeft());
   if (result.done()) board_.SelectOnly(entryIndex);
 }
 
@@ -271,10 +292,13 @@ void BoardOperations::ChangeTitle(int entryIndex) {
     tellOperation("パスが不正です。(DReS:01)");
     return;
   }
+  FailuresShownAtOnce early(document_.Edits());
   TitleChangeDlg dialog(document_.Database(), folder(), e->number, board_.window());
+  dialog.store = [this, entryIndex](const StackInfo& stack, std::vector<ItemInfo>& pages,
+                                    const std::vector<std::string>& titles) {
+    return document_.Edits().RetitleStack(entryIndex, stack, pages, titles);
+  };
   const int result = titleDialogRunner ? titleDialogRunner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
-  const EditResult retitled = document_.Edits().StackRetitled(entryIndex);
-  ShowFailures(retitled.failures);
   board_.SelectOnly(entryIndex);
 }

@@ -2,9 +2,11 @@
 
 #include "browser/pending_work_scope.h"
 #include "catalogue/folder_database.h"
+#include "document/document_edits.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
 #include "shell/frame_services.h"
 #include "dialogs/registration_info_dlg.h"
@@ -34,19 +36,24 @@ bool readAttributes(FolderDatabase& db, int itemNo, QString& creator, QString& k
   return true;
 }
 
-void writeAttributes(FolderDatabase& db, int itemNo, const QString& creator, const QString& keyword,
-                     const QString& comment) {
-  ShowLastDbError(db.SetCreator(itemNo, creator.toStdString()), false);
-  ShowLastDbError(db.SetKeyword(itemNo, keyword.toStdString()), false);
-  ShowLastDbError(db.SetComment(itemNo, comment.toStdString()), false);
+DocumentAttributes attributesOf(const QString& creator, const QString& keyword, const QString& comment) {
+  return {creator.toStdString(), keyword.toStdString(), comment.toStdString()};
 }
 
-// Where a document's records and files are: the browser's open folder, or
-// a hit's folder reached through the search.
+void showFailures(const EditResult& result) {
+  for (const EditFailure& failure : result.failuresLeft())
+    platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);
+}
+
+// Where a document's records and files are, and how its changes are stored:
+// through the document for the browser's open folder, straight into a
+// hit's folder for the search.
 struct PropertyTarget {
   FolderDatabase& db;
   std::string folder;
   std::function<ImageEngine*()> imagingControl;
+  std::function<EditResult(ItemInfo& item, const ItemPropertyChange& change)> storeItem;
+  std::function<EditResult(StackInfo& stack, const StackPropertyChange& change)> storeStack;
 };
 
 ImageFacts factsOf(const PropertyTarget& target, const std::string& path, const ItemInfo& item, int bmpResolution) {
@@ -55,13 +62,14 @@ ImageFacts factsOf(const PropertyTarget& target, const std::string& path, const 
   return ctrl ? ExamineImageFile(*ctrl, path, bmpResolution) : ImageFacts{};
 }
 
-void showItemProperties(const PropertyTarget& target, DisplayEntry& entry, QWidget* parent) {
+void showItemProperties(const PropertyTarget& target, int itemNo, QWidget* parent) {
   FolderDatabase& db = target.db;
   ItemInfo item;
-  if (ShowLastDbError(db.GetItemInfo(entry.number, item), false) != 0) return;
+  if (ShowLastDbError(db.GetItemInfo(itemNo, item), false) != 0) return;
   ItemPropertyDlg dialog(parent);
   if (!readAttributes(db, item.ItemNo, dialog.creator, dialog.keyword, dialog.comment)) return;
-  const QString creator = dialog.creator, keyword = dialog.keyword, comment = dialog.comment;
+  ItemPropertyChange change;
+  change.before = attributesOf(dialog.creator, dialog.keyword, dialog.comment);
   const std::string path = platform::joinPath(target.folder, FileNameOf(item));
   dialog.filePath = QString::fromStdString(path);
   dialog.officialDate = item.OfficialDate;
@@ -69,30 +77,16 @@ void showItemProperties(const PropertyTarget& target, DisplayEntry& entry, QWidg
   dialog.accessedDate = item.LastAccessedDate;
   dialog.facts = factsOf(target, path, item, bmpResolutionOf(parent));
   dialog.OnInitDialog();
-  const int today = platform::todayYmd();
-  std::uint32_t mask = fieldmask::kItemLastAccessedDate;
-  item.LastAccessedDate = today;
-  if (run(dialog) == QDialog::Accepted) {
-    writeAttributes(db, item.ItemNo, dialog.creator, dialog.keyword, dialog.comment);
-    const bool changed = dialog.creator != creator || dialog.keyword != keyword || dialog.comment != comment ||
-                         dialog.officialDate != item.OfficialDate;
-    item.OfficialDate = dialog.officialDate;
-    mask |= fieldmask::kItemOfficialDate;
-    if (changed) {
-      item.LastModifiedDate = today;
-      mask |= fieldmask::kItemLastModifiedDate;
-    }
-  }
-  if (ShowLastDbError(db.SetItemInfo(item, mask), false) != 0) return;
-  entry.officialDate = item.OfficialDate;
-  entry.lastModifiedDate = item.LastModifiedDate;
-  entry.lastAccessedDate = item.LastAccessedDate;
+  change.accepted = run(dialog) == QDialog::Accepted;
+  change.after = attributesOf(dialog.creator, dialog.keyword, dialog.comment);
+  change.officialDate = dialog.officialDate;
+  showFailures(target.storeItem(item, change));
 }
 
-void showStackProperties(const PropertyTarget& target, DisplayEntry& entry, QWidget* parent) {
+void showStackProperties(const PropertyTarget& target, int stackNo, QWidget* parent) {
   FolderDatabase& db = target.db;
   StackInfo stack;
-  if (ShowLastDbError(db.GetStackInfo(entry.number, stack), false) != 0) return;
+  if (ShowLastDbError(db.GetStackInfo(stackNo, stack), false) != 0) return;
   DocumentPropertyDlg dialog(parent);
   if (ShowLastDbError(db.GetFirstStackPage(stack.StackNo), false) != 0) return;
   for (;;) {
@@ -122,36 +116,21 @@ void showStackProperties(const PropertyTarget& target, DisplayEntry& entry, QWid
   dialog.stackAccessedDate = stack.LastAccessedDate;
   dialog.currentPage = stack.CurPageNo;
   dialog.OnInitDialog();
-  const int today = platform::todayYmd();
-  std::uint32_t mask = fieldmask::kStackLastAccessedDate;
-  stack.LastAccessedDate = today;
-  const bool accepted = run(dialog) == QDialog::Accepted;
-  bool pagesChanged = false;
-  if (accepted) {
+  StackPropertyChange change;
+  change.accepted = run(dialog) == QDialog::Accepted;
+  change.officialDate = dialog.stackOfficialDate;
+  if (change.accepted)
     for (const DocumentPropertyDlg::Page& page : dialog.pages)
-      pagesChanged = pagesChanged || page.state == DocumentPropertyDlg::kChanged;
-    const bool changed = pagesChanged || dialog.stackOfficialDate != stack.OfficialDate;
-    stack.OfficialDate = dialog.stackOfficialDate;
-    mask |= fieldmask::kStackOfficialDate;
-    if (changed) {
-      stack.LastModifiedDate = today;
-      mask |= fieldmask::kStackLastModifiedDate;
-    }
-  }
-  if (ShowLastDbError(db.SetStackInfo(stack, mask), false) != 0) return;
-  entry.officialDate = stack.OfficialDate;
-  entry.lastModifiedDate = stack.LastModifiedDate;
-  entry.lastAccessedDate = stack.LastAccessedDate;
-  if (!pagesChanged) return;
-  for (DocumentPropertyDlg::Page& page : dialog.pages) {
-    if (page.state != DocumentPropertyDlg::kChanged) continue;
-    writeAttributes(db, page.info.ItemNo, page.creator, page.keyword, page.comment);
-    page.info.LastModifiedDate = today;
-    page.info.LastAccessedDate = today;
-    ShowLastDbError(db.SetItemInfo(page.info, fieldmask::kItemOfficialDate | fieldmask::kItemLastModifiedDate |
-                                                  fieldmask::kItemLastAccessedDate),
-                    false);
-  }
+      if (page.state == DocumentPropertyDlg::kChanged)
+        change.changedPages.push_back({page.info, attributesOf(page.creator, page.keyword, page.comment)});
+  showFailures(target.storeStack(stack, change));
+}
+
+void showProperties(const PropertyTarget& target, const DisplayEntry& entry, QWidget* parent) {
+  if (entry.isStack())
+    showStackProperties(target, entry.number, parent);
+  else
+    showItemProperties(target, entry.number, parent);
 }
 
 }  // namespace
@@ -160,25 +139,41 @@ void SetPropertyDialogRunner(PropertyDialogRunner runner) { gPropertyRunner = st
 
 void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent) {
   if (entryIndices.size() != 1) return;
-  DisplayEntry* entry = doc.EntryList().GetAt(entryIndices.front());
+  const int index = entryIndices.front();
+  const DisplayEntry* entry = doc.EntryList().GetAt(index);
   if (!entry) return;
   PendingWorkScope busy(parent);
   if (!doc.OpenFolderDatabase(doc.EntryList().GetFolderPath())) return;
-  const PropertyTarget target{doc.Database(), doc.EntryList().GetFolderPath(), [&doc] {
-                                doc.CreateImageEngine(true);
-                                return doc.imageEngine();
-                              }};
-  if (entry->isStack())
-    showStackProperties(target, *entry, parent);
-  else
-    showItemProperties(target, *entry, parent);
+  const PropertyTarget target{
+      doc.Database(), doc.EntryList().GetFolderPath(),
+      [&doc] {
+        doc.CreateImageEngine(true);
+        return doc.imageEngine();
+      },
+      [&doc, index](ItemInfo& item, const ItemPropertyChange& change) {
+        return doc.Edits().ItemProperties(index, item, change);
+      },
+      [&doc, index](StackInfo& stack, const StackPropertyChange& change) {
+        return doc.Edits().StackProperties(index, stack, change);
+      }};
+  showProperties(target, *entry, parent);
 }
 
-void ShowHitProperties(FolderDatabase& db, const std::string& folder, DisplayEntry& entry, CImageCtrl* ctrl,
-                       QWidget* parent) {
-  const PropertyTarget target{db, folder, [ctrl]() -> ImageEngine* { return ctrl ? &ctrl->engine() : nullptr; }};
-  if (entry.isStack())
-    showStackProperties(target, entry, parent);
-  else
-    showItemProperties(target, entry, parent);
+std::optional<EntryDates> ShowHitProperties(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
+                                            CImageCtrl* ctrl, QWidget* parent) {
+  std::optional<EntryDates> dates;
+  const PropertyTarget target{
+      db, folder, [ctrl]() -> ImageEngine* { return ctrl ? &ctrl->engine() : nullptr; },
+      [&db, &dates](ItemInfo& item, const ItemPropertyChange& change) {
+        EditResult result = StoreItemPropertiesIn(db, item, change);
+        if (result.done()) dates = EntryDates{item.OfficialDate, item.LastModifiedDate, item.LastAccessedDate};
+        return result;
+      },
+      [&db, &dates](StackInfo& stack, const StackPropertyChange& change) {
+        EditResult result = StoreStackPropertiesIn(db, stack, change);
+        if (result.done()) dates = EntryDates{stack.OfficialDate, stack.LastModifiedDate, stack.LastAccessedDate};
+        return result;
+      }};
+  showProperties(target, entry, parent);
+  return dates;
 }

@@ -11,6 +11,7 @@
 //   SetPropertyDialogRunner    how the dialogs run (tests answer them)
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,15 @@ void SetPropertyDialogRunner(PropertyDialogRunner runner);
 // Works on the only entry of entryIndices; nothing for none or several.
 void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent);
 
+// A document's dates as its catalogue row holds them.
+struct EntryDates {
+  int officialDate = 0;
+  int lastModifiedDate = 0;
+  int lastAccessedDate = 0;
+};
+
 // A search hit's document: its folder's catalogue as the search reaches it,
 // the folder's path and an imaging control for the image facts (may be null).
-void ShowHitProperties(FolderDatabase& db, const std::string& folder, DisplayEntry& entry, CImageCtrl* ctrl,
-                       QWidget* parent);
+// The dates stored, for the hit to show; nothing when none were.
+std::optional<EntryDates> ShowHitProperties(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
+                                            CImageCtrl* ctrl, QWidget* parent);

@@ -32,7 +32,7 @@ std::string trimmed(const std::string& text) { return QString::fromStdString(tex
 }  // namespace
 
 CommandResult EntryCommands::RenameStack(int index, const std::string& typed) {
-  DisplayEntry* entry = source_.Entry(index);
+  const DisplayEntry* entry = source_.Entry(index);
   StackInfo stack;
   ItemInfo item;
   if (!entry || !entry->isStack()) return CommandResult::Cancelled();
@@ -54,13 +54,12 @@ CommandResult EntryCommands::RenameStack(int index, const std::string& typed) {
       index, stack, fieldmask::kStackTitle | fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
   source_.ReportDbError(written);
   if (written != 0) return CommandResult::Failed();
-  entry->title = title;
-  entry->lastModifiedDate = entry->lastAccessedDate = today;
+  source_.UpdateEntry(index, {.title = title, .lastModifiedDate = today, .lastAccessedDate = today});
   return CommandResult::Done({index});
 }
 
 CommandResult EntryCommands::RenameDocument(int index, const std::string& typed) {
-  DisplayEntry* entry = source_.Entry(index);
+  const DisplayEntry* entry = source_.Entry(index);
   StackInfo stack;
   ItemInfo item;
   if (!entry) return CommandResult::Cancelled();
@@ -104,8 +103,10 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
     return DocumentRenameRefused(renamedFiles) ? CommandResult::Refused(std::move(message))
                                                : CommandResult::Failed(std::move(message));
   }
-  if (!entry->isStack()) entry->title = newName;
-  entry->lastModifiedDate = entry->lastAccessedDate = today;
+  EntryUpdate update;
+  update.lastModifiedDate = update.lastAccessedDate = today;
+  if (!wasStack) update.title = newName;
+  source_.UpdateEntry(index, update);
   return CommandResult::Done({index});
 }
 

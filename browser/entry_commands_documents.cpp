@@ -81,7 +81,7 @@ CommandResult EntryCommands::Mail(const std::vector<int>& indices, CFD3Doc& lend
 }
 
 CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
-  DisplayEntry* entry = source_.Entry(index);
+  const DisplayEntry* entry = source_.Entry(index);
   StackInfo stack;
   ItemInfo item;
   if (!entry || !source_.ReadRecords(index, stack, item)) return CommandResult::Failed();
@@ -105,6 +105,8 @@ CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
   }
   item.LastAccessedDate = today;
   source_.ReportDbError(source_.SetItemInfo(index, item, fieldmask::kItemLastAccessedDate));
-  entry->lastAccessedDate = today;
+  EntryUpdate accessed;
+  accessed.lastAccessedDate = today;
+  source_.UpdateEntry(index, accessed);
   return CommandResult::Done({index});
 }

@@ -5,7 +5,7 @@
 // folders, so every call names the entry it is about and the owner picks
 // the folder (and the catalogue) that entry lives in.
 //
-//   entries   EntryCount, Entry, EntryFolder
+//   entries   EntryCount, Entry, UpdateEntry, EntryFolder
 //   records   ReadRecords, ReadStackPages, FindStack, FindItem, SetStackInfo,
 //             SetItemInfo
 //   removal   UnregisterEntry, RemoveEntry
@@ -13,6 +13,7 @@
 //   handing   Selection, OcrStore (the launch, mail and OCR roads)
 //   errors    ReportDbError
 
+#include "document/entry_holder.h"
 #include "document/launch_documents.h"
 #include "shell/ocr_run.h"
 
@@ -22,7 +23,6 @@
 #include <vector>
 
 class FolderDatabase;
-struct DisplayEntry;
 struct ItemInfo;
 struct StackInfo;
 
@@ -31,7 +31,10 @@ class EntrySource {
   virtual ~EntrySource() = default;
 
   virtual int EntryCount() const = 0;
-  virtual DisplayEntry* Entry(int index) const = 0;
+  virtual const DisplayEntry* Entry(int index) const = 0;
+  // Brings entry index's copy of its row in line after a command wrote the
+  // row; whoever shows the entry is told by the command's result.
+  virtual void UpdateEntry(int index, const EntryUpdate& update) = 0;
   // The folder that holds entry index's files, without a trailing slash.
   virtual std::string EntryFolder(int index) const = 0;
 

@@ -872,8 +872,14 @@ void CFD3View::EntryChanged(int index, DocumentChanges changes) {
   if (const DisplayEntry* entry = changes.testFlag(DocumentChange::Entries) && attachedDocument_
                                       ? attachedDocument_->EntryList().GetAt(index) : nullptr)
     RefreshThumbnail(entry->kind, entry->number);
-  // Its title, dates or cell size changed: the tile is built again in place.
-  if (changes.testFlag(DocumentChange::Cell) && paneMode() == kThumbnailMode) board_->RebuildTile(index);
+  // Its title, dates or cell size changed: the tile is built again in place,
+  // or the row shows them.
+  if (changes.testFlag(DocumentChange::Cell)) {
+    if (paneMode() == kThumbnailMode)
+      board_->RebuildTile(index);
+    else
+      list_->UpdateEntry(index, nullptr, nullptr);
+  }
   if (!changes.testFlag(DocumentChange::Selection)) return;
   if (paneMode() == kThumbnailMode) {
     board_->ScrollEntryIntoView(index);

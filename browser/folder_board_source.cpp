@@ -31,9 +31,13 @@ bool FolderBoardSource::openFolder() { return document_.OpenFolderDatabase(docum
 
 int FolderBoardSource::EntryCount() const { return document_.EntryList().GetCount(); }
 
-DisplayEntry* FolderBoardSource::Entry(int index) const {
+const DisplayEntry* FolderBoardSource::Entry(int index) const {
   return index >= 0 && index < document_.EntryList().GetCount() ? document_.EntryList().GetAt(index) : nullptr;
 }
+
+void FolderBoardSource::UpdateEntry(int index, const EntryUpdate& update) { document_.UpdateEntry(index, update); }
+
+void FolderBoardSource::SetEntryCell(int index, int width, int height) { document_.SetEntryCell(index, width, height); }
 
 std::string FolderBoardSource::EntryFolder(int) const { return document_.EntryList().GetFolderPath(); }
 

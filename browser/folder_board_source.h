@@ -18,7 +18,9 @@ class FolderBoardSource : public ThumbnailBoardSource {
   std::function<void(bool)> onTitleEditing;
 
   int EntryCount() const override;
-  DisplayEntry* Entry(int index) const override;
+  const DisplayEntry* Entry(int index) const override;
+  void UpdateEntry(int index, const EntryUpdate& update) override;
+  void SetEntryCell(int index, int width, int height) override;
   std::string EntryFolder(int index) const override;
   void ReorderEntries(const std::vector<int>& newOrder) override;
   bool ReadRecords(int index, StackInfo& stack, ItemInfo& item) override;

@@ -93,7 +93,16 @@ class SearchHitSource : public ThumbnailBoardSource {
   SearchHitSource(CEntryHolder& hits, SearchDatabase& db) : hits_(hits), db_(db) {}
 
   int EntryCount() const override { return hits_.GetCount(); }
-  DisplayEntry* Entry(int index) const override { return hits_.GetAt(index); }
+  const DisplayEntry* Entry(int index) const override { return hits_.GetAt(index); }
+  void UpdateEntry(int index, const EntryUpdate& update) override {
+    if (DisplayEntry* e = hits_.MutableAt(index)) update.applyTo(*e);
+  }
+  void SetEntryCell(int index, int width, int height) override {
+    if (DisplayEntry* e = hits_.MutableAt(index)) {
+      e->cellWidth = width;
+      e->cellHeight = height;
+    }
+  }
   std::string EntryFolder(int index) const override {
     std::string path;
     if (const DisplayEntry* e = hits_.GetAt(index)) db_.GetFolderPath(e->flags, path);
@@ -1029,20 +1038,25 @@ CFD3Doc& CSearchDlg::lender() {
 void CSearchDlg::OnHitProperties() {
   const std::vector<int> selected = pane_->SelectedEntryIndices();
   if (selected.size() != 1) return;
-  DisplayEntry* entry = hitList_.GetAt(selected.front());
+  const DisplayEntry* entry = hitList_.GetAt(selected.front());
   std::string folder;
   FolderDatabase* db = entry && database_.GetFolderPath(entry->flags, folder) ? database_.FolderByNo(entry->flags)
                                                                               : nullptr;
   if (!db) return;
   if (!imagingControl_) imagingControl_ = std::make_unique<CImageCtrl>();
-  ShowHitProperties(*db, folder, *entry, imagingControl_.get(), this);
+  if (const std::optional<EntryDates> dates = ShowHitProperties(*db, folder, *entry, imagingControl_.get(), this))
+    if (DisplayEntry* hit = hitList_.MutableAt(selected.front())) {
+      hit->officialDate = dates->officialDate;
+      hit->lastModifiedDate = dates->lastModifiedDate;
+      hit->lastAccessedDate = dates->lastAccessedDate;
+    }
   pane_->RebuildTile(selected.front());
 }
 
 void CSearchDlg::OnHitStackTitle() {
   const std::vector<int> selected = pane_->SelectedEntryIndices();
   if (selected.size() != 1) return;
-  DisplayEntry* entry = hitList_.GetAt(selected.front());
+  const DisplayEntry* entry = hitList_.GetAt(selected.front());
   if (!entry || !entry->isStack()) return;
   std::string folder;
   FolderDatabase* db = database_.GetFolderPath(entry->flags, folder) ? database_.FolderByNo(entry->flags) : nullptr;
@@ -1051,14 +1065,15 @@ void CSearchDlg::OnHitStackTitle() {
   const int result = titleRunner ? titleRunner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
   StackInfo stack;
-  if (db->GetStackInfo(entry->number, stack) == 0) entry->title = stack.Title;
+  if (db->GetStackInfo(entry->number, stack) == 0)
+    if (DisplayEntry* hit = hitList_.MutableAt(selected.front())) hit->title = stack.Title;
   pane_->RebuildTile(selected.front());
 }
 
 void CSearchDlg::OnHitReorderPages() {
   const std::vector<int> selected = pane_->SelectedEntryIndices();
   if (selected.size() != 1) return;
-  DisplayEntry* entry = hitList_.GetAt(selected.front());
+  const DisplayEntry* entry = hitList_.GetAt(selected.front());
   if (!entry || !entry->isStack()) return;
   FolderDatabase* db = database_.FolderByNo(entry->flags);
   if (!db) return;
@@ -1069,7 +1084,8 @@ void CSearchDlg::OnHitReorderPages() {
     return reorder.ResultOrder();
   };
   if (!BoardOperations::ReorderPagesOf(*db, entry->number, dialog)) return;
-  entry->lastModifiedDate = entry->lastAccessedDate = platform::todayYmd();
+  if (DisplayEntry* hit = hitList_.MutableAt(selected.front()))
+    hit->lastModifiedDate = hit->lastAccessedDate = platform::todayYmd();
   pane_->RebuildTile(selected.front());
 }
 

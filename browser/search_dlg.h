@@ -149,6 +149,8 @@ class CSearchDlg : public QDialog {
   QComboBox* wordCombo() const { return words_; }
   QLabel* statusLine() const { return status_; }
   const CEntryHolder& hits() const { return hitList_; }
+  // The hits for work that stamps them (their access dates).
+  CEntryHolder& hits() { return hitList_; }
   SearchDatabase& database() { return database_; }
   QComboBox* extensionCombo() const { return extensions_; }
   QPushButton* extensionButton() const { return extensionButton_; }

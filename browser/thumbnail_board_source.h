@@ -33,6 +33,8 @@ class ThumbnailBoardSource : public EntrySource {
   // Puts the entries in a new order: newOrder[k] is the old index of the
   // entry that becomes entry k.
   virtual void ReorderEntries(const std::vector<int>& newOrder) = 0;
+  // The cell the board gave entry index's tile (0 x 0: to be measured again).
+  virtual void SetEntryCell(int index, int width, int height) = 0;
 
   // The item (or the stack's current page) and its thumbnail row; found is
   // cleared when it has none. False when the records could not be read.

@@ -281,7 +281,7 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   if (!source_) return;
   const board::Rect before = boxOf(tile);
   const int index = tile.GetIndex();
-  DisplayEntry* entry = source_->Entry(index);
+  const DisplayEntry* entry = source_->Entry(index);
   if (!entry) return;
   ItemInfo item;
   ThumbInfo thumb;
@@ -325,20 +325,18 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
     if (entry->cellWidth == 0) tile.SetCell(QSize(DisplayEntry::kMinCell, DisplayEntry::kMinCell));
     if (tile.picture().IsHeld()) tile.AdjustCell(QSize(tile.picture().GetWidth(), tile.picture().GetHeight()));
   }
-  entry->cellWidth = tile.cell().width();
-  entry->cellHeight = tile.cell().height();
+  source_->SetEntryCell(index, tile.cell().width(), tile.cell().height());
   noteGrowth(tile, before);
 }
 
 void ThumbnailPaneWnd::RefreshThumbnail(int kind, int number) {
   if (!source_) return;
   for (const auto& tile : tiles_) {
-    DisplayEntry* entry = source_->Entry(tile->GetIndex());
+    const DisplayEntry* entry = source_->Entry(tile->GetIndex());
     if (!entry || entry->kind != kind || entry->number != number) continue;
     tile->lowerCaption().SetMode(ThumbnailCaptionWnd::kDocumentTitle, ThumbnailCaptionWnd::kUndecided);
     tile->picture().Free();
-    entry->cellWidth = 0;
-    entry->cellHeight = 0;
+    source_->SetEntryCell(tile->GetIndex(), 0, 0);
     tile->pictureTried = false;
     tile->SetOptionFlag();
     invalidateTile(*tile);
@@ -1299,9 +1297,13 @@ void ThumbnailPaneWnd::RebuildTile(int tileIndex) {
   const bool placed = tile->placed();
   const QRect before = tile->Bounds();
   const board::Rect box = boxOf(*tile);
+  // Built again where it stands, it stays chosen: a property change must not
+  // take the selection away from under the next command.
+  const bool selected = tile->IsSelected();
   rebuildTile(*tile, tileIndex, nullptr, nullptr);
   tile->Layout(anchor);
   tile->SetPlaced(placed);
+  if (selected) tile->SetSelected(true);
   tile->ShowChildren(true);
   const board::Point s = scrollPosition();
   viewport()->update((before | tile->Bounds()).translated(-s.x, -s.y));

@@ -1,6 +1,6 @@
 #include "browser/title_change_dlg.h"
 
-#include "browser/stack_titles.h"
+#include "document/stack_titles.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/folder_database.h"
 #include "platform/sjis_codec.h"
@@ -101,6 +101,9 @@ TitleChangeDlg::TitleChangeDlg(FolderDatabase& db, const std::string& folder, in
   connect(list_, &QListWidget::itemChanged, this, &TitleChangeDlg::onRowEdited);
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* row) { list_->editItem(row); });
   connect(stackEdit_, &QLineEdit::editingFinished, this, [this] { checkStackTitle(); });
+  store = [this](const StackInfo& stack, std::vector<ItemInfo>& pages, const std::vector<std::string>& titles) {
+    return StoreStackTitlesIn(db_, folder_, stack, pages, titles);
+  };
   baseTitleRunner = [this](int maxLength) -> std::optional<std::string> {
     BaseTitleDlg dialog(maxLength, this);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -197,19 +200,17 @@ void TitleChangeDlg::accept() {
   if (!loaded_) return QDialog::reject();
   if (!checkStackTitle()) return;
   setWindowTitle(QStringLiteral("タイトル変更(タイトル変更中････)"));
-  std::vector<std::string> failed;
+  EditResult stored;
   {
     WaitCursor wait;
-    const int code = stacktitles::StoreTitles(db_, folder_, stack_, pages_, rowTitles(), failed);
-    if (code != 0) {
-      SetActiveFolderDatabase(&db_);
-      ShowLastDbError(code, false);
-    }
+    if (store) stored = store(stack_, pages_, rowTitles());
   }
+  for (const EditFailure& failure : stored.failuresLeft())
+    platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);
   setWindowTitle(QString::fromUtf8(kTitleChangeCaption));
-  if (!failed.empty()) {
+  if (!stored.notRenamed.empty()) {
     std::string names;
-    for (const std::string& name : failed) names += "\n" + name;
+    for (const std::string& name : stored.notRenamed) names += "\n" + name;
     tell("次の頁のタイトルを変更できませんでした。" + names);
   }
   QDialog::accept();

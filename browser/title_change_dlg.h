@@ -6,6 +6,7 @@
 // each new title only once its files bear it.
 
 #include "catalogue/catalogue_records.h"
+#include "document/document_edits.h"
 
 #include <QDialog>
 
@@ -39,6 +40,12 @@ class TitleChangeDlg : public QDialog {
  public:
   // folder without a trailing slash; db holds the folder's catalogue open.
   TitleChangeDlg(FolderDatabase& db, const std::string& folder, int stackNo, QWidget* parent = nullptr);
+
+  // Stores the titles on OK (by default straight into db; the board stores
+  // through its document, which then shows the new title).
+  using TitleStore =
+      std::function<EditResult(const StackInfo& stack, std::vector<ItemInfo>& pages, const std::vector<std::string>& titles)>;
+  TitleStore store;
 
   // Stands in for the base-title dialog (tests): the base, or nothing for Cancel.
   std::function<std::optional<std::string>(int maxLength)> baseTitleRunner;

@@ -74,7 +74,7 @@ ImageEngine* DocumentConversion::freshControl() {
 
 bool DocumentConversion::Examine(int entryIndex) {
   index_ = entryIndex;
-  DisplayEntry* entry = doc_.EntryList().GetAt(entryIndex);
+  const DisplayEntry* entry = doc_.EntryList().GetAt(entryIndex);
   if (!entry) return false;
   folder_ = doc_.EntryList().GetFolderPath();
   if (!doc_.OpenFolderDatabase(folder_)) return false;
@@ -180,6 +180,6 @@ bool DocumentConversion::writeUnderNewName(ImageEngine& ctrl) {
   // The row names the new file now; the old one belongs to nothing.
   ::unlink(path_.c_str());
   item_ = renamed;
-  if (DisplayEntry* entry = doc_.EntryList().GetAt(index_); entry && !entry->isStack()) entry->title = newName_;
+  if (DisplayEntry* entry = doc_.entries.MutableAt(index_); entry && !entry->isStack()) entry->title = newName_;
   return true;
 }

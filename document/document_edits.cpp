@@ -3,6 +3,7 @@
 #include "catalogue/folder_database.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
+#include "document/stack_titles.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 
@@ -56,7 +57,13 @@ bool ReorderStackPagesIn(FolderDatabase& db, int stackNo, const PageOrderDialog&
 
 DisplayEntry* DocumentEdits::entryAt(int index) {
   // An index the caller did not check is no fault of the entry list.
-  return index >= 0 && index < document_.entries.GetCount() ? document_.entries.GetAt(index) : nullptr;
+  return index >= 0 && index < document_.entries.GetCount() ? document_.entries.MutableAt(index) : nullptr;
+}
+
+void DocumentEdits::beforeEntriesChange(EditResult& result) {
+  if (!display_ || result.failuresShown >= result.failures.size()) return;
+  display_(result.failuresLeft());
+  result.failuresShown = result.failures.size();
 }
 
 int DocumentEdits::note(EditResult& result, int code) {
@@ -90,9 +97,9 @@ void DocumentEdits::remakeStackCell(int entry) {
 
 // ---- stacking --------------------------------------------------------------------
 
-EditResult DocumentEdits::merge(const std::vector<int>& indices, const std::vector<MergeElement>& elements,
-                                StackInfo record, bool titleFromItem, int cellWidth, int cellHeight) {
-  EditResult result;
+EditResult DocumentEdits::merge(EditResult result, const std::vector<int>& indices,
+                                const std::vector<MergeElement>& elements, StackInfo record, bool titleFromItem,
+                                int cellWidth, int cellHeight) {
   FolderDatabase& db = document_.db;
   if (titleFromItem) {
     // A stack of that title exists: the first free "title(n)" from 2 on.
@@ -111,6 +118,7 @@ EditResult DocumentEdits::merge(const std::vector<int>& indices, const std::vect
   StackInfo stored;
   if (db.GetStackInfo(record.StackNo, stored) == 0) record = stored;
 
+  beforeEntriesChange(result);
   std::vector<int> gone = indices;
   std::sort(gone.rbegin(), gone.rend());
   for (int index : gone) document_.DeleteEntry(index);
@@ -135,7 +143,7 @@ EditResult DocumentEdits::MergeInto(int targetIndex, const std::vector<int>& sel
   StackInfo stack;
   ItemInfo item;
   if (!document_.GetEntryRecords(*target, stack, item)) return {};
-  EditResult failures;
+  EditResult early;
   StackInfo record;
   const bool targetIsStack = target->isStack();
   if (targetIsStack) {
@@ -165,19 +173,17 @@ EditResult DocumentEdits::MergeInto(int targetIndex, const std::vector<int>& sel
     // Onto a single item, the first dragged stack names the new stack.
     if (!targetIsStack && titleFromItem && e->isStack()) {
       StackInfo dragged;
-      if (note(failures, document_.db.GetStackInfo(e->number, dragged)) == 0) {
+      if (note(early, document_.db.GetStackInfo(e->number, dragged)) == 0) {
         record.Title = dragged.Title;
         record.OfficialDate = dragged.OfficialDate;
         titleFromItem = false;
       }
     }
   }
-  if (elements.empty()) return failures;
+  if (elements.empty()) return early;
   elements.push_back({target->kind, target->number});
   indices.push_back(targetIndex);
-  EditResult result = merge(indices, elements, record, titleFromItem, width, height);
-  result.failures.insert(result.failures.begin(), failures.failures.begin(), failures.failures.end());
-  return result;
+  return merge(std::move(early), indices, elements, record, titleFromItem, width, height);
 }
 
 EditResult DocumentEdits::Stack(const std::vector<int>& entries, int leader, int x, int y) {
@@ -202,7 +208,7 @@ EditResult DocumentEdits::Stack(const std::vector<int>& entries, int leader, int
   record.StackPosX = x;
   record.StackPosY = y;
   record.OfficialDate = record.LastModifiedDate = record.LastAccessedDate = platform::todayYmd();
-  return merge(indices, elements, record, !l->isStack(), width, height);
+  return merge({}, indices, elements, record, !l->isStack(), width, height);
 }
 
 // ---- unstacking --------------------------------------------------------------------
@@ -223,6 +229,7 @@ EditResult DocumentEdits::UnstackOne(int entry, bool arranged) {
   page.SingleItemPosX = stack.StackPosX + (arranged ? 1 : kUnstackStep);
   page.SingleItemPosY = stack.StackPosY + (arranged ? 0 : kUnstackStep);
   note(result, db.SetItemInfo(page, fieldmask::kItemPosition));
+  beforeEntriesChange(result);
   result.index = appendItemEntry(page);
   result.added = {result.index};
   result.status = EditResult::Status::Done;
@@ -253,7 +260,6 @@ EditResult DocumentEdits::split(int entry, bool dissolveTwoPages, bool arranged)
   }
   if (note(result, db.UnstackAll(stack.StackNo)) != 0) return result;
 
-  document_.DeleteEntry(entry);
   const int x = stack.StackPosX;
   const int y = stack.StackPosY;
   for (int p = 1; p <= static_cast<int>(pages.size()); ++p) {
@@ -267,8 +273,10 @@ EditResult DocumentEdits::split(int entry, bool dissolveTwoPages, bool arranged)
       page.SingleItemPosY = y + (arranged ? 0 : kUnstackStep * (p - 1));
     }
     note(result, db.SetItemInfo(page, fieldmask::kItemPosition));
-    result.added.push_back(appendItemEntry(page));
   }
+  beforeEntriesChange(result);
+  document_.DeleteEntry(entry);
+  for (const ItemInfo& page : pages) result.added.push_back(appendItemEntry(page));
   if (!result.added.empty()) {
     const int current = std::clamp(stack.CurPageNo, 1, static_cast<int>(result.added.size())) - 1;
     result.index = result.added[static_cast<size_t>(current)];
@@ -284,6 +292,7 @@ EditResult DocumentEdits::ReorderPages(int entry, const PageOrderDialog& dialog)
   if (!e || !e->isStack()) return {};
   EditResult result;
   if (!ReorderStackPagesIn(document_.db, e->number, dialog, result.failures)) return result;
+  beforeEntriesChange(result);
   if (DisplayEntry* stackEntry = entryAt(entry)) {
     stackEntry->lastModifiedDate = stackEntry->lastAccessedDate = platform::todayYmd();
     remakeStackCell(entry);
@@ -294,15 +303,129 @@ EditResult DocumentEdits::ReorderPages(int entry, const PageOrderDialog& dialog)
   return result;
 }
 
-EditResult DocumentEdits::StackRetitled(int entry) {
+EditResult DocumentEdits::RetitleStack(int entry, const StackInfo& stack, std::vector<ItemInfo>& pages,
+                                       const std::vector<std::string>& titles) {
   const DisplayEntry* e = entryAt(entry);
-  if (!e || !e->isStack()) return {};
-  EditResult result;
-  StackInfo stack;
-  if (note(result, document_.db.GetStackInfo(e->number, stack)) == 0)
-    if (DisplayEntry* stackEntry = entryAt(entry)) stackEntry->title = stack.Title;
+  if (!e || !e->isStack() || e->number != stack.StackNo) return {};
+  EditResult result = StoreStackTitlesIn(document_.db, document_.entries.GetFolderPath(), stack, pages, titles);
+  if (!result.done()) return result;
+  beforeEntriesChange(result);
+  StackInfo stored;
+  if (note(result, document_.db.GetStackInfo(stack.StackNo, stored)) == 0)
+    if (DisplayEntry* stackEntry = entryAt(entry)) stackEntry->title = stored.Title;
   result.index = entry;
-  result.status = EditResult::Status::Done;
   document_.NotifyEntryChanged(entry, DocumentChange::Cell);
+  return result;
+}
+
+EditResult StoreStackTitlesIn(FolderDatabase& db, const std::string& folder, const StackInfo& stack,
+                              std::vector<ItemInfo>& pages, const std::vector<std::string>& titles) {
+  EditResult result;
+  const int code = stacktitles::StoreTitles(db, folder, stack, pages, titles, result.notRenamed);
+  noteFailure(result.failures, db, code);
+  // Done also after a refusal: each title is stored or left on its own, so
+  // whoever shows the stack reads what it bears now.
+  result.status = EditResult::Status::Done;
+  return result;
+}
+
+// ---- properties -------------------------------------------------------------------
+
+namespace {
+
+void writeAttributesOf(FolderDatabase& db, int itemNo, const DocumentAttributes& attributes,
+                       std::vector<EditFailure>& failures) {
+  noteFailure(failures, db, db.SetCreator(itemNo, attributes.creator));
+  noteFailure(failures, db, db.SetKeyword(itemNo, attributes.keyword));
+  noteFailure(failures, db, db.SetComment(itemNo, attributes.comment));
+}
+
+}  // namespace
+
+EditResult StoreItemPropertiesIn(FolderDatabase& db, ItemInfo& item, const ItemPropertyChange& change) {
+  EditResult result;
+  const int today = platform::todayYmd();
+  ItemInfo record = item;
+  std::uint32_t mask = fieldmask::kItemLastAccessedDate;
+  record.LastAccessedDate = today;
+  if (change.accepted) {
+    writeAttributesOf(db, record.ItemNo, change.after, result.failures);
+    const bool changed = !(change.after == change.before) || change.officialDate != record.OfficialDate;
+    record.OfficialDate = change.officialDate;
+    mask |= fieldmask::kItemOfficialDate;
+    if (changed) {
+      record.LastModifiedDate = today;
+      mask |= fieldmask::kItemLastModifiedDate;
+    }
+  }
+  const int code = db.SetItemInfo(record, mask);
+  noteFailure(result.failures, db, code);
+  if (code != 0) return result;
+  item = record;
+  result.status = EditResult::Status::Done;
+  return result;
+}
+
+EditResult StoreStackPropertiesIn(FolderDatabase& db, StackInfo& stack, const StackPropertyChange& change) {
+  EditResult result;
+  const int today = platform::todayYmd();
+  StackInfo record = stack;
+  std::uint32_t mask = fieldmask::kStackLastAccessedDate;
+  record.LastAccessedDate = today;
+  const bool pagesChanged = change.accepted && !change.changedPages.empty();
+  if (change.accepted) {
+    const bool changed = pagesChanged || change.officialDate != record.OfficialDate;
+    record.OfficialDate = change.officialDate;
+    mask |= fieldmask::kStackOfficialDate;
+    if (changed) {
+      record.LastModifiedDate = today;
+      mask |= fieldmask::kStackLastModifiedDate;
+    }
+  }
+  const int code = db.SetStackInfo(record, mask);
+  noteFailure(result.failures, db, code);
+  if (code != 0) return result;
+  stack = record;
+  result.status = EditResult::Status::Done;
+  if (!pagesChanged) return result;
+  for (const StackPropertyChange::Page& page : change.changedPages) {
+    writeAttributesOf(db, page.info.ItemNo, page.attributes, result.failures);
+    ItemInfo info = page.info;
+    info.LastModifiedDate = info.LastAccessedDate = today;
+    noteFailure(result.failures, db,
+                db.SetItemInfo(info, fieldmask::kItemOfficialDate | fieldmask::kItemLastModifiedDate |
+                                         fieldmask::kItemLastAccessedDate));
+  }
+  return result;
+}
+
+void DocumentEdits::datesStored(int entry, int officialDate, int lastModifiedDate, int lastAccessedDate) {
+  if (DisplayEntry* e = entryAt(entry)) {
+    e->officialDate = officialDate;
+    e->lastModifiedDate = lastModifiedDate;
+    e->lastAccessedDate = lastAccessedDate;
+    document_.NotifyEntryChanged(entry, DocumentChange::Cell);
+  }
+}
+
+EditResult DocumentEdits::ItemProperties(int entry, ItemInfo item, const ItemPropertyChange& change) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || e->isStack() || e->number != item.ItemNo) return {};
+  EditResult result = StoreItemPropertiesIn(document_.db, item, change);
+  if (!result.done()) return result;
+  beforeEntriesChange(result);
+  result.index = entry;
+  datesStored(entry, item.OfficialDate, item.LastModifiedDate, item.LastAccessedDate);
+  return result;
+}
+
+EditResult DocumentEdits::StackProperties(int entry, StackInfo stack, const StackPropertyChange& change) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || !e->isStack() || e->number != stack.StackNo) return {};
+  EditResult result = StoreStackPropertiesIn(document_.db, stack, change);
+  if (!result.done()) return result;
+  beforeEntriesChange(result);
+  result.index = entry;
+  datesStored(entry, stack.OfficialDate, stack.LastModifiedDate, stack.LastAccessedDate);
   return result;
 }

@@ -12,13 +12,20 @@
 //   UnstackAll        a stack split into its pages
 //   ReorderPages      a stack's pages in a new order (ReorderStackPagesIn
 //                     for any folder's catalogue)
-//   StackRetitled     the entry of a stack whose titles were changed reads
-//                     its title again
+//   RetitleStack      a stack's title and its pages' titles stored, the
+//                     pages' files renamed first (StoreStackTitlesIn for
+//                     any folder's catalogue)
+//   ItemProperties    a single item's attributes and dates from its
+//                     property dialog (StoreItemPropertiesIn)
+//   StackProperties   a stack's and its pages' attributes and dates from
+//                     the stack's property dialog (StoreStackPropertiesIn)
 //
 // Reached through CFD3Doc::Edits(); the folder's catalogue must be open.
 
 #include "catalogue/catalogue_records.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +55,17 @@ struct EditResult {
   std::vector<int> added;
   // Catalogue failures in the order met (some steps go on after one).
   std::vector<EditFailure> failures;
+  // How many of failures the failure display showed already (see
+  // DocumentEdits::SetFailureDisplay).
+  std::size_t failuresShown = 0;
+  // The file names of documents left as they were because their files could
+  // not be renamed.
+  std::vector<std::string> notRenamed;
+
+  // The failures still to be shown.
+  std::vector<EditFailure> failuresLeft() const {
+    return {failures.begin() + static_cast<std::ptrdiff_t>(std::min(failuresShown, failures.size())), failures.end()};
+  }
 
   bool done() const { return status == Status::Done; }
 };
@@ -62,12 +80,64 @@ using PageOrderDialog = std::function<std::optional<std::vector<int>>(const std:
 bool ReorderStackPagesIn(FolderDatabase& db, int stackNo, const PageOrderDialog& dialog,
                          std::vector<EditFailure>& failures);
 
+// The titles of stack stack.StackNo in db (any folder's catalogue; folder
+// without a trailing slash): the stack's title, and each page's whose title
+// differs from pages[i].Title, its files renamed first and its row written
+// once they bear the new name. pages receives the titles stored. Always
+// done: each title is stored or refused on its own (failures, notRenamed).
+EditResult StoreStackTitlesIn(FolderDatabase& db, const std::string& folder, const StackInfo& stack,
+                              std::vector<ItemInfo>& pages, const std::vector<std::string>& titles);
+
+// A document's attributes as its property dialog shows them.
+struct DocumentAttributes {
+  std::string creator;
+  std::string keyword;
+  std::string comment;
+  bool operator==(const DocumentAttributes&) const = default;
+};
+
+// Opening a property dialog always counts as an access: the last accessed
+// date becomes today also when the dialog is cancelled. After OK the issue
+// date and the attributes are stored, and a change of either makes it a
+// modification too.
+struct ItemPropertyChange {
+  bool accepted = false;
+  int officialDate = 0;
+  DocumentAttributes before;  // as read when the dialog opened
+  DocumentAttributes after;
+};
+
+struct StackPropertyChange {
+  struct Page {
+    ItemInfo info;  // with the issue date the user gave it
+    DocumentAttributes attributes;
+  };
+  bool accepted = false;
+  int officialDate = 0;
+  // The pages the user changed.
+  std::vector<Page> changedPages;
+};
+
+// item (as read from db) stored with change; item receives the dates stored.
+// Done when its row took the dates.
+EditResult StoreItemPropertiesIn(FolderDatabase& db, ItemInfo& item, const ItemPropertyChange& change);
+// The same for a stack and the pages the user changed; the pages are written
+// only once the stack's row took its dates.
+EditResult StoreStackPropertiesIn(FolderDatabase& db, StackInfo& stack, const StackPropertyChange& change);
+
 class DocumentEdits {
  public:
   static constexpr int kTitleSuffixLimit = 10000;  // "(%d)" tried up to this number
   static constexpr int kUnstackStep = 20;  // pixels right and down of the stack for a page taken out
 
   explicit DocumentEdits(CFD3Doc& document) : document_(document) {}
+
+  // Shows the failures an edit met before it changes the entry list, there
+  // and then, so that the user reads them beside the entries as they stood;
+  // the result still holds them (failuresShown counts them). Without a
+  // display every failure is only handed back.
+  using FailureDisplay = std::function<void(const std::vector<EditFailure>& failures)>;
+  void SetFailureDisplay(FailureDisplay display) { display_ = std::move(display); }
 
   // The entries selected (other than target) merged with target into one
   // stack: a stack target keeps its title and place; a single item target
@@ -86,19 +156,30 @@ class DocumentEdits {
   EditResult UnstackAll(int entry, bool arranged);
   // The page order dialog for stack entry; the new order is stored on OK.
   EditResult ReorderPages(int entry, const PageOrderDialog& dialog);
-  // Stack entry's title read again from the catalogue (after the title
-  // dialog stored new titles).
-  EditResult StackRetitled(int entry);
+  // StoreStackTitlesIn for stack entry of the open folder; its entry then
+  // bears the title stored.
+  EditResult RetitleStack(int entry, const StackInfo& stack, std::vector<ItemInfo>& pages,
+                          const std::vector<std::string>& titles);
+  // StoreItemPropertiesIn and StoreStackPropertiesIn for entry of the open
+  // folder (a single item or a stack); its entry then bears the dates stored.
+  EditResult ItemProperties(int entry, ItemInfo item, const ItemPropertyChange& change);
+  EditResult StackProperties(int entry, StackInfo stack, const StackPropertyChange& change);
 
  private:
-  EditResult merge(const std::vector<int>& indices, const std::vector<MergeElement>& elements, StackInfo record,
+  EditResult merge(EditResult result, const std::vector<int>& indices, const std::vector<MergeElement>& elements, StackInfo record,
                    bool titleFromItem, int cellWidth, int cellHeight);
   EditResult split(int entry, bool dissolveTwoPages, bool arranged);
   DisplayEntry* entryAt(int index);
   int appendItemEntry(const ItemInfo& item);
   void remakeStackCell(int entry);
+  // The entry's dates as stored, announced.
+  void datesStored(int entry, int officialDate, int lastModifiedDate, int lastAccessedDate);
+  // The failures met so far to the failure display, before the entry list
+  // changes.
+  void beforeEntriesChange(EditResult& result);
   // Keeps a failure of code (nothing for 0); code.
   int note(EditResult& result, int code);
 
   CFD3Doc& document_;
+  FailureDisplay display_;
 };

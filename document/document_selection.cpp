@@ -101,7 +101,7 @@ void FolderSelection::StampAccessed(const std::vector<SelectedDocument>& documen
   if (!items.empty()) ShowLastDbError(db.SetItemInfos(items, fieldmask::kItemLastAccessedDate), false);
   // The shown entries follow.
   for (int index : entries_) {
-    DisplayEntry* entry = document_.EntryList().GetAt(index);
+    DisplayEntry* entry = document_.entries.MutableAt(index);
     if (!entry) continue;
     for (const SelectedDocument& document : documents) {
       const bool same = entry->isStack() ? document.stackNo == entry->number
@@ -161,7 +161,7 @@ void HitSelection::StampAccessed(const std::vector<SelectedDocument>& documents)
     }
   }
   for (int index : indices_)
-    if (DisplayEntry* hit = hits_.GetAt(index))
+    if (DisplayEntry* hit = hits_.MutableAt(index))
       for (const SelectedDocument& document : documents)
         if (document.folderNo == hit->flags &&
             (hit->isStack() ? document.stackNo == hit->number

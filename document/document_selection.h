@@ -72,7 +72,7 @@ class FolderSelection final : public DocumentSelection {
 // hold its folder number). Hits that cannot be read are left out.
 class HitSelection final : public DocumentSelection {
  public:
-  HitSelection(SearchDatabase& database, const CEntryHolder& hits, std::vector<int> hitIndices)
+  HitSelection(SearchDatabase& database, CEntryHolder& hits, std::vector<int> hitIndices)
       : database_(database), hits_(hits), indices_(std::move(hitIndices)) {}
   int Count() const override { return static_cast<int>(indices_.size()); }
   bool Read(std::vector<SelectedDocument>& out) override;
@@ -80,6 +80,6 @@ class HitSelection final : public DocumentSelection {
 
  private:
   SearchDatabase& database_;
-  const CEntryHolder& hits_;
+  CEntryHolder& hits_;
   std::vector<int> indices_;
 };

@@ -19,7 +19,11 @@ bool CEntryHolder::checkIndex(int i) const {
   return false;
 }
 
-DisplayEntry* CEntryHolder::GetAt(int i) const {
+const DisplayEntry* CEntryHolder::GetAt(int i) const {
+  return checkIndex(i) ? entries_[static_cast<size_t>(i)].get() : nullptr;
+}
+
+DisplayEntry* CEntryHolder::MutableAt(int i) {
   return checkIndex(i) ? entries_[static_cast<size_t>(i)].get() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 // open folder, in the order the panes show them.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,20 @@ struct DisplayEntry {
   bool isStack() const { return kind == 1; }
 };
 
+// What a command changed in an entry's copy of its catalogue row; a field
+// left empty (or 0) stays as it is.
+struct EntryUpdate {
+  std::optional<std::string> title;
+  int lastModifiedDate = 0;
+  int lastAccessedDate = 0;
+
+  void applyTo(DisplayEntry& entry) const {
+    if (title) entry.title = *title;
+    if (lastModifiedDate != 0) entry.lastModifiedDate = lastModifiedDate;
+    if (lastAccessedDate != 0) entry.lastAccessedDate = lastAccessedDate;
+  }
+};
+
 class CEntryHolder {
  public:
   CEntryHolder() { entries_.reserve(kGrowBy); }
@@ -29,7 +44,11 @@ class CEntryHolder {
   int GetCount() const { return static_cast<int>(entries_.size()); }
   // nullptr for an index outside 0..count-1; the first such index in the
   // program's run is reported to the user ("データが不正です。HOL(%d)").
-  DisplayEntry* GetAt(int i) const;
+  const DisplayEntry* GetAt(int i) const;
+  // The same entry to change in place: for the holder's owner alone (the
+  // document for its entry list, the search for its hits), which then tells
+  // whoever shows the entry.
+  DisplayEntry* MutableAt(int i);
   // The slot itself, so that a caller can replace the entry in place.
   std::unique_ptr<DisplayEntry>* ElementAt(int i);
   int Add(std::unique_ptr<DisplayEntry> entry);

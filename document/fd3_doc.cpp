@@ -153,6 +153,18 @@ bool CFD3Doc::ReorderEntries(const std::vector<int>& newOrder) {
   return true;
 }
 
+void CFD3Doc::SetEntryCell(int index, int width, int height) {
+  if (index < 0 || index >= entries.GetCount()) return;
+  DisplayEntry* entry = entries.MutableAt(index);
+  entry->cellWidth = width;
+  entry->cellHeight = height;
+}
+
+void CFD3Doc::UpdateEntry(int index, const EntryUpdate& update) {
+  if (index < 0 || index >= entries.GetCount()) return;
+  update.applyTo(*entries.MutableAt(index));
+}
+
 void CFD3Doc::SetFolderPath(const std::string& path) {
   if (path == entries.GetFolderPath()) return;
   entries.SetFolderPath(path);

@@ -15,7 +15,7 @@
 //                                 EntriesCleared, EntryAdded..., DocumentChanged)
 //   EntryList, AppendEntry, DeleteEntry, ReorderEntries, SetFolderPath   the entry list
 //   GetEntryRecords, SelectEntry  entries for the views
-//   Edits                         stacking, unstacking, page order and titles
+//   Edits                         stacking, unstacking, page order, titles and properties
 //                                 (document_edits.h)
 //   NotifyEntryChanged, NotifyChanged   for code that changed the catalogue
 //                                 behind an entry (a title, stored positions)
@@ -113,6 +113,12 @@ class CFD3Doc : public QObject {
   // The folder the entries belong to (no trailing slash), as when it was
   // renamed on disk (observers: DocumentChanged with Folder).
   void SetFolderPath(const std::string& path);
+  // The cell the board measured for entry index's tile, kept with the entry
+  // for the next layout; told to no one, as the board itself set it.
+  void SetEntryCell(int index, int width, int height);
+  // Entry index's copy of its row after a command wrote the row; told to no
+  // one, the command's pane shows it.
+  void UpdateEntry(int index, const EntryUpdate& update);
   void NotifyEntryChanged(int index, DocumentChanges changes);
   void NotifyChanged(DocumentChanges changes);
 
@@ -198,7 +204,11 @@ class CFD3Doc : public QObject {
   // Changes found while a load runs are told with the load's end.
   void changed(DocumentChanges changes);
 
+  // The document's own work that changes entries in place and tells the
+  // observers itself.
   friend class DocumentEdits;
+  friend class DocumentConversion;
+  friend class FolderSelection;
   CEntryHolder entries;
   FolderDatabase db;
   DocumentEdits edits_{*this};

@@ -314,16 +314,33 @@ TEST_F(PropertiesTest, OkWithoutChangesWritesNoModification) {
   EXPECT_EQ(shown.xResolution, QStringLiteral("400")) << "a BMP without resolution takes the BMP setting";
 }
 
-TEST_F(PropertiesTest, AChangedAttributeIsAModification) {
+// Records which entries the document announced as changed in place.
+struct CellChanges : DocumentObserver {
+  void EntryChanged(int index, DocumentChanges changes) override {
+    if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
+  }
+  std::vector<int> entries;
+};
+
+TEST_F(PropertiesTest, AChangedAttributeIsAModificationTheEntryShows) {
+  CellChanges heard;
+  doc.AddObserver(&heard);
   answer([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>(QStringLiteral("ctl10283"))->setText(QStringLiteral("新"));
     dialog.accept();
     return dialog.result();
   });
-  ShowEntryProperties(doc, {entryOf(0, 1)}, &window);
+  const int index = entryOf(0, 1);
+  ShowEntryProperties(doc, {index}, &window);
+  doc.RemoveObserver(&heard);
   EXPECT_EQ(attribute(1, "Keyword"), "新");
   EXPECT_EQ(item(1).LastModifiedDate, kToday);
   EXPECT_EQ(item(1).LastAccessedDate, kToday);
+  // The panes follow the announcement: the entry bears the stored dates.
+  EXPECT_EQ(heard.entries, std::vector<int>{index});
+  EXPECT_EQ(doc.EntryList().GetAt(index)->lastModifiedDate, kToday);
+  EXPECT_EQ(doc.EntryList().GetAt(index)->lastAccessedDate, kToday);
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(PropertiesTest, OnlyTheChangedPageOfAStackIsWritten) {
@@ -338,6 +355,7 @@ TEST_F(PropertiesTest, OnlyTheChangedPageOfAStackIsWritten) {
   ShowEntryProperties(doc, {entryOf(1, 1)}, &window);
   EXPECT_EQ(stack(1).LastModifiedDate, kToday);
   EXPECT_EQ(stack(1).LastAccessedDate, kToday);
+  EXPECT_EQ(doc.EntryList().GetAt(entryOf(1, 1))->lastModifiedDate, kToday);
   EXPECT_EQ(attribute(3, "Keyword"), "二頁");
   EXPECT_EQ(item(3).LastModifiedDate, kToday);
   EXPECT_EQ(item(3).LastAccessedDate, kToday);

@@ -549,6 +549,50 @@ TEST_F(BoardOperationsTest, DroppingAAndBOnCWhileCAndC2ExistMakesC3) {
   expectInStep();
 }
 
+// Records, whenever a box is shown, how many entries and tiles there are.
+class CountsAtEachBox : public platform::RecordingUserInteraction {
+ public:
+  CountsAtEachBox(const CFD3Doc& document, const ThumbnailPaneWnd& board) : document_(document), board_(board) {}
+  platform::Answer messageBox(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                              platform::Icon icon) override {
+    counts.push_back({document_.EntryList().GetCount(), board_.tileCount()});
+    return RecordingUserInteraction::messageBox(text, caption, buttons, icon);
+  }
+  std::vector<std::pair<int, int>> counts;
+
+ private:
+  const CFD3Doc& document_;
+  const ThumbnailPaneWnd& board_;
+};
+
+TEST_F(BoardOperationsTest, ACatalogueFailureInAMergeIsShownBesideTheEntriesAsTheyStood) {
+  {
+    cataloguetest::CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "A"});
+    rows.addItem({.itemNo = 2, .title = "B"});
+    rows.addItem({.itemNo = 3, .title = "C"});
+    // The stack is made, but its current page cannot be stored after it.
+    rows.db().executeScript(
+        "CREATE TRIGGER refuse_current_page BEFORE UPDATE OF CurPageNo ON StackMST "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  }
+  show();
+  ASSERT_EQ(board->tileCount(), 3);
+  CountsAtEachBox boxesNow(document, *board);
+  selectOnly({{0, 1}, {0, 2}});
+  ops->MergeIntoStack(tileOf(0, 3));
+  ASSERT_EQ(boxesNow.counts.size(), 1u) << ::testing::PrintToString(boxesNow.texts());
+  EXPECT_EQ(boxesNow.counts[0], (std::pair<int, int>{3, 3})) << "told before the entries change";
+  // Then the entries are as the catalogue is: the stack was made.
+  int found = 0, stackNo = 0;
+  ASSERT_EQ(document.Database().FindStack("C", found, stackNo), 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(pageTitles(stackNo), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(document.EntryList().GetCount(), 1);
+  EXPECT_EQ(board->tileCount(), 1);
+  EXPECT_EQ(selected(*board), (std::set<int>{tileOf(1, stackNo)}));
+}
+
 TEST_F(BoardOperationsTest, StackingTheSelectionTakesTheStacksTitle) {
   {
     cataloguetest::CatalogueRows rows(folder);

@@ -68,9 +68,16 @@ class FakeBoardSource : public ThumbnailBoardSource {
   }
 
   int EntryCount() const override { return static_cast<int>(records.size()); }
-  DisplayEntry* Entry(int index) const override {
-    return index >= 0 && index < EntryCount() ? &const_cast<Record&>(records[static_cast<size_t>(index)]).entry
-                                              : nullptr;
+  const DisplayEntry* Entry(int index) const override {
+    return index >= 0 && index < EntryCount() ? &records[static_cast<size_t>(index)].entry : nullptr;
+  }
+  void UpdateEntry(int index, const EntryUpdate& update) override {
+    if (index >= 0 && index < EntryCount()) update.applyTo(records[static_cast<size_t>(index)].entry);
+  }
+  void SetEntryCell(int index, int width, int height) override {
+    if (index < 0 || index >= EntryCount()) return;
+    records[static_cast<size_t>(index)].entry.cellWidth = width;
+    records[static_cast<size_t>(index)].entry.cellHeight = height;
   }
   std::string EntryFolder(int) const override { return folder; }
   void ReorderEntries(const std::vector<int>& order) override {

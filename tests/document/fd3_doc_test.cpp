@@ -822,13 +822,13 @@ TEST_F(DocumentTest, EditsOfAStackChangeTheEntriesInPlaceAndAnnounceItWithoutABo
   EXPECT_EQ(made->title, "memo");
   EXPECT_EQ(views.calls, (std::vector<std::string>{"removed 2", "removed 1", "add 1 stack"}));
 
-  // A title stored behind the entry's back is read again and announced.
+  // A new title stored: the entry bears it, and it is announced.
   StackInfo record;
   ASSERT_EQ(doc.Database().GetStackInfo(made->number, record), 0);
   record.Title = "見積";
-  ASSERT_EQ(doc.Database().SetStackInfo(record, fieldmask::kStackTitle), 0);
+  std::vector<ItemInfo> pages;
   views.calls.clear();
-  EXPECT_TRUE(doc.Edits().StackRetitled(stacked.index).done());
+  EXPECT_TRUE(doc.Edits().RetitleStack(stacked.index, record, pages, {}).done());
   EXPECT_EQ(doc.EntryList().GetAt(stacked.index)->title, "見積");
   EXPECT_EQ(views.calls, (std::vector<std::string>{"entry 1 cell"}));
 

@@ -1,4 +1,4 @@
-#include "browser/stack_titles.h"
+#include "document/stack_titles.h"
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"

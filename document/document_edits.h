@@ -14,6 +14,8 @@
 //                     for any folder's catalogue)
 //   StackRetitled     the entry of a stack whose titles were changed reads
 //                     its title again
+//   EntryRecordsChanged  the same for any entry, by kind and number (the
+//                     viewer's renames and saves, page_edits.h)
 //
 // Reached through CFD3Doc::Edits(); the folder's catalogue must be open.
 
@@ -89,6 +91,10 @@ class DocumentEdits {
   // Stack entry's title read again from the catalogue (after the title
   // dialog stored new titles).
   EditResult StackRetitled(int entry);
+  // The entry of kind and number (1 stack, 0 single item) reads its title
+  // and dates again after its records were changed behind it; nothing when
+  // no entry shows it.
+  EditResult EntryRecordsChanged(int kind, int number);
 
  private:
   EditResult merge(const std::vector<int>& indices, const std::vector<MergeElement>& elements, StackInfo record,

@@ -65,6 +65,7 @@ void CFD3View::SwitchToViewerMode(int entryIndex, int page) {
   }
   ViewerRequest request;
   request.database = &attachedDocument_->Database();
+  request.document = attachedDocument_;
   request.folderPath = attachedDocument_->EntryList().GetFolderPath();
   request.kind = entry->kind;
   request.number = entry->number;

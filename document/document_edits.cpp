@@ -429,3 +429,30 @@ EditResult DocumentEdits::StackProperties(int entry, StackInfo stack, const Stac
   datesStored(entry, stack.OfficialDate, stack.LastModifiedDate, stack.LastAccessedDate);
   return result;
 }
+
+EditResult DocumentEdits::EntryRecordsChanged(int kind, int number) {
+  const int entry = document_.entries.Find(kind, number);
+  DisplayEntry* e = entryAt(entry);
+  if (!e) return {};
+  EditResult result;
+  FolderDatabase& db = document_.db;
+  if (e->isStack()) {
+    StackInfo stack;
+    if (note(result, db.GetStackInfo(number, stack)) != 0) return result;
+    e->title = stack.Title;
+    e->officialDate = stack.OfficialDate;
+    e->lastModifiedDate = stack.LastModifiedDate;
+    e->lastAccessedDate = stack.LastAccessedDate;
+  } else {
+    ItemInfo item;
+    if (note(result, db.GetItemInfo(number, item)) != 0) return result;
+    e->title = FileNameOf(item);
+    e->officialDate = item.OfficialDate;
+    e->lastModifiedDate = item.LastModifiedDate;
+    e->lastAccessedDate = item.LastAccessedDate;
+  }
+  result.index = entry;
+  result.status = EditResult::Status::Done;
+  document_.NotifyEntryChanged(entry, DocumentChange::Cell);
+  return result;
+}

@@ -19,6 +19,9 @@
 //                     property dialog (StoreItemPropertiesIn)
 //   StackProperties   a stack's and its pages' attributes and dates from
 //                     the stack's property dialog (StoreStackPropertiesIn)
+//   EntryRecordsChanged  an entry reads its title and dates again after
+//                     its records were changed behind it (the viewer's
+//                     renames and saves, page_edits.h)
 //
 // Reached through CFD3Doc::Edits(); the folder's catalogue must be open.
 
@@ -164,6 +167,10 @@ class DocumentEdits {
   // folder (a single item or a stack); its entry then bears the dates stored.
   EditResult ItemProperties(int entry, ItemInfo item, const ItemPropertyChange& change);
   EditResult StackProperties(int entry, StackInfo stack, const StackPropertyChange& change);
+  // The entry of kind and number (1 stack, 0 single item) reads its title
+  // and dates again after its records were changed behind it; nothing when
+  // no entry shows it.
+  EditResult EntryRecordsChanged(int kind, int number);
 
  private:
   EditResult merge(EditResult result, const std::vector<int>& indices, const std::vector<MergeElement>& elements, StackInfo record,

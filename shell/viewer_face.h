@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CFD3Doc;
 class FolderDatabase;
 
 // What the browser view hands over when it switches to the viewer.
@@ -19,7 +20,10 @@ struct ViewerRequest {
     int x = 0;
     int y = 0;
   };
-  FolderDatabase* database = nullptr;  // the document's open catalogue
+  FolderDatabase* database = nullptr;  // the document's open catalogue, for reading
+  // The document whose folder is shown: the viewer's changes go through its
+  // edits, which tell the board. Null: the changes go to database alone.
+  CFD3Doc* document = nullptr;
   std::string folderPath;              // without trailing slash
   int kind = 0;                        // the document to show
   int number = 0;

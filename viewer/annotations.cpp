@@ -4,7 +4,7 @@
 
 #include "viewer/image_view.h"
 
-#include "catalogue/folder_database.h"
+#include "document/page_edits.h"
 #include "platform/user_interaction.h"
 #include "viewer/ann_box_wnd.h"
 #include "viewer/annotation_tools.h"
@@ -28,18 +28,13 @@ void ImageView::LoadAnnotations() {
   destroyAnnotationWindows();
   annotations_.clear();
   loadedAnnotations_ = 0;
-  if (db_ == nullptr || itemNo_ == 0) return;
-  if (db_->GetAnnBoxFirst(itemNo_) == 0) {
-    for (;;) {
-      AnnBox box;
-      if (db_->GetAnnBoxNext(box) != 0 || box.ItemNo == 0) break;
-      Annotation a;
-      a.box = box;
-      a.backupRect = a.rect();
-      a.backupFontSize = box.FontSize;
-      annotations_.push_back(std::move(a));
-    }
-    db_->GetAnnBoxPost();
+  if (edits_ == nullptr || itemNo_ == 0) return;
+  for (AnnBox& box : edits_->PageAnnotations(itemNo_)) {
+    Annotation a;
+    a.box = std::move(box);
+    a.backupRect = a.rect();
+    a.backupFontSize = a.box.FontSize;
+    annotations_.push_back(std::move(a));
   }
   loadedAnnotations_ = static_cast<int>(annotations_.size());
   syncAnnotationWindows();
@@ -49,7 +44,7 @@ void ImageView::LoadAnnotations() {
 // All boxes of the page are replaced in one transaction; a failure is told
 // and the page stays marked as changed, the stored boxes as they were.
 bool ImageView::saveAnnotations() {
-  if (!annotationChanged_ || db_ == nullptr || itemNo_ == 0) return false;
+  if (!annotationChanged_ || edits_ == nullptr || itemNo_ == 0) return false;
   const QRect page(QPoint(0, 0), imageSize());
   std::vector<AnnBox> boxes;
   for (const Annotation& a : annotations_) {
@@ -60,7 +55,7 @@ bool ImageView::saveAnnotations() {
     box.ItemNo = itemNo_;
     boxes.push_back(std::move(box));
   }
-  if (db_->SaveAnnBoxes(itemNo_, boxes) != 0) {
+  if (edits_->SaveAnnotations(itemNo_, boxes) != 0) {
     platform::messageBox("注釈を保存できませんでした。", platform::Buttons::Ok, platform::Icon::Warning);
     return false;
   }

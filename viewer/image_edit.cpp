@@ -4,9 +4,9 @@
 
 #include "viewer/image_view.h"
 
-#include "catalogue/folder_database.h"
 #include "document/annotation_turn.h"
 #include "document/image_utilities.h"
+#include "document/page_edits.h"
 #include "platform/file_ops.h"
 #include "platform/global_memory.h"
 #include "platform/imaging/image.h"
@@ -359,13 +359,12 @@ bool ImageView::saveImage() {
 // the way a tile's thumbnail is first made: a 1-bit page goes through grey at
 // four times the cell so that its strokes survive the reduction.
 void ImageView::rebuildThumbnail() {
-  if (db_ == nullptr || itemNo_ == 0) return;
-  db_->UnregisterThumb(itemNo_);
+  if (edits_ == nullptr || itemNo_ == 0) return;
+  ItemInfo page;
+  page.ItemNo = itemNo_;
+  page.StackNo = stackNo_;
   CImageCtrl copy;
-  if (copy.LoadFile(path_, 0, 1, 1) != img::kOk) return;
-  ThumbInfo thumb;
-  thumb.ItemNo = itemNo_;
-  if (ScaleToThumbnail(copy.engine(), thumb)) db_->SetThumbInfo(thumb);
+  edits_->StoreThumbnail(page, copy.LoadFile(path_, 0, 1, 1) == img::kOk ? &copy.engine() : nullptr);
 }
 
 bool ImageView::SaveDocument() {

@@ -112,6 +112,7 @@ void ImageView::LoadImage(const std::string& folder, const ItemInfo& item) {
   annotations_.clear();
   loadedAnnotations_ = 0;
   itemNo_ = item.ItemNo;
+  stackNo_ = item.StackNo;
   imageChanged_ = false;
   annotationChanged_ = false;
   dragging_ = false;
@@ -182,6 +183,7 @@ void ImageView::Clear() {
   annotations_.clear();
   loadedAnnotations_ = 0;
   itemNo_ = 0;
+  stackNo_ = 0;
   ctrl_->SetImageHandle(0);
   page_ = QImage();
   smoothed_ = QImage();

@@ -32,7 +32,7 @@
 
 class AnnBoxWnd;
 class CImageCtrl;
-class FolderDatabase;
+class PageEdits;
 class QMenu;
 class QPainter;
 
@@ -144,7 +144,8 @@ class ImageView : public QAbstractScrollArea {
     QRect rect() const { return QRect(QPoint(box.BoxLeft, box.BoxTop), QPoint(box.BoxRight, box.BoxBottom)); }
     void setRect(const QRect& r);
   };
-  void SetFolderDatabase(FolderDatabase* db) { db_ = db; }
+  // The document-side edits that read and store the page's records; not owned.
+  void SetPageEdits(PageEdits* edits) { edits_ = edits; }
   void LoadAnnotations();
   const std::vector<Annotation>& annotations() const { return annotations_; }
   // A new annotation (the tools' result); no image change can be undone past it.
@@ -246,8 +247,9 @@ class ImageView : public QAbstractScrollArea {
   bool saveAnnotations();
   void deleteUndoFiles();
 
-  FolderDatabase* db_ = nullptr;
+  PageEdits* edits_ = nullptr;
   int itemNo_ = 0;
+  int stackNo_ = 0;  // the page's stack, 0 when it stands alone
   std::vector<Annotation> annotations_;
   std::vector<AnnBoxWnd*> windows_;  // children of the viewport, one per record
   AnnBoxWnd* editing_ = nullptr;

@@ -2,7 +2,9 @@
 
 #include "catalogue/folder_database.h"
 #include "document/app_profile.h"
+#include "document/fd3_doc.h"
 #include "document/image_utilities.h"
+#include "document/page_edits.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
 #include "shell/command_ids.h"
@@ -32,9 +34,6 @@
 namespace {
 
 constexpr int kDefaultLayout = ViewerPaneWnd::kLayoutTile;
-constexpr std::uint32_t kSavedMask = fieldmask::kItemTextExt | fieldmask::kItemOfficialDate |
-                                     fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate;
-constexpr std::uint32_t kAccessedMask = fieldmask::kItemLastAccessedDate;
 
 QString key(const char* name) { return BrowserKey(QString::fromLatin1(name)); }
 
@@ -330,9 +329,21 @@ bool ViewerFrame::CompareBoardPositions(const ViewerRequest::BoardEntry& a, cons
   return a.x < b.x;
 }
 
-void ViewerFrame::FillViewerLists(const ViewerRequest& request) {
+void ViewerFrame::attach(const ViewerRequest& request) {
   db_ = request.database;
-  panes_->imageView()->SetFolderDatabase(db_);
+  folder_ = request.folderPath;
+  while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+  if (request.document != nullptr)
+    edits_ = std::make_unique<PageEdits>(*request.document);
+  else if (db_ != nullptr)
+    edits_ = std::make_unique<PageEdits>(*db_, folder_);
+  else
+    edits_.reset();
+  panes_->imageView()->SetPageEdits(edits_.get());
+}
+
+void ViewerFrame::FillViewerLists(const ViewerRequest& request) {
+  attach(request);
   filling_ = true;
   documents_.clear();
   documentCombo_->clear();
@@ -392,10 +403,6 @@ void ViewerFrame::fillPageCombo() {
 }
 
 void ViewerFrame::OpenViewer(const ViewerRequest& request) {
-  db_ = request.database;
-  panes_->imageView()->SetFolderDatabase(db_);
-  folder_ = request.folderPath;
-  while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   pageShown_ = false;
   FillViewerLists(request);
   fillPageCombo();
@@ -453,7 +460,7 @@ bool ViewerFrame::CloseViewer(bool offerCancel) {
 // ---- saving ---------------------------------------------------------------------
 
 bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
-  if (!open_ || !pageShown_ || !item_.IsImage() || db_ == nullptr) return true;
+  if (!open_ || !pageShown_ || !item_.IsImage() || edits_ == nullptr) return true;
   ImageView* image = panes_->imageView();
   InfoPane* info = panes_->infoPane();
   AttachedTextPane* text = panes_->textPane();
@@ -471,17 +478,12 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
   ItemInfo item = item_;
   bool saved = false;
   if (info->Save(item, creator_, keyword_, comment_)) {
-    db_->SetCreator(item.ItemNo, creator_);
-    db_->SetKeyword(item.ItemNo, keyword_);
-    db_->SetComment(item.ItemNo, comment_);
+    edits_->SaveAttributes(item.ItemNo, creator_, keyword_, comment_);
     saved = true;
   }
   if (image->Save()) saved = true;
   if (text->Save(item)) saved = true;
-  const int today = platform::todayYmd();
-  if (saved) item.LastModifiedDate = today;
-  item.LastAccessedDate = today;
-  db_->SetItemInfo(item, saved ? kSavedMask : kAccessedMask);
+  edits_->RecordPageLeft(item, saved);
   item_ = item;
   frame_->Window()->statusBar()->clearMessage();
   QApplication::restoreOverrideCursor();

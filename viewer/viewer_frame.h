@@ -20,6 +20,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@
 
 class FrameServices;
 class FolderDatabase;
+class PageEdits;
+struct PageEditResult;
 class QComboBox;
 class QDialog;
 class QMenu;
@@ -114,6 +117,10 @@ class ViewerFrame : public QObject, public ViewerFace {
   void hideConfirmation(QDialog& confirm);
 
   std::optional<std::string> askTitle(const std::string& current, const QString& caption);
+  void showRenameRefusal(const PageEditResult& result, const std::string& caption, const std::string& newName,
+                         const std::string& textExt);
+  // Reads through the request's catalogue, writes through the document's edits.
+  void attach(const ViewerRequest& request);
 
   FrameServices* frame_;
   QMenu* imageMenu_ = nullptr;
@@ -124,7 +131,8 @@ class ViewerFrame : public QObject, public ViewerFace {
   QComboBox* documentCombo_ = nullptr;
   QComboBox* pageCombo_ = nullptr;
   std::function<void(int, int)> refresh_;
-  FolderDatabase* db_ = nullptr;
+  FolderDatabase* db_ = nullptr;  // read-only queries
+  std::unique_ptr<PageEdits> edits_;
   std::string folder_;
   std::vector<std::pair<int, int>> documents_;
   int index_ = 0;

@@ -3,8 +3,7 @@
 
 #include "viewer/viewer_frame.h"
 
-#include "catalogue/folder_database.h"
-#include "document/document_rename.h"
+#include "document/page_edits.h"
 #include "document/document_selection.h"
 #include "document/image_utilities.h"
 #include "document/launch_program.h"
@@ -139,57 +138,24 @@ void ViewerFrame::OnRenamePageCommand() {
 }
 
 // The page's file and its attached text take the new title through the
-// same rename as the board's: both or neither, never over another file
-// (case ignored, as titles compare). The catalogue follows only once the
-// files bear their new names, and gives them back when it will not.
+// document's rename, as the board's do (case ignored, as titles compare);
+// the viewer shows what kept them from it.
 bool ViewerFrame::RenamePage(const QString& caption) {
-  if (db_ == nullptr || !pageShown_) return false;
+  if (edits_ == nullptr || !pageShown_) return false;
   const std::string caption8 = caption.toStdString();
-  const auto tell = [&caption8](const std::string& text) {
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption8);
-  };
   const auto title = askTitle(item_.Title, caption);
-  if (!title || *title == item_.Title) return false;
+  if (!title) return false;
+  ItemInfo renamedItem;
+  const PageEditResult renamed = edits_->RenamePage(item_, *title, renamedItem);
+  if (!renamed.done()) {
+    showRenameRefusal(renamed, caption8, FileNameOf(*title, item_.Ext), item_.TextExt);
+    return false;
+  }
   const std::string folder = platform::withoutTrailingSlash(folder_);
-  if (const int check = CheckTitle(*title, item_.Ext, folder); check != kTitleValid) {
-    tell(TitleCheckMessage(check));
-    return false;
-  }
-  int found = 0;
-  int itemNo = 0;
-  db_->FindItem(*title, item_.Ext, found, itemNo);
-  if (found != 0 && itemNo != item_.ItemNo) {
-    tell(kTitleTaken);
-    return false;
-  }
-  const std::string oldName = FileNameOf(item_.Title, item_.Ext);
-  const std::string newName = FileNameOf(*title, item_.Ext);
-  ItemInfo renamedItem = item_;
-  const int today = platform::todayYmd();
-  renamedItem.Title = *title;
-  renamedItem.LastModifiedDate = today;
-  renamedItem.LastAccessedDate = today;
-  int written = 0;
-  auto recordRow = [&] {
-    written = db_->SetItemInfo(
-        renamedItem, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
-    return written == 0;
-  };
-  if (const DocumentRename renamed = RenameDocumentFiles(folder, oldName, newName, item_.TextExt, recordRow);
-      renamed != DocumentRename::Done) {
-    if (renamed == DocumentRename::RowFailed) {
-      // The catalogue still names the old file, which has its name back.
-      SetActiveFolderDatabase(db_);
-      ShowLastDbError(written, false);
-      return false;
-    }
-    tell(renamed == DocumentRename::NameTaken ? std::string(kTitleTaken)
-                                              : DocumentRenameMessage(renamed, newName, item_.TextExt));
-    return false;
-  }
-  item_ = renamedItem;
-  const std::string oldFile = platform::joinPath(folder, oldName);
+  const std::string oldFile = platform::joinPath(folder, FileNameOf(item_));
+  const std::string newName = FileNameOf(renamedItem);
   const std::string newFile = platform::joinPath(folder, newName);
+  item_ = renamedItem;
   panes_->imageView()->PageRenamed(oldFile, newFile);
   panes_->textPane()->PageRenamed(oldFile, newFile);
   const QString line = QString::fromStdString(newName);
@@ -199,25 +165,42 @@ bool ViewerFrame::RenamePage(const QString& caption) {
 }
 
 bool ViewerFrame::RenameDocument(const QString& caption) {
-  if (db_ == nullptr || documents_.empty()) return false;
+  if (edits_ == nullptr || documents_.empty()) return false;
   const int stackNo = documents_[static_cast<std::size_t>(index_)].second;
-  StackInfo stack;
-  if (db_->GetStackInfo(stackNo, stack) != dbresult::kOk) return false;
-  const auto title = askTitle(stack.Title, caption);
-  if (!title || *title == stack.Title) return false;
-  int found = 0;
-  int other = 0;
-  db_->FindStack(*title, found, other);
-  if (found != 0) {
-    platform::messageBox(kTitleTaken, platform::Buttons::Ok, platform::Icon::Warning, caption.toStdString());
+  const std::optional<std::string> current = edits_->StackTitle(stackNo);
+  if (!current) return false;
+  const auto title = askTitle(*current, caption);
+  if (!title) return false;
+  const PageEditResult renamed = edits_->RenameStack(stackNo, *title);
+  if (!renamed.done()) {
+    showRenameRefusal(renamed, caption.toStdString(), *title, {});
     return false;
   }
-  const int today = platform::todayYmd();
-  stack.Title = *title;
-  stack.LastModifiedDate = today;
-  stack.LastAccessedDate = today;
-  db_->SetStackInfo(stack, fieldmask::kStackTitle | fieldmask::kStackLastModifiedDate |
-                               fieldmask::kStackLastAccessedDate);
-  documentCombo_->setItemText(index_, QString::fromStdString(stack.Title));
+  documentCombo_->setItemText(index_, QString::fromStdString(*title));
   return true;
+}
+
+void ViewerFrame::showRenameRefusal(const PageEditResult& result, const std::string& caption,
+                                    const std::string& newName, const std::string& textExt) {
+  const auto tell = [&caption](const std::string& text) {
+    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
+  };
+  switch (result.status) {
+    case PageEditResult::Status::Done:
+    case PageEditResult::Status::Unchanged:
+      break;
+    case PageEditResult::Status::InvalidTitle:
+      tell(TitleCheckMessage(result.titleCheck));
+      break;
+    case PageEditResult::Status::TitleTaken:
+      tell(kTitleTaken);
+      break;
+    case PageEditResult::Status::FilesRefused:
+      tell(DocumentRenameMessage(result.files, newName, textExt));
+      break;
+    case PageEditResult::Status::RowFailed:
+      // The catalogue still names the old file, which has its name back.
+      platform::messageBox(result.failure, platform::Buttons::Ok, platform::Icon::Warning);
+      break;
+  }
 }

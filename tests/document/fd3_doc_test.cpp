@@ -3,6 +3,8 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
+#include "document/page_edits.h"
+#include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -839,3 +841,163 @@ TEST_F(DocumentTest, EditsOfAStackChangeTheEntriesInPlaceAndAnnounceItWithoutABo
   EXPECT_TRUE(recorder.shown().empty()) << ::testing::PrintToString(recorder.texts());
 }
 
+
+// The viewer's renames: refused without a box and without moving anything
+// when the folder's file rules say no; done, the files move with the row and
+// the entry on show takes the new title, the board told of that one entry.
+TEST_F(DocumentTest, PageEditsRenameByTheFileRulesAndAnnounceTheEntryShowingIt) {
+  {
+    CatalogueRows rows(folder);
+    rows.addStackWithPages(1, 1, 2);
+    rows.addItem({.itemNo = 3, .title = "memo", .ext = "txt"});
+    rows.addItem({.itemNo = 4, .title = "案内", .ext = "txt"});
+    rows.db().execute("UPDATE ItemMST SET TextExt = 'TXT' WHERE ItemNo = 3");
+  }
+  for (const char* name : {"memo.txt", "memo.txt.TXT", "案内.txt", "s1p1.bmp", "outside.txt", "taken.txt.TXT"})
+    ASSERT_TRUE(testsupport::writeFile(joinPath(folder, name), name));
+  doc.LoadFolder(folder + "/", 0);
+  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
+  ASSERT_EQ(doc.EntryList().GetCount(), 3);
+  const int memoEntry = doc.EntryList().Find(0, 3);
+  const int stackEntry = doc.EntryList().Find(1, 1);
+  platform::RecordingUserInteraction recorder;
+  PageEdits edits(doc);
+  ItemInfo memo;
+  ASSERT_EQ(doc.Database().GetItemInfo(3, memo), 0);
+
+  using Status = PageEditResult::Status;
+  struct Refusal {
+    const char* title;
+    Status status;
+    DocumentRename files;
+  };
+  const Refusal refusals[] = {
+      {"memo", Status::Unchanged, DocumentRename::Done},
+      {"", Status::InvalidTitle, DocumentRename::Done},
+      {"案内", Status::TitleTaken, DocumentRename::Done},           // another page's title
+      {"OUTSIDE", Status::TitleTaken, DocumentRename::NameTaken},        // a file the catalogue does not know
+      {"taken", Status::FilesRefused, DocumentRename::TextNameTaken},  // the attached text's new name
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.title);
+    views.calls.clear();
+    ItemInfo renamed;
+    const PageEditResult result = edits.RenamePage(memo, r.title, renamed);
+    EXPECT_EQ(result.status, r.status);
+    EXPECT_EQ(result.files, r.files);
+    EXPECT_EQ(renamed.Title, "memo");
+    EXPECT_EQ(testsupport::readFile(joinPath(folder, "memo.txt")), "memo.txt");
+    EXPECT_EQ(testsupport::readFile(joinPath(folder, "memo.txt.TXT")), "memo.txt.TXT");
+    ItemInfo row;
+    ASSERT_EQ(doc.Database().GetItemInfo(3, row), 0);
+    EXPECT_EQ(row.Title, "memo");
+    EXPECT_EQ(doc.EntryList().GetAt(memoEntry)->title, "memo.txt");
+    EXPECT_TRUE(views.calls.empty());
+  }
+
+  views.calls.clear();
+  ItemInfo renamed;
+  ASSERT_TRUE(edits.RenamePage(memo, "メモ", renamed).done());
+  EXPECT_EQ(renamed.Title, "メモ");
+  EXPECT_EQ(renamed.LastModifiedDate, platform::todayYmd());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(joinPath(folder, "memo.txt"))));
+  EXPECT_EQ(testsupport::readFile(joinPath(folder, "メモ.txt")), "memo.txt");
+  EXPECT_EQ(testsupport::readFile(joinPath(folder, "メモ.txt.TXT")), "memo.txt.TXT");
+  ItemInfo row;
+  ASSERT_EQ(doc.Database().GetItemInfo(3, row), 0);
+  EXPECT_EQ(row.Title, "メモ");
+  EXPECT_EQ(row.LastAccessedDate, platform::todayYmd());
+  EXPECT_EQ(doc.EntryList().GetAt(memoEntry)->title, "メモ.txt");
+  EXPECT_EQ(doc.EntryList().GetAt(memoEntry)->lastModifiedDate, platform::todayYmd());
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"entry " + std::to_string(memoEntry) + " cell"}));
+
+  // A stacked page's rename is told as its stack's.
+  ItemInfo page;
+  ASSERT_EQ(doc.Database().Stack2Item(1, 1, page), 0);
+  views.calls.clear();
+  ASSERT_TRUE(edits.RenamePage(page, "表紙", renamed).done());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(joinPath(folder, "表紙.bmp"))));
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"entry " + std::to_string(stackEntry) + " cell"}));
+
+  // The stack: a free title is stored and shown, its own again is nothing.
+  views.calls.clear();
+  ASSERT_TRUE(edits.RenameStack(1, "請求書一式").done());
+  EXPECT_EQ(edits.StackTitle(1), "請求書一式");
+  EXPECT_EQ(doc.EntryList().GetAt(stackEntry)->title, "請求書一式");
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"entry " + std::to_string(stackEntry) + " cell"}));
+  views.calls.clear();
+  EXPECT_EQ(edits.RenameStack(1, "請求書一式").status, Status::Unchanged);
+  EXPECT_EQ(edits.RenameStack(99, "x").status, Status::RowFailed);
+  EXPECT_TRUE(views.calls.empty());
+  EXPECT_TRUE(recorder.shown().empty()) << ::testing::PrintToString(recorder.texts());
+}
+
+// What the viewer stores when it leaves a page: the registration's texts,
+// the dates (the modified date only when something was saved), the
+// annotations and a thumbnail made again, each told to the entry's tile.
+TEST_F(DocumentTest, PageEditsStoreWhatTheViewerSavesAndTellTheTile) {
+  {
+    CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "memo", .ext = "bmp", .date = 20200101});
+  }
+  doc.LoadFolder(folder + "/", 0);
+  ASSERT_TRUE(doc.OpenFolderDatabase(folder));
+  const std::string tell = "entry " + std::to_string(doc.EntryList().Find(0, 1)) + " cell";
+  platform::RecordingUserInteraction recorder;
+  PageEdits edits(doc);
+  FolderDatabase& db = doc.Database();
+  ItemInfo item;
+  ASSERT_EQ(db.GetItemInfo(1, item), 0);
+  const int today = platform::todayYmd();
+
+  views.calls.clear();
+  ASSERT_EQ(edits.RecordPageLeft(item, false), 0);
+  ItemInfo row;
+  ASSERT_EQ(db.GetItemInfo(1, row), 0);
+  EXPECT_EQ(row.LastAccessedDate, today);
+  EXPECT_NE(row.LastModifiedDate, today);
+  item.OfficialDate = 20261111;
+  ASSERT_EQ(edits.RecordPageLeft(item, true), 0);
+  ASSERT_EQ(db.GetItemInfo(1, row), 0);
+  EXPECT_EQ(row.LastModifiedDate, today);
+  EXPECT_EQ(row.OfficialDate, 20261111);
+  EXPECT_EQ(views.calls, (std::vector<std::string>{tell, tell}));
+
+  ASSERT_EQ(edits.SaveAttributes(1, "山田", "請求", "済"), 0);
+  std::string creator;
+  db.GetAttribute(1, creator, "Creator");
+  EXPECT_EQ(creator, "山田");
+
+  AnnBox box;
+  box.ItemNo = 1;
+  box.BoxLeft = 10;
+  box.BoxTop = 20;
+  box.BoxRight = 110;
+  box.BoxBottom = 80;
+  box.BoxString = "確認済";
+  ASSERT_EQ(edits.SaveAnnotations(1, {box, box}), 0);
+  ASSERT_EQ(edits.PageAnnotations(1).size(), 2u);
+  EXPECT_EQ(edits.PageAnnotations(1)[0].BoxString, "確認済");
+  ASSERT_EQ(edits.SaveAnnotations(1, {}), 0);
+  EXPECT_TRUE(edits.PageAnnotations(1).empty());
+
+  doc.CreateImageEngine(false);
+  ASSERT_NE(doc.imageEngine(), nullptr);
+  const std::string picture = joinPath(folder, "page.png");
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+  ASSERT_EQ(doc.imageEngine()->LoadFile(picture, 0, 1, 1), 0);
+  views.calls.clear();
+  ASSERT_EQ(edits.StoreThumbnail(item, doc.imageEngine()), 0);
+  ThumbInfo thumb;
+  ASSERT_EQ(db.GetThumbInfoFromItemNo(1, row, thumb), 0);
+  EXPECT_GT(thumb.ThumbData.size(), 0u);
+  // A page that could not be read keeps no stale picture.
+  edits.StoreThumbnail(item, nullptr);
+  thumb = ThumbInfo{};
+  db.GetThumbInfoFromItemNo(1, row, thumb);
+  EXPECT_TRUE(thumb.ThumbData.empty());
+  EXPECT_EQ(views.calls, (std::vector<std::string>{tell, tell}));
+  EXPECT_TRUE(recorder.shown().empty()) << ::testing::PrintToString(recorder.texts());
+}

@@ -5,6 +5,7 @@
 #include "viewer/ann_box_wnd.h"
 
 #include "catalogue/folder_database.h"
+#include "document/page_edits.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -38,7 +39,8 @@ class AnnBoxWndTest : public ::testing::Test {
     ASSERT_TRUE(viewertest::writeQtImage(viewertest::japanesePage(500, 400), folder + "/page.png", "png", 200));
     QDir().mkpath(QString::fromStdString(temp.file("tmp")));
     view.SetWorkFolder(temp.file("tmp"));
-    view.SetFolderDatabase(&db);
+    edits = std::make_unique<PageEdits>(db, folder);
+    view.SetPageEdits(edits.get());
     view.resize(640, 520);
     view.show();
     view.LoadImage(folder, viewertest::pageItem());
@@ -69,6 +71,7 @@ class AnnBoxWndTest : public ::testing::Test {
   testsupport::TempDir temp;
   std::string folder = temp.file("folder");
   FolderDatabase db;
+  std::unique_ptr<PageEdits> edits;  // before the view, which uses it
   ImageView view;
 };
 

@@ -4,6 +4,7 @@
 #include "viewer/image_view.h"
 
 #include "catalogue/folder_database.h"
+#include "document/page_edits.h"
 #include "document/image_utilities.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
@@ -50,7 +51,8 @@ class ImageEditTest : public ::testing::Test {
     ASSERT_EQ(db.OpenFolder(folder, false), 0);
     QDir().mkpath(QString::fromStdString(work));
     view.SetWorkFolder(work);
-    view.SetFolderDatabase(&db);
+    edits = std::make_unique<PageEdits>(db, folder);
+    view.SetPageEdits(edits.get());
     view.resize(600, 400);
     view.show();
     QCoreApplication::processEvents();
@@ -74,6 +76,7 @@ class ImageEditTest : public ::testing::Test {
   std::string folder = temp.file("folder");
   std::string work = temp.file("tmp");
   FolderDatabase db;
+  std::unique_ptr<PageEdits> edits;  // before the view, which uses it
   ImageView view;
 };
 

@@ -605,6 +605,31 @@ TEST_F(ViewerInWindowTest, AtTheFirstStartSizeNoTextIsCutOff) {
   EXPECT_EQ(viewer->pageCombo()->currentText(), QString::fromStdString(longPage) + QStringLiteral(".tif"));
 }
 
+// A rename in the viewer reaches the browser through the document: back on
+// the board, the renamed page's and stack's entries carry their new titles
+// without the folder being read again.
+TEST_F(ViewerInWindowTest, ARenameInTheViewerIsWhatTheBoardShowsAfterwards) {
+  ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+  std::vector<std::string> answers = {"見積書（改）"};
+  viewer->SetTitleAsker([&](const std::string&, const QString&) -> std::optional<std::string> {
+    if (answers.empty()) return std::nullopt;
+    const std::string next = answers.front();
+    answers.erase(answers.begin());
+    return next;
+  });
+  frame->RunCommand(vcmd::kRenamePage);
+  const auto& order = viewer->documents();
+  viewer->OnSelChangeDocument(static_cast<int>(
+      std::find(order.begin(), order.end(), std::pair<int, int>(1, 1)) - order.begin()));
+  answers = {"請求書（控）"};
+  frame->RunCommand(vcmd::kRenameDocument);
+  ASSERT_EQ(view->SwitchToBrowserMode(false), 0);
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_EQ(document.EntryList().GetAt(entryOf(0, 4))->title, "見積書（改）.tif");
+  EXPECT_EQ(document.EntryList().GetAt(entryOf(0, 4))->lastModifiedDate, kToday);
+  EXPECT_EQ(document.EntryList().GetAt(entryOf(1, 1))->title, "請求書（控）");
+}
+
 TEST_F(ViewerInWindowTest, SwitchingFacesHidesAndRestoresBarsMenusAndScrolling) {
   EXPECT_FALSE(view->OpenInViewer(-1, 0));
   QToolBar* main = frame->GetMainToolBar();

@@ -1,0 +1,159 @@
+#include "document/page_edits.h"
+
+#include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
+#include "document/image_utilities.h"
+#include "platform/clock.h"
+
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t kPageSavedMask = fieldmask::kItemTextExt | fieldmask::kItemOfficialDate |
+                                         fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate;
+constexpr std::uint32_t kPageVisitedMask = fieldmask::kItemLastAccessedDate;
+
+}  // namespace
+
+PageEdits::PageEdits(CFD3Doc& document)
+    : document_(&document), db_(document.Database()), folder_(document.FolderPath()) {}
+
+PageEdits::PageEdits(FolderDatabase& db, std::string folder) : db_(db), folder_(std::move(folder)) {}
+
+void PageEdits::announce(int kind, int number) {
+  if (document_ != nullptr) document_->Edits().EntryRecordsChanged(kind, number);
+}
+
+void PageEdits::announcePage(const ItemInfo& page) {
+  if (page.StackNo != 0)
+    announce(1, page.StackNo);
+  else
+    announce(0, page.ItemNo);
+}
+
+PageEditResult PageEdits::rowFailed(int code) const {
+  PageEditResult result;
+  result.status = PageEditResult::Status::RowFailed;
+  result.dbCode = code;
+  result.failure = DbFailureForUser(code, db_);
+  return result;
+}
+
+// The files take the new title first, both or neither, never over another
+// file; the row follows only once they bear their new names, and gives them
+// back when it will not.
+PageEditResult PageEdits::RenamePage(const ItemInfo& page, const std::string& title, ItemInfo& renamed) {
+  renamed = page;
+  PageEditResult result;
+  if (title == page.Title) return result;
+  if (const int check = CheckTitle(title, page.Ext, folder_); check != kTitleValid) {
+    result.status = PageEditResult::Status::InvalidTitle;
+    result.titleCheck = check;
+    return result;
+  }
+  int found = 0;
+  int itemNo = 0;
+  db_.FindItem(title, page.Ext, found, itemNo);
+  if (found != 0 && itemNo != page.ItemNo) {
+    result.status = PageEditResult::Status::TitleTaken;
+    return result;
+  }
+  ItemInfo row = page;
+  const int today = platform::todayYmd();
+  row.Title = title;
+  row.LastModifiedDate = today;
+  row.LastAccessedDate = today;
+  auto recordRow = [&] {
+    result.dbCode = db_.SetItemInfo(
+        row, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
+    return result.dbCode == 0;
+  };
+  const DocumentRename files =
+      RenameDocumentFiles(folder_, FileNameOf(page), FileNameOf(title, page.Ext), page.TextExt, recordRow);
+  if (files == DocumentRename::RowFailed) return rowFailed(result.dbCode);
+  if (files != DocumentRename::Done) {
+    result.status =
+        files == DocumentRename::NameTaken ? PageEditResult::Status::TitleTaken : PageEditResult::Status::FilesRefused;
+    result.files = files;
+    return result;
+  }
+  renamed = row;
+  result.status = PageEditResult::Status::Done;
+  announcePage(row);
+  return result;
+}
+
+std::optional<std::string> PageEdits::StackTitle(int stackNo) {
+  StackInfo stack;
+  if (db_.GetStackInfo(stackNo, stack) != 0) return std::nullopt;
+  return stack.Title;
+}
+
+PageEditResult PageEdits::RenameStack(int stackNo, const std::string& title) {
+  PageEditResult result;
+  StackInfo stack;
+  if (const int code = db_.GetStackInfo(stackNo, stack); code != 0) return rowFailed(code);
+  if (title == stack.Title) return result;
+  int found = 0;
+  int other = 0;
+  db_.FindStack(title, found, other);
+  if (found != 0) {
+    result.status = PageEditResult::Status::TitleTaken;
+    return result;
+  }
+  const int today = platform::todayYmd();
+  stack.Title = title;
+  stack.LastModifiedDate = today;
+  stack.LastAccessedDate = today;
+  if (const int code = db_.SetStackInfo(
+          stack, fieldmask::kStackTitle | fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
+      code != 0)
+    return rowFailed(code);
+  result.status = PageEditResult::Status::Done;
+  announce(1, stackNo);
+  return result;
+}
+
+int PageEdits::SaveAttributes(int itemNo, const std::string& creator, const std::string& keyword,
+                              const std::string& comment) {
+  int first = db_.SetCreator(itemNo, creator);
+  const int second = db_.SetKeyword(itemNo, keyword);
+  const int third = db_.SetComment(itemNo, comment);
+  if (first == 0) first = second;
+  if (first == 0) first = third;
+  return first;
+}
+
+int PageEdits::RecordPageLeft(ItemInfo& page, bool saved) {
+  const int today = platform::todayYmd();
+  if (saved) page.LastModifiedDate = today;
+  page.LastAccessedDate = today;
+  const int code = db_.SetItemInfo(page, saved ? kPageSavedMask : kPageVisitedMask);
+  if (code == 0) announcePage(page);
+  return code;
+}
+
+std::vector<AnnBox> PageEdits::PageAnnotations(int itemNo) {
+  std::vector<AnnBox> boxes;
+  if (db_.GetAnnBoxFirst(itemNo) != 0) return boxes;
+  for (;;) {
+    AnnBox box;
+    if (db_.GetAnnBoxNext(box) != 0 || box.ItemNo == 0) break;
+    boxes.push_back(std::move(box));
+  }
+  db_.GetAnnBoxPost();
+  return boxes;
+}
+
+int PageEdits::SaveAnnotations(int itemNo, const std::vector<AnnBox>& boxes) {
+  return db_.SaveAnnBoxes(itemNo, boxes);
+}
+
+int PageEdits::StoreThumbnail(const ItemInfo& page, ImageEngine* engine) {
+  int code = db_.UnregisterThumb(page.ItemNo);
+  ThumbInfo thumb;
+  thumb.ItemNo = page.ItemNo;
+  if (engine != nullptr && ScaleToThumbnail(*engine, thumb)) code = db_.SetThumbInfo(thumb);
+  announcePage(page);
+  return code;
+}

@@ -4,6 +4,7 @@
 // Run: taskset -c 0 build/bin/catalogue_bench
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

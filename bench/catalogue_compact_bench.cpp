@@ -8,6 +8,7 @@
 //                         item of the folder was removed since)
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "tests/catalogue/catalogue_fixture.h"

@@ -12,6 +12,7 @@
 // Run: taskset -c 0 build/bin/catalogue_ops_bench
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

@@ -17,6 +17,7 @@
 // first at most 3 s on all cores.
 
 #include "catalogue/search_database.h"
+#include "catalogue/sqlite_database.h"
 
 #include "bench/grep_timing.h"
 

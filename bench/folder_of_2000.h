@@ -3,6 +3,7 @@
 // of 5 pages and 1800 single items, each with a stored 96 x 128 GIF
 // thumbnail made in the far future (never older than its file).
 
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/thumbnail_fixture.h"
 #include "tests/support/test_env.h"

@@ -15,6 +15,7 @@
 // folder reloaded at the end). Goal: >= 50 pages/s on one core.
 
 #include "catalogue/catalogue_records.h"
+#include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/paths.h"

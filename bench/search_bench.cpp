@@ -11,6 +11,7 @@
 // one line.
 
 #include "catalogue/search_database.h"
+#include "catalogue/sqlite_database.h"
 
 #include "bench/grep_timing.h"
 

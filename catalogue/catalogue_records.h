@@ -14,7 +14,7 @@
 // Texts are UTF-8. Their limits count Shift-JIS bytes, as the catalogue's
 // neighbours (other folders, exports, the search) see them.
 
-#include "catalogue/sqlite_database.h"
+#include "catalogue/db_bytes.h"
 
 #include <QDateTime>
 

@@ -2,8 +2,6 @@
 // What the parts of a folder's catalogue share: the one connection to
 // info.mdb, the folder it belongs to, and the last failure.
 //
-//   dbresult         the result codes of every catalogue operation
-//   DbLastError      the last failure: code, message, the engine's fields
 //   FolderConnection the connection with its folder and last failure, and
 //                    the conventions every operation follows: fail records
 //                    a failure and returns its code, guard turns engine and
@@ -16,6 +14,7 @@
 // parts (FolderItems, FolderStacks, FolderAnnotations, ...), so that a part
 // works on the open catalogue without knowing the others.
 
+#include "catalogue/catalogue_result.h"
 #include "catalogue/enumeration_cursor.h"
 #include "catalogue/sqlite_database.h"
 
@@ -24,34 +23,6 @@
 #include <new>
 #include <string>
 #include <utility>
-
-// Result codes of every catalogue operation.
-namespace dbresult {
-inline constexpr int kOk = 0;
-inline constexpr int kBadArgument = 10;      // or record not found
-inline constexpr int kEnumeration = 20;      // enumeration running / not started
-inline constexpr int kAlreadyOpen = 30;
-inline constexpr int kNotOpen = 40;
-inline constexpr int kReadOnly = 50;
-inline constexpr int kInconsistent = 60;      // or a file error while compacting
-inline constexpr int kOutOfMemory = 100;
-inline constexpr int kEngine = 120;
-inline constexpr int kCopyFailed = 140;
-inline constexpr int kDuplicateItem = -20;   // silent: callers pick another title
-}  // namespace dbresult
-
-struct DbLastError {
-  std::int32_t code = 0;
-  std::string message;
-  // The engine's fields; set with code 120 only.
-  std::int32_t daoErrorCode = 0;
-  std::string source;
-  std::string description;
-  std::string helpFile;
-  std::int32_t helpContext = 0;
-  // errno of a failed template copy; set with code 140 only.
-  std::uint32_t systemError = 0;
-};
 
 class FolderConnection {
  public:

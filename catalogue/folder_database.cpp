@@ -1,5 +1,18 @@
 #include "catalogue/folder_database.h"
 
+#include "catalogue/folder_annotations.h"
+#include "catalogue/folder_attributes.h"
+#include "catalogue/folder_compaction.h"
+#include "catalogue/folder_connection.h"
+#include "catalogue/folder_enumeration.h"
+#include "catalogue/folder_fields.h"
+#include "catalogue/folder_items.h"
+#include "catalogue/folder_lookups.h"
+#include "catalogue/folder_stacks.h"
+#include "catalogue/folder_thumbnails.h"
+#include "catalogue/folder_transfer.h"
+#include "catalogue/recordsets.h"
+#include "catalogue/sqlite_database.h"
 #include "catalogue/rename_record.h"
 
 #include "platform/file_ops.h"
@@ -19,6 +32,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,8 +108,30 @@ std::string withoutOneTrailingSlash(const std::string& folder) {
 
 }  // namespace
 
-FolderDatabase::FolderDatabase() {
-  connection_.setEnumerationProbe([this] { return EnumerationRunning(); });
+struct FolderDatabase::Parts {
+  // The connection, its folder and the last failure, shared with the parts.
+  FolderConnection connection;
+  // The parts, each over connection.
+  FolderAnnotations annotations{connection};
+  FolderAttributes attributes{connection};
+  FolderCompaction compaction{connection};
+  FolderItems items{connection};
+  FolderLookups lookups{connection};
+  FolderStacks stacks{connection};
+  FolderEnumeration enumeration{connection};
+  FolderFields fields{connection};
+  FolderThumbnails thumbnails{connection};
+  FolderTransfer transfer{connection, items};
+  // The caller's transactions, innermost last.
+  std::vector<std::unique_ptr<Transaction>> callerTransactions;
+  // Partial names of placed copies whose rows are not committed yet.
+  std::vector<std::string> heldPartials;
+};
+
+static_assert(std::string_view(FolderDatabase::kBackupFileName) == FolderCompaction::kBackupFileName);
+
+FolderDatabase::FolderDatabase() : d_(std::make_unique<Parts>()) {
+  d_->connection.setEnumerationProbe([this] { return EnumerationRunning(); });
 }
 
 FolderDatabase::~FolderDatabase() {
@@ -116,8 +152,8 @@ int FolderDatabase::DoesFolderExist(const std::string& folder, int& isCatalogue,
   if (folder.empty()) return SetError(dbresult::kBadArgument, "文字列が、空文字列です。:DoesFolderExist");
   if (!isDirectory(folder))
     return SetError(dbresult::kBadArgument, "指定されたディレクトリが在りません。:DoesFolderExist");
-  if (const int recovered = compaction_.RecoverInterruptedCompaction(folder); recovered != dbresult::kOk)
-    return SetError(recovered, connection_.lastError().message + ":DoesFolderExist");
+  if (const int recovered = d_->compaction.RecoverInterruptedCompaction(folder); recovered != dbresult::kOk)
+    return SetError(recovered, d_->connection.lastError().message + ":DoesFolderExist");
   const std::string path = CataloguePath(folder);
   if (!isRegularFile(path)) {
     // A catalogue whose making was cut short leaves only its temporary copy:
@@ -131,32 +167,32 @@ int FolderDatabase::DoesFolderExist(const std::string& folder, int& isCatalogue,
 
   // The database is closed again on every path, failures included, so that
   // a caller can repair the folder and test it again.
-  const int result = Guard("DAOのエラーです。:DoesFolderExist", "MemoryException :DoesFolderExist", [&] {
-    connection_.db().openExclusive(path, false);
-    checkIntegrity(connection_.db());
-    VersionRecordset versionRows(connection_.db());
+  const int result = d_->connection.guard("DAOのエラーです。:DoesFolderExist", "MemoryException :DoesFolderExist", [&] {
+    d_->connection.db().openExclusive(path, false);
+    checkIntegrity(d_->connection.db());
+    VersionRecordset versionRows(d_->connection.db());
     versionRows.open(OpenType::Snapshot, "SELECT * FROM SysEnv");
     if (versionRows.isEOF()) {
       versionRows.close();
-      connection_.db().close();
+      d_->connection.db().close();
       return SetError(dbresult::kBadArgument, "FDDBのデータベースではありません。:DoesFolderExist");
     }
-    checkSchema(connection_.db());
+    checkSchema(d_->connection.db());
     version = versionRows->DatabaseVersion;
     if (versionRows->ApplicationVersion == "1.0") {
       // The first format kept no full-text level for web pages and mails.
-      Transaction upgrade(connection_.db());
-      connection_.db().execute(
+      Transaction upgrade(d_->connection.db());
+      d_->connection.db().execute(
           "UPDATE ItemMST SET FullTextLevel = 1 WHERE ItemExt IN('html','htm','mht','mhtml','eml')");
-      connection_.db().execute("UPDATE SysEnv SET ApplicationVersion = ?", "3.0");
+      d_->connection.db().execute("UPDATE SysEnv SET ApplicationVersion = ?", "3.0");
       upgrade.commit();
     }
     versionRows.close();
-    connection_.db().close();
+    d_->connection.db().close();
     isCatalogue = 1;
     return dbresult::kOk;
   });
-  connection_.db().close();
+  d_->connection.db().close();
   return result;
 }
 
@@ -169,7 +205,7 @@ int FolderDatabase::InitFolder(const std::string& source, const std::string& tar
                     "指定されたFolderが空文字列か、または一致しています:InitFolder");
   int exists = 0, version = 0;
   const int tested = DoesFolderExist(source, exists, version);
-  if (tested != dbresult::kOk) return SetError(tested, connection_.lastError().message + ":InitFolder");
+  if (tested != dbresult::kOk) return SetError(tested, d_->connection.lastError().message + ":InitFolder");
   if (!exists)
     return SetError(dbresult::kBadArgument, "コピー元 (" + source + ") が在りません:InitFolder");
   if (!isDirectory(target))
@@ -179,13 +215,13 @@ int FolderDatabase::InitFolder(const std::string& source, const std::string& tar
   // A catalogue that someone holds open is not replaced under them: their
   // later changes would go to a file that no longer has a name.
   if (FolderConnection::IsHeldOpen(to)) {
-    connection_.lastError().systemError = EBUSY;
+    d_->connection.lastError().systemError = EBUSY;
     return SetError(dbresult::kCopyFailed, "コピーに失敗");
   }
   // The catalogue is the user's papers' record, whatever the empty one's mode.
   const int error = platform::copyFileReplacingAsPrivate(CataloguePath(source), to);
   if (error != 0) {
-    connection_.lastError().systemError = static_cast<std::uint32_t>(error);
+    d_->connection.lastError().systemError = static_cast<std::uint32_t>(error);
     return SetError(dbresult::kCopyFailed, "コピーに失敗");
   }
   return dbresult::kOk;
@@ -214,12 +250,12 @@ bool FolderDatabase::IsDiskFull(const DbLastError& error) {
 int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
   if (folder.empty()) return SetError(dbresult::kBadArgument, "空文字列が指定されました :OpenFolder");
   if (IsOpen()) return SetError(dbresult::kAlreadyOpen, "すでにDBがオープンされています。:OpenFolder");
-  connection_.setFolderPath(withoutOneTrailingSlash(folder));
-  const std::string& folderPath = connection_.folderPath();
-  if (const int recovered = compaction_.RecoverInterruptedCompaction(folderPath); recovered != dbresult::kOk)
-    return SetError(recovered, connection_.lastError().message + ":OpenFolder");
-  return Guard("DAOのエラーです。:OpenFolder", "MemoryException :OpenFolder", [&] {
-    connection_.db().openExclusive(CataloguePath(folderPath), readOnly);
+  d_->connection.setFolderPath(withoutOneTrailingSlash(folder));
+  const std::string& folderPath = d_->connection.folderPath();
+  if (const int recovered = d_->compaction.RecoverInterruptedCompaction(folderPath); recovered != dbresult::kOk)
+    return SetError(recovered, d_->connection.lastError().message + ":OpenFolder");
+  return d_->connection.guard("DAOのエラーです。:OpenFolder", "MemoryException :OpenFolder", [&] {
+    d_->connection.db().openExclusive(CataloguePath(folderPath), readOnly);
     try {
       // Held exclusively now: no rename or copy in this folder is under way.
       if (!readOnly) {
@@ -227,7 +263,7 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
         RemoveLeftoverCopies();
       }
     } catch (...) {
-      connection_.db().close();
+      d_->connection.db().close();
       throw;
     }
     return dbresult::kOk;
@@ -235,14 +271,14 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
 }
 
 void FolderDatabase::RemoveLeftoverCopies() {
-  const std::string& folderPath = connection_.folderPath();
+  const std::string& folderPath = d_->connection.folderPath();
   // The files the rows name, whatever their case, are kept whoever made
   // them; the rows are read only when a placed copy asks.
   std::optional<std::set<std::string>> named;
   auto isNamed = [&](const std::string& name) {
     if (!named) {
       named.emplace();
-      Statement rows(connection_.db(), "SELECT ItemTitle, TextExt FROM ItemMST");
+      Statement rows(d_->connection.db(), "SELECT ItemTitle, TextExt FROM ItemMST");
       while (rows.step()) {
         // ItemTitle holds the file name; the attached text adds TextExt to
         // it. (Adding the extension again would take "a.txt.TXT", a text
@@ -260,11 +296,11 @@ void FolderDatabase::RemoveLeftoverCopies() {
 }
 
 void FolderDatabase::FinishInterruptedRename() {
-  const std::string& folderPath = connection_.folderPath();
+  const std::string& folderPath = d_->connection.folderPath();
   auto rowNamed = [&](const std::string& name) {
     // ItemTitle holds the file name (a title without extension ends in its
     // point there); exactly, as the disk compares.
-    Statement rows(connection_.db(), "SELECT ItemTitle FROM ItemMST");
+    Statement rows(d_->connection.db(), "SELECT ItemTitle FROM ItemMST");
     while (rows.step())
       if (const std::string stored = rows.textAt(0); stored == name || stored == name + ".") return true;
     return false;
@@ -279,32 +315,32 @@ void FolderDatabase::FinishInterruptedRename() {
 
 void FolderDatabase::HoldPartialCopyUntilCommit(const std::string& partial) {
   if (partial.empty()) return;
-  if (callerTransactions_.empty()) {
+  if (d_->callerTransactions.empty()) {
     platform::releasePartialCopy(partial);
     return;
   }
-  heldPartials_.push_back(partial);
+  d_->heldPartials.push_back(partial);
 }
 
 void FolderDatabase::EndHeldPartials(bool committed) {
-  if (!callerTransactions_.empty() || heldPartials_.empty()) return;
+  if (!d_->callerTransactions.empty() || d_->heldPartials.empty()) return;
   if (committed) {
-    for (const std::string& partial : heldPartials_) platform::releasePartialCopy(partial);
+    for (const std::string& partial : d_->heldPartials) platform::releasePartialCopy(partial);
   } else {
     RemoveLeftoverCopies();
   }
-  heldPartials_.clear();
+  d_->heldPartials.clear();
 }
 
 int FolderDatabase::CloseFolder() {
   if (!IsOpen()) return SetError(dbresult::kNotOpen, "すでにDBがクローズされています: CloseFolder");
-  return Guard("DAOのエラーです。: CloseFolder", "MemoryException: CloseFolder", [&] {
+  return d_->connection.guard("DAOのエラーです。: CloseFolder", "MemoryException: CloseFolder", [&] {
     if (const int ended = EndRunningEnumerations(); ended != dbresult::kOk) return ended;
     // What the caller began and never committed is undone, innermost first.
-    while (!callerTransactions_.empty()) callerTransactions_.pop_back();
+    while (!d_->callerTransactions.empty()) d_->callerTransactions.pop_back();
     EndHeldPartials(false);
-    connection_.db().close();
-    connection_.setFolderPath({});
+    d_->connection.db().close();
+    d_->connection.setFolderPath({});
     return dbresult::kOk;
   });
 }
@@ -313,8 +349,8 @@ int FolderDatabase::CloseFolder() {
 
 int FolderDatabase::BeginTransaction() {
   if (!IsOpen()) return SetError(dbresult::kNotOpen, "DBがオープンされていません。: BeginTransaction");
-  return Guard("DAOのエラーです。: BeginTransaction", "MemoryException : BeginTransaction", [&] {
-    callerTransactions_.push_back(std::make_unique<Transaction>(connection_.db()));
+  return d_->connection.guard("DAOのエラーです。: BeginTransaction", "MemoryException : BeginTransaction", [&] {
+    d_->callerTransactions.push_back(std::make_unique<Transaction>(d_->connection.db()));
     return dbresult::kOk;
   });
 }
@@ -324,14 +360,14 @@ int FolderDatabase::CommitTransaction() { return EndTransaction(true, "CommitTra
 int FolderDatabase::RollbackTransaction() { return EndTransaction(false, "RollbackTransaction"); }
 
 int FolderDatabase::EndTransaction(bool commit, const std::string& operation) {
-  if (callerTransactions_.empty())
+  if (d_->callerTransactions.empty())
     return SetError(dbresult::kBadArgument, "トランザクションが開始されていません。: " + operation);
   // The transaction leaves the list whatever the outcome: a failed commit
   // rolls it back as it is destroyed.
-  std::unique_ptr<Transaction> transaction = std::move(callerTransactions_.back());
-  callerTransactions_.pop_back();
+  std::unique_ptr<Transaction> transaction = std::move(d_->callerTransactions.back());
+  d_->callerTransactions.pop_back();
   const int code =
-      Guard(("DAOのエラーです。: " + operation).c_str(), ("MemoryException : " + operation).c_str(), [&] {
+      d_->connection.guard(("DAOのエラーです。: " + operation).c_str(), ("MemoryException : " + operation).c_str(), [&] {
         if (commit)
           transaction->commit();
         else
@@ -345,16 +381,153 @@ int FolderDatabase::EndTransaction(bool commit, const std::string& operation) {
     EndHeldPartials(commit && code == dbresult::kOk);
   } catch (...) {
     // Left for the next open, which removes what no row names.
-    heldPartials_.clear();
+    d_->heldPartials.clear();
   }
   return code;
 }
 
 int FolderDatabase::EndRunningEnumerations() {
   // The readers hold no engine state, so ending one cannot fail.
-  enumeration_.stopAll();
-  annotations_.stop();
+  d_->enumeration.stopAll();
+  d_->annotations.stop();
   return dbresult::kOk;
+}
+
+// ---- the operations each part answers ----------------------------------
+
+
+bool FolderDatabase::EnumerationRunning() const { return d_->enumeration.running(); }
+
+bool FolderDatabase::IsOpen() const { return d_->connection.isOpen(); }
+bool FolderDatabase::CanUpdate() const { return d_->connection.canUpdate(); }
+const std::string& FolderDatabase::FolderPath() const { return d_->connection.folderPath(); }
+DbLastError FolderDatabase::GetDbLastError() const { return d_->connection.lastError(); }
+SqliteDatabase& FolderDatabase::Engine() { return d_->connection.db(); }
+int FolderDatabase::TransactionDepth() const { return static_cast<int>(d_->callerTransactions.size()); }
+int FolderDatabase::CompactFolder(const std::string& folder) {
+  return d_->compaction.CompactFolder(*this, folder);
+}
+int FolderDatabase::RestoreFromBackup(const std::string& folder) {
+  return d_->compaction.RestoreFromBackup(folder);
+}
+bool FolderDatabase::TakeRecoveryNotice() { return d_->compaction.TakeRecoveryNotice(); }
+int FolderDatabase::AddAnnBox(int itemNo) { return d_->annotations.AddAnnBox(itemNo); }
+int FolderDatabase::AddAnnBoxAdd(const AnnBox& box) { return d_->annotations.AddAnnBoxAdd(box); }
+int FolderDatabase::SaveAnnBoxes(int itemNo, std::span<const AnnBox> boxes) {
+  return d_->annotations.SaveAnnBoxes(itemNo, boxes);
+}
+int FolderDatabase::HasAnnBoxes(int itemNo, int& has) { return d_->annotations.HasAnnBoxes(itemNo, has); }
+int FolderDatabase::GetAnnBoxFirst(int itemNo) { return d_->annotations.GetAnnBoxFirst(itemNo); }
+int FolderDatabase::GetAnnBoxNext(AnnBox& box) { return d_->annotations.GetAnnBoxNext(box); }
+int FolderDatabase::GetAnnBoxPost() { return d_->annotations.GetAnnBoxPost(); }
+int FolderDatabase::DupTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
+  return d_->transfer.DupTo(kind, no, target.d_->connection, result);
+}
+int FolderDatabase::MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
+  return d_->transfer.MoveTo(kind, no, target.d_->connection, result);
+}
+int FolderDatabase::DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo) {
+  return d_->transfer.DupToThisItem(itemNo, title, ext, newItemNo);
+}
+int FolderDatabase::GetFirstItem() { return d_->enumeration.GetFirstItem(); }
+int FolderDatabase::GetFirstStackPage(int stackNo) { return d_->enumeration.GetFirstStackPage(stackNo); }
+int FolderDatabase::GetStackFirstInfoEx() { return d_->enumeration.GetStackFirstInfoEx(); }
+int FolderDatabase::GetStackNextInfoEx(StackInfo& stack, ItemInfo& cover, int& sizeX, int& sizeY, int& end) {
+  return d_->enumeration.GetStackNextInfoEx(stack, cover, sizeX, sizeY, end);
+}
+int FolderDatabase::GetStackPostInfoEx() { return d_->enumeration.GetStackPostInfoEx(); }
+int FolderDatabase::GetSingleItemFirstInfoEx() { return d_->enumeration.GetSingleItemFirstInfoEx(); }
+int FolderDatabase::GetSingleItemNextInfoEx(ItemInfo& info, QDateTime& thumbDate, int& sizeX, int& sizeY, int& end) {
+  return d_->enumeration.GetSingleItemNextInfoEx(info, thumbDate, sizeX, sizeY, end);
+}
+int FolderDatabase::GetSingleItemPostInfoEx() { return d_->enumeration.GetSingleItemPostInfoEx(); }
+int FolderDatabase::GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb) {
+  return d_->lookups.GetThumbInfoFromStackNo(stackNo, info, thumb);
+}
+int FolderDatabase::GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb) {
+  return d_->lookups.GetThumbInfoFromItemNo(itemNo, info, thumb);
+}
+int FolderDatabase::SetError(int code, std::string message) {
+  return d_->connection.fail(code, std::move(message));
+}
+int FolderDatabase::GetFirstStack() { return d_->enumeration.GetFirstStack(); }
+int FolderDatabase::GetNextStack(StackInfo& info, int& end) { return d_->enumeration.GetNextStack(info, end); }
+int FolderDatabase::PostStack() { return d_->enumeration.PostStack(); }
+int FolderDatabase::GetFirstSingleItem() { return d_->enumeration.GetFirstSingleItem(); }
+int FolderDatabase::GetSingleItemNextInfo(ItemInfo& info, int& end) {
+  return d_->enumeration.GetSingleItemNextInfo(info, end);
+}
+int FolderDatabase::PostSingleItem() { return d_->enumeration.PostSingleItem(); }
+int FolderDatabase::GetSingleItemCount(int& count) { return d_->lookups.GetSingleItemCount(count); }
+int FolderDatabase::GetStackCount(int& count) { return d_->lookups.GetStackCount(count); }
+int FolderDatabase::GetTotalItemCount(int& count) { return d_->lookups.GetTotalItemCount(count); }
+int FolderDatabase::IsEmptyCatalogue(int& empty) { return d_->lookups.IsEmptyCatalogue(empty); }
+int FolderDatabase::FindStack(const std::string& title, int& found, int& stackNo) {
+  return d_->lookups.FindStack(title, found, stackNo);
+}
+int FolderDatabase::FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo) {
+  return d_->lookups.FindItem(title, ext, found, itemNo);
+}
+int FolderDatabase::GetStackInfo(int stackNo, StackInfo& info) { return d_->lookups.GetStackInfo(stackNo, info); }
+int FolderDatabase::GetItemInfo(int itemNo, ItemInfo& info) { return d_->lookups.GetItemInfo(itemNo, info); }
+int FolderDatabase::Stack2Item(int stackNo, int pageNo, ItemInfo& info) {
+  return d_->lookups.Stack2Item(stackNo, pageNo, info);
+}
+int FolderDatabase::StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info) {
+  return d_->lookups.StackListCPStackInfo(reader, info);
+}
+int FolderDatabase::RegisterItem(ItemInfo& info) { return d_->items.RegisterItem(info); }
+int FolderDatabase::UnregisterItem(int itemNo, DissolvedStack& dissolved) {
+  return d_->items.UnregisterItem(itemNo, dissolved);
+}
+int FolderDatabase::UnregisterStack(int stackNo) { return d_->items.UnregisterStack(stackNo); }
+int FolderDatabase::UnstackAll(int stackNo) { return d_->stacks.UnstackAll(stackNo); }
+int FolderDatabase::Unstack1(int stackNo, DissolvedStack& dissolved) {
+  return d_->stacks.Unstack1(stackNo, dissolved);
+}
+int FolderDatabase::MergeN(StackInfo& info, std::span<const MergeElement> elements) {
+  return d_->stacks.MergeN(info, elements);
+}
+int FolderDatabase::ReorderAll(int stackNo, std::span<const std::int32_t> order) {
+  return d_->stacks.ReorderAll(stackNo, order);
+}
+int FolderDatabase::SetComment(int itemNo, const std::string& text) {
+  return d_->attributes.SetComment(itemNo, text);
+}
+int FolderDatabase::SetKeyword(int itemNo, const std::string& text) {
+  return d_->attributes.SetKeyword(itemNo, text);
+}
+int FolderDatabase::SetCreator(int itemNo, const std::string& text) {
+  return d_->attributes.SetCreator(itemNo, text);
+}
+int FolderDatabase::SetAttribute(int itemNo, const std::string& text, const std::string& kind) {
+  return d_->attributes.SetAttribute(itemNo, text, kind);
+}
+int FolderDatabase::GetAttribute(int itemNo, std::string& text, const std::string& kind) {
+  return d_->attributes.GetAttribute(itemNo, text, kind);
+}
+int FolderDatabase::SetItemInfo(const ItemInfo& info, std::uint32_t mask) {
+  return d_->fields.SetItemInfo(info, mask);
+}
+int FolderDatabase::SetStackInfo(const StackInfo& info, std::uint32_t mask) {
+  return d_->fields.SetStackInfo(info, mask);
+}
+int FolderDatabase::SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask) {
+  return d_->fields.SetItemInfos(infos, mask);
+}
+int FolderDatabase::SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask) {
+  return d_->fields.SetStackInfos(infos, mask);
+}
+int FolderDatabase::SortFirst(std::uint32_t mask) { return d_->enumeration.SortFirst(mask); }
+int FolderDatabase::SortNext(SortEntry& entry, int& end) { return d_->enumeration.SortNext(entry, end); }
+int FolderDatabase::SortPost() { return d_->enumeration.SortPost(); }
+int FolderDatabase::GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) {
+  return d_->thumbnails.GetThumbInfo(itemNo, thumb, found);
+}
+int FolderDatabase::SetThumbInfo(const ThumbInfo& thumb) { return d_->thumbnails.SetThumbInfo(thumb); }
+int FolderDatabase::UnregisterThumb(int itemNo) { return d_->thumbnails.UnregisterThumb(itemNo); }
+int FolderDatabase::GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found) {
+  return d_->thumbnails.GetThumbSizeDate(itemNo, sizeX, sizeY, made, found);
 }
 
 // ---- the reporter ---------------------------------------------------------

@@ -4,7 +4,7 @@
 //   FolderDatabase   opens one folder's catalogue at a time, exclusively;
 //                    every operation returns a result code (dbresult::) and
 //                    keeps the last failure in a DbLastError record (both in
-//                    folder_connection.h, with the connection its parts share)
+//                    catalogue_result.h)
 //   ShowLastDbError  shows the message of the active document's catalogue
 //   SetActiveFolderDatabase  tells the reporter which catalogue that is
 //
@@ -25,27 +25,17 @@
 
 #include "catalogue/ann_box.h"
 #include "catalogue/catalogue_records.h"
-#include "catalogue/enumeration_cursor.h"
-#include "catalogue/folder_annotations.h"
-#include "catalogue/folder_attributes.h"
-#include "catalogue/folder_compaction.h"
-#include "catalogue/folder_connection.h"
-#include "catalogue/folder_enumeration.h"
-#include "catalogue/folder_fields.h"
-#include "catalogue/folder_items.h"
-#include "catalogue/folder_lookups.h"
-#include "catalogue/folder_stacks.h"
-#include "catalogue/folder_thumbnails.h"
-#include "catalogue/folder_transfer.h"
-#include "catalogue/recordsets.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_result.h"
+
+#include <QDateTime>
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
+
+class SqliteDatabase;
+class StackListRecordset;
 
 // The catalogue version that SysEnv.DatabaseVersion holds in every catalogue
 // this program makes.
@@ -70,13 +60,13 @@ class FolderDatabase {
   int OpenFolder(const std::string& folder, bool readOnly);
   int CloseFolder();
 
-  bool IsOpen() const { return connection_.isOpen(); }
+  bool IsOpen() const;
   // The engine's own can-update property of the open catalogue.
-  bool CanUpdate() const { return connection_.canUpdate(); }
+  bool CanUpdate() const;
   // Without trailing slash; empty when closed (and after a failed open,
   // the folder that was asked for).
-  const std::string& FolderPath() const { return connection_.folderPath(); }
-  DbLastError GetDbLastError() const { return connection_.lastError(); }
+  const std::string& FolderPath() const;
+  DbLastError GetDbLastError() const;
   // The failure was the engine finding the catalogue held by another
   // connection (of this or another process): the catalogue is in use, not
   // damaged.
@@ -87,7 +77,7 @@ class FolderDatabase {
   static bool IsDiskFull(const DbLastError& error);
   // The open connection, for the search database and for tests that look at
   // rows directly; catalogue changes go through the operations.
-  SqliteDatabase& Engine() { return connection_.db(); }
+  SqliteDatabase& Engine();
 
   // The path of a folder's catalogue: one trailing slash dropped, "info.mdb"
   // appended.
@@ -108,7 +98,7 @@ class FolderDatabase {
   int CommitTransaction();
   int RollbackTransaction();
   // Transactions begun and not yet ended.
-  int TransactionDepth() const { return static_cast<int>(callerTransactions_.size()); }
+  int TransactionDepth() const;
   // A document file placed into the folder while still linked to its hidden
   // partial name (platform::placePartialCopy), whose row the caller writes
   // inside the running transaction: the partial name is dropped once the
@@ -123,20 +113,20 @@ class FolderDatabase {
 
   // ---- compaction, backup and restore (FolderCompaction) -------------------
  public:
-  static constexpr const char* kBackupFileName = FolderCompaction::kBackupFileName;
+  static constexpr const char* kBackupFileName = "info.bk";
   // Renumbers items and stacks from 1 without gaps, keeps that catalogue as
   // info.bk and puts a compacted copy in its place as info.mdb. The object
   // must be closed; it is closed again on return, failures included. At no
   // moment is there neither a whole info.mdb nor a whole info.bk.
-  int CompactFolder(const std::string& folder) { return compaction_.CompactFolder(*this, folder); }
+  int CompactFolder(const std::string& folder);
   // Puts info.bk back as info.mdb (no open catalogue needed). 0 also when
   // there is no backup; 140 with the system error when the copy fails, and
   // with EBUSY, copying nothing, while someone holds the catalogue open.
-  int RestoreFromBackup(const std::string& folder) { return compaction_.RestoreFromBackup(folder); }
+  int RestoreFromBackup(const std::string& folder);
   // True once after DoesFolderExist, OpenFolder or CompactFolder found the
   // folder as a compaction cut short leaves it (info.bk without info.mdb)
   // and put the backup back; the caller tells the user.
-  bool TakeRecoveryNotice() { return compaction_.TakeRecoveryNotice(); }
+  bool TakeRecoveryNotice();
 
  private:
   // Removes what a write into this folder that was killed left: hidden
@@ -151,97 +141,66 @@ class FolderDatabase {
   // ---- annotation boxes (FolderAnnotations) --------------------------------
  public:
   // Deletes all boxes of the item.
-  int AddAnnBox(int itemNo) { return annotations_.AddAnnBox(itemNo); }
+  int AddAnnBox(int itemNo);
   // Adds one box row; box is not changed.
-  int AddAnnBoxAdd(const AnnBox& box) { return annotations_.AddAnnBoxAdd(box); }
+  int AddAnnBoxAdd(const AnnBox& box);
   // Replaces all boxes of the item in one transaction: the old set stays
   // whole when any part fails.
-  int SaveAnnBoxes(int itemNo, std::span<const AnnBox> boxes) { return annotations_.SaveAnnBoxes(itemNo, boxes); }
+  int SaveAnnBoxes(int itemNo, std::span<const AnnBox> boxes);
   // has = 1 when the item has at least one box.
-  int HasAnnBoxes(int itemNo, int& has) { return annotations_.HasAnnBoxes(itemNo, has); }
+  int HasAnnBoxes(int itemNo, int& has);
   // The item's boxes: First, Next until box.ItemNo is 0, Post.
-  int GetAnnBoxFirst(int itemNo) { return annotations_.GetAnnBoxFirst(itemNo); }
-  int GetAnnBoxNext(AnnBox& box) { return annotations_.GetAnnBoxNext(box); }
-  int GetAnnBoxPost() { return annotations_.GetAnnBoxPost(); }
+  int GetAnnBoxFirst(int itemNo);
+  int GetAnnBoxNext(AnnBox& box);
+  int GetAnnBoxPost();
 
   // ---- copying entries between catalogues (FolderTransfer) -----------------
  public:
   // Copies an entry (kind 0: single item, else stack with all its pages)
   // with its attributes, boxes and thumbnails into target under new numbers;
   // result gets the new entry's kind (0 item, 1 stack) and number.
-  int DupTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
-    return transfer_.DupTo(kind, no, target.connection_, result);
-  }
+  int DupTo(int kind, int no, FolderDatabase& target, EntryRef& result);
   // DupTo, then removes the entry here. The copy is committed before the
   // removal starts, so a failure leaves the entry in both, never in none.
-  int MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
-    return transfer_.MoveTo(kind, no, target.connection_, result);
-  }
+  int MoveTo(int kind, int no, FolderDatabase& target, EntryRef& result);
   // Copies one item within this catalogue as a single item named
   // title.ext; newItemNo gets its number.
-  int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo) {
-    return transfer_.DupToThisItem(itemNo, title, ext, newItemNo);
-  }
+  int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo);
 
   // ---- extended enumerators (FolderEnumeration) and lookups (FolderLookups)
  public:
   // The item enumeration (read with GetSingleItemNextInfo, ended with
   // PostSingleItem) over all items, or over one stack's pages in page order.
-  int GetFirstItem() { return enumeration_.GetFirstItem(); }
-  int GetFirstStackPage(int stackNo) { return enumeration_.GetFirstStackPage(stackNo); }
+  int GetFirstItem();
+  int GetFirstStackPage(int stackNo);
   // Stacks with their cover page (the current page), page count and the
   // largest thumbnail size of their pages (0, 0 without thumbnails).
-  int GetStackFirstInfoEx() { return enumeration_.GetStackFirstInfoEx(); }
-  int GetStackNextInfoEx(StackInfo& stack, ItemInfo& cover, int& sizeX, int& sizeY, int& end) {
-    return enumeration_.GetStackNextInfoEx(stack, cover, sizeX, sizeY, end);
-  }
-  int GetStackPostInfoEx() { return enumeration_.GetStackPostInfoEx(); }
+  int GetStackFirstInfoEx();
+  int GetStackNextInfoEx(StackInfo& stack, ItemInfo& cover, int& sizeX, int& sizeY, int& end);
+  int GetStackPostInfoEx();
   // Single items with their thumbnail's date and size (null, 0, 0 without).
-  int GetSingleItemFirstInfoEx() { return enumeration_.GetSingleItemFirstInfoEx(); }
-  int GetSingleItemNextInfoEx(ItemInfo& info, QDateTime& thumbDate, int& sizeX, int& sizeY, int& end) {
-    return enumeration_.GetSingleItemNextInfoEx(info, thumbDate, sizeX, sizeY, end);
-  }
-  int GetSingleItemPostInfoEx() { return enumeration_.GetSingleItemPostInfoEx(); }
+  int GetSingleItemFirstInfoEx();
+  int GetSingleItemNextInfoEx(ItemInfo& info, QDateTime& thumbDate, int& sizeX, int& sizeY, int& end);
+  int GetSingleItemPostInfoEx();
   // A stack's cover page, or an item, with its thumbnail row (sizes 0 and no
   // picture when it has none).
-  int GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb) {
-    return lookups_.GetThumbInfoFromStackNo(stackNo, info, thumb);
-  }
-  int GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb) {
-    return lookups_.GetThumbInfoFromItemNo(itemNo, info, thumb);
-  }
+  int GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb);
+  int GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb);
 
  private:
   // Records a failure and returns its code.
-  int SetError(int code, std::string message) { return connection_.fail(code, std::move(message)); }
-  template <typename Body>
-  int Guard(const char* daoMessage, const char* memoryMessage, Body&& body) {
-    return connection_.guard(daoMessage, memoryMessage, std::forward<Body>(body));
-  }
+  int SetError(int code, std::string message);
   // Ends every running enumeration in the order CloseFolder gives.
   int EndRunningEnumerations();
   // An item or stack enumeration is running (changes are refused with 20).
-  bool EnumerationRunning() const { return enumeration_.running(); }
-
-  // The connection, its folder and the last failure, shared with the parts.
-  FolderConnection connection_;
-  // The parts, each over connection_.
-  FolderAnnotations annotations_{connection_};
-  FolderAttributes attributes_{connection_};
-  FolderCompaction compaction_{connection_};
-  FolderItems items_{connection_};
-  FolderLookups lookups_{connection_};
-  FolderStacks stacks_{connection_};
-  FolderEnumeration enumeration_{connection_};
-  FolderFields fields_{connection_};
-  FolderThumbnails thumbnails_{connection_};
-  FolderTransfer transfer_{connection_, items_};
-
-  // The caller's transactions, innermost last.
-  std::vector<std::unique_ptr<Transaction>> callerTransactions_;
-  // Partial names of placed copies whose rows are not committed yet.
-  std::vector<std::string> heldPartials_;
+  bool EnumerationRunning() const;
   void EndHeldPartials(bool committed);
+
+  // The connection with its folder and last failure, the parts over it, and
+  // the caller's transactions: kept out of this header so that code using a
+  // catalogue does not compile against the engine.
+  struct Parts;
+  std::unique_ptr<Parts> d_;
 
   // ---- catalogue operations: enumeration, lookup, registration, stacking,
   // attributes, field updates, the sorted enumeration, thumbnails ----------
@@ -249,90 +208,78 @@ class FolderDatabase {
   // Stack and single-item enumerations (FolderEnumeration): GetFirst.. once,
   // GetNext.. until the end flag is 1, Post... A repeated GetFirst.. restarts
   // at the first row.
-  int GetFirstStack() { return enumeration_.GetFirstStack(); }
-  int GetNextStack(StackInfo& info, int& end) { return enumeration_.GetNextStack(info, end); }
-  int PostStack() { return enumeration_.PostStack(); }
-  int GetFirstSingleItem() { return enumeration_.GetFirstSingleItem(); }
-  int GetSingleItemNextInfo(ItemInfo& info, int& end) { return enumeration_.GetSingleItemNextInfo(info, end); }
+  int GetFirstStack();
+  int GetNextStack(StackInfo& info, int& end);
+  int PostStack();
+  int GetFirstSingleItem();
+  int GetSingleItemNextInfo(ItemInfo& info, int& end);
   // Ends the item enumeration, whichever first-operation opened it.
-  int PostSingleItem() { return enumeration_.PostSingleItem(); }
+  int PostSingleItem();
 
   // Counts, lookups and reads of one row (FolderLookups).
-  int GetSingleItemCount(int& count) { return lookups_.GetSingleItemCount(count); }
-  int GetStackCount(int& count) { return lookups_.GetStackCount(count); }
-  int GetTotalItemCount(int& count) { return lookups_.GetTotalItemCount(count); }
+  int GetSingleItemCount(int& count);
+  int GetStackCount(int& count);
+  int GetTotalItemCount(int& count);
   // empty = 1 when the catalogue holds no row of an entry, an attribute, a
   // thumbnail or a box; 0 otherwise. 60 when it holds rows but neither a
   // single item nor a stack (pages of a stack that is missing): such a
   // catalogue is inconsistent, not empty.
-  int IsEmptyCatalogue(int& empty) { return lookups_.IsEmptyCatalogue(empty); }
+  int IsEmptyCatalogue(int& empty);
 
   // Stack titles compare exactly; item file names ignore the case of ASCII
   // letters.
-  int FindStack(const std::string& title, int& found, int& stackNo) {
-    return lookups_.FindStack(title, found, stackNo);
-  }
-  int FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo) {
-    return lookups_.FindItem(title, ext, found, itemNo);
-  }
-  int GetStackInfo(int stackNo, StackInfo& info) { return lookups_.GetStackInfo(stackNo, info); }
-  int GetItemInfo(int itemNo, ItemInfo& info) { return lookups_.GetItemInfo(itemNo, info); }
-  int Stack2Item(int stackNo, int pageNo, ItemInfo& info) { return lookups_.Stack2Item(stackNo, pageNo, info); }
+  int FindStack(const std::string& title, int& found, int& stackNo);
+  int FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo);
+  int GetStackInfo(int stackNo, StackInfo& info);
+  int GetItemInfo(int itemNo, ItemInfo& info);
+  int Stack2Item(int stackNo, int pageNo, ItemInfo& info);
 
   // Row-to-record copy of the stack reader.
-  int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info) {
-    return lookups_.StackListCPStackInfo(reader, info);
-  }
+  int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info);
 
   // Registration and removal (FolderItems).
   // Adds one single item; info.ItemNo becomes its number. -20 (no message)
   // when an item of that file name exists, ASCII case ignored.
-  int RegisterItem(ItemInfo& info) { return items_.RegisterItem(info); }
+  int RegisterItem(ItemInfo& info);
   // Removes an item with its thumbnail, boxes and attributes; closes the gap
   // in its stack, dissolving a stack left with one page.
-  int UnregisterItem(int itemNo, DissolvedStack& dissolved) { return items_.UnregisterItem(itemNo, dissolved); }
-  int UnregisterStack(int stackNo) { return items_.UnregisterStack(stackNo); }
+  int UnregisterItem(int itemNo, DissolvedStack& dissolved);
+  int UnregisterStack(int stackNo);
 
   // Stacking (FolderStacks).
-  int UnstackAll(int stackNo) { return stacks_.UnstackAll(stackNo); }
+  int UnstackAll(int stackNo);
   // Takes the current page out of the stack as a single item.
-  int Unstack1(int stackNo, DissolvedStack& dissolved) { return stacks_.Unstack1(stackNo, dissolved); }
+  int Unstack1(int stackNo, DissolvedStack& dissolved);
   // One new stack of the given items and stacks, pages in element order.
-  int MergeN(StackInfo& info, std::span<const MergeElement> elements) { return stacks_.MergeN(info, elements); }
+  int MergeN(StackInfo& info, std::span<const MergeElement> elements);
   // order[i] is the new page number of the page now numbered i + 1.
-  int ReorderAll(int stackNo, std::span<const std::int32_t> order) { return stacks_.ReorderAll(stackNo, order); }
+  int ReorderAll(int stackNo, std::span<const std::int32_t> order);
 
   // Comments, keywords and creators (FolderAttributes).
-  int SetComment(int itemNo, const std::string& text) { return attributes_.SetComment(itemNo, text); }
-  int SetKeyword(int itemNo, const std::string& text) { return attributes_.SetKeyword(itemNo, text); }
-  int SetCreator(int itemNo, const std::string& text) { return attributes_.SetCreator(itemNo, text); }
+  int SetComment(int itemNo, const std::string& text);
+  int SetKeyword(int itemNo, const std::string& text);
+  int SetCreator(int itemNo, const std::string& text);
   // kind: "Comment", "Keyword" or "Creator".
-  int SetAttribute(int itemNo, const std::string& text, const std::string& kind) {
-    return attributes_.SetAttribute(itemNo, text, kind);
-  }
-  int GetAttribute(int itemNo, std::string& text, const std::string& kind) {
-    return attributes_.GetAttribute(itemNo, text, kind);
-  }
+  int SetAttribute(int itemNo, const std::string& text, const std::string& kind);
+  int GetAttribute(int itemNo, std::string& text, const std::string& kind);
 
   // Writes the fields that mask selects (fieldmask::) of one or many rows
   // (FolderFields).
-  int SetItemInfo(const ItemInfo& info, std::uint32_t mask) { return fields_.SetItemInfo(info, mask); }
-  int SetStackInfo(const StackInfo& info, std::uint32_t mask) { return fields_.SetStackInfo(info, mask); }
-  int SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask) { return fields_.SetItemInfos(infos, mask); }
-  int SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask) { return fields_.SetStackInfos(infos, mask); }
+  int SetItemInfo(const ItemInfo& info, std::uint32_t mask);
+  int SetStackInfo(const StackInfo& info, std::uint32_t mask);
+  int SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask);
+  int SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask);
 
   // Stacks and single items together in the order of a sort mask (sortmask::).
-  int SortFirst(std::uint32_t mask) { return enumeration_.SortFirst(mask); }
-  int SortNext(SortEntry& entry, int& end) { return enumeration_.SortNext(entry, end); }
-  int SortPost() { return enumeration_.SortPost(); }
+  int SortFirst(std::uint32_t mask);
+  int SortNext(SortEntry& entry, int& end);
+  int SortPost();
 
   // An item's thumbnail row (FolderThumbnails).
-  int GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) { return thumbnails_.GetThumbInfo(itemNo, thumb, found); }
-  int SetThumbInfo(const ThumbInfo& thumb) { return thumbnails_.SetThumbInfo(thumb); }
-  int UnregisterThumb(int itemNo) { return thumbnails_.UnregisterThumb(itemNo); }
-  int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found) {
-    return thumbnails_.GetThumbSizeDate(itemNo, sizeX, sizeY, made, found);
-  }
+  int GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found);
+  int SetThumbInfo(const ThumbInfo& thumb);
+  int UnregisterThumb(int itemNo);
+  int GetThumbSizeDate(int itemNo, int& sizeX, int& sizeY, QDateTime& made, int& found);
 };
 
 // A transaction of the caller's on a FolderDatabase for one scope: rolled

@@ -16,6 +16,8 @@
 // Date/Time columns hold local times as text "YYYY-MM-DD HH:MM:SS"; a null
 // QDateTime is SQL NULL.
 
+#include "catalogue/db_bytes.h"
+
 #include <QDateTime>
 
 #include <cstdint>
@@ -27,8 +29,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-using DbBytes = std::vector<std::uint8_t>;
 
 class DbException : public std::runtime_error {
  public:

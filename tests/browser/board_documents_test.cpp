@@ -9,6 +9,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/paths.h"

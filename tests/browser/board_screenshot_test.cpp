@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/sjis_text.h"
+#include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"

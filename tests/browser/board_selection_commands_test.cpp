@@ -1,6 +1,7 @@
 // The browser view's commands on the whole selection: rotating the board's
 // images and printing the selected documents.
 #include "browser/page_print.h"
+#include "catalogue/sqlite_database.h"
 #include "platform/clock.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"

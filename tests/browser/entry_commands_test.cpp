@@ -9,6 +9,7 @@
 #include "browser/search_dlg.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/app_profile.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"

@@ -5,6 +5,7 @@
 #include "browser/list_rows.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/document_observer.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"

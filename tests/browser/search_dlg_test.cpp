@@ -13,6 +13,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "dialogs/export_dlg.h"
 #include "document/launch_program.h"
 #include "shell/image_ctrl.h"

@@ -1,6 +1,7 @@
 // Annotation boxes in the catalogue.
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

@@ -1,5 +1,6 @@
 // Enumeration, counts, lookups and reads of one row.
 
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <set>

@@ -1,5 +1,6 @@
 // Field-mask updates and the sorted enumeration.
 
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_text.h"
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 using namespace cataloguetest;

@@ -1,3 +1,4 @@
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <sstream>

@@ -3,6 +3,7 @@
 // The failure is a temporary trigger of the test's own connection that
 // aborts one statement late in the operation.
 
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <functional>

@@ -1,5 +1,6 @@
 // Stacking: unstacking, merging and reordering pages.
 
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <algorithm>

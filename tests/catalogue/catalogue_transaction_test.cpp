@@ -2,6 +2,7 @@
 // them, the batch reaches the file at the caller's commit, and a rollback of
 // the caller's undoes the whole batch.
 
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,7 @@
 // Compaction, backup and restore of a folder's catalogue file.
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "platform/file_ops.h"
 #include "platform/file_seam.h"
 #include "platform/paths.h"

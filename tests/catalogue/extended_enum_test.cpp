@@ -1,6 +1,7 @@
 // The joined enumerations and lookups that fill the browser's views.
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

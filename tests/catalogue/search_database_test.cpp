@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue_text.h"
 #include "catalogue/job_thread.h"
+#include "catalogue/sqlite_database.h"
 #include "formats/mime_codecs.h"
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"

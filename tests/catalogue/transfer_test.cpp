@@ -2,6 +2,7 @@
 // within one.
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

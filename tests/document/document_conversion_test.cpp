@@ -2,6 +2,7 @@
 // the document's file, its attached text, its catalogue row and its
 // thumbnail, and what it leaves alone when it is refused.
 
+#include "catalogue/sqlite_database.h"
 #include "document/document_conversion.h"
 
 #include "document/image_engine.h"

@@ -51,6 +51,7 @@
 #include "browser/folder_tree_drop.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/document_progress.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"

@@ -12,6 +12,7 @@
 // writes are sampled evenly, so the rounds are the same on any machine.
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"

@@ -3,6 +3,7 @@
 // leave nothing behind, the files copied before their row and taken back
 // when it fails, and a stack copied page by page and stacked again.
 
+#include "catalogue/sqlite_database.h"
 #include "document/document_duplicate.h"
 #include "document/document_file_copy.h"
 #include "platform/file_seam.h"

@@ -2,6 +2,7 @@
 // which files, what it writes where, and what it leaves alone. The answers
 // come from a script in place of the export dialog.
 
+#include "catalogue/sqlite_database.h"
 #include "document/document_export.h"
 
 #include "platform/imaging/netpbm_codec.h"

@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

@@ -1,4 +1,5 @@
 #include "catalogue/catalogue_records.h"
+#include "catalogue/sqlite_database.h"
 #include "document/document_views.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"

@@ -4,6 +4,7 @@
 // and a copy that fails.
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
 #include "document/html_page_drawing.h"
 #include "document/image_engine.h"

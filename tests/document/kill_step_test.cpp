@@ -10,6 +10,7 @@
 // restores the starting files and kills before one of them.
 
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"

@@ -11,6 +11,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "document/launch_program.h"

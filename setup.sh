@@ -46,11 +46,12 @@ SANITIZE=${BRINDEL_SANITIZE:-OFF}
 BENCH=${BRINDEL_BENCH:-ON}
 LINE_TABLES=OFF
 UNITY=OFF
-[ -n "${CI:-}" ] && LINE_TABLES=ON && UNITY=ON
+QUICK_TESTS=OFF
+[ -n "${CI:-}" ] && LINE_TABLES=ON && UNITY=ON && QUICK_TESTS=ON
 OPTIONS=()
 command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ] && OPTIONS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDEL_SANITIZE="$SANITIZE" \
-  -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" -DBRINDEL_UNITY="$UNITY" "${OPTIONS[@]}" >/dev/null
+  -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" -DBRINDEL_UNITY="$UNITY" -DBRINDEL_QUICK_TESTS="$QUICK_TESTS" "${OPTIONS[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 # Without the benchmarks there is no evaluation to draw pages for.
 [ "$BENCH" = ON ] || exit 0

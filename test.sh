@@ -7,6 +7,8 @@
 #   FUZZ_SECONDS=n   fuzzing time of each target (default: 120 s of fuzzing
 #                    shared among the waves of as many targets as cores, at
 #                    most 60 s a target; tests/fuzz/run_fuzzers.sh)
+#   BRINDEL_BENCH=OFF  no benchmarks in the normal build (the default under
+#                    CI on fewer than 8 cores)
 #   BRINDEL_KILL_STEP_WRITES=n  writes kept as kill points of the kill-step
 #                    tests; under CI or on fewer than 8 cores 20, else the
 #                    tests' own 60 (every other change to a file always is one)
@@ -57,6 +59,11 @@ step() {
 # on a small or shared machine fewer of the mere writes will do.
 if [ -n "${CI:-}" ] || [ "$(nproc)" -lt 8 ]; then
   export BRINDEL_KILL_STEP_WRITES=${BRINDEL_KILL_STEP_WRITES:-20}
+fi
+# The benchmarks are run by hand, never by this script: on a CI machine of
+# few cores their build is left out too.
+if [ -n "${CI:-}" ] && [ "$(nproc)" -lt 8 ]; then
+  export BRINDEL_BENCH=${BRINDEL_BENCH:-OFF}
 fi
 
 step "setup and build" ./setup.sh

@@ -88,6 +88,17 @@ function(brindel_test name)
     set(main brindel-testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${main} GTest::gmock)
+  if(BRINDEL_QUICK_TESTS)
+    # The code under test keeps its own optimisation; only the test bodies,
+    # whose GoogleTest expansions take most of the compiler's time, are
+    # optimised less. Under the sanitizers -O0 compiles them in less than
+    # half the time of -O1.
+    if(BRINDEL_SANITIZE)
+      target_compile_options(${name} PRIVATE -O0)
+    else()
+      target_compile_options(${name} PRIVATE -O1)
+    endif()
+  endif()
   set(labels ${name} ${T_LABELS})
   set(environment QT_QPA_PLATFORM=offscreen BRINDEL_SHARE=${BRINDEL_SHARE_DIR} OMP_THREAD_LIMIT=1 TZ=JST-9)
   if(T_PER_CASE)

@@ -13,6 +13,12 @@ constexpr std::uint32_t kPageSavedMask = fieldmask::kItemTextExt | fieldmask::kI
                                          fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate;
 constexpr std::uint32_t kPageVisitedMask = fieldmask::kItemLastAccessedDate;
 
+bool pageLeftChanges(const ItemInfo& stored, const ItemInfo& left, bool saved) {
+  if (stored.LastAccessedDate != left.LastAccessedDate) return true;
+  return saved && (stored.LastModifiedDate != left.LastModifiedDate || stored.OfficialDate != left.OfficialDate ||
+                   stored.TextExt != left.TextExt);
+}
+
 }  // namespace
 
 PageEdits::PageEdits(CFD3Doc& document)
@@ -128,6 +134,9 @@ int PageEdits::RecordPageLeft(ItemInfo& page, bool saved) {
   const int today = platform::todayYmd();
   if (saved) page.LastModifiedDate = today;
   page.LastAccessedDate = today;
+  // Most leaves change nothing (the page was seen today already and nothing
+  // was saved); telling the board then would only rebuild its tile.
+  if (ItemInfo stored; db_.GetItemInfo(page.ItemNo, stored) == 0 && !pageLeftChanges(stored, page, saved)) return 0;
   const int code = db_.SetItemInfo(page, saved ? kPageSavedMask : kPageVisitedMask);
   if (code == 0) announcePage(page);
   return code;

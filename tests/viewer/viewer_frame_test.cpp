@@ -631,6 +631,48 @@ TEST_F(ViewerInWindowTest, ARenameInTheViewerIsWhatTheBoardShowsAfterwards) {
   EXPECT_EQ(document.EntryList().GetAt(entryOf(1, 1))->title, "請求書（控）");
 }
 
+// Leaving a page tells the board of its entry only when the page's record
+// changed: the first visit of the day moves its last-accessed date, a
+// second leave of the same untouched page changes nothing, and the board
+// keeps its tile instead of building it again.
+TEST_F(ViewerInWindowTest, LeavingAPageTellsTheBoardOnlyOfARecordThatChanged) {
+  struct EntryChangeLog : DocumentObserver {
+    std::vector<int> entries;
+    void EntryChanged(int index, DocumentChanges) override { entries.push_back(index); }
+  } log;
+  const auto stored = [this](int itemNo) {
+    ItemInfo info;
+    document.Database().GetItemInfo(itemNo, info);
+    return info;
+  };
+  ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+  ASSERT_NE(stored(4).LastAccessedDate, kToday);
+  document.AddObserver(&log);
+  using Entries = std::vector<int>;
+  // The document before is the stack (the board's order).
+  viewer->OnPreviousDocument();
+  EXPECT_EQ(log.entries, Entries{entryOf(0, 4)});
+  EXPECT_EQ(stored(4).LastAccessedDate, kToday);
+  log.entries.clear();
+  viewer->OnNextDocument();
+  EXPECT_EQ(log.entries, Entries{entryOf(1, 1)});
+  log.entries.clear();
+  viewer->OnPreviousDocument();
+  EXPECT_EQ(log.entries, Entries{});
+
+  // A saved edit is a change again, even on a page already visited today.
+  viewer->OnNextDocument();
+  log.entries.clear();
+  InfoPane* info = viewer->container()->infoPane();
+  info->keywordEdit()->setText(QStringLiteral("控え"));
+  info->keywordEdit()->setModified(true);
+  boxes.script({platform::Answer::Yes});
+  viewer->OnPreviousDocument();
+  EXPECT_EQ(log.entries, Entries{entryOf(0, 4)});
+  EXPECT_EQ(stored(4).LastModifiedDate, kToday);
+  document.RemoveObserver(&log);
+}
+
 TEST_F(ViewerInWindowTest, SwitchingFacesHidesAndRestoresBarsMenusAndScrolling) {
   EXPECT_FALSE(view->OpenInViewer(-1, 0));
   QToolBar* main = frame->GetMainToolBar();

@@ -1184,15 +1184,43 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("OMP_THREAD_LIMIT", "1", 0);
   QGuiApplication app(argc, argv);
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  bool quick = false;
   bool verbose = false;
   bool scans = true, others = true;
   std::string only;  // --only NAME: the kinds whose name contains NAME
+  // A mistyped flag must not start a run of half an hour.
+  constexpr const char* kUsage =
+      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only]\n"
+      "  --quick       one page per kind\n"
+      "  --only NAME   the kinds whose name holds NAME\n"
+      "  -v            the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)\n"
+      "  --no-scans    the rendered kinds only\n"
+      "  --scans-only  the scanned kinds only\n";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-v") == 0) verbose = true;
-    if (std::strcmp(argv[i], "--no-scans") == 0) scans = false;
-    if (std::strcmp(argv[i], "--scans-only") == 0) others = false;
-    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--quick") {
+      quick = true;
+    } else if (arg == "-v") {
+      verbose = true;
+    } else if (arg == "--no-scans") {
+      scans = false;
+    } else if (arg == "--scans-only") {
+      others = false;
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      std::fprintf(stderr, "ocr_eval: %s: %s\n%s", arg == "--only" ? "a name must follow" : "unknown flag",
+                   arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (!scans && !others) {
+    std::fprintf(stderr, "ocr_eval: --no-scans and --scans-only leave nothing to run\n%s", kUsage);
+    return 2;
   }
   const int variants = quick ? 1 : 3;
   Readers readers;

@@ -5,9 +5,10 @@
 
 #include <QWidget>
 
-PendingWorkScope::PendingWorkScope(QWidget* parent) : parent_(parent) { SetBusy(true); }
+PendingWorkScope::PendingWorkScope(QWidget* parent) : parent_(parent), inner_(IsBusy()) { SetBusy(true); }
 
 PendingWorkScope::~PendingWorkScope() {
+  if (inner_) return;
   if (FrameServices* frame = FrameServices::Of(parent_))
     frame->RunPendingWork();
   else

@@ -43,6 +43,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
@@ -819,7 +820,7 @@ void CSearchDlg::onHitMaxEdited(const QString& value) {
 }
 
 void CSearchDlg::OnSearch() {
-  if (searching_) return;
+  if (searchWork_) return;
   if (hitMax_->text().isEmpty()) {
     tellSearch("最大表示数が未入力です。", "検索");
     return;
@@ -880,6 +881,9 @@ bool CSearchDlg::runSearch() {
   }
   GlobalSearchFolders().SetRange(setup_.tidyUp ? 1 : 0, c.useColor ? c.colorIndex : -1);
 
+  // The frame is reached through the window that owns the dialog.
+  searchWork_.emplace(parentWidget());
+  const auto release = qScopeGuard([this] { searchWork_.reset(); });
   QApplication::setOverrideCursor(Qt::WaitCursor);
   SearchProgressDlg progress;
   progress.Create(this);
@@ -890,7 +894,6 @@ bool CSearchDlg::runSearch() {
   hitList_.DeleteAll();
   const bool wasNew = newSearch_;
   bool ok = false;
-  searching_ = true;
   RunJobOffGuiThread(reporter, [&](JobDelegate& job) {
     database_.SetProgress(&job);
     ok = newSearch_ ? database_.Search(targetPath_, c.subfolders) : database_.NarrowSearch(targetPath_, c.subfolders);
@@ -911,7 +914,6 @@ bool CSearchDlg::runSearch() {
     database_.PostHit();
   }
   database_.SetProgress(nullptr);
-  searching_ = false;
   hitCount_ = ok ? std::max(-1, database_.GetHitCount()) : -1;
   progress.Close();
   QApplication::restoreOverrideCursor();

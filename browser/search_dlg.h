@@ -11,6 +11,7 @@
 
 #include "browser/board_operations.h"
 #include "browser/page_print.h"
+#include "browser/pending_work_scope.h"
 #include "browser/search_conditions.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/search_database.h"
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,9 +206,10 @@ class CSearchDlg : public QDialog {
   std::unique_ptr<SearchHitSource> source_;
   std::string targetPath_;
   bool newSearch_ = true;
-  // A search is running: the window's loop runs meanwhile, and a second
-  // search (Enter queued behind the button's) waits for none.
-  bool searching_ = false;
+  // Held while a search runs: the program is busy for its length (scans and
+  // imports asked for meanwhile wait), and since the window's loop runs
+  // meanwhile, a second search (Enter queued behind the button's) is refused.
+  std::optional<PendingWorkScope> searchWork_;
   int hitCount_ = -1;
   int searchHitMax_ = 100;
   int result_ = kEnded;

@@ -27,6 +27,7 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
+#include "shell/busy_flag.h"
 #include "tests/browser/export_answers.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/pdf_output.h"
@@ -52,6 +53,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -312,6 +314,37 @@ TEST_F(SearchDialog, SearchThenNarrowThenClearWithCaptionsAndEnabling) {
   dlg->OnSearch();
   EXPECT_EQ(dlg->hitCount(), 7);  // memo1..7 odd in A (4), 101, 103 (2), 201 (1)
 }
+// While a search runs the window stays live: the program is busy for its
+// length (a scan or an import asked for meanwhile waits), a second search
+// is refused, and a hold the caller had (the tidy-up's)
+// outlasts the search.
+TEST_F(SearchDialog, WhileASearchRunsTheProgramIsBusyAndASecondSearchIsRefused) {
+  for (const bool heldBefore : {false, true}) {
+    SCOPED_TRACE(heldBefore ? "busy held by the caller" : "idle before");
+    auto dlg = Open();
+    dlg->show();
+    dlg->OnNewSearch();  // not a narrowing of the hits the last dialog kept
+    Type(*dlg, "report");
+    SetBusy(heldBefore);
+    bool pressed = false, busyMeanwhile = false, stillNew = false;
+    QTimer::singleShot(0, dlg.get(), [&] {
+      busyMeanwhile = IsBusy();
+      dlg->OnSearch();  // the search button or Enter in the words
+      stillNew = dlg->newSearch();
+      pressed = true;
+    });
+    dlg->OnSearch();
+    ASSERT_TRUE(pressed) << "the press came after the search";
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_TRUE(stillNew) << "a second search ran inside the first";
+    EXPECT_EQ(dlg->hitCount(), 8);
+    EXPECT_EQ(dlg->hitPane()->tileCount(), 8);
+    EXPECT_EQ(IsBusy(), heldBefore);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    SetBusy(false);
+  }
+}
+
 TEST_F(SearchDialog, AFolderShownOnTheBoardIsSearchedAgainAfterAClear) {
   cataloguetest::makeCatalogueFolder(root + "/P");
   {

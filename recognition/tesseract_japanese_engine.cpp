@@ -401,12 +401,17 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   const bool alternatives = kindMask_ != 0;
   std::vector<LineSymbol> symbols =
       readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder);
+  // Tesseract's word finding now and then gives up on a whole line of ink
+  // (a form's total line in some Mincho faces) and the line is then read
+  // cell by cell, out of context; the line read as it is has its words.
+  const bool raw = symbols.empty() && !segments.empty() && direction == LineDirection::Horizontal;
+  if (raw) symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true);
   if (!alternatives && strokeBesideDigit(symbols))
-    symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true, kLineBorder);
+    symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true, kLineBorder, raw);
   if (direction == LineDirection::Horizontal && leastSure(symbols) > kOtherCropDistance) {
     const int border = std::max(2, cross * kOtherCropBorderPercent / 100);
     std::vector<LineSymbol> other = readLineOnce(image, rect, direction, segments, scale, 1.0,
-                                                 alternatives || strokeBesideDigit(symbols), border);
+                                                 alternatives || strokeBesideDigit(symbols), border, raw);
     if (!other.empty() && leastSure(other) < leastSure(symbols)) symbols = std::move(other);
   }
   // Unsure symbols get a second opinion from the line reduced: the model
@@ -421,7 +426,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     for (double reduction : kSecondOpinionScales) {
     for (const LineSymbol& other :
          readLineOnce(image, window, direction, inside, scale, reduction, alternatives || kindMask_ != 0,
-                      kLineBorder)) {
+                      kLineBorder, raw)) {
       for (LineSymbol& mine : symbols) {
         if (!(mine.rect == other.rect) || mine.result.distance <= kSecondOpinionDistance ||
             other.result.distance >= mine.result.distance)
@@ -508,7 +513,7 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
 
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(
     const EngineImage& image, const CharRect& rect, LineDirection direction,
-    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border) {
+    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw) {
   std::vector<LineSymbol> out;
   GreyPiece piece = greyCrop(image, rect, border, scale);
   if (!piece.pix) return out;
@@ -520,9 +525,10 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     factor *= reduction;
   }
   TesseractReader& reader = direction == LineDirection::Horizontal ? horizontal_ : vertical_;
-  const auto symbols = reader.read(piece.pix.get(),
-                                   direction == LineDirection::Horizontal ? Segmentation::SingleLine
-                                                                          : Segmentation::VerticalLine,
+  const Segmentation mode = direction == LineDirection::Vertical ? Segmentation::VerticalLine
+                            : raw                                  ? Segmentation::RawLine
+                                                                   : Segmentation::SingleLine;
+  const auto symbols = reader.read(piece.pix.get(), mode,
                                    static_cast<int>(image.dpi * factor), alternatives);
   auto toPage = [&](int v, int origin) {
     return static_cast<std::int16_t>(origin + static_cast<int>(v / factor) - piece.border);

@@ -122,10 +122,12 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // alone or a separator's speck; an amount with any other piece stands.
   void readAmountsPieceByPiece(const EngineImage& image, const CharRect& rect,
                                std::vector<RecognizedChar>& characters);
-  // `border`: page pixels of white round the line in the model's crop.
+  // `border`: page pixels of white round the line in the model's crop;
+  // `raw`: a horizontal line read without Tesseract's own word finding.
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,
                                        LineDirection direction, const std::vector<InkSegment>& segments,
-                                       int scale, double reduction, bool alternatives, int border);
+                                       int scale, double reduction, bool alternatives, int border,
+                                       bool raw = false);
   // `alternatives`: the model's further choices too (for a kind mask or a
   // caller that lists candidates).
   CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives);

@@ -129,6 +129,7 @@ std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, 
   switch (mode) {
     case Segmentation::SingleChar: api_->SetPageSegMode(tesseract::PSM_SINGLE_CHAR); break;
     case Segmentation::SingleLine: api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE); break;
+    case Segmentation::RawLine: api_->SetPageSegMode(tesseract::PSM_RAW_LINE); break;
     case Segmentation::SingleBlock: api_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK); break;
     case Segmentation::VerticalLine:
       turned.reset(pixRotateOrth(image, 3));

@@ -46,6 +46,7 @@ struct SymbolReading {
 enum class Segmentation {
   SingleChar,    // the image is one character
   SingleLine,    // one horizontal line
+  RawLine,       // one horizontal line as it is, without Tesseract's own word finding
   SingleBlock,   // one uniform block of horizontal lines
   VerticalLine,  // one vertical line, top to bottom (with the vertical model)
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -155,6 +156,46 @@ TEST_F(LoadedEngine, AnAmountKeepsItsYenSignDigitGroupsAndClosingDash) {
     const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
     EXPECT_NE(text.find("￥８，４３１，６４３－"), std::string::npos) << text;
   }
+}
+
+// A 1-bit PBM (P4) fixture as a line image: the line is its ink's box.
+testsupport::LineImage loadLineFixture(const std::string& name, int dpi) {
+  testsupport::LineImage line;
+  std::ifstream in(std::string(BRINDEL_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0;
+  in >> magic >> width >> height;
+  in.get();
+  if (!in || magic != "P4" || width <= 0 || height <= 0) return line;
+  line.width = width;
+  line.height = height;
+  line.dpi = dpi;
+  line.bytesPerRow = (width + 15) / 16 * 2;
+  line.bits.assign(static_cast<std::size_t>(line.bytesPerRow) * height, 0);
+  for (int y = 0; y < height; ++y)
+    in.read(reinterpret_cast<char*>(line.bits.data()) + static_cast<std::size_t>(y) * line.bytesPerRow, (width + 7) / 8);
+  if (!in) return testsupport::LineImage{};
+  line.lineLeft = width;
+  line.lineTop = height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (line.pixel(x, y)) {
+        line.lineLeft = std::min(line.lineLeft, x);
+        line.lineRight = std::max(line.lineRight, x);
+        line.lineTop = std::min(line.lineTop, y);
+        line.lineBottom = std::max(line.lineBottom, y);
+      }
+  return line;
+}
+
+// A total line in a Mincho face on which Tesseract's own word finding finds
+// no word at all: read cell by cell, ¥1 came out as キ］ and the amount's 8
+// as 9, a wrong amount where the line read whole has it right.
+TEST_F(LoadedEngine, ATotalLineTheWordFindingGivesUpOnIsReadWhole) {
+  const auto line = loadLineFixture("mincho_total_line.pbm", 300);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("合計金額￥１０，６７７，８９０－"), std::string::npos) << text;
 }
 
 TEST_F(LoadedEngine, LightTypeOnADarkBandIsRead) {
@@ -386,3 +427,4 @@ TEST_F(LoadedEngine, TheLinesOfACleanParagraphPageAreReadWithoutError) {
     EXPECT_EQ(read, expected);
   }
 }
+

@@ -10,7 +10,9 @@
 // about 1-3 % on vertical ones, against 11-19 % for lines read cell by cell),
 // so in line-context mode beginLine reads the line once, horizontally with
 // jpn as one line, vertically with jpn_vert as one block of vertical text,
-// and keeps the symbols. Tesseract's boxes for them are rough, so the
+// and keeps the symbols (a horizontal line in which Tesseract's word
+// finding finds nothing is read again as a raw line, without it).
+// Tesseract's boxes for them are rough, so the
 // symbols are placed on the line's ink (line_alignment.h). The stretch of a
 // line around an unsure symbol is read again reduced to 60 %, and an unsure
 // symbol takes a surer reading of the same ink from it. Light type on a

@@ -76,13 +76,8 @@ std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::u
   if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height())
     return 0;
   constexpr std::uint16_t kThree = 0x8252, kFive = 0x8254, kNine = 0x8258, kZero = 0x824F;
-  // Below the top bar and its serifs, above the middle stroke: a 5 has its
-  // upright there at the left and paper under the right of its flag; a
-  // flat-topped 3 has the stroke from its bar's right end down to its
-  // middle, whatever serif hangs from the bar's left end (Mincho faces).
-  if (read == kFive && (rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2 ||
-                        rowsWithInk(image, box, 0.45, 0.85, 0.2, 0.32) > 0.75))
-    return kThree;
+  // Below the top bar and its serifs, above the middle stroke.
+  if (read == kFive && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2) return kThree;
   if (read == kNine && rowsWithInk(image, box, 0.0, 0.25, 0.55, 0.75) > 0.8) return kZero;
   return 0;
 }

@@ -108,7 +108,7 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
 
 namespace {
 
-enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, HookedFlatThree };
+enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree };
 
 void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
   auto ring = [&] {
@@ -155,9 +155,6 @@ void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
       page.bar(box, 0.78, 0.42, 1, 1);
       page.bar(box, 0, 0.88, 1, 1);
       break;
-    case Ink::HookedFlatThree:  // a serif hangs from the left end of its bar
-      page.bar(box, 0, 0, 0.2, 0.34);
-      [[fallthrough]];
     case Ink::FlatThree:
       page.bar(box, 0, 0, 1, 0.12);
       page.bar(box, 0.5, 0, 0.75, 0.45);
@@ -211,15 +208,15 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
 
 TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
   DigitCanvas page;
-  const Ink inks[] = {Ink::Five, Ink::FlatThree, Ink::HookedFlatThree, Ink::Zero, Ink::Nine};
-  std::vector<RecognizedChar> line = lineOf("５５５９９");
-  for (int k = 0; k < 5; ++k) {
+  const Ink inks[] = {Ink::Five, Ink::FlatThree, Ink::Zero, Ink::Nine};
+  std::vector<RecognizedChar> line = lineOf("５５９９");
+  for (int k = 0; k < 4; ++k) {
     line[static_cast<std::size_t>(k)].rect = digitBox(k);
     drawDigit(page, digitBox(k), inks[k]);
   }
   const EngineImage image = page.image();
   mendNumbers(line, LineDirection::Horizontal, &image);
-  EXPECT_EQ(textOf(line), "５３３０９");
+  EXPECT_EQ(textOf(line), "５３０９");
 }
 
 // A comma or period the model read as a digit: its box is a speck at the

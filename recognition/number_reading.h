@@ -18,8 +18,7 @@
 //   after it, is the dash that closes an amount (－);
 // - the digits of faces the model knows less well are read from the part
 //   of their ink that tells them apart: a 5 without the upright stroke at
-//   its upper left, or with a stroke from its bar's right end down to its
-//   middle, is a flat-topped 3, a 9 whose lower left is closed is a
+//   its upper left is a flat-topped 3, a 9 whose lower left is closed is a
 //   0, a う beside digits is a flat-topped 3 (or the digit among its
 //   alternatives).
 

@@ -28,6 +28,7 @@ constexpr double kSharedMinWidth = 0.8;    // each of several symbols in one seg
 constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
 constexpr double kNarrowCost = 8.0;        // a symbol on ink far narrower than it can be
+constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
 
@@ -108,6 +109,11 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     if (t.farSide) {
       const Span a = across(ink, d);
       if (a.lo + a.hi < lineAcross.lo + lineAcross.hi) cost += kNarrowCost;
+      // A comma or full stop is a blot about as long as it is wide, never a
+      // flat stroke across the line (the upper stroke of こ or 二).
+      const Span l = along(ink, d);
+      const double least = kBlotShape * (a.hi - a.lo + 1);
+      cost += std::max(0.0, least - (l.hi - l.lo + 1)) / least * kNarrowCost;
     }
     if (t.minSize > 0) cost += std::max(0.0, t.minSize - size) / t.minSize * kNarrowCost;
     if (t.maxSize > 0) cost += std::max(0.0, size - t.maxSize) / t.maxSize * kNarrowCost;

@@ -42,7 +42,8 @@ std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& li
 // any): a kana or kanji has no ink as small as a comma, and a comma or
 // full stop none as large as a character. `farSide`: the symbol's ink lies
 // beyond the middle of the line across it (a comma or full stop sits to the
-// right in a column, at the foot in a row).
+// right in a column, at the foot in a row) and is a blot, no flatter along
+// the line than half its width across.
 struct SymbolTraits {
   double minAlong = 0;
   double sureness = 1;

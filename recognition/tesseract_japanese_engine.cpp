@@ -135,12 +135,15 @@ bool isSmallKana(std::uint16_t code) {
 
 // The least extent along the line that the ink of a character can have, as a
 // share of the line's cross size: kanji and kana are never mere strokes
-// across a horizontal line; in vertical lines flat ones (一, ー, へ) exist.
+// across a horizontal line. Down a column flat ones exist (へ is a third of
+// a cell tall; 一 and ー are left free), but none is as flat as one stroke of
+// 二 or こ: a symbol the reading doubled would otherwise sit on such a
+// stroke, and its neighbour on the other.
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;
   if (isSmallKana(code)) return direction == LineDirection::Horizontal ? 0.3 : 0.0;
-  return direction == LineDirection::Horizontal ? 0.45 : 0.0;
+  return direction == LineDirection::Horizontal ? 0.45 : 0.25;
 }
 
 // The bounds of the larger extent of a character's ink, as shares of the
@@ -160,6 +163,20 @@ double mostSize(std::uint16_t code) {
       return 0.0;
   }
 }
+
+}  // namespace
+
+SymbolTraits alignmentTraits(const CellResult& reading, LineDirection direction) {
+  const std::uint16_t code = reading.best();
+  // The vertical model's symbol boxes trail the ink by up to a character
+  // along the column: they give the order, not the place.
+  const bool vertical = direction == LineDirection::Vertical;
+  return {leastExtent(code, direction), std::clamp((kNoReadingDistance - reading.distance) / 2000.0, 0.0, 1.0),
+          !vertical, vertical ? leastSize(code) : 0.0, vertical ? mostSize(code) : 0.0,
+          vertical && mostSize(code) > 0};
+}
+
+namespace {
 
 // Strokes and hooks that the model gives for a digit standing apart from
 // its neighbours (1 as ｜ or ］, 2 as ノ, 5 as う).
@@ -544,14 +561,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     results.push_back(result);
   }
   std::vector<SymbolTraits> traits;
-  // The vertical model's symbol boxes trail the ink by up to a character
-  // along the column: they give the order, not the place.
-  const bool vertical = direction == LineDirection::Vertical;
-  for (const CellResult& r : results)
-    traits.push_back({leastExtent(r.best(), direction),
-                      std::clamp((kNoReadingDistance - r.distance) / 2000.0, 0.0, 1.0),
-                      !vertical, vertical ? leastSize(r.best()) : 0.0,
-                      vertical ? mostSize(r.best()) : 0.0, vertical && mostSize(r.best()) > 0});
+  for (const CellResult& r : results) traits.push_back(alignmentTraits(r, direction));
   std::vector<bool> placed;
   alignSymbols(segments, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)

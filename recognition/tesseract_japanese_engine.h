@@ -65,6 +65,11 @@ std::int16_t distanceFromConfidence(float confidence);
 // reads them out of context.
 void preferDigitsAmongDigits(std::vector<CellResult>& line);
 
+// What the alignment of a line reading to the ink may assume of a symbol
+// read as `reading`: the extents its ink can have and how dear it is to
+// leave out.
+SymbolTraits alignmentTraits(const CellResult& reading, LineDirection direction);
+
 constexpr std::int16_t kNoReadingDistance = 2500;
 constexpr std::int16_t kPartDistance = 1500;
 constexpr std::int16_t kMultiDistance = 1800;

@@ -6,6 +6,7 @@
 #include "recognition/character_codes.h"
 #include "recognition/lattice_path.h"
 #include "recognition/line_alignment.h"
+#include "recognition/tesseract_japanese_engine.h"
 #include "recognition/user_patterns.h"
 #include "tests/recognition/rule_engine.h"
 #include "tests/support/test_env.h"
@@ -134,6 +135,55 @@ TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
     std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, 38, c.ink.back().bottom));
     std::vector<bool> placed;
     alignSymbols(segments, LineDirection::Vertical, 39, c.symbols, boxes, placed);
+    ASSERT_EQ(placed.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(placed[i], !(c.expected[i] == unplaced)) << "symbol " << i;
+      if (placed[i] && !(c.expected[i] == unplaced)) {
+        EXPECT_EQ(boxes[i], c.expected[i]) << "symbol " << i;
+      }
+    }
+  }
+}
+
+// The same column, with the traits the engine gives each reading: a symbol
+// the reading added has no ink of its own, and must not take one stroke of a
+// character whose other stroke its neighbour then takes.
+TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
+  constexpr std::uint16_t kKatakanaNi = 0x836A, kTsu = 0x82C2, kKo = 0x82B1, kComma = 0x8141, kStop = 0x8142;
+  const CharRect unplaced = rect(-1, -1, -1, -1);
+  struct Symbol {
+    std::uint16_t code;
+    int distance;
+  };
+  struct Case {
+    const char* what;
+    std::vector<CharRect> ink;
+    std::vector<Symbol> symbols;
+    std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
+  };
+  const Case cases[] = {
+      {"二 read twice: one symbol takes both its strokes, the doubled one none",
+       {rect(6, 8, 32, 11), rect(2, 26, 36, 30), rect(3, 52, 35, 70)},
+       {{kKatakanaNi, 550}, {kKatakanaNi, 700}, {kTsu, 550}},
+       {rect(2, 8, 36, 30), unplaced, rect(3, 52, 35, 70)}},
+      {"a full stop the reading added before a lone こ does not take its short upper stroke",
+       {rect(27, 0, 37, 10), rect(14, 100, 30, 103), rect(6, 118, 33, 123)},
+       {{kComma, 550}, {kStop, 800}, {kKo, 550}},
+       {rect(27, 0, 37, 10), unplaced, rect(6, 100, 33, 123)}},
+      {"a full stop that is there keeps its blot after a character in two strokes",
+       {rect(6, 8, 32, 11), rect(2, 26, 36, 30), rect(26, 44, 36, 54)},
+       {{kKatakanaNi, 550}, {kStop, 600}},
+       {rect(2, 8, 36, 30), rect(26, 44, 36, 54)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<InkSegment> segments;
+    for (const CharRect& r : c.ink) segments.push_back({r});
+    std::vector<SymbolTraits> traits;
+    for (const Symbol& s : c.symbols) traits.push_back(alignmentTraits(reading(s.code, s.distance), LineDirection::Vertical));
+    std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, 38, c.ink.back().bottom));
+    std::vector<bool> placed;
+    alignSymbols(segments, LineDirection::Vertical, 39, traits, boxes, placed);
     ASSERT_EQ(placed.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       EXPECT_EQ(placed[i], !(c.expected[i] == unplaced)) << "symbol " << i;

@@ -332,9 +332,9 @@ bool ordinaryColumnWidth(const rect_record& r, int charWidth) { return rectWidth
 
 // Whether the columns beside the span (the pieces within two character
 // widths across, not overlapping it) have text beside the heart of its
-// white, and run along the whole of it give or take three pitches (a
-// ragged foot: a column beside may end a few cells short, or with a 、
-// whose ink sits high in its cell): the page's columns run there, so the
+// white, and run along the whole of it give or take three pitches and a
+// half (a ragged foot: a column beside may end three cells short, its last
+// cell a 、 whose ink sits high in it): the page's columns run there, so the
 // span is one column of them and its white a blank inside it.  Between
 // tiers, and between a title or a caption and the columns, the white runs
 // across: nothing beside its heart.  The heart leaves out a pitch at the
@@ -355,7 +355,7 @@ bool columnsBesideSpan(const rect_record* head, const rect_record& a, const rect
     top = std::min<int>(top, c->top);
     bottom = std::max<int>(bottom, c->bottom);
   }
-  const int slack = 3 * pitch;
+  const int slack = 3 * pitch + pitch / 2;
   return besideHeart && top <= span.top + slack && bottom >= span.bottom - slack;
 }
 

@@ -407,6 +407,8 @@ TEST_F(VerticalSteps, PiecesOfAColumnCutAtABlankJoin) {
   const Case cases[] = {
       {"three blank cells, then the rest", 5, 100 + 8 * 64, 7, 0, true, false, false, 1},
       {"a lone character at the foot", 10, 100 + 14 * 64, 1, 0, true, false, false, 1},
+      {"a lone character at the foot, past the short feet beside", 10, 100 + 17 * 64 + 20, 1, 0, true, false, false,
+       1},
       {"a little off across", 5, 100 + 8 * 64, 7, 10, true, false, false, 1},
       {"half a column off across: another column", 5, 100 + 8 * 64, 7, 30, true, false, false, 2},
       {"nothing beside to say it is a column", 5, 100 + 8 * 64, 7, 0, false, false, false, 2},

@@ -150,6 +150,7 @@ TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
 // character whose other stroke its neighbour then takes.
 TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
   constexpr std::uint16_t kKatakanaNi = 0x836A, kTsu = 0x82C2, kKo = 0x82B1, kComma = 0x8141, kStop = 0x8142;
+  constexpr std::uint16_t kSmallTsu = 0x82C1, kThree = 0x8E4F;
   const CharRect unplaced = rect(-1, -1, -1, -1);
   struct Symbol {
     std::uint16_t code;
@@ -170,6 +171,10 @@ TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
        {rect(27, 0, 37, 10), rect(14, 100, 30, 103), rect(6, 118, 33, 123)},
        {{kComma, 550}, {kStop, 800}, {kKo, 550}},
        {rect(27, 0, 37, 10), unplaced, rect(6, 100, 33, 123)}},
+      {"a small っ the reading added after つ does not take the upper stroke of 三",
+       {rect(3, 0, 35, 18), rect(8, 40, 30, 43), rect(10, 52, 28, 55), rect(4, 66, 34, 70)},
+       {{kTsu, 550}, {kSmallTsu, 700}, {kThree, 550}},
+       {rect(3, 0, 35, 18), unplaced, rect(4, 40, 34, 70)}},
       {"a full stop that is there keeps its blot after a character in two strokes",
        {rect(6, 8, 32, 11), rect(2, 26, 36, 30), rect(26, 44, 36, 54)},
        {{kKatakanaNi, 550}, {kStop, 600}},

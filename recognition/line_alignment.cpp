@@ -28,6 +28,7 @@ constexpr double kSharedMinWidth = 0.8;    // each of several symbols in one seg
 constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
 constexpr double kNarrowCost = 8.0;        // a symbol on ink far narrower than it can be
+constexpr double kFarOffset = 0.15;        // a mark's least offset from the middle across, of the cross size
 constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
@@ -94,21 +95,37 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     const Span s = along(boxes[symbol], d);
     return kHintWeight * std::min(std::abs((s.lo + s.hi) / 2.0 - centre) / c, kMaxHintCost);
   };
-  Span lineAcross = across(segments.front().rect, d);
-  for (const InkSegment& s : segments) {
-    const Span a = across(s.rect, d);
-    lineAcross = {std::min(lineAcross.lo, a.lo), std::max(lineAcross.hi, a.hi)};
+  // Twice the middle across the line near each segment: of the other ink
+  // within two cross sizes along, so that a slanted column has its middle
+  // where the segment is; none where the segment stands alone.
+  constexpr int kNoMiddle = std::numeric_limits<int>::min();
+  std::vector<int> middle2(segments.size(), kNoMiddle);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Span at = along(segments[i].rect, d);
+    Span near{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (std::size_t q = 0; q < segments.size(); ++q) {
+      const Span o = along(segments[q].rect, d);
+      if (q == i || o.hi < at.lo - 2 * c || o.lo > at.hi + 2 * c) continue;
+      const Span a = across(segments[q].rect, d);
+      near = {std::min(near.lo, a.lo), std::max(near.hi, a.hi)};
+    }
+    if (near.lo <= near.hi) middle2[i] = near.lo + near.hi;
   }
   // A symbol on ink of a size or place it cannot have: a kana on a comma's dot, a
   // comma on a whole character.
-  auto misSized = [&](int symbol, const CharRect& ink) {
+  auto misSized = [&](int symbol, int segment, const CharRect& ink) {
     if (symbol >= static_cast<int>(traits.size())) return 0.0;
     const double size = std::max(ink.width(), ink.height()) / c;
     const SymbolTraits& t = traits[symbol];
     double cost = 0;
     if (t.farSide) {
       const Span a = across(ink, d);
-      if (a.lo + a.hi < lineAcross.lo + lineAcross.hi) cost += kNarrowCost;
+      // It sits well right of the middle: ink about the middle is a
+      // stroke of a character (the upper one of こ).
+      if (middle2[segment] != kNoMiddle) {
+        const double off = (a.lo + a.hi - middle2[segment]) / (2 * c);
+        cost += std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0) * kNarrowCost;
+      }
       // A comma or full stop is a blot about as long as it is wide, never a
       // flat stroke across the line (the upper stroke of こ or 二).
       const Span l = along(ink, d);
@@ -166,7 +183,7 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
           const double least = j < static_cast<int>(traits.size()) ? traits[j].minAlong : 0.0;
           const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
           cross = unite(cross, segments[i + b - 1].rect);
-          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + misSized(j, cross));
+          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + misSized(j, i, cross));
         }
         // Several symbols sharing segment i.
         const Span s = along(segments[i].rect, d);

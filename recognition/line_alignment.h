@@ -40,7 +40,7 @@ std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& li
 // the symbol lies, only the order of the symbols does.
 // `minSize` and `maxSize` bound the larger of the ink's two extents (0:
 // any): a kana or kanji has no ink as small as a comma, and a comma or
-// full stop none as large as a character. `farSide`: the symbol's ink lies
+// full stop none as large as a character. `farSide`: the symbol's ink lies well
 // beyond the middle of the line across it (a comma or full stop sits to the
 // right in a column, at the foot in a row) and is a blot, no flatter along
 // the line than half its width across.

@@ -143,7 +143,7 @@ double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;
   if (isSmallKana(code)) return direction == LineDirection::Horizontal ? 0.3 : 0.2;
-  return direction == LineDirection::Horizontal ? 0.45 : 0.25;
+  return direction == LineDirection::Horizontal ? 0.45 : 0.2;
 }
 
 // The bounds of the larger extent of a character's ink, as shares of the

@@ -157,3 +157,99 @@ TEST(SoundMarks, ABrokenOrCutRingIsStillARing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A taller page for marks as the line reading boxes them on scanned pages.
+constexpr int kTallWidth = 64, kTallHeight = 96;
+
+struct TallPage {
+  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kTallWidth / 8 * kTallHeight, 0);
+  void set(int x, int y) {
+    bits[static_cast<std::size_t>(y) * (kTallWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  void box(int l, int t, int r, int b) {
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) set(x, y);
+  }
+  void draw(int left, int top, const std::vector<std::string>& rows) {
+    for (std::size_t y = 0; y < rows.size(); ++y)
+      for (std::size_t x = 0; x < rows[y].size(); ++x)
+        if (rows[y][x] == '#') set(left + static_cast<int>(x), top + static_cast<int>(y));
+  }
+  // The body of ハ-like kana: an upright and a bar, its top at `top`.
+  void body(int top) {
+    box(12, top + 8, 14, top + 31);
+    box(12, top + 18, 30, top + 20);
+  }
+  std::uint16_t mended(std::uint16_t read, const CharRect& rect) const {
+    std::vector<RecognizedChar> line(1);
+    line[0].rect = rect;
+    line[0].result.candidates[0] = read;
+    line[0].result.count = 1;
+    mendSoundMarks(line, EngineImage{bits.data(), kTallWidth / 8, kTallHeight, 300});
+    return line[0].result.best();
+  }
+};
+
+}  // namespace
+
+// On a skewed page the reading gives a symbol its whole line crop's height:
+// the mark is looked for on the character's own ink, not at the box's top,
+// where a neighbouring line's strokes may lie.
+TEST(SoundMarks, TheMarkIsFoundOnTheCharactersInkInATallBox) {
+  TallPage p;
+  p.body(48);
+  p.box(31, 48, 38, 49);  // the ring
+  p.box(31, 55, 38, 56);
+  p.box(31, 48, 32, 56);
+  p.box(37, 48, 38, 56);
+  p.box(30, 10, 31, 16);  // the line above: two short strokes
+  p.box(35, 10, 36, 16);
+  const CharRect tall{8, 8, 39, 87};
+  EXPECT_EQ(p.mended(kBa, tall), kPa);
+  EXPECT_EQ(p.mended(kPa, tall), kPa);
+}
+
+// A Mincho ring's one-pixel stroke, as a threshold leaves it: broken into
+// arcs, or sitting on the body's stroke. Either is still the semi-voiced
+// mark; the voiced mark's strokes above the body stay voiced.
+TEST(SoundMarks, AThinRingInArcsOrOnTheBodyIsStillARing) {
+  const CharRect box{8, 6, 39, 39};
+  TallPage arcs;
+  arcs.body(8);
+  arcs.box(32, 6, 35, 6);    // above
+  arcs.box(28, 10, 28, 13);  // left
+  arcs.box(39, 10, 39, 13);  // right
+  arcs.box(32, 17, 35, 17);  // below
+  EXPECT_EQ(arcs.mended(kPa, box), kPa);
+  EXPECT_EQ(arcs.mended(kBu, box), kPu);
+
+  TallPage onBody;
+  onBody.box(12, 16, 14, 39);
+  onBody.box(12, 26, 40, 28);
+  onBody.draw(29, 15, {"...####..",
+                       "..#....##",
+                       ".#......#",
+                       ".#.......#",
+                       ".#.......#",
+                       ".#.......#",
+                       ".#......#",
+                       "..#....##",
+                       "...####..",
+                       "....#....",
+                       "...####.."});
+  EXPECT_EQ(onBody.mended(kBo, box), kPo);
+
+  TallPage strokes;
+  strokes.body(8);
+  strokes.draw(28, 6, {"#.......#...",
+                       "##.......#..",
+                       ".##......##.",
+                       "..##......##",
+                       "...##......#",
+                       "....##......",
+                       ".....#......"});
+  EXPECT_EQ(strokes.mended(kBa, box), kBa);
+  EXPECT_EQ(strokes.mended(kPa, box), kBa);
+}

@@ -10,13 +10,11 @@ using namespace recognition;
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 48;
-
-struct Page {
-  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
-  void set(int x, int y) {
-    bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-  }
+// A page of `W` x `H` pixels to draw marks on.
+template <int W, int H>
+struct DrawnPage {
+  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(W / 8 * H, 0);
+  void set(int x, int y) { bits[static_cast<std::size_t>(y) * (W / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); }
   void box(int l, int t, int r, int b) {
     for (int y = t; y <= b; ++y)
       for (int x = l; x <= r; ++x) set(x, y);
@@ -27,8 +25,9 @@ struct Page {
       for (std::size_t x = 0; x < rows[y].size(); ++x)
         if (rows[y][x] == '#') set(left + static_cast<int>(x), top + static_cast<int>(y));
   }
-  EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
+  EngineImage image() const { return EngineImage{bits.data(), W / 8, H, 300}; }
 };
+using Page = DrawnPage<64, 48>;
 
 // A character's body in a 32 x 32 box at (8, 8): an upright and a bar, and
 // its mark at the upper right.
@@ -161,22 +160,7 @@ TEST(SoundMarks, ABrokenOrCutRingIsStillARing) {
 namespace {
 
 // A taller page for marks as the line reading boxes them on scanned pages.
-constexpr int kTallWidth = 64, kTallHeight = 96;
-
-struct TallPage {
-  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kTallWidth / 8 * kTallHeight, 0);
-  void set(int x, int y) {
-    bits[static_cast<std::size_t>(y) * (kTallWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-  }
-  void box(int l, int t, int r, int b) {
-    for (int y = t; y <= b; ++y)
-      for (int x = l; x <= r; ++x) set(x, y);
-  }
-  void draw(int left, int top, const std::vector<std::string>& rows) {
-    for (std::size_t y = 0; y < rows.size(); ++y)
-      for (std::size_t x = 0; x < rows[y].size(); ++x)
-        if (rows[y][x] == '#') set(left + static_cast<int>(x), top + static_cast<int>(y));
-  }
+struct TallPage : DrawnPage<64, 96> {
   // The body of ハ-like kana: an upright and a bar, its top at `top`.
   void body(int top) {
     box(12, top + 8, 14, top + 31);
@@ -187,7 +171,7 @@ struct TallPage {
     line[0].rect = rect;
     line[0].result.candidates[0] = read;
     line[0].result.count = 1;
-    mendSoundMarks(line, EngineImage{bits.data(), kTallWidth / 8, kTallHeight, 300});
+    mendSoundMarks(line, image());
     return line[0].result.best();
   }
 };

@@ -155,10 +155,6 @@ TEST(SoundMarks, ABrokenOrCutRingIsStillARing) {
     EXPECT_EQ(mended(c.read, c.mark), c.expected) << "mark " << static_cast<int>(c.mark) << " read " << std::hex << c.read;
 }
 
-}  // namespace
-
-namespace {
-
 // A taller page for marks as the line reading boxes them on scanned pages.
 struct TallPage : DrawnPage<64, 96> {
   // The body of ハ-like kana: an upright and a bar, its top at `top`.

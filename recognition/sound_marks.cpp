@@ -214,7 +214,7 @@ CharRect inkOfBox(const EngineImage& image, const CharRect& box) {
 // join the two strokes of the voiced mark around a narrow slit: there only a
 // hole as wide as a ring's counts, and any hole forbids reading strokes.
 // Without that, the halves of a broken ring stand apart as two strokes would.
-Mark markOf(const EngineImage& image, const CharRect& readBox) {
+Mark markOf(const EngineImage& image, const CharRect& readBox, bool katakana) {
   const CharRect box = inkOfBox(image, readBox);
   if (box.empty() || box.width() < 12 || box.height() < 12) return Mark::Unknown;
   const int reach = std::max(2, box.height() / 8);
@@ -247,9 +247,10 @@ Mark markOf(const EngineImage& image, const CharRect& readBox) {
   auto ringHole = [](const Pieces& p) { return p.holeNarrow >= 2 && p.holeArea >= 4; };
   if (ringHole(fine) || ringHole(coarse)) return Mark::SemiVoiced;
   // A ring that touches the body (a Mincho ring sits on the stroke below it)
-  // holds a wide round hole, which no pocket between strokes and body does.
+  // holds a wide round hole, which no pocket between a katakana's strokes
+  // and its mark does; the bars of ほ and the voiced mark close one.
   const int wide = std::max(3, box.height() / 10);
-  if (fine.anyHoleNarrow >= wide && fine.anyHoleWide <= 2 * fine.anyHoleNarrow &&
+  if (katakana && fine.anyHoleNarrow >= wide && fine.anyHoleWide <= 2 * fine.anyHoleNarrow &&
       2 * fine.anyHoleArea >= fine.anyHoleNarrow * fine.anyHoleWide)
     return Mark::SemiVoiced;
   if (fine.holeArea > 0 || coarse.holeArea > 0) return Mark::Unknown;
@@ -265,7 +266,7 @@ void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image)
   for (RecognizedChar& c : line) {
     const std::uint16_t voiced = voicedOfPair(c.result.best());
     if (voiced == 0) continue;
-    const Mark mark = markOf(image, c.rect);
+    const Mark mark = markOf(image, c.rect, (voiced >> 8) == 0x83);
     if (mark == Mark::Unknown) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
     if (shown == c.result.best()) continue;

@@ -219,7 +219,10 @@ TEST(SoundMarks, AThinRingInArcsOrOnTheBodyIsStillARing) {
                        "...####..",
                        "....#....",
                        "...####.."});
-  EXPECT_EQ(onBody.mended(kBo, box), kPo);
+  constexpr std::uint16_t kKatakanaBo = 0x837B, kKatakanaPo = 0x837C;
+  EXPECT_EQ(onBody.mended(kKatakanaBo, box), kKatakanaPo);
+  // In hiragana the bars of ほ and the voiced mark close such a hole too.
+  EXPECT_EQ(onBody.mended(kBo, box), kBo);
 
   TallPage strokes;
   strokes.body(8);

@@ -1,6 +1,7 @@
 #include "recognition/sound_marks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "recognition/cell_image.h"
 
@@ -26,6 +27,9 @@ struct Pieces {
   int apart = 0;
   int holeArea = 0;     // pixels of the largest hole, 0 for none
   int holeNarrow = 0;   // the narrower side of its bounding box
+  std::vector<char> apartInk;  // the pixels of the pieces that stand apart
+  // The largest hole whatever holds it: the ring may touch the body.
+  int anyHoleArea = 0, anyHoleNarrow = 0, anyHoleWide = 0;
 };
 
 Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, bool openRight) {
@@ -83,6 +87,9 @@ Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, boo
       standsApart.push_back(isApart);
       out.apart += isApart ? 1 : 0;
     }
+  out.apartInk.assign(label.size(), 0);
+  for (std::size_t i = 0; i < label.size(); ++i)
+    out.apartInk[i] = label[i] > 0 && standsApart[static_cast<std::size_t>(label[i])];
   for (int y = 1; y < h - 1; ++y)
     for (int x = 1; x < w - 1; ++x) {
       if (label[static_cast<std::size_t>(y) * w + x] != 0) continue;
@@ -91,12 +98,108 @@ Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, boo
       while (k >= 0 && label[static_cast<std::size_t>(y) * w + k] <= 0) --k;
       const int holder = k >= 0 ? label[static_cast<std::size_t>(y) * w + k] : 0;
       const Extent hole = fill(x, y, -1, false);
+      if (hole.pixels > out.anyHoleArea) {
+        out.anyHoleArea = hole.pixels;
+        out.anyHoleNarrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
+        out.anyHoleWide = std::max(hole.right - hole.left, hole.bottom - hole.top) + 1;
+      }
       if (holder > 0 && standsApart[static_cast<std::size_t>(holder)] && hole.pixels > out.holeArea) {
         out.holeArea = hole.pixels;
         out.holeNarrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
       }
     }
   return out;
+}
+
+// Whether the pieces standing apart lie around an open middle as the arcs of
+// a ring do. A thin ring that the threshold broke into arcs, often where its
+// stroke runs on a slant, still leaves some pixel with a clear square of 5 x 5
+// about it round which, within `reach`, ink leaves no gap wider than 80
+// degrees and the pieces standing apart none wider than 120 (the ring may sit
+// on the body's stroke below it). The gap between the voiced mark's two
+// strokes is narrower than that square, and a middle below them has the
+// strokes on one side only.
+bool arcsAroundAMiddle(const std::vector<char>& apartInk, const std::vector<char>& anyInk, int w, int h, int reach) {
+  auto at = [w, h](const std::vector<char>& grid, int x, int y) {
+    return x >= 0 && y >= 0 && x < w && y < h && grid[static_cast<std::size_t>(y) * w + x] != 0;
+  };
+  static constexpr int kBins = 36;  // ten degrees each
+  auto widestGap = [](const bool (&bins)[kBins]) {
+    int widest = 0, run = 0;
+    for (int k = 0; k < 2 * kBins; ++k) {
+      run = bins[k % kBins] ? 0 : run + 1;
+      widest = std::max(widest, std::min(run, kBins));
+    }
+    return widest;
+  };
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 2; x < w - 2; ++x) {
+      bool clear = true;
+      for (int dy = -2; dy <= 2 && clear; ++dy)
+        for (int dx = -2; dx <= 2 && clear; ++dx) clear = !at(anyInk, x + dx, y + dy);
+      if (!clear) continue;
+      bool anyBin[kBins] = {}, apartBin[kBins] = {};
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          if (!at(anyInk, x + dx, y + dy)) continue;
+          const double degrees = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / 3.14159265358979;
+          const int b = static_cast<int>((degrees + 360.0) / 10.0) % kBins;
+          anyBin[b] = true;
+          if (at(apartInk, x + dx, y + dy)) apartBin[b] = true;
+        }
+      if (widestGap(anyBin) <= 8 && widestGap(apartBin) <= 12) return true;
+    }
+  return false;
+}
+
+// The reading's box drawn tight around the character's own ink. The line
+// reading often gives a symbol the whole height of its line's crop, and on a
+// skewed page that crop is far taller than the characters: the box's top
+// then lies well above the character, and its upper right holds paper or a
+// neighbouring line's strokes. Rows of ink are grouped across small gaps (a
+// mark stands a few pixels off the body), and the group with the most ink is
+// the character.
+CharRect inkOfBox(const EngineImage& image, const CharRect& box) {
+  const int right = std::min<int>(box.right, image.widthInPixels() - 1);
+  const int bottom = std::min<int>(box.bottom, image.height - 1);
+  if (box.left < 0 || box.top < 0 || right < box.left || bottom < box.top) return box;
+  const int gap = std::max(2, std::min(box.width(), box.height()) / 6);
+  // The run of `counts` with the most ink, joined across gaps up to `gap`.
+  auto heaviest = [gap](const std::vector<int>& counts) {
+    std::pair<int, int> best{0, -1};
+    long bestInk = 0;
+    int first = -1, last = -1;
+    long ink = 0;
+    for (int i = 0; i <= static_cast<int>(counts.size()); ++i) {
+      const bool has = i < static_cast<int>(counts.size()) && counts[static_cast<std::size_t>(i)] > 0;
+      if (has && first >= 0 && i - last - 1 > gap) {
+        if (ink > bestInk) bestInk = ink, best = {first, last};
+        first = -1, ink = 0;
+      }
+      if (has) {
+        if (first < 0) first = i;
+        last = i;
+        ink += counts[static_cast<std::size_t>(i)];
+      }
+      if (i == static_cast<int>(counts.size()) && first >= 0 && ink > bestInk) best = {first, last};
+    }
+    return best;
+  };
+  std::vector<int> rows(static_cast<std::size_t>(bottom - box.top + 1), 0);
+  for (int y = box.top; y <= bottom; ++y)
+    for (int x = box.left; x <= right; ++x) rows[static_cast<std::size_t>(y - box.top)] += inkAt(image, x, y);
+  const auto [r0, r1] = heaviest(rows);
+  if (r1 < r0) return box;
+  // Across, only paper at the sides goes: the strokes of バ and its mark
+  // stand further apart than any gap a group could bridge.
+  std::vector<int> cols(static_cast<std::size_t>(right - box.left + 1), 0);
+  for (int y = box.top + r0; y <= box.top + r1; ++y)
+    for (int x = box.left; x <= right; ++x) cols[static_cast<std::size_t>(x - box.left)] += inkAt(image, x, y);
+  int c0 = 0, c1 = static_cast<int>(cols.size()) - 1;
+  while (c0 < c1 && cols[static_cast<std::size_t>(c0)] == 0) ++c0;
+  while (c1 > c0 && cols[static_cast<std::size_t>(c1)] == 0) --c1;
+  return CharRect{static_cast<std::int16_t>(box.left + c0), static_cast<std::int16_t>(box.top + r0),
+                  static_cast<std::int16_t>(box.left + c1), static_cast<std::int16_t>(box.top + r1)};
 }
 
 // What the upper right of a character's box shows: a ring around a hole, or
@@ -111,7 +214,8 @@ Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, boo
 // join the two strokes of the voiced mark around a narrow slit: there only a
 // hole as wide as a ring's counts, and any hole forbids reading strokes.
 // Without that, the halves of a broken ring stand apart as two strokes would.
-Mark markOf(const EngineImage& image, const CharRect& box) {
+Mark markOf(const EngineImage& image, const CharRect& readBox, bool katakana) {
+  const CharRect box = inkOfBox(image, readBox);
   if (box.empty() || box.width() < 12 || box.height() < 12) return Mark::Unknown;
   const int reach = std::max(2, box.height() / 8);
   const int left = box.left + box.width() * 55 / 100;
@@ -142,7 +246,17 @@ Mark markOf(const EngineImage& image, const CharRect& box) {
   // pockets or slits narrower or smaller than that.
   auto ringHole = [](const Pieces& p) { return p.holeNarrow >= 2 && p.holeArea >= 4; };
   if (ringHole(fine) || ringHole(coarse)) return Mark::SemiVoiced;
+  // A ring that touches the body (a Mincho ring sits on the stroke below it)
+  // holds a wide round hole, which no pocket between a katakana's strokes
+  // and its mark does; the bars of ほ and the voiced mark close one.
+  const int wide = std::max(3, box.height() / 10);
+  if (katakana && fine.anyHoleNarrow >= wide && fine.anyHoleWide <= 2 * fine.anyHoleNarrow &&
+      2 * fine.anyHoleArea >= fine.anyHoleNarrow * fine.anyHoleWide)
+    return Mark::SemiVoiced;
   if (fine.holeArea > 0 || coarse.holeArea > 0) return Mark::Unknown;
+  // A ring whose one-pixel stroke the threshold lost in places comes apart
+  // in arcs, which would pass for strokes.
+  if (fine.apart >= 1 && arcsAroundAMiddle(fine.apartInk, closed, w, h, std::max(4, box.height() / 4))) return Mark::SemiVoiced;
   return fine.apart >= 2 ? Mark::Voiced : Mark::Unknown;
 }
 
@@ -152,7 +266,7 @@ void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image)
   for (RecognizedChar& c : line) {
     const std::uint16_t voiced = voicedOfPair(c.result.best());
     if (voiced == 0) continue;
-    const Mark mark = markOf(image, c.rect);
+    const Mark mark = markOf(image, c.rect, (voiced >> 8) == 0x83);
     if (mark == Mark::Unknown) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
     if (shown == c.result.best()) continue;

@@ -10,13 +10,11 @@ using namespace recognition;
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 48;
-
-struct Page {
-  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
-  void set(int x, int y) {
-    bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-  }
+// A page of `W` x `H` pixels to draw marks on.
+template <int W, int H>
+struct DrawnPage {
+  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(W / 8 * H, 0);
+  void set(int x, int y) { bits[static_cast<std::size_t>(y) * (W / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); }
   void box(int l, int t, int r, int b) {
     for (int y = t; y <= b; ++y)
       for (int x = l; x <= r; ++x) set(x, y);
@@ -27,8 +25,9 @@ struct Page {
       for (std::size_t x = 0; x < rows[y].size(); ++x)
         if (rows[y][x] == '#') set(left + static_cast<int>(x), top + static_cast<int>(y));
   }
-  EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
+  EngineImage image() const { return EngineImage{bits.data(), W / 8, H, 300}; }
 };
+using Page = DrawnPage<64, 48>;
 
 // A character's body in a 32 x 32 box at (8, 8): an upright and a bar, and
 // its mark at the upper right.
@@ -156,4 +155,84 @@ TEST(SoundMarks, ABrokenOrCutRingIsStillARing) {
     EXPECT_EQ(mended(c.read, c.mark), c.expected) << "mark " << static_cast<int>(c.mark) << " read " << std::hex << c.read;
 }
 
+// A taller page for marks as the line reading boxes them on scanned pages.
+struct TallPage : DrawnPage<64, 96> {
+  // The body of ハ-like kana: an upright and a bar, its top at `top`.
+  void body(int top) {
+    box(12, top + 8, 14, top + 31);
+    box(12, top + 18, 30, top + 20);
+  }
+  std::uint16_t mended(std::uint16_t read, const CharRect& rect) const {
+    std::vector<RecognizedChar> line(1);
+    line[0].rect = rect;
+    line[0].result.candidates[0] = read;
+    line[0].result.count = 1;
+    mendSoundMarks(line, image());
+    return line[0].result.best();
+  }
+};
+
 }  // namespace
+
+// On a skewed page the reading gives a symbol its whole line crop's height:
+// the mark is looked for on the character's own ink, not at the box's top,
+// where a neighbouring line's strokes may lie.
+TEST(SoundMarks, TheMarkIsFoundOnTheCharactersInkInATallBox) {
+  TallPage p;
+  p.body(48);
+  p.box(31, 48, 38, 49);  // the ring
+  p.box(31, 55, 38, 56);
+  p.box(31, 48, 32, 56);
+  p.box(37, 48, 38, 56);
+  p.box(30, 10, 31, 16);  // the line above: two short strokes
+  p.box(35, 10, 36, 16);
+  const CharRect tall{8, 8, 39, 87};
+  EXPECT_EQ(p.mended(kBa, tall), kPa);
+  EXPECT_EQ(p.mended(kPa, tall), kPa);
+}
+
+// A Mincho ring's one-pixel stroke, as a threshold leaves it: broken into
+// arcs, or sitting on the body's stroke. Either is still the semi-voiced
+// mark; the voiced mark's strokes above the body stay voiced.
+TEST(SoundMarks, AThinRingInArcsOrOnTheBodyIsStillARing) {
+  const CharRect box{8, 6, 39, 39};
+  TallPage arcs;
+  arcs.body(8);
+  arcs.box(32, 6, 35, 6);    // above
+  arcs.box(28, 10, 28, 13);  // left
+  arcs.box(39, 10, 39, 13);  // right
+  arcs.box(32, 17, 35, 17);  // below
+  EXPECT_EQ(arcs.mended(kPa, box), kPa);
+  EXPECT_EQ(arcs.mended(kBu, box), kPu);
+
+  TallPage onBody;
+  onBody.box(12, 16, 14, 39);
+  onBody.box(12, 26, 40, 28);
+  onBody.draw(29, 15, {"...####..",
+                       "..#....##",
+                       ".#......#",
+                       ".#.......#",
+                       ".#.......#",
+                       ".#.......#",
+                       ".#......#",
+                       "..#....##",
+                       "...####..",
+                       "....#....",
+                       "...####.."});
+  constexpr std::uint16_t kKatakanaBo = 0x837B, kKatakanaPo = 0x837C;
+  EXPECT_EQ(onBody.mended(kKatakanaBo, box), kKatakanaPo);
+  // In hiragana the bars of ほ and the voiced mark close such a hole too.
+  EXPECT_EQ(onBody.mended(kBo, box), kBo);
+
+  TallPage strokes;
+  strokes.body(8);
+  strokes.draw(28, 6, {"#.......#...",
+                       "##.......#..",
+                       ".##......##.",
+                       "..##......##",
+                       "...##......#",
+                       "....##......",
+                       ".....#......"});
+  EXPECT_EQ(strokes.mended(kBa, box), kBa);
+  EXPECT_EQ(strokes.mended(kPa, box), kBa);
+}

@@ -8,6 +8,7 @@
 #include "layout/rect_rings.h"
 #include "layout/ring.h"
 #include "layout/skew_fit.h"
+#include "recognition/character_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -118,6 +119,9 @@ int clearWinner(const int (&votes)[4], const std::int32_t (&sums)[4]) {
 }
 
 constexpr short kTurnDegrees[4] = {0, 270, 180, 90};
+// The kinds whose shapes tell which way is up.
+constexpr std::uint16_t kTelling =
+    recognition::kKindHiragana | recognition::kKindKatakana | recognition::kKindKanji | recognition::kKindLatin;
 
 }  // namespace
 
@@ -146,13 +150,14 @@ short vote_paper_direction(const rect_record* samples, const ImageDesc* image, s
       const recognition::CharRect whole{0, 0, static_cast<std::int16_t>(side - 1),
                                         static_cast<std::int16_t>(side - 1)};
       std::int32_t distance[4] = {0, 0, 0, 0};
+      std::uint16_t code[4] = {0, 0, 0, 0};
       for (int k = 0; k < 4; ++k) {
         recognition::CellResult result;
         const recognition::EngineImage engineImage{cell.bits, cell.bytesPerRow, cell.height, image->dpi};
         if (state.japanese->readCell(engineImage, whole, result) < recognition::kEngineDone)
           return layout::kStatusNoMemory;
         distance[k] = result.distance;
-        sums[k] += result.distance;
+        code[k] = result.best();
         if (k == 3) break;
         ImageDesc turned;
         if (rotate_right(&cell, &turned) != layout::kStatusDone) return layout::kStatusNoMemory;
@@ -164,6 +169,12 @@ short vote_paper_direction(const rect_record* samples, const ImageDesc* image, s
       int best = 0;
       for (int k = 1; k < 4; ++k)
         if (distance[k] < distance[best]) best = k;
+      // Digits and signs turned read as one another (6 and 9, 0, 8, 1,
+      // brackets): on a form whose fuller cells hold only amounts they
+      // outvoted the few kanji. A sample that reads best as a digit or a
+      // sign does not weigh in.
+      if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
+      for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       bool clear = true;
       for (int k = 0; k < 4; ++k)
         if (k != best && distance[k] - distance[best] < kSampleMargin) clear = false;

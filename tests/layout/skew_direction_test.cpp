@@ -125,6 +125,8 @@ class GammaReader final : public recognition::JapaneseEngine {
   std::vector<std::pair<int, int>> imageSizes;
   std::int16_t answer = 1;
   bool same = false;  // read every turn alike
+  // Ink that is not square reads as a digit (as a turned 6 reads as 9).
+  bool narrowIsDigit = false;
 
   std::int16_t readCell(const recognition::EngineImage& image, const recognition::CharRect& cell,
                         recognition::CellResult& result) override {
@@ -143,7 +145,7 @@ class GammaReader final : public recognition::JapaneseEngine {
     const bool upright = n > 0 && 2 * sx < n * (left + right) && 2 * sy < n * (top + bottom);
     result.distance = same ? 500 : upright ? 100 : 900;
     result.count = 1;
-    result.candidates[0] = 0x8341;
+    result.candidates[0] = narrowIsDigit && right - left != bottom - top ? 0x8254 : 0x8341;  // ５ : ア
     return 1;
   }
 
@@ -215,6 +217,19 @@ RenderedPage sparseGammaPage() {
   return page;
 }
 
+// The sparse page with two rows of narrow "┘" glyphs, 20 by 30 pixels, in
+// the gaps between its words: cells full of them, as of amounts on a form,
+// and each reads best half a turn from the page's way up.
+RenderedPage sparsePageWithAmounts() {
+  RenderedPage page = sparseGammaPage();
+  for (int y = 1620; y <= 1680; y += 60)
+    for (int x = 700; x < 700 + 12 * 32; x += 32) {
+      skewpages::fillBox(page, x, y + 24, 20, 6);
+      skewpages::fillBox(page, x + 14, y, 6, 30);
+    }
+  return page;
+}
+
 // The page turned clockwise by quarter turns, in a page of its own.
 RenderedPage turned(const RenderedPage& page, int quarterTurns) {
   RenderedPage out = page;
@@ -271,6 +286,16 @@ TEST_F(PaperDirection, ASparsePageIsPutUprightFromItsFullerCells) {
   RenderedPage page = turned(upright, 2);
   ImageDesc d = page.desc();
   EXPECT_EQ(auto_rotate_paper(&d, 0), 0);
+}
+
+TEST_F(PaperDirection, SamplesReadAsDigitsDoNotVote) {
+  reader_->narrowIsDigit = true;
+  const RenderedPage upright = sparsePageWithAmounts();
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+  }
 }
 
 TEST_F(PaperDirection, TheEngineReadsWholeSquareCellsInFourTurns) {

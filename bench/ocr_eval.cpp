@@ -850,31 +850,38 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
       for (const double skew : skews) {
         char name[64];
         std::snprintf(name, sizeof name, "skewed %s %s%.1f", kind.name.c_str(), skew == 0 ? "" : "±", std::fabs(skew));
-        if (!only.empty() && std::string(name).find(only) == std::string::npos) continue;
+        char straightName[64];
+        std::snprintf(straightName, sizeof straightName, "viewer-deskewed %s ±%.1f", kind.name.c_str(), std::fabs(skew));
+        // --only may name the deskewed row alone: its page is still the skewed one.
+        const bool skewedWanted = only.empty() || std::string(name).find(only) != std::string::npos;
+        const bool straightWanted =
+            skew != 0 && (only.empty() || std::string(straightName).find(only) != std::string::npos);
+        if (!skewedWanted && !straightWanted) continue;
         Pix* pix = scannedPix(rendered, skew, 0);
-        ScanPage page = scanPageOf(pix);
-        double oursCpu = 0, tessCpu = 0;
-        const QString ours = programText(page, kind.english, &oursCpu);
-        const QString tess = tessRead(pix, &tessCpu);
-        const Tally skewedRow = measure(ours, tess, oursCpu, tessCpu);
-        addRow(name, skewedRow);
-        if (verbose)
-          std::printf("  %s\n  ours  %s\n  tess  %s\n", name, ours.toStdString().c_str(), tess.toStdString().c_str());
-        if (skew != 0) {
+        if (skewedWanted) {
+          ScanPage page = scanPageOf(pix);
+          double oursCpu = 0, tessCpu = 0;
+          const QString ours = programText(page, kind.english, &oursCpu);
+          const QString tess = tessRead(pix, &tessCpu);
+          const Tally skewedRow = measure(ours, tess, oursCpu, tessCpu);
+          addRow(name, skewedRow);
+          if (skew != 0) skewedByLibrary.add(skewedRow);
+          if (verbose)
+            std::printf("  %s\n  ours  %s\n  tess  %s\n", name, ours.toStdString().c_str(), tess.toStdString().c_str());
+        }
+        if (straightWanted) {
           // The same page after the viewer's deskew (the image engine's), read
           // the same ways: beside the library's own correction above.
-          skewedByLibrary.add(skewedRow);
           platform::imaging::PixPtr straight = platform::imaging::deskew(pix);
           ScanPage straightPage = scanPageOf(straight.get());
           double straightCpu = 0, straightTessCpu = 0;
           const QString afterViewer = programText(straightPage, kind.english, &straightCpu);
           const QString tessAfterViewer = tessRead(straight.get(), &straightTessCpu);
-          std::snprintf(name, sizeof name, "viewer-deskewed %s ±%.1f", kind.name.c_str(), std::fabs(skew));
           const Tally deskewedRow = measure(afterViewer, tessAfterViewer, straightCpu, straightTessCpu);
-          addRow(name, deskewedRow);
+          addRow(straightName, deskewedRow);
           deskewedByViewer.add(deskewedRow);
           if (verbose)
-            std::printf("  %s\n  ours  %s\n  tess  %s\n", name, afterViewer.toStdString().c_str(),
+            std::printf("  %s\n  ours  %s\n  tess  %s\n", straightName, afterViewer.toStdString().c_str(),
                         tessAfterViewer.toStdString().c_str());
         }
         pixDestroy(&pix);

@@ -325,13 +325,14 @@ short measure_region(layctx* ctx, const Rect16* area) {
   if (ctx->params.byte(ParamBlock::kDirection) == 3) {
     short direction = layout::directionFromMeasures(*ctx, x == kStatusDone, y == kStatusDone, rectWidth(*area),
                                                     rectHeight(*area));
-    // Gaps of nearly one size, or both narrow, are the white inside
-    // characters, not between lines or columns, and tell nothing (a sparse
-    // form of short lines far apart); the characters' nearest neighbours do.
-    const bool withinCharacters = 3 * std::max(ctx->gapX, ctx->gapY) < std::min(ctx->charWidth, ctx->charHeight);
-    const bool alike = 4 * std::abs(ctx->gapX - ctx->gapY) < ctx->charWidth;
+    // The whole characters' nearest neighbours decide where they have a
+    // majority. The gaps can be the white inside characters: on a sparse form
+    // of short lines far apart no line has a neighbour above or below, and
+    // where thin strokes broke characters apart the white between the parts
+    // is all that is measured down the page, narrower than the white between
+    // characters, so the gaps alone take rows for columns.
     const bool roomy = rectWidth(*area) > 3 * ctx->charWidth && rectHeight(*area) > 3 * ctx->charHeight;
-    if (x == kStatusDone && y == kStatusDone && roomy && (withinCharacters || alike)) {
+    if (x == kStatusDone && y == kStatusDone && roomy) {
       const short neighbours = directionOfNeighbours(*ctx);
       if (neighbours >= 0) direction = neighbours;
     }

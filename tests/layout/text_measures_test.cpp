@@ -133,6 +133,30 @@ TEST_F(LayoutSteps, GapsInsideCharactersLeaveTheDirectionToTheNeighbours) {
   free_context_lists(&ctx_);
 }
 
+// A sparse form, rows far apart, its characters set loosely, one in four
+// broken by its thin strokes: its top stroke apart from the rest. No row has a
+// whole neighbour above or below, so the only white measured down the page
+// is inside the broken characters, narrower than the white between
+// characters: the gaps alone take the rows for columns.
+TEST_F(LayoutSteps, CharactersBrokenApartDoNotTurnSparseRowsIntoColumns) {
+  useDpi(300);
+  ctx_.params.setByte(ParamBlock::kDirection, 3);
+  for (int row = 0; row < 6; ++row)
+    for (int i = 0; i < 12; ++i) {
+      const int x = 150 + i * 60, y = 150 + row * 220;
+      if (i % 4 == 1) {
+        add(&ctx_.textList, x, y, x + 43, y + 7);
+        add(&ctx_.textList, x, y + 12, x + 43, y + 43);
+      } else {
+        add(&ctx_.textList, x, y, x + 43, y + 43);
+      }
+    }
+  const Rect16 area{100, 100, 1000, 1500};
+  ASSERT_EQ(measure_region(&ctx_, &area), 1);
+  EXPECT_EQ(ctx_.params.byte(ParamBlock::kDirection), 0);
+  free_context_lists(&ctx_);
+}
+
 TEST_F(LayoutSteps, ASmallAreaTakesItsDirectionFromItsShape) {
   for (auto [w, h, expected] : {std::tuple{140, 100, 0}, std::tuple{100, 100, 2}}) {
     useDpi(400);

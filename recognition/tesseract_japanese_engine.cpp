@@ -63,6 +63,13 @@ constexpr int kShortLineContext = 6;
 // Vertical columns gained on most pages but lost in two faces, so they keep
 // the one border.
 constexpr int kOtherCropDistance = 700;
+// Pieces of ink no larger than kDustPercent of the line's height across
+// either way, with no other ink within kDustGapPercent of it, are dust: read
+// with the line, the model gives them as stops and colons between words
+// (しました。． for a speck after the stop). The stops, middle dots and
+// sound marks of the type are larger or lie near their character.
+constexpr int kDustPercent = 10;
+constexpr int kDustGapPercent = 8;
 constexpr int kOtherCropBorderPercent = 30;
 
 struct Extent {
@@ -510,7 +517,10 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const EngineImage& image, const CharRect& rect, LineDirection direction,
     const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border) {
   std::vector<LineSymbol> out;
-  GreyPiece piece = greyCrop(image, rect, border, scale);
+  const int cross = acrossLine(rect, direction).length();
+  const std::vector<CharRect> dust =
+      dustSpecks(image, rect, cross * kDustPercent / 100, std::max(2, cross * kDustGapPercent / 100));
+  GreyPiece piece = greyCrop(image, rect, border, scale, dust);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {

@@ -66,10 +66,14 @@ constexpr int kOtherCropDistance = 700;
 // Pieces of ink no larger than kDustPercent of the line's height across
 // either way, with no other ink within kDustGapPercent of it, are dust: read
 // with the line, the model gives them as stops and colons between words
-// (しました。． for a speck after the stop). The stops, middle dots and
-// sound marks of the type are larger or lie near their character.
+// (しました。． for a speck after the stop). The stops and sound marks of the
+// type are larger or lie near their character; a narrower gap took the
+// dots inside thin Mincho kanji (雲 read as 寺).
 constexpr int kDustPercent = 10;
-constexpr int kDustGapPercent = 8;
+constexpr int kDustGapPercent = 12;
+// Nor larger than this on the paper: a skewed line's box is higher than its
+// type, and a thin face's 、 came within the share of it.
+constexpr int kDustMicrons = 350;
 constexpr int kOtherCropBorderPercent = 30;
 
 struct Extent {
@@ -518,9 +522,12 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border) {
   std::vector<LineSymbol> out;
   const int cross = acrossLine(rect, direction).length();
-  const std::vector<CharRect> dust =
-      dustSpecks(image, rect, cross * kDustPercent / 100, std::max(2, cross * kDustGapPercent / 100));
+  const int dustSize = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
+  const std::vector<CharRect> dust = dustSpecks(image, rect, dustSize, std::max(2, cross * kDustGapPercent / 100));
   GreyPiece piece = greyCrop(image, rect, border, scale, dust);
+  // Nor are the symbols put on it: salt pixels in the white after a stop
+  // drew the stop away from its ring, and the ring was then read alone.
+  const std::vector<InkSegment> inkOfType = withoutDust(image, segments, dust, direction);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {
@@ -557,7 +564,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
                       !vertical, vertical ? leastSize(r.best()) : 0.0,
                       vertical ? mostSize(r.best()) : 0.0, vertical && mostSize(r.best()) > 0});
   std::vector<bool> placed;
-  alignSymbols(segments, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
+  alignSymbols(inkOfType, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find
   return out;

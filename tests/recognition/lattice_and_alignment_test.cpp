@@ -244,6 +244,18 @@ TEST(CellImage, DustIsSmallInkWithNothingNearIt) {
   EXPECT_EQ(dust, (std::vector<CharRect>{rect(40, 30, 42, 32), rect(58, 40, 59, 41)}));
   EXPECT_EQ(dustSpecks(c.image(), rect(0, 0, 63, 47), 4, 3).size(), 2u);
 
+  // The line's ink segments lose the dust alone, not a segment that holds a
+  // speck beside the type.
+  const CharRect line = rect(0, 0, 63, 47);
+  const std::vector<InkSegment> segments = inkSegments(c.image(), line, LineDirection::Horizontal);
+  const std::vector<InkSegment> kept =
+      withoutDust(c.image(), segments, dustSpecks(c.image(), line, 4, 3), LineDirection::Horizontal);
+  std::vector<CharRect> keptRects;
+  for (const InkSegment& s : kept) keptRects.push_back(s.rect);
+  EXPECT_EQ(keptRects.size() + 1, segments.size());  // the speck at 40-42 shares no column with other ink
+  EXPECT_TRUE(std::none_of(keptRects.begin(), keptRects.end(), [](const CharRect& r) { return r.left == 40; }));
+  EXPECT_TRUE(std::any_of(keptRects.begin(), keptRects.end(), [](const CharRect& r) { return r.left <= 58 && r.right >= 59; }));
+
   // A line piece without the dust: the cross is read, the specks are white.
   const GreyPiece piece = greyCrop(c.image(), rect(0, 0, 63, 47), 0, 1, dust);
   ASSERT_TRUE(piece.pix);

@@ -3,6 +3,8 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 namespace recognition {
 
@@ -26,7 +28,8 @@ int enlargementFor(int size, int wanted) {
   return scale;
 }
 
-GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, int scale) {
+GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, int scale,
+                   const std::vector<CharRect>& leaveOut) {
   GreyPiece piece;
   const CharRect r = clipToImage(image, rect);
   if (r.empty()) return piece;
@@ -48,11 +51,65 @@ GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, i
         for (int dx = 0; dx < scale; ++dx) SET_DATA_BYTE(line, px + dx, 0);
       }
     }
+  for (const CharRect& out : leaveOut) {
+    const CharRect o = clipToImage(image, out);
+    for (int y = std::max<int>(o.top, r.top); !o.empty() && y <= std::min<int>(o.bottom, r.bottom); ++y)
+      for (int x = std::max<int>(o.left, r.left); x <= std::min<int>(o.right, r.right); ++x) {
+        const int px = (x - r.left + border) * scale;
+        const int py = (y - r.top + border) * scale;
+        for (int dy = 0; dy < scale; ++dy) {
+          l_uint32* line = data + (py + dy) * wpl;
+          for (int dx = 0; dx < scale; ++dx) SET_DATA_BYTE(line, px + dx, 255);
+        }
+      }
+  }
   pixSetResolution(pix, image.dpi * scale, image.dpi * scale);
   piece.pix.reset(pix);
   piece.scale = scale;
   piece.border = border;
   return piece;
+}
+
+std::vector<CharRect> dustSpecks(const EngineImage& image, const CharRect& rect, int most, int gap) {
+  std::vector<CharRect> specks;
+  const CharRect r = clipToImage(image, rect);
+  if (r.empty() || most < 1) return specks;
+  const int w = r.width(), h = r.height();
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(w) * h, 0);
+  std::vector<std::pair<int, int>> stack;
+  for (int y0 = r.top; y0 <= r.bottom; ++y0)
+    for (int x0 = r.left; x0 <= r.right; ++x0) {
+      const std::size_t at0 = static_cast<std::size_t>(y0 - r.top) * w + (x0 - r.left);
+      if (seen[at0] || !inkAt(image, x0, y0)) continue;
+      seen[at0] = 1;
+      stack.assign(1, {x0, y0});
+      int left = x0, right = x0, top = y0, bottom = y0;
+      long pixels = 0;
+      while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        ++pixels;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < r.left || nx > r.right || ny < r.top || ny > r.bottom) continue;
+            const std::size_t at = static_cast<std::size_t>(ny - r.top) * w + (nx - r.left);
+            if (seen[at] || !inkAt(image, nx, ny)) continue;
+            seen[at] = 1;
+            stack.push_back({nx, ny});
+          }
+      }
+      if (right - left + 1 > most || bottom - top + 1 > most) continue;
+      const auto edge = [](int v) { return static_cast<std::int16_t>(v); };
+      const CharRect around{edge(left - gap), edge(top - gap), edge(right + gap), edge(bottom + gap)};
+      // The piece's own pixels are all the ink around it when it stands alone.
+      if (inkPixels(image, around) == pixels) specks.push_back(CharRect{edge(left), edge(top), edge(right), edge(bottom)});
+    }
+  return specks;
 }
 
 CharRect inkBounds(const EngineImage& image, const CharRect& rect) {

@@ -47,6 +47,23 @@ Span across(const CharRect& r, LineDirection d) {
 
 }  // namespace
 
+// A piece of dust is connected ink, so it lies wholly inside one segment.
+std::vector<InkSegment> withoutDust(const EngineImage& image, const std::vector<InkSegment>& segments,
+                                    const std::vector<CharRect>& dust, LineDirection direction) {
+  if (dust.empty()) return segments;
+  const bool across = direction == LineDirection::Horizontal;
+  std::vector<InkSegment> kept;
+  for (const InkSegment& seg : segments) {
+    const int lo = across ? seg.rect.left : seg.rect.top, hi = across ? seg.rect.right : seg.rect.bottom;
+    long dustInk = 0;
+    for (const CharRect& speck : dust)
+      if ((across ? speck.left : speck.top) >= lo && (across ? speck.right : speck.bottom) <= hi)
+        dustInk += inkPixels(image, speck);
+    if (dustInk == 0 || dustInk < inkPixels(image, seg.rect)) kept.push_back(seg);
+  }
+  return kept;
+}
+
 std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& line, LineDirection direction) {
   std::vector<InkSegment> out;
   const CharRect r = clipToImage(image, line);

@@ -63,6 +63,17 @@ constexpr int kShortLineContext = 6;
 // Vertical columns gained on most pages but lost in two faces, so they keep
 // the one border.
 constexpr int kOtherCropDistance = 700;
+// Pieces of ink no larger than kDustPercent of the line's height across
+// either way, with no other ink within kDustGapPercent of it, are dust: read
+// with the line, the model gives them as stops and colons between words
+// (しました。． for a speck after the stop). The stops and sound marks of the
+// type are larger or lie near their character; a narrower gap took the
+// dots inside thin Mincho kanji (雲 read as 寺).
+constexpr int kDustPercent = 10;
+constexpr int kDustGapPercent = 12;
+// Nor larger than this on the paper: a skewed line's box is higher than its
+// type, and a thin face's 、 came within the share of it.
+constexpr int kDustMicrons = 350;
 constexpr int kOtherCropBorderPercent = 30;
 
 struct Extent {
@@ -532,7 +543,13 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const EngineImage& image, const CharRect& rect, LineDirection direction,
     const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw) {
   std::vector<LineSymbol> out;
-  GreyPiece piece = greyCrop(image, rect, border, scale);
+  const int cross = acrossLine(rect, direction).length();
+  const int dustSize = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
+  const std::vector<CharRect> dust = dustSpecks(image, rect, dustSize, std::max(2, cross * kDustGapPercent / 100));
+  GreyPiece piece = greyCrop(image, rect, border, scale, dust);
+  // Nor are the symbols put on it: salt pixels in the white after a stop
+  // drew the stop away from its ring, and the ring was then read alone.
+  const std::vector<InkSegment> inkOfType = withoutDust(image, segments, dust, direction);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {
@@ -563,7 +580,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   std::vector<SymbolTraits> traits;
   for (const CellResult& r : results) traits.push_back(alignmentTraits(r, direction));
   std::vector<bool> placed;
-  alignSymbols(segments, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
+  alignSymbols(inkOfType, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find
   return out;

@@ -1,6 +1,7 @@
 // The engine's own decisions without Tesseract: the path through a cut
 // lattice, placing line symbols on ink, user patterns, and codes.
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
@@ -279,6 +280,45 @@ TEST(CellImage, RectanglesAreClippedToTheImage) {
   EXPECT_EQ(clipToImage(c.image(), rect(-5, -5, 100, 100)), rect(0, 0, 63, 47));
   EXPECT_TRUE(clipToImage(c.image(), rect(70, 0, 80, 10)).empty());
   EXPECT_EQ(inkBounds(c.image(), rect(0, 0, 63, 47)), rect(4, 4, 24, 24));
+}
+
+// Only small ink standing alone is dust; a mark beside its character, a
+// larger dot and a piece the rectangle cuts off its stroke are kept.
+TEST(CellImage, DustIsSmallInkWithNothingNearIt) {
+  Canvas c = cross(4, 4, 21);
+  const auto square = [&c](int x0, int y0, int size) {
+    for (int y = y0; y < y0 + size; ++y)
+      for (int x = x0; x < x0 + size; ++x) c.set(x, y);
+  };
+  square(40, 30, 3);  // alone
+  square(27, 12, 3);  // two pixels right of the cross's bar: a sound mark's stroke
+  square(50, 10, 6);  // alone, but too large
+  square(58, 40, 2);  // alone
+  for (int y = 20; y < 25; ++y) c.set(60, y);  // a stroke that the rectangle below cuts at 22
+  const std::vector<CharRect> dust = dustSpecks(c.image(), rect(30, 22, 63, 47), 4, 3);
+  EXPECT_EQ(dust, (std::vector<CharRect>{rect(40, 30, 42, 32), rect(58, 40, 59, 41)}));
+  EXPECT_EQ(dustSpecks(c.image(), rect(0, 0, 63, 47), 4, 3).size(), 2u);
+
+  // The line's ink segments lose the dust alone, not a segment that holds a
+  // speck beside the type.
+  const CharRect line = rect(0, 0, 63, 47);
+  const std::vector<InkSegment> segments = inkSegments(c.image(), line, LineDirection::Horizontal);
+  const std::vector<InkSegment> kept =
+      withoutDust(c.image(), segments, dustSpecks(c.image(), line, 4, 3), LineDirection::Horizontal);
+  std::vector<CharRect> keptRects;
+  for (const InkSegment& s : kept) keptRects.push_back(s.rect);
+  EXPECT_EQ(keptRects.size() + 1, segments.size());  // the speck at 40-42 shares no column with other ink
+  EXPECT_TRUE(std::none_of(keptRects.begin(), keptRects.end(), [](const CharRect& r) { return r.left == 40; }));
+  EXPECT_TRUE(std::any_of(keptRects.begin(), keptRects.end(), [](const CharRect& r) { return r.left <= 58 && r.right >= 59; }));
+
+  // A line piece without the dust: the cross is read, the specks are white.
+  const GreyPiece piece = greyCrop(c.image(), rect(0, 0, 63, 47), 0, 1, dust);
+  ASSERT_TRUE(piece.pix);
+  l_uint32 value = 0;
+  pixGetPixel(piece.pix.get(), 41, 31, &value);
+  EXPECT_EQ(value, 255u);
+  pixGetPixel(piece.pix.get(), 14, 14, &value);
+  EXPECT_EQ(value, 0u);
 }
 
 }  // namespace

@@ -428,3 +428,42 @@ TEST_F(LoadedEngine, TheLinesOfACleanParagraphPageAreReadWithoutError) {
   }
 }
 
+// Dust on a worn page: specks of 2-4 pixels in the white between the
+// characters of a line, where the line model sees stops and colons.
+TEST_F(LoadedEngine, DustBetweenTheCharactersOfALineIsNoCharacter) {
+  const QString text = QStringLiteral("日本語の文章を用意しました。段落の文字の大きさを測ります。");
+  const int dpi = 300, mm = dpi * 4 / 100;
+  testpages::PageBuilder builder(150 * mm, 20 * mm, dpi);
+  builder.addText({10 * mm, 5 * mm}, text, 10.5, 30, 1);
+  const testpages::RenderedPage page = builder.render();
+  const testpages::LineTruth& truth = page.blocks.at(0).lines.at(0);
+  std::string expected;
+  for (const testpages::GlyphTruth& g : truth.glyphs) expected += QString(g.ch).toStdString();
+  struct Speck {
+    int glyph;   // the speck lies in the white after this character
+    int height;  // from the line's top, in hundredths of the line's height
+    int size;
+  };
+  // Each read before as: し：た, した。．, さ．を, 大きささを測ます.
+  const Speck specks[] = {{11, 50, 4}, {13, 70, 4}, {22, 85, 3}, {22, 10, 4}};
+  for (const Speck& s : specks) {
+    testsupport::LineImage line;
+    line.width = page.width;
+    line.height = page.height;
+    line.dpi = dpi;
+    line.bytesPerRow = page.bytesPerRow;
+    line.bits = page.bits;
+    const QRect after = truth.glyphs.at(static_cast<std::size_t>(s.glyph)).rect;
+    const int x = after.right() + 5, y = truth.rect.top() + truth.rect.height() * s.height / 100;
+    for (int dy = 0; dy < s.size; ++dy)
+      for (int dx = 0; dx < s.size; ++dx)
+        line.bits[static_cast<std::size_t>(y + dy) * line.bytesPerRow + (x + dx) / 8] |=
+            static_cast<std::uint8_t>(0x80 >> ((x + dx) % 8));
+    line.lineLeft = truth.rect.left();
+    line.lineTop = truth.rect.top();
+    line.lineRight = truth.rect.right();
+    line.lineBottom = truth.rect.bottom();
+    const std::string read = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+    EXPECT_EQ(read, expected) << "speck after character " << s.glyph << " at " << s.height << " %";
+  }
+}

@@ -4,6 +4,11 @@
 #include "document/fd3_doc.h"
 #include "document/image_utilities.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "platform/file_seam.h"
+
+#include <filesystem>
+#include <span>
 
 #include <utility>
 
@@ -22,9 +27,9 @@ bool pageLeftChanges(const ItemInfo& stored, const ItemInfo& left, bool saved) {
 }  // namespace
 
 PageEdits::PageEdits(CFD3Doc& document)
-    : document_(&document), db_(document.Database()), folder_(document.FolderPath()) {}
+    : document_(&document), db_(document.Database()), folder_(document.FolderPath()), reads_(db_) {}
 
-PageEdits::PageEdits(FolderDatabase& db, std::string folder) : db_(db), folder_(std::move(folder)) {}
+PageEdits::PageEdits(FolderDatabase& db, std::string folder) : db_(db), folder_(std::move(folder)), reads_(db_) {}
 
 void PageEdits::announce(int kind, int number) {
   if (document_ != nullptr) document_->Edits().EntryRecordsChanged(kind, number);
@@ -165,4 +170,57 @@ int PageEdits::StoreThumbnail(const ItemInfo& page, ImageEngine* engine) {
   if (engine != nullptr && ScaleToThumbnail(*engine, thumb)) code = db_.SetThumbInfo(thumb);
   announcePage(page);
   return code;
+}
+
+PageFileResult PageEdits::SaveAttachedText(ItemInfo& page, const std::string& path, const std::string& textExt,
+                                           const std::string& sjis) {
+  PageFileResult result;
+  if (!sjis.empty()) {
+    // Replaced whole, through a temporary that the folder's next open
+    // knows as the program's and removes should the save be cut short.
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(sjis.data()), sjis.size());
+    if (platform::writeFileReplacing(path, bytes) != platform::ReplaceStage::Done) {
+      result.status = PageFileResult::Status::NotWritten;
+      return result;
+    }
+    if (page.TextExt.empty()) page.TextExt = textExt;
+    return result;
+  }
+  if (page.TextExt.empty()) return result;
+  if (platform::lookUp(path) == 0) {
+    int error = platform::fileOpFault(platform::FileOp::Unlink, path);
+    if (error == 0) {
+      std::error_code failure;
+      std::filesystem::remove(path, failure);
+      error = failure.value();
+    }
+    if (error != 0) {
+      result.status = PageFileResult::Status::NotRemoved;
+      result.error = error;
+      return result;
+    }
+  }
+  page.TextExt.clear();
+  return result;
+}
+
+PageFileResult PageEdits::ReplacePageFile(const std::string& path,
+                                          const std::function<bool(const std::string& temporary)>& write) {
+  PageFileResult result;
+  // The temporary bears the program's one temporary name, so that what a
+  // killed save leaves is removed when the folder is next opened.
+  std::string temporary;
+  if (const int error = platform::makePartialFile(path, temporary); error != 0) {
+    result.status = PageFileResult::Status::NotWritten;
+    result.error = error;
+    return result;
+  }
+  if (!write(temporary)) {
+    result.status = PageFileResult::Status::NotWritten;
+  } else if (const int error = platform::renameReplacing(temporary, path); error != 0) {
+    result.status = PageFileResult::Status::NotPlaced;
+    result.error = error;
+  }
+  if (!result.done()) platform::releasePartialCopy(temporary);
+  return result;
 }

@@ -12,13 +12,16 @@
 //   RecordPageLeft    a page's dates when the viewer leaves it
 //   PageAnnotations, SaveAnnotations   the page's annotation boxes
 //   StoreThumbnail    the page's thumbnail made again from its image
-//
-// Reading the folder's documents stays with the catalogue's queries.
+//   SaveAttachedText  the page's attached text written, or removed when empty
+//   ReplacePageFile   the page's image file replaced by a new one whole
+//   Reads             what the viewer reads of the folder (PageReads)
 
 #include "catalogue/ann_box.h"
 #include "catalogue/catalogue_records.h"
 #include "document/document_rename.h"
+#include "document/page_reads.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +45,20 @@ struct PageEditResult {
   DocumentRename files = DocumentRename::Done;
   int dbCode = 0;
   std::string failure;
+
+  bool done() const { return status == Status::Done; }
+};
+
+// What became of a file the viewer writes beside a page.
+struct PageFileResult {
+  enum class Status {
+    Done,
+    NotWritten,  // the new contents could not be written whole
+    NotPlaced,   // written, but the rename over the old file failed
+    NotRemoved,  // the file to remove is still there
+  };
+  Status status = Status::Done;
+  int error = 0;  // errno, when one is known
 
   bool done() const { return status == Status::Done; }
 };
@@ -75,6 +92,19 @@ class PageEdits {
   // page could not be read); the catalogue's code.
   int StoreThumbnail(const ItemInfo& page, ImageEngine* engine);
 
+  // The attached text at path made sjis (its bytes as stored), or removed
+  // when sjis is empty; page's TextExt becomes textExt, or empty once the
+  // file is gone, and is left as it was on any failure. The row follows
+  // when the page is left (RecordPageLeft), which tells the board.
+  PageFileResult SaveAttachedText(ItemInfo& page, const std::string& path, const std::string& textExt,
+                                  const std::string& sjis);
+  // The image file at path replaced by the one write puts at the temporary
+  // path it is given (true: written and checked). Until the last step the
+  // old file stays as it was, and nothing of the new one is left behind.
+  PageFileResult ReplacePageFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+
+  const PageReads& Reads() const { return reads_; }
+
  private:
   // The entry that shows page (its stack's, when stacked) changed.
   void announcePage(const ItemInfo& page);
@@ -84,4 +114,5 @@ class PageEdits {
   CFD3Doc* document_ = nullptr;
   FolderDatabase& db_;
   std::string folder_;
+  PageReads reads_;
 };

@@ -1,5 +1,6 @@
 #include "viewer/attached_text_pane.h"
 
+#include "document/page_edits.h"
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
@@ -75,37 +76,27 @@ void AttachedTextPane::Load(const std::string& folder, const ItemInfo& item) {
   document()->setModified(false);
 }
 
-bool AttachedTextPane::Save(ItemInfo& item) {
+bool AttachedTextPane::Save(ItemInfo& item, PageEdits& edits) {
   if (isReadOnly() || !document()->isModified()) return false;
   if (path_.empty()) path_ = folder_ + "/" + FileNameOf(item) + "." + kTextExtension;
-  const QString text = toPlainText();
-  const QString file = QString::fromStdString(path_);
-  if (!text.isEmpty()) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const auto sjis = platform::toCp932(lines.toStdString());
-    if (!sjis) {
-      platform::messageBox("付属テキストにShift-JISで保存できない文字があります。\n付属テキストは保存されません。",
-                           platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
-      return false;
-    }
-    // Replaced whole, through a temporary that the folder's next open
-    // knows as the program's and removes should the save be cut short.
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(sjis->data()), sjis->size());
-    const bool written = platform::writeFileReplacing(path_, bytes) == platform::ReplaceStage::Done;
-    if (!written) {
-      platform::messageBox("付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。",
-                           platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
-      return false;
-    }
-    if (item.TextExt.empty()) item.TextExt = kTextExtension;
-  } else if (!item.TextExt.empty()) {
-    if (QFileInfo::exists(file) && !QFile::remove(file)) {
-      platform::messageBox("付属テキストファイルを削除できませんでした。", platform::Buttons::Ok,
-                           platform::Icon::Warning, kTextSaveCaption);
-      return false;
-    }
-    item.TextExt.clear();
+  QString lines = toPlainText();
+  lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  const auto sjis = platform::toCp932(lines.toStdString());
+  if (!sjis) {
+    platform::messageBox("付属テキストにShift-JISで保存できない文字があります。\n付属テキストは保存されません。",
+                         platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
+    return false;
+  }
+  const PageFileResult saved = edits.SaveAttachedText(item, path_, kTextExtension, *sjis);
+  if (saved.status == PageFileResult::Status::NotRemoved) {
+    platform::messageBox("付属テキストファイルを削除できませんでした。", platform::Buttons::Ok, platform::Icon::Warning,
+                         kTextSaveCaption);
+    return false;
+  }
+  if (!saved.done()) {
+    platform::messageBox("付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。",
+                         platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
+    return false;
   }
   document()->setModified(false);
   return true;

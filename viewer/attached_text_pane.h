@@ -19,6 +19,7 @@
 
 #include <string>
 
+class PageEdits;
 class QMenu;
 
 class AttachedTextPane : public QPlainTextEdit {
@@ -30,8 +31,9 @@ class AttachedTextPane : public QPlainTextEdit {
 
   // folder without trailing slash.
   void Load(const std::string& folder, const ItemInfo& item);
-  // May set or clear item.TextExt; true when the file was written or removed.
-  bool Save(ItemInfo& item);
+  // Through the page's edits; may set or clear item.TextExt; true when the
+  // file was written or removed.
+  bool Save(ItemInfo& item, PageEdits& edits);
   void Clear();
   void AppendText(const std::string& text);
   bool IsModified() const;

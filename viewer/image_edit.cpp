@@ -293,8 +293,10 @@ bool ImageView::Undo() {
     platform::messageBox("画像を元に戻せませんでした。", platform::Buttons::Ok, platform::Icon::Warning);
     return false;
   }
-  QFile::remove(QString::fromStdString(undo));
-  QFile::rename(QString::fromStdString(swap), QString::fromStdString(undo));
+  // The image now shown becomes the one to go back to; should the work file
+  // not take its place, there is no step left to undo or redo.
+  const bool swapped = platform::renameReplacing(swap, undo) == 0;
+  if (!swapped) QFile::remove(QString::fromStdString(swap));
   for (Annotation& a : annotations_) {
     const QRect r = a.rect();
     const int font = a.box.FontSize;
@@ -318,7 +320,7 @@ bool ImageView::Undo() {
     verticalScrollBar()->setValue(offsets.y());
   }
   viewport()->update();
-  undoState_ = undoState_ == kCanUndo ? kCanRedo : kCanUndo;
+  undoState_ = !swapped ? kNoUndo : undoState_ == kCanUndo ? kCanRedo : kCanUndo;
   QApplication::restoreOverrideCursor();
   emit zoomChanged(zoom_);
   return true;
@@ -327,25 +329,22 @@ bool ImageView::Undo() {
 // ---- saving ---------------------------------------------------------------------
 
 // The image is written to a temporary file beside the old one, read back,
-// and only then renamed over it: a failure leaves the old file as it was
-// and the page still marked as changed. The file keeps its own format and
-// the image its current depth; no fallback writes anything else.
+// and only then renamed over it (the page's edits do the file work): a
+// failure leaves the old file as it was and the page still marked as
+// changed. The file keeps its own format and the image its current depth;
+// no fallback writes anything else.
 bool ImageView::saveImage() {
   if (!imageChanged_ || !hasImage()) return false;
-  const QFileInfo target(QString::fromStdString(path_));
-  const QString temp = target.absolutePath() + "/." + target.fileName() + ".saving";
-  const std::string tempPath = temp.toStdString();
-  bool ok = ctrl_->SaveFile(tempPath, static_cast<short>(format_), ctrl_->GetImageBitsPerPixel(), static_cast<short>(quality_),
-                            0) == img::kOk;
-  if (ok) {
+  const auto writeChecked = [this](const std::string& temporary) {
+    if (ctrl_->SaveFile(temporary, static_cast<short>(format_), ctrl_->GetImageBitsPerPixel(),
+                        static_cast<short>(quality_), 0) != img::kOk)
+      return false;
     CImageCtrl check;
-    ok = check.LoadFile(tempPath, 0, 1, 1) == img::kOk &&
-         static_cast<int>(check.GetImageWidth()) == imageSize().width() &&
-         static_cast<int>(check.GetImageHeight()) == imageSize().height();
-  }
-  if (ok) ok = platform::renameReplacing(tempPath, path_) == 0;
-  if (!ok) {
-    if (QFileInfo(temp).isFile()) QFile::remove(temp);
+    return check.LoadFile(temporary, 0, 1, 1) == img::kOk &&
+           static_cast<int>(check.GetImageWidth()) == imageSize().width() &&
+           static_cast<int>(check.GetImageHeight()) == imageSize().height();
+  };
+  if (edits_ == nullptr || !edits_->ReplacePageFile(path_, writeChecked).done()) {
     platform::messageBox("画像ファイルに書き込めませんでした。\n画像は保存されていません。", platform::Buttons::Ok,
                          platform::Icon::Warning);
     return false;

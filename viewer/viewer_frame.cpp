@@ -1,6 +1,5 @@
 #include "viewer/viewer_frame.h"
 
-#include "catalogue/folder_database.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "document/image_utilities.h"
@@ -330,13 +329,12 @@ bool ViewerFrame::CompareBoardPositions(const ViewerRequest::BoardEntry& a, cons
 }
 
 void ViewerFrame::attach(const ViewerRequest& request) {
-  db_ = request.database;
   folder_ = request.folderPath;
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   if (request.document != nullptr)
     edits_ = std::make_unique<PageEdits>(*request.document);
-  else if (db_ != nullptr)
-    edits_ = std::make_unique<PageEdits>(*db_, folder_);
+  else if (request.database != nullptr)
+    edits_ = std::make_unique<PageEdits>(*request.database, folder_);
   else
     edits_.reset();
   panes_->imageView()->SetPageEdits(edits_.get());
@@ -347,14 +345,8 @@ void ViewerFrame::FillViewerLists(const ViewerRequest& request) {
   filling_ = true;
   documents_.clear();
   documentCombo_->clear();
-  if (const std::uint32_t mask = sortMaskOf(request.sortKey); mask != 0 && db_ != nullptr) {
-    if (db_->SortFirst(mask) == dbresult::kOk) {
-      SortEntry entry;
-      int end = 0;
-      while (db_->SortNext(entry, end) == dbresult::kOk && end == 0)
-        documents_.emplace_back(entry.Kind == SortEntry::kStack ? 1 : 0, entry.No);
-      db_->SortPost();
-    }
+  if (const std::uint32_t mask = sortMaskOf(request.sortKey); mask != 0 && edits_ != nullptr) {
+    documents_ = edits_->Reads().SortedDocuments(mask);
   } else {
     std::vector<ViewerRequest::BoardEntry> entries = request.boardEntries;
     // Rows are not a strict order (a chain of near rows), so the sort is a
@@ -367,12 +359,13 @@ void ViewerFrame::FillViewerLists(const ViewerRequest& request) {
   for (std::size_t i = 0; i < documents_.size(); ++i) {
     const auto [stack, number] = documents_[i];
     QString line;
-    if (stack) {
-      StackInfo info;
-      if (db_->GetStackInfo(number, info) == dbresult::kOk) line = QString::fromStdString(info.Title);
-    } else {
-      ItemInfo info;
-      if (db_->GetItemInfo(number, info) == dbresult::kOk) line = itemLine(info);
+    if (edits_ != nullptr) {
+      const PageReads& reads = edits_->Reads();
+      if (stack) {
+        if (const auto info = reads.Stack(number)) line = QString::fromStdString(info->Title);
+      } else if (const auto info = reads.Item(number)) {
+        line = itemLine(*info);
+      }
     }
     documentCombo_->addItem(line);
     if (stack == (request.kind != 0 ? 1 : 0) && number == request.number) index_ = static_cast<int>(i);
@@ -385,20 +378,15 @@ int ViewerFrame::pageCount() const { return pageCombo_ ? pageCombo_->count() : 0
 
 void ViewerFrame::fillPageCombo() {
   pageCombo_->clear();
-  if (documents_.empty()) return;
+  if (documents_.empty() || edits_ == nullptr) return;
+  const PageReads& reads = edits_->Reads();
   const auto [stack, number] = documents_[static_cast<std::size_t>(index_)];
   if (stack) {
-    StackInfo info;
-    db_->GetStackInfo(number, info);
-    for (int page = 1; page <= info.PageCount; ++page) {
-      ItemInfo pageItem;
-      db_->Stack2Item(number, page, pageItem);
-      pageCombo_->addItem(itemLine(pageItem));
-    }
+    const int pages = reads.Stack(number).value_or(StackInfo{}).PageCount;
+    for (int page = 1; page <= pages; ++page)
+      pageCombo_->addItem(itemLine(reads.StackPage(number, page).value_or(ItemInfo{})));
   } else {
-    ItemInfo info;
-    db_->GetItemInfo(number, info);
-    pageCombo_->addItem(itemLine(info));
+    pageCombo_->addItem(itemLine(reads.Item(number).value_or(ItemInfo{})));
   }
 }
 
@@ -409,9 +397,8 @@ void ViewerFrame::OpenViewer(const ViewerRequest& request) {
   page_ = 1;
   if (request.page > 0) {
     page_ = request.page;
-  } else if (request.kind != 0) {
-    StackInfo info;
-    if (db_->GetStackInfo(request.number, info) == dbresult::kOk) page_ = info.CurPageNo;
+  } else if (request.kind != 0 && edits_ != nullptr) {
+    if (const auto info = edits_->Reads().Stack(request.number)) page_ = info->CurPageNo;
   }
   page_ = std::clamp(page_, 1, std::max(1, pageCount()));
   pageCombo_->setCurrentIndex(page_ - 1);
@@ -482,7 +469,7 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
     saved = true;
   }
   if (image->Save()) saved = true;
-  if (text->Save(item)) saved = true;
+  if (text->Save(item, *edits_)) saved = true;
   edits_->RecordPageLeft(item, saved);
   item_ = item;
   frame_->Window()->statusBar()->clearMessage();
@@ -516,23 +503,18 @@ void ViewerFrame::rememberImageToolBar() {
 }
 
 void ViewerFrame::ShowViewerPage() {
-  if (documents_.empty() || db_ == nullptr) return;
+  if (documents_.empty() || edits_ == nullptr) return;
+  const PageReads& reads = edits_->Reads();
   const auto [stack, number] = documents_[static_cast<std::size_t>(index_)];
-  item_ = ItemInfo{};
-  if (stack)
-    db_->Stack2Item(number, page_, item_);
-  else
-    db_->GetItemInfo(number, item_);
+  item_ = (stack ? reads.StackPage(number, page_) : reads.Item(number)).value_or(ItemInfo{});
   QDialog* confirm = frame_->ConfirmLaunchDialog();
   if (item_.IsImage()) {
     if (confirm) hideConfirmation(*confirm);
     panes_->ShowPanes(true);
-    creator_.clear();
-    keyword_.clear();
-    comment_.clear();
-    db_->GetAttribute(item_.ItemNo, creator_, "Creator");
-    db_->GetAttribute(item_.ItemNo, keyword_, "Keyword");
-    db_->GetAttribute(item_.ItemNo, comment_, "Comment");
+    PageAttributes attributes = reads.Attributes(item_.ItemNo);
+    creator_ = std::move(attributes.creator);
+    keyword_ = std::move(attributes.keyword);
+    comment_ = std::move(attributes.comment);
     pageShown_ = true;
     SetViewerFrameMode(panes_->mode());
     panes_->imageView()->LoadImage(folder_, item_);

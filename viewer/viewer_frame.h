@@ -27,7 +27,6 @@
 #include <vector>
 
 class FrameServices;
-class FolderDatabase;
 class PageEdits;
 struct PageEditResult;
 class QComboBox;
@@ -119,7 +118,8 @@ class ViewerFrame : public QObject, public ViewerFace {
   std::optional<std::string> askTitle(const std::string& current, const QString& caption);
   void showRenameRefusal(const PageEditResult& result, const std::string& caption, const std::string& newName,
                          const std::string& textExt);
-  // Reads through the request's catalogue, writes through the document's edits.
+  // Reads and writes through the page edits of the request's document (or
+  // of its catalogue alone).
   void attach(const ViewerRequest& request);
 
   FrameServices* frame_;
@@ -131,7 +131,6 @@ class ViewerFrame : public QObject, public ViewerFace {
   QComboBox* documentCombo_ = nullptr;
   QComboBox* pageCombo_ = nullptr;
   std::function<void(int, int)> refresh_;
-  FolderDatabase* db_ = nullptr;  // read-only queries
   std::unique_ptr<PageEdits> edits_;
   std::string folder_;
   std::vector<std::pair<int, int>> documents_;

@@ -55,6 +55,7 @@
 #include "document/document_progress.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
+#include "document/page_edits.h"
 #include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
@@ -290,11 +291,13 @@ int saveAttachedText(const std::string& folder, long killAt) {
   item.Title = "report";
   item.Ext = "doc";
   item.TextExt = "TXT";
+  FolderDatabase unopened;  // the text's file needs no catalogue
+  PageEdits edits(unopened, folder);
   AttachedTextPane pane;
   pane.Load(folder, item);
   pane.AppendText("追記した行");
   countSteps(killAt);
-  return pane.Save(item) ? 0 : 4;
+  return pane.Save(item, edits) ? 0 : 4;
 }
 
 // The whole list import, from the request to the drop folder's deletion.

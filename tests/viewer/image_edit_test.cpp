@@ -6,6 +6,7 @@
 #include "catalogue/folder_database.h"
 #include "document/page_edits.h"
 #include "document/image_utilities.h"
+#include "platform/file_seam.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -390,19 +391,38 @@ TEST_F(ImageEditTest, SavingWritesThroughATemporaryFileAndAFailureKeepsTheOldFil
   load(400, 300, 200);
   const QByteArray before = bytesOf(path());
   ASSERT_TRUE(view.RotateBy(90));
-  // The temporary file's place is taken by a folder: the write fails.
-  const QString temp = QString::fromStdString(folder + "/.page.png.saving");
-  ASSERT_TRUE(QDir().mkpath(temp));
-  EXPECT_FALSE(view.SaveDocument());
-  EXPECT_EQ(bytesOf(path()), before);
-  EXPECT_TRUE(view.imageChanged());
-  ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_NE(boxes.texts()[0].find("書き込めません"), std::string::npos);
+  const auto leftovers = [&] {
+    QStringList names = QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral("page.png"));
+    names.removeIf([](const QString& name) { return !name.startsWith(QLatin1Char('.')); });
+    return names;
+  };
+  const QStringList leftBefore = leftovers();
+  // The temporary cannot be made, its write fails, or the rename over the
+  // page fails: each time the old file stays, nothing new is left beside it
+  // and the image is still to be saved.
+  const platform::FileFaults failures[] = {
+      platform::failFileOpsOf(platform::FileOp::OpenForWrite, ENOSPC, 1),
+      platform::failFileOpsOf(platform::FileOp::Write, ENOSPC),
+      platform::failFileOpsOf(platform::FileOp::Rename, EIO, 2),
+  };
+  for (std::size_t i = 0; i < std::size(failures); ++i) {
+    SCOPED_TRACE(i);
+    boxes.clear();
+    {
+      platform::ScopedFileFaults faults(failures[i]);
+      EXPECT_FALSE(view.SaveDocument());
+    }
+    EXPECT_EQ(bytesOf(path()), before);
+    EXPECT_TRUE(view.imageChanged());
+    EXPECT_EQ(leftovers(), leftBefore);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find("書き込めません"), std::string::npos);
+  }
 
-  ASSERT_TRUE(QDir(temp).removeRecursively());
   EXPECT_TRUE(view.SaveDocument());
   EXPECT_FALSE(view.imageChanged());
-  EXPECT_FALSE(QFile::exists(temp));
+  EXPECT_EQ(leftovers(), leftBefore);
   CImageCtrl reread;
   ASSERT_EQ(reread.LoadFile(path(), 0, 1, 1), 0);
   EXPECT_EQ(reread.GetImageWidth(), 300.0f);

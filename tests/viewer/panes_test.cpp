@@ -7,6 +7,8 @@
 #include "viewer/info_pane.h"
 #include "viewer/viewer_pane_wnd.h"
 
+#include "catalogue/folder_database.h"
+#include "document/page_edits.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "tests/support/test_env.h"
@@ -266,6 +268,8 @@ class TextPaneTest : public ::testing::Test {
   }
   platform::RecordingUserInteraction boxes;
   testsupport::TempDir dir;
+  FolderDatabase db;  // the text's files need no catalogue
+  PageEdits edits{db, dir.path()};
   AttachedTextPane pane;
   ItemInfo item;
 };
@@ -277,7 +281,7 @@ TEST_F(TextPaneTest, TypingCreatesTheFileAndEmptyingDeletesIt) {
   pane.setFocus();
   typeText(&pane, QStringLiteral("請求"));
   pane.AppendText("済み");
-  ASSERT_TRUE(pane.Save(item));
+  ASSERT_TRUE(pane.Save(item, edits));
   EXPECT_EQ(item.TextExt, "TXT");
   EXPECT_EQ(read(textFile()), *platform::toCp932("請求済み"));
 
@@ -285,7 +289,7 @@ TEST_F(TextPaneTest, TypingCreatesTheFileAndEmptyingDeletesIt) {
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("請求済み"));
   pane.selectAll();
   QTest::keyClick(&pane, Qt::Key_Delete);
-  ASSERT_TRUE(pane.Save(item));
+  ASSERT_TRUE(pane.Save(item, edits));
   EXPECT_EQ(item.TextExt, "");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(textFile())));
   EXPECT_TRUE(boxes.shown().empty());
@@ -298,7 +302,7 @@ TEST_F(TextPaneTest, ALowerCaseExtensionLoadsAndLinesKeepTheirEnds) {
   EXPECT_FALSE(pane.isReadOnly());
   EXPECT_EQ(pane.toPlainText(), QStringLiteral("一行目\n二行目"));
   pane.AppendText("\n三行目");
-  ASSERT_TRUE(pane.Save(item));
+  ASSERT_TRUE(pane.Save(item, edits));
   EXPECT_EQ(read(textFile("txt")), *platform::toCp932("一行目\r\n二行目\r\n三行目"));
   EXPECT_EQ(item.TextExt, "txt");
 }
@@ -312,7 +316,7 @@ TEST_F(TextPaneTest, ALongTextIsNeverCut) {
   ASSERT_TRUE(testsupport::writeFile(textFile(), sjis));
   pane.Load(dir.path(), item);
   pane.AppendText("末");
-  ASSERT_TRUE(pane.Save(item));
+  ASSERT_TRUE(pane.Save(item, edits));
   EXPECT_EQ(read(textFile()), sjis + *platform::toCp932("末"));
 }
 
@@ -349,7 +353,7 @@ TEST_F(TextPaneTest, FilesThatMayNotBeEditedOpenReadOnly) {
     EXPECT_EQ(boxes.shown()[0].caption, "付属テキストの読み込み");
     pane.AppendText("追加");
     EXPECT_EQ(boxes.shown().back().text, "付属テキストは書き込み禁止になっています。。\nテキストの付加はできません。");
-    EXPECT_FALSE(pane.Save(item));
+    EXPECT_FALSE(pane.Save(item, edits));
     if (!c.content.empty()) {
       EXPECT_EQ(read(textFile("TXT")), c.content);
     }
@@ -361,7 +365,7 @@ TEST_F(TextPaneTest, AFailedWriteKeepsTheEditAndTheExtension) {
   pane.AppendText("保存できない");
   // A folder stands where the file would go: the write cannot succeed.
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(textFile())));
-  EXPECT_FALSE(pane.Save(item));
+  EXPECT_FALSE(pane.Save(item, edits));
   EXPECT_TRUE(pane.IsModified());
   EXPECT_EQ(item.TextExt, "");
   ASSERT_EQ(boxes.shown().size(), 1u);
@@ -369,7 +373,7 @@ TEST_F(TextPaneTest, AFailedWriteKeepsTheEditAndTheExtension) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(textFile())).isDir());
   // A character Shift-JIS cannot write is refused the same way.
   pane.AppendText("😀");
-  EXPECT_FALSE(pane.Save(item));
+  EXPECT_FALSE(pane.Save(item, edits));
   EXPECT_TRUE(pane.IsModified());
   EXPECT_EQ(item.TextExt, "");
 }

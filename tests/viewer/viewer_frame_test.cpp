@@ -18,12 +18,15 @@
 #include "ocrctl/control_identity.h"
 #include "platform/clock.h"
 #include "platform/component_registry.h"
+#include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "shell/accelerator_tables.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
+#include "shell/image_ctrl.h"
 #include "shell/main_frame.h"
 #include "shell/ocr_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -670,6 +673,125 @@ TEST_F(ViewerInWindowTest, LeavingAPageTellsTheBoardOnlyOfARecordThatChanged) {
   viewer->OnPreviousDocument();
   EXPECT_EQ(log.entries, Entries{entryOf(0, 4)});
   EXPECT_EQ(stored(4).LastModifiedDate, kToday);
+  document.RemoveObserver(&log);
+}
+
+// The files a save writes beside the page: the image file replaced through
+// a temporary renamed over it, the attached text written or removed. A
+// failed step keeps the old file, leaves no temporary and says so; a save
+// that works tells the board of the page's entry.
+TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
+  struct EntryChangeLog : DocumentObserver {
+    std::vector<int> entries;
+    void EntryChanged(int index, DocumentChanges) override { entries.push_back(index); }
+  } log;
+  const std::string page = folder + "/見積書.tif";
+  const std::string text = folder + "/見積書.tif.TXT";
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
+      if (platform::isTemporaryName(name.toStdString())) ++count;
+    return count;
+  };
+  const auto storedTextExt = [&] {
+    ItemInfo info;
+    document.Database().GetItemInfo(4, info);
+    return info.TextExt;
+  };
+  const auto pageSize = [&] {
+    CImageCtrl reread;
+    return reread.LoadFile(page, 0, 1, 1) == 0 ? QSize(static_cast<int>(reread.GetImageWidth()),
+                                                       static_cast<int>(reread.GetImageHeight()))
+                                               : QSize();
+  };
+  ASSERT_TRUE(testsupport::writeFile(text, "old"));
+  {
+    ItemInfo info;
+    ASSERT_EQ(document.Database().GetItemInfo(4, info), 0);
+    info.TextExt = "TXT";
+    ASSERT_EQ(document.Database().SetItemInfo(info, fieldmask::kItemTextExt), 0);
+  }
+  const std::string pageBefore = testsupport::readFile(page);
+  ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+  ImageView* image = viewer->container()->imageView();
+  AttachedTextPane* pane = viewer->container()->textPane();
+  ASSERT_EQ(pane->toPlainText(), QStringLiteral("old"));
+
+  // Each step that can fail, failed in turn through the file seam: the
+  // rename over the page and the attached text's temporary.
+  struct Case {
+    const char* what;
+    platform::FileFaults faults;
+    const char* box;
+    const char* textAfter;
+  };
+  const Case cases[] = {
+      {"the text's write",
+       [text](const platform::FileOpCall& call) {
+         return call.op == platform::FileOp::OpenForWrite && call.path == text ? ENOSPC : 0;
+       },
+       "付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。", "old"},
+      {"the rename over the page",
+       [page](const platform::FileOpCall& call) {
+         return call.op == platform::FileOp::Rename && call.to == page ? EIO : 0;
+       },
+       "画像ファイルに書き込めませんでした。\n画像は保存されていません。", "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(image->RotateBy(90));
+    pane->setPlainText(QStringLiteral("new"));
+    pane->document()->setModified(true);
+    boxes.clear();
+    boxes.script({platform::Answer::Yes});
+    {
+      platform::ScopedFileFaults faults(c.faults);
+      viewer->OnPreviousDocument();
+    }
+    const std::vector<std::string> shown = boxes.texts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.box), shown.end());
+    EXPECT_EQ(testsupport::readFile(text), c.textAfter);
+    EXPECT_EQ(temporaries(), 0);
+    viewer->OnNextDocument();
+  }
+  // The first case wrote the image and the second the text: both as saved.
+  EXPECT_EQ(pageSize(), QSize(560, 400));
+  EXPECT_EQ(storedTextExt(), "TXT");
+
+  // A save that works replaces the page whole and tells the board.
+  ASSERT_TRUE(image->RotateBy(90));
+  document.AddObserver(&log);
+  boxes.clear();
+  boxes.script({platform::Answer::Yes});
+  viewer->OnPreviousDocument();
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(pageSize(), QSize(400, 560));
+  EXPECT_NE(testsupport::readFile(page), pageBefore);
+  EXPECT_NE(std::find(log.entries.begin(), log.entries.end(), entryOf(0, 4)), log.entries.end());
+
+  // An emptied text removes its file; a removal that fails keeps it and the
+  // record's extension.
+  viewer->OnNextDocument();
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused);
+    pane->clear();
+    pane->document()->setModified(true);
+    log.entries.clear();
+    boxes.clear();
+    boxes.script({platform::Answer::Yes});
+    {
+      platform::ScopedFileFaults faults(refused ? platform::failFileOpsOf(platform::FileOp::Unlink, EACCES)
+                                                : platform::FileFaults());
+      viewer->OnPreviousDocument();
+    }
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(text)), refused);
+    EXPECT_EQ(storedTextExt(), refused ? "TXT" : "");
+    EXPECT_EQ(boxes.texts().size(), refused ? 2u : 1u);
+    if (!refused) {
+      EXPECT_NE(std::find(log.entries.begin(), log.entries.end(), entryOf(0, 4)), log.entries.end());
+    }
+    viewer->OnNextDocument();
+  }
   document.RemoveObserver(&log);
 }
 

@@ -337,6 +337,20 @@ TEST_F(ImageEditTest, UndoTwiceIsRedoAndRestoresAnnotationsToo) {
   ASSERT_TRUE(view.Undo());
   EXPECT_EQ(view.imageSize(), QSize(400, 300));
   EXPECT_EQ(view.annotations()[0].rect(), QRect(120, 110, 50, 40));
+
+  // The shown image cannot take the work file's place (its rename is the
+  // second of the undo, after the copy's own): the undo is done, and no
+  // redo is offered that would bring back the wrong image.
+  ASSERT_TRUE(view.Despeckle());
+  ASSERT_TRUE(view.Trim(QRect(0, 0, 200, 150)));
+  {
+    platform::ScopedFileFaults faults(platform::failFileOpsOf(platform::FileOp::Rename, EIO, 2));
+    ASSERT_TRUE(view.Undo());
+  }
+  EXPECT_EQ(view.imageSize(), QSize(400, 300));
+  EXPECT_EQ(view.undoState(), ImageView::kNoUndo);
+  EXPECT_FALSE(view.Undo());
+  EXPECT_EQ(view.imageSize(), QSize(400, 300));
 }
 
 TEST_F(ImageEditTest, QuestionsAndFormatChecksChangeNothingWhenRefused) {

@@ -95,9 +95,9 @@ PageEditResult PageEdits::RenamePage(const ItemInfo& page, const std::string& ti
 }
 
 std::optional<std::string> PageEdits::StackTitle(int stackNo) {
-  StackInfo stack;
-  if (db_.GetStackInfo(stackNo, stack) != 0) return std::nullopt;
-  return stack.Title;
+  const std::optional<StackInfo> stack = reads_.Stack(stackNo);
+  if (!stack) return std::nullopt;
+  return stack->Title;
 }
 
 PageEditResult PageEdits::RenameStack(int stackNo, const std::string& title) {

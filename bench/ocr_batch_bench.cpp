@@ -16,7 +16,7 @@
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
 #include "shell/ocr_dialogs.h"
-#include "shell/ocr_run.h"
+#include "shell/ocr_command.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/page_renderer.h"

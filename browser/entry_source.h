@@ -15,7 +15,7 @@
 
 #include "document/entry_holder.h"
 #include "document/launch_documents.h"
-#include "shell/ocr_run.h"
+#include "document/ocr_run.h"
 
 #include <cstdint>
 #include <memory>

@@ -15,7 +15,7 @@
 #include "platform/paths.h"
 #include "shell/command_ids.h"
 #include "shell/frame_services.h"
-#include "shell/ocr_run.h"
+#include "shell/ocr_command.h"
 
 #include <QApplication>
 #include <QToolBar>

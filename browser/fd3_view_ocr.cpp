@@ -11,7 +11,7 @@
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
 #include "shell/frame_services.h"
-#include "shell/ocr_run.h"
+#include "shell/ocr_command.h"
 
 void CFD3View::OcrSelectionToText() {
   if (!attachedDocument_ || !boardSource_ || viewerShown_) return;

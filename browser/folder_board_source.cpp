@@ -7,7 +7,7 @@
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "shell/image_ctrl.h"
-#include "shell/ocr_run.h"
+#include "document/ocr_run.h"
 
 #include <QWidget>
 

@@ -11,6 +11,7 @@
 #include "platform/user_interaction.h"
 #include "shell/kankyo_settings.h"
 #include "shell/frame_services.h"
+#include "shell/ocr_command.h"
 
 #include <QMainWindow>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 #include "catalogue/search_database.h"
 #include "document/app_registration.h"
 #include "document/entry_holder.h"
-#include "shell/ocr_run.h"
+#include "document/ocr_run.h"
 
 #include <QDialog>
 

@@ -16,7 +16,7 @@
 #include "document/ocr_batch.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"
-#include "shell/ocr_run.h"
+#include "shell/ocr_command.h"
 #include "shell/ocr_sibling.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"

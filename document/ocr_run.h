@@ -6,23 +6,22 @@
 //   OcrRunSettings      what the run reads of the program's settings
 //   OcrTextStore        where the texts are recorded (folder or hits)
 //   OcrPagesSelection   given pages, each with its folder, as a selection
-//   RunOcr              collect, limit, prepare, read (batch or in the
-//                       interactive dialog), store
+//   OcrRunDelegate      what the user sees of a run: its questions, errors
+//                       and progress, and the reading of the prepared pages
+//   RunOcrRoad          collect, limit, prepare, read (through the
+//                       delegate), store
+//
+// The shell gives the delegate its dialogs (shell/ocr_command.h).
 
+#include "catalogue/job_delegate.h"
 #include "document/document_selection.h"
 #include "document/ocr_batch.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 class CFD3Doc;
-class PageRecogniser;
-class QWidget;
 class SearchDatabase;
-class OcrProgressDlg;
-class OcrDlg;
 
 struct OcrRunSettings {
   int ocrLevel = 0;      // the sibling OCR application's level (0: not installed)
@@ -36,11 +35,6 @@ struct OcrRunSettings {
   // search dialog's OCR command); the launch's recognition does not.
   bool askBeforeReplacing = true;
 };
-
-struct KankyoSettings;
-// The run's settings from the program's: the sibling application's level
-// as its lookup finds it, and the OCR and BMP settings.
-OcrRunSettings OcrRunSettingsOf(const KankyoSettings& kankyo);
 
 // Where the recognised texts of a selection are recorded.
 class OcrTextStore {
@@ -108,7 +102,7 @@ class OcrPagesSelection final : public DocumentSelection {
 // How the pages of a run are read.
 enum class OcrReading {
   // One after another under the progress dialog, by the OCR control, the
-  // sibling application or the hooks' recogniser; every text read is kept,
+  // sibling application or a recogniser given by the caller; every text read is kept,
   // also those read before a stop.
   Batch,
   // In the interactive OCR dialog, where the user reads and corrects them;
@@ -118,13 +112,20 @@ enum class OcrReading {
   Interactive,
 };
 
-// Hooks for tests and the benchmark: the recogniser to use instead of the
-// control's, and a look at the progress or interactive dialog before it
-// runs.
-struct OcrRunHooks {
-  std::function<std::unique_ptr<PageRecogniser>()> makeRecogniser;
-  std::function<void(OcrProgressDlg&)> onProgressDialog;
-  std::function<void(OcrDlg&)> onDialog;
+// What the user sees of a run. Questions and errors come through Ask and
+// ReportError; the preparation of a batch shows its progress (the text
+// "OCR準備中..." and the image at hand) between PreparationStarted and
+// PreparationEnded; ReadPages has the prepared pages read.
+class OcrRunDelegate : public JobDelegate {
+ public:
+  bool PumpAndCheckCancel() override { return false; }
+  virtual void PreparationStarted() {}
+  virtual void PreparationEnded() {}
+  // Reads the prepared pages (each text into OcrTextPathOf(prepared)); true
+  // when the texts read are to be kept. Clears result.givenUp once a
+  // recogniser or dialog could be made, and sets result.ranToEnd.
+  virtual bool ReadPages(std::vector<OcrPage>& pages, OcrReading reading, const OcrRunSettings& settings,
+                         const OcrRunFlags& flags, OcrRunResult& result) = 0;
 };
 
 // The one road of every OCR command: collects the selection's image pages
@@ -132,6 +133,8 @@ struct OcrRunHooks {
 // the limit, converts them into "ocrin", has them read (reading), and puts
 // each text kept in place as the page's attached text file, recorded in
 // the store's catalogue.
-OcrRunResult RunOcr(DocumentSelection& selection, OcrTextStore& store, CFD3Doc& document,
-                    const OcrRunSettings& settings, OcrReading reading, QWidget* parent,
-                    const OcrRunHooks& hooks = {});
+OcrRunResult RunOcrRoad(DocumentSelection& selection, OcrTextStore& store, CFD3Doc& document,
+                        const OcrRunSettings& settings, OcrReading reading, OcrRunDelegate& delegate);
+
+// The dictionary folder a run's recogniser reads.
+std::string OcrDictionaryOf(const OcrRunSettings& settings);

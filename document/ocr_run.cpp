@@ -1,0 +1,156 @@
+#include "document/ocr_run.h"
+
+#include "catalogue/search_database.h"
+#include "document/fd3_doc.h"
+#include "document/image_engine.h"
+#include "document/ocr_preparation.h"
+#include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "platform/program_folder.h"
+#include "platform/user_interaction.h"
+
+namespace {
+
+constexpr const char* kOcrCaption = "OCR";
+
+}  // namespace
+
+bool FolderOcrStore::Open() {
+  const std::string folder = document_.EntryList().GetFolderPath();
+  if (!folder.empty() && document_.OpenFolderDatabase(folder)) return true;
+  platform::messageBox("パスが不正です。(VOS:01)", platform::Buttons::Ok, platform::Icon::Warning, kOcrCaption);
+  return false;
+}
+
+bool FolderOcrStore::ReadyForDialog() {
+  if (document_.EntryList().GetCount() == 0) return false;
+  const std::string folder = document_.EntryList().GetFolderPath();
+  if (!folder.empty() && document_.OpenFolderDatabase(folder)) return true;
+  platform::messageBox("パスが不正です。(DSOPB:01)", platform::Buttons::Ok, platform::Icon::Warning);
+  return false;
+}
+
+bool FolderOcrStore::DocumentNamed(const OcrPage&, const std::string& fileName) {
+  const std::size_t point = fileName.rfind('.');
+  int found = 0, itemNo = 0;
+  return point != std::string::npos &&
+         document_.Database().FindItem(fileName.substr(0, point), fileName.substr(point + 1), found, itemNo) == 0 &&
+         found != 0;
+}
+
+bool FolderOcrStore::Record(const OcrPage& page, int today) {
+  return StoreFolderOcrText(document_.Database(), page.item, today);
+}
+
+bool HitOcrStore::DocumentNamed(const OcrPage& page, const std::string& fileName) {
+  const std::size_t point = fileName.rfind('.');
+  int found = 0;
+  ItemInfo info;
+  return point != std::string::npos &&
+         database_.FindFolderItem(page.folderNo, fileName.substr(0, point), fileName.substr(point + 1), found, info) &&
+         found != 0;
+}
+
+bool HitOcrStore::Record(const OcrPage& page, int today) {
+  return StoreHitOcrText(database_, page.folderNo, page.item, today);
+}
+
+std::string OcrDictionaryOf(const OcrRunSettings& settings) {
+  return settings.dictionaryFolder.empty() ? platform::workFolder(platform::workfolder::kOcrOcx) + "/"
+                                           : settings.dictionaryFolder;
+}
+
+namespace {
+
+// More pages than a run takes: asks whether to read the first `limit`;
+// false when the user would rather not.
+bool cutToLimit(std::vector<OcrPage>& pages, int limit, JobDelegate& job) {
+  if (pages.size() <= static_cast<std::size_t>(limit)) return true;
+  const std::string count = std::to_string(limit);
+  if (job.Ask("一度には " + count + "画像までしかOCRできません。\n" + count + "画像だけOCRしますか？",
+              platform::Buttons::OkCancel, platform::Icon::Question, kOcrCaption) != platform::Answer::Ok)
+    return false;
+  pages.resize(static_cast<std::size_t>(limit));
+  return true;
+}
+
+// The texts read into "ocrin" become the pages' attached texts.
+int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask, JobDelegate& job) {
+  int stored = 0;
+  bool opened = false;
+  const int today = platform::todayYmd();
+  for (const OcrPage& page : pages) {
+    const std::string text = OcrTextPathOf(page.prepared);
+    if (!platform::pathExists(text)) continue;
+    if (!opened) {
+      if (!store.Open()) return stored;
+      opened = true;
+    }
+    if (ask && !page.item.TextExt.empty() &&
+        job.Ask("すでに 文書「 " + FileNameOf(page.item) + " 」にはテキストファイルが存在します。\n上書きしてもよろしいですか？",
+                platform::Buttons::OkCancel, platform::Icon::Question, kOcrCaption) != platform::Answer::Ok)
+      continue;
+    const std::string target = AttachedOcrTextOf(page.folder, page.item);
+    const std::string targetName = FileNameOf(page.item) + ".TXT";
+    switch (InstallAttachedText(text, target, store.DocumentNamed(page, targetName))) {
+      case InstallResult::Installed:
+        if (store.Record(page, today)) ++stored;
+        break;
+      case InstallResult::BelongsToOtherDocument:
+        job.ReportError("文書「 " + targetName + " 」があるため、文書「 " + FileNameOf(page.item) +
+                            " 」のテキストファイルを作成できません。",
+                        kOcrCaption);
+        break;
+      case InstallResult::Failed:
+        job.ReportError("テキストファイル「" + target + "」を書き込めませんでした。", kOcrCaption);
+        break;
+    }
+  }
+  return stored;
+}
+
+// The pages converted into "ocrin"; a batch shows how far it got.
+bool prepare(std::vector<OcrPage>& pages, CFD3Doc& document, const OcrRunFlags& flags, const OcrRunSettings& settings,
+             OcrReading reading, OcrRunDelegate& delegate) {
+  const std::string ocrIn = PrepareOcrFolder();
+  document.CreateImageEngine(true);
+  ImageEngine* engine = document.imageEngine();
+  if (ocrIn.empty() || !engine) return false;
+  if (reading == OcrReading::Interactive) {
+    PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution);
+    return true;
+  }
+  delegate.PreparationStarted();
+  delegate.SetProgressText("OCR準備中...");
+  PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution, [&](int i) {
+    delegate.SetProgressDetail(std::to_string(i + 1) + " 件目");
+    // The preparation runs to its end: what a stop asks for is the reading's.
+    delegate.PumpAndCheckCancel();
+  });
+  delegate.PreparationEnded();
+  return true;
+}
+
+}  // namespace
+
+OcrRunResult RunOcrRoad(DocumentSelection& selection, OcrTextStore& store, CFD3Doc& document,
+                        const OcrRunSettings& settings, OcrReading reading, OcrRunDelegate& delegate) {
+  OcrRunResult result;
+  result.givenUp = true;
+  const OcrRunFlags flags = OcrRunFlagsOf(settings.ocrLevel, settings.ocrProgram);
+  result.programSetToOne = settings.ocrLevel >= 4 && settings.ocrProgram == -1;
+  if (reading == OcrReading::Interactive && !store.ReadyForDialog()) return result;
+
+  std::vector<OcrPage> pages;
+  if (!CollectOcrPages(selection, pages, static_cast<std::size_t>(flags.limit))) return result;
+  if (pages.empty()) {
+    delegate.ReportError("画像データが選択されていません。", kOcrCaption);
+    return result;
+  }
+  if (!cutToLimit(pages, flags.limit, delegate)) return result;
+  if (!prepare(pages, document, flags, settings, reading, delegate) || pages.empty()) return result;
+
+  if (delegate.ReadPages(pages, reading, settings, flags, result))
+    result.stored = storeTexts(pages, store, settings.askBeforeReplacing, delegate);
+  return result;
+}

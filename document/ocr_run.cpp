@@ -15,18 +15,18 @@ constexpr const char* kOcrCaption = "OCR";
 
 }  // namespace
 
-bool FolderOcrStore::Open() {
+bool FolderOcrStore::Open(JobDelegate& job) {
   const std::string folder = document_.EntryList().GetFolderPath();
   if (!folder.empty() && document_.OpenFolderDatabase(folder)) return true;
-  platform::messageBox("パスが不正です。(VOS:01)", platform::Buttons::Ok, platform::Icon::Warning, kOcrCaption);
+  job.ReportError("パスが不正です。(VOS:01)", kOcrCaption);
   return false;
 }
 
-bool FolderOcrStore::ReadyForDialog() {
+bool FolderOcrStore::ReadyForDialog(JobDelegate& job) {
   if (document_.EntryList().GetCount() == 0) return false;
   const std::string folder = document_.EntryList().GetFolderPath();
   if (!folder.empty() && document_.OpenFolderDatabase(folder)) return true;
-  platform::messageBox("パスが不正です。(DSOPB:01)", platform::Buttons::Ok, platform::Icon::Warning);
+  job.ReportError("パスが不正です。(DSOPB:01)", platform::kDefaultCaption);
   return false;
 }
 
@@ -83,7 +83,7 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask,
     const std::string text = OcrTextPathOf(page.prepared);
     if (!platform::pathExists(text)) continue;
     if (!opened) {
-      if (!store.Open()) return stored;
+      if (!store.Open(job)) return stored;
       opened = true;
     }
     if (ask && !page.item.TextExt.empty() &&
@@ -139,7 +139,7 @@ OcrRunResult RunOcrRoad(DocumentSelection& selection, OcrTextStore& store, CFD3D
   result.givenUp = true;
   const OcrRunFlags flags = OcrRunFlagsOf(settings.ocrLevel, settings.ocrProgram);
   result.programSetToOne = settings.ocrLevel >= 4 && settings.ocrProgram == -1;
-  if (reading == OcrReading::Interactive && !store.ReadyForDialog()) return result;
+  if (reading == OcrReading::Interactive && !store.ReadyForDialog(delegate)) return result;
 
   std::vector<OcrPage> pages;
   if (!CollectOcrPages(selection, pages, static_cast<std::size_t>(flags.limit))) return result;

@@ -40,11 +40,11 @@ struct OcrRunSettings {
 class OcrTextStore {
  public:
   virtual ~OcrTextStore() = default;
-  // False when the catalogue cannot be opened (told).
-  virtual bool Open() { return true; }
+  // False when the catalogue cannot be opened (told through job).
+  virtual bool Open(JobDelegate& job) { return true; }
   // Whether the interactive dialog may run on a selection of these
-  // documents (false: nothing to read, or told why not).
-  virtual bool ReadyForDialog() { return true; }
+  // documents (false: nothing to read, or told why not through job).
+  virtual bool ReadyForDialog(JobDelegate& job) { return true; }
   // True when the folder holds a document whose own file is `fileName`.
   virtual bool DocumentNamed(const OcrPage& page, const std::string& fileName) = 0;
   virtual bool Record(const OcrPage& page, int today) = 0;
@@ -54,10 +54,10 @@ class OcrTextStore {
 class FolderOcrStore final : public OcrTextStore {
  public:
   explicit FolderOcrStore(CFD3Doc& document) : document_(document) {}
-  bool Open() override;
+  bool Open(JobDelegate& job) override;
   // The open folder is checked before the selection is looked at: an empty
   // folder has nothing to say, one that will not open says so.
-  bool ReadyForDialog() override;
+  bool ReadyForDialog(JobDelegate& job) override;
   bool DocumentNamed(const OcrPage& page, const std::string& fileName) override;
   bool Record(const OcrPage& page, int today) override;
 

@@ -13,6 +13,21 @@
 #include "catalogue/folder_annotations.h"
 
 #include "catalogue/catalogue_text.h"
+#include "catalogue/enumeration_cursor.h"
+#include "catalogue/folder_connection.h"
+#include "catalogue/recordsets.h"
+
+struct FolderAnnotations::BoxCursor {
+  explicit BoxCursor(SqliteDatabase& db) : cursor(db) {}
+  EnumerationCursor<AnnBoxRecordset> cursor;
+};
+
+FolderAnnotations::FolderAnnotations(FolderConnection& connection)
+    : connection_(connection), boxes_(std::make_unique<BoxCursor>(connection.db())) {}
+
+FolderAnnotations::~FolderAnnotations() = default;
+
+void FolderAnnotations::stop() { boxes_->cursor.stop(); }
 
 namespace {
 
@@ -95,9 +110,9 @@ constexpr EnumerationTexts kAnnBoxEnumeration{
 }  // namespace
 
 int FolderAnnotations::GetAnnBoxFirst(int itemNo) {
-  if (connection_.isOpen() && boxes_.running())
+  if (connection_.isOpen() && boxes_->cursor.running())
     return connection_.fail(dbresult::kEnumeration, "すでにオープンされています。: AddAnnBox");
-  return connection_.first(boxes_, kAnnBoxEnumeration, [&](AnnBoxRecordset& reader) {
+  return connection_.first(boxes_->cursor, kAnnBoxEnumeration, [&](AnnBoxRecordset& reader) {
     // Boxes in the order they were added, so a page draws them as saved.
     reader.open(OpenType::Snapshot, "SELECT * FROM AnnBoxMST WHERE ItemNo = ? ORDER BY ID", itemNo);
   });
@@ -106,7 +121,7 @@ int FolderAnnotations::GetAnnBoxFirst(int itemNo) {
 int FolderAnnotations::GetAnnBoxNext(AnnBox& box) {
   int end = 0;
   return connection_.next(
-      boxes_, kAnnBoxEnumeration, end, [&] { box.ItemNo = 0; },
+      boxes_->cursor, kAnnBoxEnumeration, end, [&] { box.ItemNo = 0; },
       [&](const AnnBoxRecordset& reader) {
     const AnnBoxFields& row = reader.current();
     box.AnnType = row.AnnType;
@@ -133,4 +148,4 @@ int FolderAnnotations::GetAnnBoxNext(AnnBox& box) {
       });
 }
 
-int FolderAnnotations::GetAnnBoxPost() { return connection_.post(boxes_, kAnnBoxEnumeration); }
+int FolderAnnotations::GetAnnBoxPost() { return connection_.post(boxes_->cursor, kAnnBoxEnumeration); }

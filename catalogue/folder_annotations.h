@@ -6,18 +6,22 @@
 //   SaveAnnBoxes              both in one transaction
 //   HasAnnBoxes               whether an item has any box
 //   GetAnnBoxFirst/Next/Post  the boxes of one item
-//   stop                      ends the box enumeration (the catalogue closes)
+//   stop                      ends the box enumeration (the catalogue closes;
+//                             for FolderDatabase, which exposes this part)
 
 #include "catalogue/ann_box.h"
-#include "catalogue/enumeration_cursor.h"
-#include "catalogue/folder_connection.h"
-#include "catalogue/recordsets.h"
 
+#include <memory>
 #include <span>
+
+class FolderConnection;
 
 class FolderAnnotations {
  public:
-  explicit FolderAnnotations(FolderConnection& connection) : connection_(connection), boxes_(connection.db()) {}
+  explicit FolderAnnotations(FolderConnection& connection);
+  ~FolderAnnotations();
+  FolderAnnotations(const FolderAnnotations&) = delete;
+  FolderAnnotations& operator=(const FolderAnnotations&) = delete;
 
   // Deletes all boxes of the item.
   int AddAnnBox(int itemNo);
@@ -33,9 +37,11 @@ class FolderAnnotations {
   int GetAnnBoxNext(AnnBox& box);
   int GetAnnBoxPost();
 
-  void stop() { boxes_.stop(); }
+ protected:
+  void stop();
 
  private:
+  struct BoxCursor;
   FolderConnection& connection_;
-  EnumerationCursor<AnnBoxRecordset> boxes_;
+  std::unique_ptr<BoxCursor> boxes_;
 };

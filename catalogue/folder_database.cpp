@@ -109,16 +109,14 @@ std::string withoutOneTrailingSlash(const std::string& folder) {
 }  // namespace
 
 struct FolderDatabase::Parts {
+  explicit Parts(FolderConnection& owned) : connection(owned) {}
   // The connection, its folder and the last failure, shared with the parts.
-  FolderConnection connection;
+  FolderConnection& connection;
   // The parts, each over connection.
-  FolderAnnotations annotations{connection};
   FolderAttributes attributes{connection};
   FolderCompaction compaction{connection};
   FolderItems items{connection};
-  FolderLookups lookups{connection};
   FolderStacks stacks{connection};
-  FolderEnumeration enumeration{connection};
   FolderFields fields{connection};
   FolderThumbnails thumbnails{connection};
   FolderTransfer transfer{connection, items};
@@ -130,7 +128,15 @@ struct FolderDatabase::Parts {
 
 static_assert(std::string_view(FolderDatabase::kBackupFileName) == FolderCompaction::kBackupFileName);
 
-FolderDatabase::FolderDatabase() : d_(std::make_unique<Parts>()) {
+FolderConnectionOwner::FolderConnectionOwner() : connection_(std::make_unique<FolderConnection>()) {}
+
+FolderConnectionOwner::~FolderConnectionOwner() = default;
+
+FolderDatabase::FolderDatabase()
+    : FolderLookups(ownedConnection()),
+      FolderEnumeration(ownedConnection()),
+      FolderAnnotations(ownedConnection()),
+      d_(std::make_unique<Parts>(ownedConnection())) {
   d_->connection.setEnumerationProbe([this] { return EnumerationRunning(); });
 }
 
@@ -388,15 +394,14 @@ int FolderDatabase::EndTransaction(bool commit, const std::string& operation) {
 
 int FolderDatabase::EndRunningEnumerations() {
   // The readers hold no engine state, so ending one cannot fail.
-  d_->enumeration.stopAll();
-  d_->annotations.stop();
+  stopAll();
+  stop();
   return dbresult::kOk;
 }
 
 // ---- the operations each part answers ----------------------------------
 
-
-bool FolderDatabase::EnumerationRunning() const { return d_->enumeration.running(); }
+bool FolderDatabase::EnumerationRunning() const { return running(); }
 
 bool FolderDatabase::IsOpen() const { return d_->connection.isOpen(); }
 bool FolderDatabase::CanUpdate() const { return d_->connection.canUpdate(); }
@@ -411,15 +416,6 @@ int FolderDatabase::RestoreFromBackup(const std::string& folder) {
   return d_->compaction.RestoreFromBackup(folder);
 }
 bool FolderDatabase::TakeRecoveryNotice() { return d_->compaction.TakeRecoveryNotice(); }
-int FolderDatabase::AddAnnBox(int itemNo) { return d_->annotations.AddAnnBox(itemNo); }
-int FolderDatabase::AddAnnBoxAdd(const AnnBox& box) { return d_->annotations.AddAnnBoxAdd(box); }
-int FolderDatabase::SaveAnnBoxes(int itemNo, std::span<const AnnBox> boxes) {
-  return d_->annotations.SaveAnnBoxes(itemNo, boxes);
-}
-int FolderDatabase::HasAnnBoxes(int itemNo, int& has) { return d_->annotations.HasAnnBoxes(itemNo, has); }
-int FolderDatabase::GetAnnBoxFirst(int itemNo) { return d_->annotations.GetAnnBoxFirst(itemNo); }
-int FolderDatabase::GetAnnBoxNext(AnnBox& box) { return d_->annotations.GetAnnBoxNext(box); }
-int FolderDatabase::GetAnnBoxPost() { return d_->annotations.GetAnnBoxPost(); }
 int FolderDatabase::DupTo(int kind, int no, FolderDatabase& target, EntryRef& result) {
   return d_->transfer.DupTo(kind, no, target.d_->connection, result);
 }
@@ -429,52 +425,8 @@ int FolderDatabase::MoveTo(int kind, int no, FolderDatabase& target, EntryRef& r
 int FolderDatabase::DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo) {
   return d_->transfer.DupToThisItem(itemNo, title, ext, newItemNo);
 }
-int FolderDatabase::GetFirstItem() { return d_->enumeration.GetFirstItem(); }
-int FolderDatabase::GetFirstStackPage(int stackNo) { return d_->enumeration.GetFirstStackPage(stackNo); }
-int FolderDatabase::GetStackFirstInfoEx() { return d_->enumeration.GetStackFirstInfoEx(); }
-int FolderDatabase::GetStackNextInfoEx(StackInfo& stack, ItemInfo& cover, int& sizeX, int& sizeY, int& end) {
-  return d_->enumeration.GetStackNextInfoEx(stack, cover, sizeX, sizeY, end);
-}
-int FolderDatabase::GetStackPostInfoEx() { return d_->enumeration.GetStackPostInfoEx(); }
-int FolderDatabase::GetSingleItemFirstInfoEx() { return d_->enumeration.GetSingleItemFirstInfoEx(); }
-int FolderDatabase::GetSingleItemNextInfoEx(ItemInfo& info, QDateTime& thumbDate, int& sizeX, int& sizeY, int& end) {
-  return d_->enumeration.GetSingleItemNextInfoEx(info, thumbDate, sizeX, sizeY, end);
-}
-int FolderDatabase::GetSingleItemPostInfoEx() { return d_->enumeration.GetSingleItemPostInfoEx(); }
-int FolderDatabase::GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb) {
-  return d_->lookups.GetThumbInfoFromStackNo(stackNo, info, thumb);
-}
-int FolderDatabase::GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb) {
-  return d_->lookups.GetThumbInfoFromItemNo(itemNo, info, thumb);
-}
 int FolderDatabase::SetError(int code, std::string message) {
   return d_->connection.fail(code, std::move(message));
-}
-int FolderDatabase::GetFirstStack() { return d_->enumeration.GetFirstStack(); }
-int FolderDatabase::GetNextStack(StackInfo& info, int& end) { return d_->enumeration.GetNextStack(info, end); }
-int FolderDatabase::PostStack() { return d_->enumeration.PostStack(); }
-int FolderDatabase::GetFirstSingleItem() { return d_->enumeration.GetFirstSingleItem(); }
-int FolderDatabase::GetSingleItemNextInfo(ItemInfo& info, int& end) {
-  return d_->enumeration.GetSingleItemNextInfo(info, end);
-}
-int FolderDatabase::PostSingleItem() { return d_->enumeration.PostSingleItem(); }
-int FolderDatabase::GetSingleItemCount(int& count) { return d_->lookups.GetSingleItemCount(count); }
-int FolderDatabase::GetStackCount(int& count) { return d_->lookups.GetStackCount(count); }
-int FolderDatabase::GetTotalItemCount(int& count) { return d_->lookups.GetTotalItemCount(count); }
-int FolderDatabase::IsEmptyCatalogue(int& empty) { return d_->lookups.IsEmptyCatalogue(empty); }
-int FolderDatabase::FindStack(const std::string& title, int& found, int& stackNo) {
-  return d_->lookups.FindStack(title, found, stackNo);
-}
-int FolderDatabase::FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo) {
-  return d_->lookups.FindItem(title, ext, found, itemNo);
-}
-int FolderDatabase::GetStackInfo(int stackNo, StackInfo& info) { return d_->lookups.GetStackInfo(stackNo, info); }
-int FolderDatabase::GetItemInfo(int itemNo, ItemInfo& info) { return d_->lookups.GetItemInfo(itemNo, info); }
-int FolderDatabase::Stack2Item(int stackNo, int pageNo, ItemInfo& info) {
-  return d_->lookups.Stack2Item(stackNo, pageNo, info);
-}
-int FolderDatabase::StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info) {
-  return d_->lookups.StackListCPStackInfo(reader, info);
 }
 int FolderDatabase::RegisterItem(ItemInfo& info) { return d_->items.RegisterItem(info); }
 int FolderDatabase::UnregisterItem(int itemNo, DissolvedStack& dissolved) {
@@ -518,9 +470,6 @@ int FolderDatabase::SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t 
 int FolderDatabase::SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask) {
   return d_->fields.SetStackInfos(infos, mask);
 }
-int FolderDatabase::SortFirst(std::uint32_t mask) { return d_->enumeration.SortFirst(mask); }
-int FolderDatabase::SortNext(SortEntry& entry, int& end) { return d_->enumeration.SortNext(entry, end); }
-int FolderDatabase::SortPost() { return d_->enumeration.SortPost(); }
 int FolderDatabase::GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found) {
   return d_->thumbnails.GetThumbInfo(itemNo, thumb, found);
 }

@@ -9,10 +9,12 @@
 //   SetActiveFolderDatabase  tells the reporter which catalogue that is
 //
 // FolderDatabase itself keeps the life cycle, the caller's transactions and
-// the tidying of a folder at open; every other operation forwards to a part
-// over the one shared connection (FolderLookups, FolderItems, FolderStacks,
-// FolderAttributes, FolderFields, FolderThumbnails, FolderAnnotations,
-// FolderEnumeration, FolderTransfer, FolderCompaction).
+// the tidying of a folder at open. Counts and lookups (FolderLookups), the
+// First/Next/Post enumerations (FolderEnumeration) and the annotation boxes
+// (FolderAnnotations) are its public bases, declared in their own headers;
+// every other operation forwards to a part over the one shared connection
+// (FolderItems, FolderStacks, FolderAttributes, FolderFields,
+// FolderThumbnails, FolderTransfer, FolderCompaction).
 //
 // Life cycle: closed → OpenFolder → open → CloseFolder (or destructor) →
 // closed. DoesFolderExist and InitFolder work on a closed object only.
@@ -26,6 +28,9 @@
 #include "catalogue/ann_box.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/catalogue_result.h"
+#include "catalogue/folder_annotations.h"
+#include "catalogue/folder_enumeration.h"
+#include "catalogue/folder_lookups.h"
 
 #include <QDateTime>
 
@@ -34,14 +39,29 @@
 #include <span>
 #include <string>
 
+class FolderConnection;
 class SqliteDatabase;
-class StackListRecordset;
 
 // The catalogue version that SysEnv.DatabaseVersion holds in every catalogue
 // this program makes.
 inline constexpr int kCatalogueDatabaseVersion = 10000;
 
-class FolderDatabase {
+// Makes the connection before the parts that work on it: bases are made
+// before members.
+class FolderConnectionOwner {
+ protected:
+  FolderConnectionOwner();
+  ~FolderConnectionOwner();
+  FolderConnection& ownedConnection() { return *connection_; }
+
+ private:
+  std::unique_ptr<FolderConnection> connection_;
+};
+
+class FolderDatabase : private FolderConnectionOwner,
+                       public FolderLookups,
+                       public FolderEnumeration,
+                       public FolderAnnotations {
  public:
   static constexpr const char* kCatalogueFileName = "info.mdb";
 
@@ -138,22 +158,6 @@ class FolderDatabase {
   // done where the row says (see rename_record.h).
   void FinishInterruptedRename();
 
-  // ---- annotation boxes (FolderAnnotations) --------------------------------
- public:
-  // Deletes all boxes of the item.
-  int AddAnnBox(int itemNo);
-  // Adds one box row; box is not changed.
-  int AddAnnBoxAdd(const AnnBox& box);
-  // Replaces all boxes of the item in one transaction: the old set stays
-  // whole when any part fails.
-  int SaveAnnBoxes(int itemNo, std::span<const AnnBox> boxes);
-  // has = 1 when the item has at least one box.
-  int HasAnnBoxes(int itemNo, int& has);
-  // The item's boxes: First, Next until box.ItemNo is 0, Post.
-  int GetAnnBoxFirst(int itemNo);
-  int GetAnnBoxNext(AnnBox& box);
-  int GetAnnBoxPost();
-
   // ---- copying entries between catalogues (FolderTransfer) -----------------
  public:
   // Copies an entry (kind 0: single item, else stack with all its pages)
@@ -166,26 +170,6 @@ class FolderDatabase {
   // Copies one item within this catalogue as a single item named
   // title.ext; newItemNo gets its number.
   int DupToThisItem(int itemNo, const std::string& title, const std::string& ext, int& newItemNo);
-
-  // ---- extended enumerators (FolderEnumeration) and lookups (FolderLookups)
- public:
-  // The item enumeration (read with GetSingleItemNextInfo, ended with
-  // PostSingleItem) over all items, or over one stack's pages in page order.
-  int GetFirstItem();
-  int GetFirstStackPage(int stackNo);
-  // Stacks with their cover page (the current page), page count and the
-  // largest thumbnail size of their pages (0, 0 without thumbnails).
-  int GetStackFirstInfoEx();
-  int GetStackNextInfoEx(StackInfo& stack, ItemInfo& cover, int& sizeX, int& sizeY, int& end);
-  int GetStackPostInfoEx();
-  // Single items with their thumbnail's date and size (null, 0, 0 without).
-  int GetSingleItemFirstInfoEx();
-  int GetSingleItemNextInfoEx(ItemInfo& info, QDateTime& thumbDate, int& sizeX, int& sizeY, int& end);
-  int GetSingleItemPostInfoEx();
-  // A stack's cover page, or an item, with its thumbnail row (sizes 0 and no
-  // picture when it has none).
-  int GetThumbInfoFromStackNo(int stackNo, ItemInfo& info, ThumbInfo& thumb);
-  int GetThumbInfoFromItemNo(int itemNo, ItemInfo& info, ThumbInfo& thumb);
 
  private:
   // Records a failure and returns its code.
@@ -202,41 +186,9 @@ class FolderDatabase {
   struct Parts;
   std::unique_ptr<Parts> d_;
 
-  // ---- catalogue operations: enumeration, lookup, registration, stacking,
-  // attributes, field updates, the sorted enumeration, thumbnails ----------
+  // ---- catalogue operations: registration, stacking, attributes, field
+  // updates, thumbnails -------------------------------------------------------
  public:
-  // Stack and single-item enumerations (FolderEnumeration): GetFirst.. once,
-  // GetNext.. until the end flag is 1, Post... A repeated GetFirst.. restarts
-  // at the first row.
-  int GetFirstStack();
-  int GetNextStack(StackInfo& info, int& end);
-  int PostStack();
-  int GetFirstSingleItem();
-  int GetSingleItemNextInfo(ItemInfo& info, int& end);
-  // Ends the item enumeration, whichever first-operation opened it.
-  int PostSingleItem();
-
-  // Counts, lookups and reads of one row (FolderLookups).
-  int GetSingleItemCount(int& count);
-  int GetStackCount(int& count);
-  int GetTotalItemCount(int& count);
-  // empty = 1 when the catalogue holds no row of an entry, an attribute, a
-  // thumbnail or a box; 0 otherwise. 60 when it holds rows but neither a
-  // single item nor a stack (pages of a stack that is missing): such a
-  // catalogue is inconsistent, not empty.
-  int IsEmptyCatalogue(int& empty);
-
-  // Stack titles compare exactly; item file names ignore the case of ASCII
-  // letters.
-  int FindStack(const std::string& title, int& found, int& stackNo);
-  int FindItem(const std::string& title, const std::string& ext, int& found, int& itemNo);
-  int GetStackInfo(int stackNo, StackInfo& info);
-  int GetItemInfo(int itemNo, ItemInfo& info);
-  int Stack2Item(int stackNo, int pageNo, ItemInfo& info);
-
-  // Row-to-record copy of the stack reader.
-  int StackListCPStackInfo(const StackListRecordset& reader, StackInfo& info);
-
   // Registration and removal (FolderItems).
   // Adds one single item; info.ItemNo becomes its number. -20 (no message)
   // when an item of that file name exists, ASCII case ignored.
@@ -269,11 +221,6 @@ class FolderDatabase {
   int SetStackInfo(const StackInfo& info, std::uint32_t mask);
   int SetItemInfos(std::span<const ItemInfo> infos, std::uint32_t mask);
   int SetStackInfos(std::span<const StackInfo> infos, std::uint32_t mask);
-
-  // Stacks and single items together in the order of a sort mask (sortmask::).
-  int SortFirst(std::uint32_t mask);
-  int SortNext(SortEntry& entry, int& end);
-  int SortPost();
 
   // An item's thumbnail row (FolderThumbnails).
   int GetThumbInfo(int itemNo, ThumbInfo& thumb, int& found);

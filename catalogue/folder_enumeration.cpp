@@ -33,7 +33,10 @@
 #include "catalogue/folder_enumeration.h"
 
 #include "catalogue/catalogue_text.h"
+#include "catalogue/enumeration_cursor.h"
+#include "catalogue/folder_connection.h"
 #include "catalogue/item_row_copy.h"
+#include "catalogue/recordsets.h"
 #include "platform/sjis_codec.h"
 
 #include <sqlite3.h>
@@ -41,6 +44,25 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+struct FolderEnumeration::Cursors {
+  explicit Cursors(SqliteDatabase& db)
+      : itemList(db), stackList(db), sortList(db), stackInfoEx(db), stackPageCountEx(db), itemInfoEx(db) {}
+  EnumerationCursor<ItemListRecordset> itemList;
+  EnumerationCursor<StackListRecordset> stackList;
+  EnumerationCursor<ItemTRNRecordset> sortList;
+  EnumerationCursor<StackInfoAndItemInfoRecordset> stackInfoEx;
+  // Walks beside stackInfoEx, opened and closed with it.
+  StackPageCountAndMaxThumbSizeRecordset stackPageCountEx;
+  EnumerationCursor<ItemInfoAndThumbSizeRecordset> itemInfoEx;
+};
+
+FolderEnumeration::FolderEnumeration(FolderConnection& connection)
+    : connection_(connection), cursors_(std::make_unique<Cursors>(connection.db())) {}
+
+FolderEnumeration::~FolderEnumeration() = default;
+
+bool FolderEnumeration::running() const { return cursors_->itemList.running() || cursors_->stackList.running(); }
 
 using catalogue::itemSelect;
 using catalogue::stackSelect;
@@ -156,50 +178,50 @@ constexpr EnumerationTexts kSortEnumeration{
 void FolderEnumeration::stopAll() {
   // Item, stack, sorted, joined stack (both readers), joined item
   // enumeration: the readers hold no engine state, so ending one cannot fail.
-  itemList_.stop();
-  stackList_.stop();
-  sortList_.stop();
-  stackInfoEx_.stop();
-  stackPageCountEx_.close();
-  itemInfoEx_.stop();
+  cursors_->itemList.stop();
+  cursors_->stackList.stop();
+  cursors_->sortList.stop();
+  cursors_->stackInfoEx.stop();
+  cursors_->stackPageCountEx.close();
+  cursors_->itemInfoEx.stop();
 }
 
 // ---- stack enumeration ----------------------------------------------------
 
 int FolderEnumeration::GetFirstStack() {
-  return connection_.first(stackList_, kStackEnumeration,
+  return connection_.first(cursors_->stackList, kStackEnumeration,
                  [&](StackListRecordset& reader) { reader.open(OpenType::Snapshot, stackSelect("")); });
 }
 
 int FolderEnumeration::GetNextStack(StackInfo& info, int& end) {
   return connection_.next(
-      stackList_, kStackEnumeration, end, [&] { info.StackNo = 0; },
+      cursors_->stackList, kStackEnumeration, end, [&] { info.StackNo = 0; },
       [&](const StackListRecordset& reader) {
         catalogue::copyStackRow(reader.current(), connection_.countPages(reader.current().StackNo), info);
         return dbresult::kOk;
       });
 }
 
-int FolderEnumeration::PostStack() { return connection_.post(stackList_, kStackEnumeration); }
+int FolderEnumeration::PostStack() { return connection_.post(cursors_->stackList, kStackEnumeration); }
 
 // ---- single-item enumeration ----------------------------------------------
 
 int FolderEnumeration::GetFirstSingleItem() {
-  return connection_.first(itemList_, kSingleItemEnumeration, [&](ItemListRecordset& reader) {
+  return connection_.first(cursors_->itemList, kSingleItemEnumeration, [&](ItemListRecordset& reader) {
     reader.open(OpenType::Snapshot, itemSelect(" WHERE StackNo IS NULL"));
   });
 }
 
 int FolderEnumeration::GetSingleItemNextInfo(ItemInfo& info, int& end) {
   return connection_.next(
-      itemList_, kSingleItemEnumeration, end, [&] { info.ItemNo = 0; },
+      cursors_->itemList, kSingleItemEnumeration, end, [&] { info.ItemNo = 0; },
       [&](const ItemListRecordset& reader) {
         catalogue::copyItemListRow(reader, info);
         return dbresult::kOk;
       });
 }
 
-int FolderEnumeration::PostSingleItem() { return connection_.post(itemList_, kSingleItemEnumeration); }
+int FolderEnumeration::PostSingleItem() { return connection_.post(cursors_->itemList, kSingleItemEnumeration); }
 
 // ---- the item enumeration over other statements ---------------------------
 
@@ -207,7 +229,7 @@ int FolderEnumeration::GetFirstItem() {
   static constexpr EnumerationTexts texts = itemEnumerationTexts(
       "DBがオープンされていません。: GetFirstSingleItem", "DAOエラーです。: GetFirstItem",
       "MemoryException: GetFirstItem");
-  return connection_.first(itemList_, texts, [&](ItemListRecordset& reader) {
+  return connection_.first(cursors_->itemList, texts, [&](ItemListRecordset& reader) {
     reader.open(OpenType::Snapshot, "SELECT * FROM ItemMST");
   });
 }
@@ -216,7 +238,7 @@ int FolderEnumeration::GetFirstStackPage(int stackNo) {
   static constexpr EnumerationTexts texts = itemEnumerationTexts(
       "DBがオープンされていません。: GetFirstStackPage", "DAOエラーです。: GetFirstStackPage",
       "MemoryException: GetFirstStackPage");
-  return connection_.first(itemList_, texts, [&](ItemListRecordset& reader) {
+  return connection_.first(cursors_->itemList, texts, [&](ItemListRecordset& reader) {
     reader.open(OpenType::Snapshot, "SELECT * FROM ItemMST WHERE StackNo = ? ORDER BY PageNo",
                 stackNo);
   });
@@ -225,12 +247,12 @@ int FolderEnumeration::GetFirstStackPage(int stackNo) {
 // ---- stacks with cover page, page count and thumbnail size ----------------
 
 int FolderEnumeration::GetStackFirstInfoEx() {
-  return connection_.first(stackInfoEx_, kStackEnumerationEx, [&](StackInfoAndItemInfoRecordset& rows) {
+  return connection_.first(cursors_->stackInfoEx, kStackEnumerationEx, [&](StackInfoAndItemInfoRecordset& rows) {
     rows.open(OpenType::Snapshot,
               "SELECT * FROM StackMST INNER JOIN ItemMST ON (StackMST.CurPageNo = "
               "ItemMST.PageNo) AND (StackMST.StackNo = ItemMST.StackNo) ORDER BY "
               "StackMST.StackNo");
-    stackPageCountEx_.open(
+    cursors_->stackPageCountEx.open(
         OpenType::Snapshot,
         "SELECT StackMST.StackNo, Count(ItemMST.ItemNo) AS PageCount, MAX(ThumbSizeX) AS X, "
         "MAX(ThumbSizeY) AS Y FROM (StackMST INNER JOIN ItemMST ON StackMST.StackNo = "
@@ -241,21 +263,21 @@ int FolderEnumeration::GetStackFirstInfoEx() {
 
 int FolderEnumeration::GetStackNextInfoEx(StackInfo& stack, ItemInfo& cover, int& sizeX, int& sizeY,
                                        int& end) {
-  StackPageCountAndMaxThumbSizeRecordset& counts = stackPageCountEx_;
-  if (connection_.isOpen() && stackInfoEx_.running() && counts.isOpen() && !counts.isEOF() &&
-      (stackInfoEx_.atEnd() || counts->StackNo < stackInfoEx_.row().StackMST_StackNo)) {
+  StackPageCountAndMaxThumbSizeRecordset& counts = cursors_->stackPageCountEx;
+  if (connection_.isOpen() && cursors_->stackInfoEx.running() && counts.isOpen() && !counts.isEOF() &&
+      (cursors_->stackInfoEx.atEnd() || counts->StackNo < cursors_->stackInfoEx.row().StackMST_StackNo)) {
     // A stack without a page at its current page number: report it and step
     // past it, so that the next call reads the next stack.
     counts.moveNext();
     return connection_.fail(dbresult::kInconsistent, kInconsistentStackEx);
   }
   return connection_.next(
-      stackInfoEx_, kStackEnumerationEx, end, [&] { stack.StackNo = 0; },
+      cursors_->stackInfoEx, kStackEnumerationEx, end, [&] { stack.StackNo = 0; },
       [&](const StackInfoAndItemInfoRecordset& rows) {
         const StackInfoAndItemInfoFields& row = rows.current();
         if (!counts.isOpen() || counts.isEOF() || counts->StackNo != row.StackMST_StackNo) {
           // A row without its counts: step past it all the same.
-          stackInfoEx_.advance();
+          cursors_->stackInfoEx.advance();
           return connection_.fail(dbresult::kInconsistent, kInconsistentStackEx);
         }
         stack.StackNo = row.StackMST_StackNo;
@@ -277,16 +299,16 @@ int FolderEnumeration::GetStackNextInfoEx(StackInfo& stack, ItemInfo& cover, int
 }
 
 int FolderEnumeration::GetStackPostInfoEx() {
-  if (const int code = connection_.post(stackInfoEx_, kStackEnumerationEx); code != dbresult::kOk)
+  if (const int code = connection_.post(cursors_->stackInfoEx, kStackEnumerationEx); code != dbresult::kOk)
     return code;
-  stackPageCountEx_.close();
+  cursors_->stackPageCountEx.close();
   return dbresult::kOk;
 }
 
 // ---- single items with thumbnail date and size ----------------------------
 
 int FolderEnumeration::GetSingleItemFirstInfoEx() {
-  return connection_.first(itemInfoEx_, kSingleItemEnumerationEx, [&](ItemInfoAndThumbSizeRecordset& reader) {
+  return connection_.first(cursors_->itemInfoEx, kSingleItemEnumerationEx, [&](ItemInfoAndThumbSizeRecordset& reader) {
     reader.open(OpenType::Snapshot,
                 "SELECT ItemMST.*, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
                 "ThumbMST.ThumbSizeY FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = "
@@ -297,7 +319,7 @@ int FolderEnumeration::GetSingleItemFirstInfoEx() {
 int FolderEnumeration::GetSingleItemNextInfoEx(ItemInfo& info, QDateTime& thumbDate, int& sizeX,
                                             int& sizeY, int& end) {
   return connection_.next(
-      itemInfoEx_, kSingleItemEnumerationEx, end, [&] { info.ItemNo = 0; },
+      cursors_->itemInfoEx, kSingleItemEnumerationEx, end, [&] { info.ItemNo = 0; },
       [&](const ItemInfoAndThumbSizeRecordset& reader) {
         const ItemInfoAndThumbSizeFields& row = reader.current();
         catalogue::copyItemRow(row.item, false, info);
@@ -309,7 +331,7 @@ int FolderEnumeration::GetSingleItemNextInfoEx(ItemInfo& info, QDateTime& thumbD
       });
 }
 
-int FolderEnumeration::GetSingleItemPostInfoEx() { return connection_.post(itemInfoEx_, kSingleItemEnumerationEx); }
+int FolderEnumeration::GetSingleItemPostInfoEx() { return connection_.post(cursors_->itemInfoEx, kSingleItemEnumerationEx); }
 
 // ---- the sorted enumeration -----------------------------------------------
 
@@ -336,7 +358,7 @@ int FolderEnumeration::SortFirst(std::uint32_t mask) {
                                                            nullptr, compareSjis, nullptr);
     if (rc != SQLITE_OK) connection_.db().raise(rc);
     // Ties go by ItemNo (the stacks, without one, first), then by StackNo.
-    sortList_.start([&](ItemTRNRecordset& reader) {
+    cursors_->sortList.start([&](ItemTRNRecordset& reader) {
       reader.open(OpenType::Snapshot,
                               std::string("SELECT ItemNo,StackNo FROM SortTRN ORDER BY ") + key +
                                   ((mask & sortmask::kDescending) ? " DESC" : "") + ",ItemNo,StackNo");
@@ -347,7 +369,7 @@ int FolderEnumeration::SortFirst(std::uint32_t mask) {
 
 int FolderEnumeration::SortNext(SortEntry& entry, int& end) {
   return connection_.next(
-      sortList_, kSortEnumeration, end, [&] { entry.No = 0; },
+      cursors_->sortList, kSortEnumeration, end, [&] { entry.No = 0; },
       [&](const ItemTRNRecordset& reader) {
         if (!reader.isFieldNull("StackNo")) entry = {SortEntry::kStack, reader->StackNo};
         else entry = {SortEntry::kItem, reader->ItemNo};
@@ -355,4 +377,4 @@ int FolderEnumeration::SortNext(SortEntry& entry, int& end) {
       });
 }
 
-int FolderEnumeration::SortPost() { return connection_.post(sortList_, kSortEnumeration); }
+int FolderEnumeration::SortPost() { return connection_.post(cursors_->sortList, kSortEnumeration); }

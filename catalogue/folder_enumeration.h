@@ -4,24 +4,20 @@
 // end flag is 1, Post... A repeated GetFirst.. restarts at the first row.
 
 #include "catalogue/catalogue_records.h"
-#include "catalogue/enumeration_cursor.h"
-#include "catalogue/folder_connection.h"
-#include "catalogue/recordsets.h"
 
 #include <QDateTime>
 
 #include <cstdint>
+#include <memory>
+
+class FolderConnection;
 
 class FolderEnumeration {
  public:
-  explicit FolderEnumeration(FolderConnection& connection)
-      : connection_(connection),
-        itemList_(connection.db()),
-        stackList_(connection.db()),
-        sortList_(connection.db()),
-        stackInfoEx_(connection.db()),
-        stackPageCountEx_(connection.db()),
-        itemInfoEx_(connection.db()) {}
+  explicit FolderEnumeration(FolderConnection& connection);
+  ~FolderEnumeration();
+  FolderEnumeration(const FolderEnumeration&) = delete;
+  FolderEnumeration& operator=(const FolderEnumeration&) = delete;
 
   int GetFirstStack();
   int GetNextStack(StackInfo& info, int& end);
@@ -50,18 +46,15 @@ class FolderEnumeration {
   int SortNext(SortEntry& entry, int& end);
   int SortPost();
 
+ protected:
+  // For FolderDatabase, which exposes this part.
   // An item or stack enumeration runs: changes are refused meanwhile.
-  bool running() const { return itemList_.running() || stackList_.running(); }
+  bool running() const;
   // Ends every enumeration (the catalogue closes).
   void stopAll();
 
  private:
+  struct Cursors;
   FolderConnection& connection_;
-  EnumerationCursor<ItemListRecordset> itemList_;
-  EnumerationCursor<StackListRecordset> stackList_;
-  EnumerationCursor<ItemTRNRecordset> sortList_;
-  EnumerationCursor<StackInfoAndItemInfoRecordset> stackInfoEx_;
-  // Walks beside stackInfoEx_, opened and closed with it.
-  StackPageCountAndMaxThumbSizeRecordset stackPageCountEx_;
-  EnumerationCursor<ItemInfoAndThumbSizeRecordset> itemInfoEx_;
+  std::unique_ptr<Cursors> cursors_;
 };

@@ -10,6 +10,9 @@
 
 #include "catalogue/folder_lookups.h"
 
+#include "catalogue/folder_connection.h"
+#include "catalogue/recordsets.h"
+
 #include "catalogue/catalogue_text.h"
 #include "catalogue/item_row_copy.h"
 #include "platform/sjis_codec.h"

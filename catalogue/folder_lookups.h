@@ -11,10 +11,11 @@
 //                                                 counted
 
 #include "catalogue/catalogue_records.h"
-#include "catalogue/folder_connection.h"
-#include "catalogue/recordsets.h"
 
 #include <string>
+
+class FolderConnection;
+class StackListRecordset;
 
 class FolderLookups {
  public:

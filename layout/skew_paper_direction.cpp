@@ -245,14 +245,14 @@ short english_paper_direction(const rect_record* samples, const ImageDesc* image
 namespace {
 
 // The character-sized components of the cells that hold at least
-// `leastPerCell` of them, into `samples`, until enough are taken (`*full`);
+// `least_per_cell` of them, into `samples`, until enough are taken (`*full`);
 // false when memory runs out.
-bool gatherPaperSamples(const ImageDesc* image, const layout::SkewCells& cells, int leastPerCell,
+bool gather_paper_samples(const ImageDesc* image, const layout::SkewCells& cells, int least_per_cell,
                         rect_record** samples, bool* full) {
   const int dpi = image->dpi;
   const int largest = skewMm(kLargestMm, dpi);
   const int smallest = skewTenthMm(kSmallestTenths, dpi);
-  int cellsTaken = 0;
+  int cells_taken = 0;
   bool enough = false;
   for (int row = 0; row < cells.rows && !enough; ++row) {
     for (int column = 0; column < cells.columns && !enough; ++column) {
@@ -265,19 +265,19 @@ bool gatherPaperSamples(const ImageDesc* image, const layout::SkewCells& cells, 
         free_rect_list(&list);
         return false;
       }
-      auto tooLarge = [largest](int w, int h) { return w > largest || h > largest; };
-      dropWhere(list, tooLarge);
+      auto too_large = [largest](int w, int h) { return w > largest || h > largest; };
+      dropWhere(list, too_large);
       merge_near_components(list, skewMm(kMergeScanMm, dpi), skewTenthMm(kMergeGapTenths, dpi));
-      dropWhere(list, tooLarge);
+      dropWhere(list, too_large);
       dropWhere(list, [smallest](int w, int h) { return w < smallest || h < smallest; });
       dropWhere(list, [](int w, int h) { return h * 100 > w * kMostElongation || w * 100 > h * kMostElongation; });
-      if (count_rects(list) >= leastPerCell) {
+      if (count_rects(list) >= least_per_cell) {
         if (move_rect_list(&list, samples) != layout::kStatusDone) {
           free_rect_list(&list);
           return false;
         }
-        ++cellsTaken;
-        enough = cellsTaken > kMostCells || count_rects(*samples) > kMostSamples;
+        ++cells_taken;
+        enough = cells_taken > kMostCells || count_rects(*samples) > kMostSamples;
       }
       free_rect_list(&list);
     }
@@ -298,10 +298,10 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   // fuller cells are sampled then, and the vote again has to be clear. A
   // page that gave all the samples a vote takes is not read again.
   short status = layout::kStatusNothing;
-  for (const int leastPerCell : {kLeastPerCell, kLeastPerSparseCell}) {
+  for (const int least_per_cell : {kLeastPerCell, kLeastPerSparseCell}) {
     rect_record* samples = nullptr;
     bool full = false;
-    if (!gatherPaperSamples(image, cells, leastPerCell, &samples, &full)) {
+    if (!gather_paper_samples(image, cells, least_per_cell, &samples, &full)) {
       free_rect_list(&samples);
       return layout::kStatusNoMemory;
     }

@@ -110,59 +110,33 @@ namespace {
 
 enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree };
 
-void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
-  auto ring = [&] {
-    page.bar(box, 0, 0, 1, 0.12);
-    page.bar(box, 0, 0, 0.22, 1);
-    page.bar(box, 0.78, 0, 1, 1);
-    page.bar(box, 0, 0.88, 1, 1);
-  };
+// Strokes in shares of a digit's box: {left, top, right, bottom}.
+struct Stroke {
+  double l, t, r, b;
+};
+constexpr Stroke kTop{0, 0, 1, 0.12}, kFoot{0, 0.88, 1, 1}, kLeftSide{0, 0, 0.22, 1}, kRightSide{0.78, 0, 1, 1},
+    kWaist{0, 0.45, 1, 0.55}, kLowRight{0.78, 0.42, 1, 1}, kHighWaist{0, 0.42, 1, 0.52};
+
+std::vector<Stroke> strokesOf(Ink ink) {
   switch (ink) {
-    case Ink::Eight:
-      ring();
-      page.bar(box, 0, 0.45, 1, 0.55);
-      break;
-    case Ink::Zero:
-      ring();
-      break;
-    case Ink::SlashedZero:
-      ring();
-      page.bar(box, 0.42, 0.1, 0.58, 0.9);
-      break;
-    case Ink::SlantedZero:  // the slash meets the right side high, the left low
-      ring();
-      for (int i = 0; i < 6; ++i)
-        page.bar(box, 0.66 - 0.09 * i, 0.25 + 0.075 * i, 0.86 - 0.09 * i, 0.325 + 0.075 * i);
-      break;
-    case Ink::Nine:
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0, 0, 0.22, 0.55);
-      page.bar(box, 0, 0.45, 1, 0.55);
-      page.bar(box, 0.78, 0, 1, 1);
-      page.bar(box, 0, 0.88, 1, 1);
-      break;
-    case Ink::Six:
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0, 0, 0.22, 1);
-      page.bar(box, 0, 0.45, 1, 0.55);
-      page.bar(box, 0.78, 0.45, 1, 1);
-      page.bar(box, 0, 0.88, 1, 1);
-      break;
-    case Ink::Five:  // its upright stroke at the upper left
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0, 0, 0.22, 0.5);
-      page.bar(box, 0, 0.42, 1, 0.52);
-      page.bar(box, 0.78, 0.42, 1, 1);
-      page.bar(box, 0, 0.88, 1, 1);
-      break;
-    case Ink::FlatThree:
-      page.bar(box, 0, 0, 1, 0.12);
-      page.bar(box, 0.5, 0, 0.75, 0.45);
-      page.bar(box, 0.3, 0.42, 1, 0.52);
-      page.bar(box, 0.78, 0.42, 1, 1);
-      page.bar(box, 0, 0.88, 1, 1);
-      break;
+    case Ink::Eight: return {kTop, kLeftSide, kRightSide, kFoot, kWaist};
+    case Ink::Zero: return {kTop, kLeftSide, kRightSide, kFoot};
+    case Ink::SlashedZero: return {kTop, kLeftSide, kRightSide, kFoot, {0.42, 0.1, 0.58, 0.9}};
+    case Ink::SlantedZero: {  // the slash meets the right side high, the left low
+      std::vector<Stroke> s{kTop, kLeftSide, kRightSide, kFoot};
+      for (int i = 0; i < 6; ++i) s.push_back({0.66 - 0.09 * i, 0.25 + 0.075 * i, 0.86 - 0.09 * i, 0.325 + 0.075 * i});
+      return s;
+    }
+    case Ink::Nine: return {kTop, {0, 0, 0.22, 0.55}, kWaist, kRightSide, kFoot};
+    case Ink::Six: return {kTop, kLeftSide, kWaist, {0.78, 0.45, 1, 1}, kFoot};
+    case Ink::Five: return {kTop, {0, 0, 0.22, 0.5}, kHighWaist, kLowRight, kFoot};  // its upright at the upper left
+    case Ink::FlatThree: return {kTop, {0.5, 0, 0.75, 0.45}, {0.3, 0.42, 1, 0.52}, kLowRight, kFoot};
   }
+  return {};
+}
+
+void drawDigit(DigitCanvas& page, const CharRect& box, Ink ink) {
+  for (const Stroke& s : strokesOf(ink)) page.bar(box, s.l, s.t, s.r, s.b);
 }
 
 }  // namespace

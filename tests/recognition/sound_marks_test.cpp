@@ -19,6 +19,14 @@ struct DrawnPage {
     for (int y = t; y <= b; ++y)
       for (int x = l; x <= r; ++x) set(x, y);
   }
+  // The semi-voiced mark: a ring 8 pixels wide and 9 high, 2 thick, its
+  // top left at (l, t).
+  void ring(int l, int t) {
+    box(l, t, l + 7, t + 1);
+    box(l, t + 7, l + 7, t + 8);
+    box(l, t, l + 1, t + 8);
+    box(l + 6, t, l + 7, t + 8);
+  }
   // Ink where `rows` hold '#', their top left at (left, top).
   void draw(int left, int top, const std::vector<std::string>& rows) {
     for (std::size_t y = 0; y < rows.size(); ++y)
@@ -38,10 +46,7 @@ Page character(Drawn mark) {
   p.box(12, 26, 30, 28);  // the bar
   switch (mark) {
     case Drawn::Ring:
-      p.box(31, 8, 38, 9);
-      p.box(31, 15, 38, 16);
-      p.box(31, 8, 32, 16);
-      p.box(37, 8, 38, 16);
+      p.ring(31, 8);
       break;
     case Drawn::Strokes:
       p.box(31, 8, 32, 14);
@@ -101,24 +106,25 @@ Page character(Drawn mark) {
                      ".......##...."});
       break;
     case Drawn::RingAndNeighbour:
-      p.box(31, 8, 38, 9);
-      p.box(31, 15, 38, 16);
-      p.box(31, 8, 32, 16);
-      p.box(37, 8, 38, 16);
+      p.ring(31, 8);
       p.box(42, 10, 44, 13);  // the next character's stroke, beyond the box
       break;
   }
   return p;
 }
 
-std::uint16_t mended(std::uint16_t read, Drawn mark) {
-  const Page page = character(mark);
+// What a symbol read as `read` in `rect` becomes once its mark is looked at.
+std::uint16_t mendedOn(const EngineImage& image, std::uint16_t read, const CharRect& rect) {
   std::vector<RecognizedChar> line(1);
-  line[0].rect = CharRect{8, 8, 39, 39};
+  line[0].rect = rect;
   line[0].result.candidates[0] = read;
   line[0].result.count = 1;
-  mendSoundMarks(line, page.image());
+  mendSoundMarks(line, image);
   return line[0].result.best();
+}
+
+std::uint16_t mended(std::uint16_t read, Drawn mark) {
+  return mendedOn(character(mark).image(), read, CharRect{8, 8, 39, 39});
 }
 
 constexpr std::uint16_t kBa = 0x836F, kPa = 0x8370, kBi = 0x8372, kPi = 0x8373, kBu = 0x8375, kPu = 0x8376,
@@ -162,14 +168,7 @@ struct TallPage : DrawnPage<64, 96> {
     box(12, top + 8, 14, top + 31);
     box(12, top + 18, 30, top + 20);
   }
-  std::uint16_t mended(std::uint16_t read, const CharRect& rect) const {
-    std::vector<RecognizedChar> line(1);
-    line[0].rect = rect;
-    line[0].result.candidates[0] = read;
-    line[0].result.count = 1;
-    mendSoundMarks(line, image());
-    return line[0].result.best();
-  }
+  std::uint16_t mended(std::uint16_t read, const CharRect& rect) const { return mendedOn(image(), read, rect); }
 };
 
 }  // namespace
@@ -180,10 +179,7 @@ struct TallPage : DrawnPage<64, 96> {
 TEST(SoundMarks, TheMarkIsFoundOnTheCharactersInkInATallBox) {
   TallPage p;
   p.body(48);
-  p.box(31, 48, 38, 49);  // the ring
-  p.box(31, 55, 38, 56);
-  p.box(31, 48, 32, 56);
-  p.box(37, 48, 38, 56);
+  p.ring(31, 48);
   p.box(30, 10, 31, 16);  // the line above: two short strokes
   p.box(35, 10, 36, 16);
   const CharRect tall{8, 8, 39, 87};

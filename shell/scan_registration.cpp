@@ -4,6 +4,7 @@
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -49,7 +49,8 @@ std::string keepPages(const std::string& scanFolder, const std::vector<std::stri
   const QDir source(QString::fromStdString(scanFolder));
   for (const std::string& page : pages) {
     const QString from = source.filePath(QString::fromStdString(page));
-    if (!QFile::rename(from, QDir(target).filePath(QString::fromStdString(page)))) keptAll = false;
+    if (platform::renameNoReplace(from.toStdString(), QDir(target).filePath(QString::fromStdString(page)).toStdString()) != 0)
+      keptAll = false;
   }
   return keptAll ? target.toStdString() : scanFolder;
 }

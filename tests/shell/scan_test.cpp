@@ -7,6 +7,7 @@
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/clock.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -287,6 +289,22 @@ TEST_F(ScanRegistrationTest, PagesThatCannotBeRegisteredAreKeptAndTheUserIsTold)
   EXPECT_FALSE(homeless.registered);
   EXPECT_NE(homeless.keptFolder, result.keptFolder);
   EXPECT_EQ(QDir(QString::fromStdString(homeless.keptFolder)).entryList(QDir::Files), QStringList{"1.bmp"});
+}
+
+// A page that cannot be moved out of the scan folder stays there with the
+// folder, and the user is sent to it.
+TEST_F(ScanRegistrationTest, APageThatCannotBeMovedStaysInTheScanFolder) {
+  for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) page(name);
+  settings.KankyoShowFolderMax2000 = 1;  // pages 2 and 3 are to be kept
+  const std::string third = scanFolder + "/3.bmp";
+  platform::ScopedFileFaults refuse([&](const platform::FileOpCall& call) {
+    return call.op == platform::FileOp::Rename && call.path == third ? EXDEV : 0;
+  });
+  const auto result = registerPages();
+  EXPECT_EQ(result.keptFolder, scanFolder);
+  EXPECT_TRUE(testsupport::fileExists(third));
+  ASSERT_FALSE(boxes.shown().empty());
+  EXPECT_NE(boxes.shown().back().text.find(scanFolder), std::string::npos);
 }
 
 // ---- the scanner driver ------------------------------------------------------

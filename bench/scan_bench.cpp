@@ -13,7 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/scan_page_writer.h"
 #include "shell/scan_registration.h"
 #include "tests/support/test_env.h"

@@ -5,7 +5,7 @@
 #include "platform/imaging/image.h"
 #include "platform/user_interaction.h"
 #include "shell/image_ctrl.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/lead.h"
 
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/ocr_control_host.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"

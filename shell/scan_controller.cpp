@@ -6,7 +6,7 @@
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/shell_log.h"
 

@@ -8,8 +8,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/import_command.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "dialogs/main_window.h"
 #include "dialogs/progress_dialogs.h"
 

@@ -14,7 +14,7 @@
 #include "platform/user_interaction.h"
 #include "shell/busy_flag.h"
 #include "shell/command_ids.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/main_frame.h"
 #include "dialogs/main_window.h"
 #include "shell/posted_message.h"

@@ -1,4 +1,4 @@
-#include "shell/scan_registration.h"
+#include "document/scan_registration.h"
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
@@ -9,19 +9,29 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "document/kankyo_settings.h"
-#include "dialogs/main_window.h"
-#include "dialogs/progress_dialogs.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr const char* kSeparator = "／";
+
+// Pages registered with nothing shown still count and are never cancelled.
+class UnseenScanImport : public ImportProgress {
+ public:
+  bool PumpAndCheckCancel() override { return false; }
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return std::exchange(position_, position); }
+
+ private:
+  int position_ = 0;
+};
 
 void appendPart(QString& title, const QString& part) {
   if (!title.isEmpty()) title += QString::fromUtf8(kSeparator);
@@ -122,7 +132,7 @@ std::vector<std::string> CollectScannedPages(const std::string& scanFolder) {
 }
 
 ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& settings, const std::string& scanFolder,
-                                          const std::string& keepRoot) {
+                                          const std::string& keepRoot, const ScanRegistrationDisplay& display) {
   ScanRegistrationResult result;
   const std::vector<std::string> pages = CollectScannedPages(scanFolder);
   result.pages = static_cast<int>(pages.size());
@@ -154,32 +164,23 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
   const std::vector<std::string> attached(pages.size());
 
   doc.SetImportSettings(ImportSettingsOf(settings));
-  QWidget* mainWindow = MainWindow();
-  if (mainWindow) {
-    mainWindow->raise();
-    mainWindow->activateWindow();
-  }
+  if (display.bringForward) display.bringForward();
   std::size_t handled = pages.size();
   EntryRef entry;
   entry.No = 0;
   int code = -1;
   {
-    auto progress = std::make_unique<ImportProgressDlg>();
-    progress->Create(mainWindow);
-    QCoreApplication::processEvents();
-    progress->SetRange(0, static_cast<int>(pages.size()));
+    const std::unique_ptr<ImportProgress> progress = display.progress
+                                                         ? display.progress(static_cast<int>(pages.size()))
+                                                         : std::make_unique<UnseenScanImport>();
     ImportBatch batch(doc);
     batch.BeforeFile(platform::withTrailingSlash(folder));
     code = doc.ImportFileBatch(*progress, title, scanFolder, pages, attached, platform::withTrailingSlash(folder),
                                titles, &entry, std::nullopt, true, true, &handled);
     batch.AfterFile();
     batch.Commit();
-    progress->Close();
   }
-  if (mainWindow) {
-    mainWindow->raise();
-    mainWindow->activateWindow();
-  }
+  if (display.bringForward) display.bringForward();
   doc.LoadFolder(platform::withTrailingSlash(folder), 0);
   if (entry.No > 0) {
     result.registered = true;

@@ -12,7 +12,7 @@
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
 #include "shell/busy_flag.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "document/kankyo_settings.h"
 #include "shell/main_frame.h"
 #include "dialogs/main_window.h"

@@ -3,6 +3,7 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
+#include "document/import_loop.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -15,23 +16,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 
 namespace {
 
 constexpr const char* kSeparator = "／";
-
-// Pages registered with nothing shown still count and are never cancelled.
-class UnseenScanImport : public ImportProgress {
- public:
-  bool PumpAndCheckCancel() override { return false; }
-  void ShowFile(const std::string&, int, int) override {}
-  void ShowFileStage(const std::string&, const std::string&) override {}
-  int StepTo(int position) override { return std::exchange(position_, position); }
-
- private:
-  int position_ = 0;
-};
 
 void appendPart(QString& title, const QString& part) {
   if (!title.isEmpty()) title += QString::fromUtf8(kSeparator);
@@ -172,7 +160,7 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
   {
     const std::unique_ptr<ImportProgress> progress = display.progress
                                                          ? display.progress(static_cast<int>(pages.size()))
-                                                         : std::make_unique<UnseenScanImport>();
+                                                         : std::make_unique<SilentImportProgress>();
     ImportBatch batch(doc);
     batch.BeforeFile(platform::withTrailingSlash(folder));
     code = doc.ImportFileBatch(*progress, title, scanFolder, pages, attached, platform::withTrailingSlash(folder),

@@ -13,9 +13,10 @@
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/scan_page_writer.h"
-#include "shell/scan_registration.h"
+#include "document/scan_registration.h"
+#include "shell/scan_controller.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -84,7 +85,7 @@ void BM_ScanToBoard(benchmark::State& state) {
     for (int i = 0; i < kPages; ++i)
       WriteScannedPage(pages[static_cast<std::size_t>(i)], scanFolder + "/" + std::to_string(i + 1) + ".bmp", false,
                        plenty);
-    const ScanRegistrationResult result = ImportScannedPages(doc, settings, scanFolder, dir.path() + "/keep");
+    const ScanRegistrationResult result = ImportScannedPages(doc, settings, scanFolder, dir.path() + "/keep", ScanDisplayOnMainWindow());
     state.PauseTiming();
     if (!result.registered || result.entry.Kind != EntryRef::kStack) state.SkipWithError("no stack made");
     doc.CloseFolderDatabase();

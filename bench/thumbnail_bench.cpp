@@ -5,7 +5,7 @@
 
 #include "document/image_utilities.h"
 #include "platform/global_memory.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "tests/platform/japanese_page.h"
 
 #include <QApplication>

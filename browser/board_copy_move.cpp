@@ -12,7 +12,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "document/entry_copy.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 
 #include <cerrno>
 #include <cstdio>

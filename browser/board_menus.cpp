@@ -1,6 +1,6 @@
 #include "browser/board_menus.h"
 
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 
 #include <QAction>
 #include <QMenu>

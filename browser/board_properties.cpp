@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "shell/frame_services.h"
 #include "dialogs/registration_info_dlg.h"
 

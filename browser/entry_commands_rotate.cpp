@@ -14,7 +14,7 @@
 #include "platform/imaging/image_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 
 #include <QFile>
 #include <QFileInfo>

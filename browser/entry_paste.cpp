@@ -11,7 +11,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "document/entry_copy.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 
 #include <QClipboard>
 #include <QFileInfo>

@@ -28,7 +28,7 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "shell/busy_flag.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/import_command.h"
 #include "shell/frame_services.h"
 #include "dialogs/progress_dialogs.h"

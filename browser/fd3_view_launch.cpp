@@ -13,7 +13,7 @@
 #include "document/fd3_doc.h"
 #include "document/launch_documents.h"
 #include "platform/paths.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/frame_services.h"
 #include "shell/ocr_command.h"
 

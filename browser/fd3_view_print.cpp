@@ -12,7 +12,7 @@
 #include "document/fd3_doc.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/frame_services.h"
 
 #include <QPrintDialog>

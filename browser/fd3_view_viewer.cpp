@@ -8,7 +8,7 @@
 #include "browser/list_pane.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "document/fd3_doc.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/frame_services.h"
 
 #include <QMainWindow>

@@ -6,7 +6,7 @@
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "document/ocr_run.h"
 
 #include <QWidget>

@@ -8,8 +8,7 @@
 #include "platform/user_interaction.h"
 #include "document/import_loop.h"
 #include "dialogs/progress_dialogs.h"
-#include "shell/import_command.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 
 #include <QApplication>
 #include <QGuiApplication>

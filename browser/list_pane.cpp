@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "dialogs/cp932_typing.h"
 
 #include <QApplication>

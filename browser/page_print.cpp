@@ -4,9 +4,9 @@
 #include "document/launch_program.h"
 #include "platform/imaging/image.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
-#include "shell/kankyo_settings.h"
-#include "shell/lead.h"
+#include "dialogs/image_ctrl.h"
+#include "document/kankyo_settings.h"
+#include "dialogs/lead.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -9,7 +9,7 @@
 #include "catalogue/related_word_dictionary.h"
 #include "document/fd3_doc.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/frame_services.h"
 #include "shell/ocr_command.h"
 

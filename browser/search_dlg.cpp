@@ -23,8 +23,8 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "dialogs/color_choice_dlg.h"
-#include "shell/command_ids.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/command_ids.h"
+#include "dialogs/image_ctrl.h"
 #include "dialogs/import_dialogs.h"
 #include "dialogs/progress_dialogs.h"
 

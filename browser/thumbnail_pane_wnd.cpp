@@ -11,7 +11,7 @@
 #include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "dialogs/page_select_dlg.h"
 
 #include <QApplication>

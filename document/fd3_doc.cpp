@@ -39,6 +39,9 @@ constexpr const char* kRecoveredMessage =
     "前回のデータベースの最適化が中断されていました。\nバックアップからデータベースを元に戻しました。";
 constexpr const char* kReadOnlyFolderMessage = "このフォルダは読み取り専用のため、データベースを最適化できません。\n";
 constexpr const char* kCatalogueName = "info.mdb";
+constexpr const char* kDamagedCatalogueStaysMessage =
+    "壊れたデータベースを別の名前で残せないため、フォルダを開けませんでした。\n"
+    "データベースはそのまま残してあります:\n";
 constexpr const char* kFolderInUseMessage =
     "指定されたフォルダは他のプログラムで使用中のため、開けませんでした。\n"
     "そのプログラムを終了してから、もう一度開いてください。";
@@ -64,11 +67,20 @@ std::string keepDamagedCatalogue(const std::string& folder) {
   std::string target = source + ".damaged";
   for (int n = 2; platform::pathExists(target) || platform::pathExists(target + "-journal"); ++n)
     target = source + ".damaged" + std::to_string(n);
-  if (!QFile::rename(QString::fromStdString(source), QString::fromStdString(target))) return {};
+  if (platform::renameNoReplace(source, target) != 0) return {};
   // A journal left beside it belongs to it, not to what takes its name.
-  if (platform::pathExists(source + "-journal"))
-    QFile::rename(QString::fromStdString(source + "-journal"), QString::fromStdString(target + "-journal"));
+  if (platform::pathExists(source + "-journal")) platform::renameNoReplace(source + "-journal", target + "-journal");
   return target;
+}
+
+// A damaged catalogue that could not be moved aside is left as it is: what
+// replaces it would destroy the only copy of what it still holds. True when
+// that is so (the user was told).
+bool damagedCatalogueStays(const std::string& folder) {
+  const std::string catalogue = platform::joinPath(folder, kCatalogueName);
+  if (!platform::pathExists(catalogue)) return false;
+  platform::messageBox(kDamagedCatalogueStaysMessage + catalogue, platform::Buttons::Ok, platform::Icon::Error);
+  return true;
 }
 
 }  // namespace
@@ -232,12 +244,17 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     // The damaged file is kept beside the backup that replaces it: what it
     // still holds may be rescued by hand.
     std::string keptBeforeRestore;
-    if (platform::pathExists(platform::joinPath(work, kBackupName))) keptBeforeRestore = keepDamagedCatalogue(work);
+    if (platform::pathExists(platform::joinPath(work, kBackupName))) {
+      keptBeforeRestore = keepDamagedCatalogue(work);
+      if (keptBeforeRestore.empty() && damagedCatalogueStays(work)) {
+        existsOut = 0;
+        return code;
+      }
+    }
     if (db.RestoreFromBackup(work) != 0 && !keptBeforeRestore.empty()) {
       // No copy of the backup took its place: the damaged file is all the
       // folder has, and it goes back under its name.
-      QFile::rename(QString::fromStdString(keptBeforeRestore),
-                    QString::fromStdString(platform::joinPath(work, kCatalogueName)));
+      platform::renameNoReplace(keptBeforeRestore, platform::joinPath(work, kCatalogueName));
       keptBeforeRestore.clear();
     }
     code = db.DoesFolderExist(work, existsOut, version);
@@ -245,6 +262,10 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
       // A backup as damaged as the catalogue is still info.bk: its copy is
       // not kept twice.
       const std::string kept = keptBeforeRestore.empty() ? keepDamagedCatalogue(work) : keptBeforeRestore;
+      if (kept.empty() && damagedCatalogueStays(work)) {
+        existsOut = 0;
+        return code;
+      }
       std::string message = "バックアップが使用できません\n初期化します。";
       if (!kept.empty()) message += "\n壊れたデータベースは次の名前で残しました:\n" + kept;
       platform::messageBox(message, platform::Buttons::Ok, platform::Icon::Warning);

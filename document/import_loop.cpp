@@ -13,18 +13,6 @@
 namespace {
 constexpr const char* kImportLoopCaption = "インポート";
 
-// A loop run with no display still counts its files and never cancels.
-class SilentImportProgress : public ImportProgress {
- public:
-  bool PumpAndCheckCancel() override { return false; }
-  void ShowFile(const std::string&, int, int) override {}
-  void ShowFileStage(const std::string&, const std::string&) override {}
-  int StepTo(int position) override { return std::exchange(position_, position); }
-
- private:
-  int position_ = 0;
-};
-
 constexpr std::size_t kMostNamesTold = 20;
 
 // After a stop the files from the one that stopped it on were not imported:

@@ -3,8 +3,9 @@
 // the File menu's import and every drop of files: catalogue writes batched,
 // the files left out named after a stop, the folder reloaded.
 //
-//   ImportRoomLeft   how many more items the open folder can take
-//   ImportFileLoop   the loop, under a display the caller opens
+//   ImportRoomLeft         how many more items the open folder can take
+//   SilentImportProgress   the display of an import that shows nothing
+//   ImportFileLoop         the loop, under a display the caller opens
 
 #include "document/document_progress.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CFD3Doc;
@@ -25,6 +27,19 @@ int ImportRoomLeft(CFD3Doc& doc);
 struct ImportLoopFile {
   std::string path;
   std::optional<QPoint> position;
+};
+
+// An import with nothing shown: it still counts its files and is never
+// cancelled.
+class SilentImportProgress : public ImportProgress {
+ public:
+  bool PumpAndCheckCancel() override { return false; }
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return std::exchange(position_, position); }
+
+ private:
+  int position_ = 0;
 };
 
 // Opens the display the loop reports through; it is closed when the loop

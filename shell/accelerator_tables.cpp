@@ -1,6 +1,6 @@
 #include "shell/accelerator_tables.h"
 
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 
 namespace {
 

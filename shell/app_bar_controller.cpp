@@ -2,7 +2,7 @@
 
 #include "platform/program_folder.h"
 #include "shell/app_bar_dlg.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 
 #include <QEvent>
 #include <QMenu>

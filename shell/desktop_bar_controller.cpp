@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/desktop_register_dlg.h"
 #include "shell/frame_view.h"
 #include "shell/shell_log.h"

@@ -1,6 +1,6 @@
 #include "shell/frame_menus.h"
 
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -5,7 +5,7 @@
 // compile without the frame's parts (its controllers, dialogs and pumps).
 
 #include "shell/app_bar.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/viewer_face.h"
 
 #include <functional>

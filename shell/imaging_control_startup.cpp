@@ -1,8 +1,8 @@
 #include "shell/imaging_control_startup.h"
 
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
-#include "shell/lead.h"
+#include "dialogs/image_ctrl.h"
+#include "dialogs/lead.h"
 
 namespace {
 constexpr int kControlSide = 32;

@@ -7,7 +7,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "dialogs/import_dialogs.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "dialogs/main_window.h"
 #include "dialogs/progress_dialogs.h"
 
@@ -33,22 +33,6 @@ int prepareImportCatalogue(CFD3Doc& doc, const std::string& folder) {
 }
 
 }  // namespace
-
-ImportSettings ImportSettingsOf(const KankyoSettings& k) {
-  ImportSettings s;
-  s.folderMax = k.KankyoShowFolderMax2000;
-  s.storage.bmpResolution = k.KankyoBmpRes;
-  s.storage.autoCompression[0] = k.KankyoAutoCmp1;
-  s.storage.autoCompression[1] = k.KankyoAutoCmp2;
-  s.storage.autoCompression[2] = k.KankyoAutoCmp3;
-  s.storage.autoCompression[3] = k.KankyoAutoCmp4;
-  s.corrections.spin = k.KankyoScanSpin;
-  s.corrections.spinR = k.KankyoScanSpinR;
-  s.corrections.invert = k.KankyoScanInvert;
-  s.corrections.despeckle = k.KankyoScanDespeckle;
-  s.corrections.deskew = k.KankyoScanDeskew;
-  return s;
-}
 
 void RunImportCommand(CFD3Doc& doc, QWidget* owner, const KankyoSettings& settings) {
   doc.SetImportSettings(ImportSettingsOf(settings));

@@ -6,7 +6,7 @@
 #include "platform/user_interaction.h"
 #include "document/folder_intake.h"
 #include "shell/frame_view.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/migration_dlg.h"
 #include "dialogs/progress_dialogs.h"
 

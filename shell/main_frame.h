@@ -39,7 +39,7 @@
 #include "shell/frame_services.h"
 #include "shell/help_pages.h"
 #include "shell/intake_controller.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/request_pump.h"
 #include "shell/scan_controller.h"
 #include "shell/settings_command.h"

@@ -2,7 +2,7 @@
 
 #include "dialogs/progress_dialogs.h"
 #include "document/sibling_applications.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/ocr_control_host.h"
 #include "shell/ocr_dialogs.h"
 #include "shell/ocr_interactive_dlg.h"

@@ -6,11 +6,13 @@
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
+#include "dialogs/main_window.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/shell_log.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QInputDialog>
 #include <QMainWindow>
@@ -54,6 +56,24 @@ std::string chooseScannerInDialog(QWidget* parent, const std::vector<platform::S
 }
 
 }  // namespace
+
+ScanRegistrationDisplay ScanDisplayOnMainWindow() {
+  ScanRegistrationDisplay display;
+  display.progress = [](int pages) -> std::unique_ptr<ImportProgress> {
+    auto dialog = std::make_unique<ImportProgressDlg>();
+    dialog->Create(MainWindow());
+    QCoreApplication::processEvents();
+    dialog->SetRange(0, pages);
+    return dialog;
+  };
+  display.bringForward = [] {
+    if (QWidget* window = MainWindow()) {
+      window->raise();
+      window->activateWindow();
+    }
+  };
+  return display;
+}
 
 ScanController::ScanController(QMainWindow& window, const KankyoSettings& settings)
     : window_(window), settings_(settings) {}
@@ -185,7 +205,8 @@ void ScanController::RegisterScannedPages() {
     qCWarning(lcRequests) << "no document: the scanned pages stay in" << scanFolder_.c_str();
     return;
   }
-  lastScanRegistration_ = ImportScannedPages(*document_, settings_, scanFolder_, platform::workFolder("scankeep"));
+  lastScanRegistration_ =
+      ImportScannedPages(*document_, settings_, scanFolder_, platform::workFolder("scankeep"), ScanDisplayOnMainWindow());
   qCInfo(lcRequests) << "scanned pages:" << lastScanRegistration_.pages
                      << "registered:" << lastScanRegistration_.registered;
   if (QWidget* view = window_.centralWidget()) view->update();

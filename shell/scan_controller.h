@@ -15,7 +15,7 @@
 
 #include "platform/scanner.h"
 #include "shell/scan_page_writer.h"
-#include "shell/scan_registration.h"
+#include "document/scan_registration.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +28,10 @@
 class CFD3Doc;
 class QMainWindow;
 struct KankyoSettings;
+
+// The import progress dialog over the main window, which is brought to the
+// front before and after the pages are registered.
+ScanRegistrationDisplay ScanDisplayOnMainWindow();
 
 class ScanController : public QObject {
   Q_OBJECT

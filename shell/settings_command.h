@@ -10,7 +10,7 @@
 //
 // The window keeps the busy flag and the pump of pending work around it.
 
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 
 #include <QObject>
 #include <QPointer>

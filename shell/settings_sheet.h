@@ -14,7 +14,7 @@
 //   SettingsSheet::SetColorPicker  replaces the colour dialog (tests)
 //   ColorButton                    the push button painted in its colour
 
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 
 #include <QColor>
 #include <QDialog>

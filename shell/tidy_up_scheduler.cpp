@@ -3,7 +3,7 @@
 #include "document/app_profile.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/shell_log.h"
 #include "shell/tidy_up_schedule.h"
 

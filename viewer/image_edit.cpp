@@ -12,7 +12,7 @@
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "viewer/viewer_dialogs.h"
 
 #include <QApplication>

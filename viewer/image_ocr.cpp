@@ -7,7 +7,7 @@
 #include "document/app_profile.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "shell/ocr_dialogs.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "shell/imaging_control_startup.h"
 #include "viewer/ann_box_wnd.h"
 #include "viewer/annotation_tools.h"

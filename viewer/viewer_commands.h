@@ -2,7 +2,7 @@
 // Command identifiers of the viewer: its menu (102), its tool bars and the
 // image context menu (153). QActions of the main frame carry them.
 
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 
 namespace vcmd {
 // Viewer tool-bar controls

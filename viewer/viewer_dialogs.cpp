@@ -3,7 +3,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "dialogs/cp932_typing.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

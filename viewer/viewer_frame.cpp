@@ -6,7 +6,7 @@
 #include "document/page_edits.h"
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/frame_services.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"

@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "shell/frame_services.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"

@@ -1,7 +1,7 @@
 #include "viewer/viewer_print.h"
 
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 
 #include <QImage>
 #include <QPainter>

@@ -11,7 +11,7 @@
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "document/import_loop.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/main_frame.h"

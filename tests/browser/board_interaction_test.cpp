@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
 #include "dialogs/page_select_dlg.h"
 #include "tests/browser/fake_board_source.h"

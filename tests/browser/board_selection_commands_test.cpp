@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/support/pdf_output.h"
 

@@ -19,7 +19,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "dialogs/export_dlg.h"
 #include "shell/main_frame.h"
 #include "dialogs/main_window.h"

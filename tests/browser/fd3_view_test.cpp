@@ -14,7 +14,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/busy_flag.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
 #include "dialogs/main_window.h"
 #include "dialogs/progress_dialogs.h"

@@ -23,7 +23,7 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"

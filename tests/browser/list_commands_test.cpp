@@ -7,7 +7,7 @@
 #include "browser/thumbnail_board_source.h"
 #include "browser/title_change_dlg.h"
 #include "platform/clock.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "tests/browser/view_fixture.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "dialogs/main_window.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"

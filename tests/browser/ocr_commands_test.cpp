@@ -10,7 +10,7 @@
 #include "platform/component_registry.h"
 #include "platform/sjis_codec.h"
 #include "platform/timer_source.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
 #include "shell/ocr_dialogs.h"
 #include "tests/browser/view_fixture.h"

@@ -16,7 +16,7 @@
 #include "catalogue/sqlite_database.h"
 #include "dialogs/export_dlg.h"
 #include "document/launch_program.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "dialogs/import_dialogs.h"
 #include "dialogs/registration_info_dlg.h"
 

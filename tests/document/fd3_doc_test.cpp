@@ -7,6 +7,7 @@
 #include "document/page_edits.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -455,6 +456,40 @@ TEST_F(DocumentTest, DamagedCatalogueWithoutBackupIsKeptAsideBeforeReinitialisin
   EXPECT_NE(recorder.shown()[2].text.find("バックアップが使用できません\n初期化します。"), std::string::npos);
   EXPECT_NE(recorder.shown()[2].text.find("info.mdb.damaged"), std::string::npos);
   EXPECT_TRUE(doc.OpenFolderDatabase(folder)) << "the folder works again, empty";
+}
+
+// Whether a backup replaces it or the folder starts afresh, a damaged
+// catalogue that cannot be moved aside is the only copy of what it holds:
+// the folder stays closed and the file untouched.
+TEST_F(DocumentTest, ADamagedCatalogueThatCannotBeMovedAsideIsNotReplaced) {
+  for (const bool withBackup : {true, false}) {
+    SCOPED_TRACE(withBackup ? "with a backup" : "without a backup");
+    const std::string place = joinPath(dir.path(), withBackup ? "backed" : "bare");
+    cataloguetest::makeCatalogueFolder(place);
+    if (withBackup) {
+      {
+        CatalogueRows rows(place);
+        rows.addItem({.itemNo = 1, .title = "大事な書類", .ext = "doc"});
+      }
+      CFD3Doc compacting;
+      ASSERT_TRUE(compacting.OpenFolderDatabase(place));  // leaves a good info.bk
+    }
+    const std::string catalogue = joinPath(place, "info.mdb");
+    ASSERT_TRUE(testsupport::writeFile(catalogue, "damaged bytes"));
+    platform::ScopedFileFaults refuse([&](const platform::FileOpCall& call) {
+      return call.op == platform::FileOp::Rename && call.path == catalogue ? EACCES : 0;
+    });
+    platform::RecordingUserInteraction recorder;
+    recorder.script({Answer::Ok, Answer::Yes, Answer::Ok});
+    CFD3Doc fresh;
+    int exists = 1;
+    EXPECT_NE(fresh.CheckFolderDatabase(place, exists), 0);
+    EXPECT_EQ(exists, 0);
+    EXPECT_EQ(testsupport::readFile(catalogue), "damaged bytes");
+    EXPECT_FALSE(testsupport::fileExists(catalogue + ".damaged"));
+    ASSERT_EQ(recorder.shown().size(), 3u);
+    EXPECT_NE(recorder.shown()[2].text.find(catalogue), std::string::npos);
+  }
 }
 
 TEST_F(DocumentTest, NoAnswerKeepsTheDamagedCatalogue) {

@@ -8,7 +8,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "shell/app_bar_dlg.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "tests/shell/fresh_environment.h"
 
 #include <QAbstractButton>

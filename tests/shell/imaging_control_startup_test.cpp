@@ -4,7 +4,7 @@
 #include "shell/imaging_control_startup.h"
 
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "shell/key_forward_wnd.h"
 
 #include <QSignalSpy>

@@ -11,8 +11,7 @@
 #include "platform/user_interaction.h"
 #include "document/import_loop.h"
 #include "dialogs/progress_dialogs.h"
-#include "shell/import_command.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 

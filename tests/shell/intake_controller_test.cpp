@@ -10,7 +10,7 @@
 #include "platform/user_interaction.h"
 #include "document/folder_intake.h"
 #include "shell/frame_view.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "dialogs/main_window.h"
 #include "tests/support/test_env.h"
 

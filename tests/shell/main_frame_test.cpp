@@ -10,7 +10,7 @@
 #include "platform/user_interaction.h"
 #include "shell/app_bar_dlg.h"
 #include "shell/busy_flag.h"
-#include "shell/command_ids.h"
+#include "dialogs/command_ids.h"
 #include "shell/posted_message.h"
 #include "shell/settings_sheet.h"
 #include <QLabel>

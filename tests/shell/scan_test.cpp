@@ -12,14 +12,14 @@
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
 #include "shell/busy_flag.h"
-#include "shell/command_ids.h"
-#include "shell/kankyo_settings.h"
+#include "dialogs/command_ids.h"
+#include "document/kankyo_settings.h"
 #include "shell/main_frame.h"
 #include "dialogs/main_window.h"
 #include "shell/posted_message.h"
 #include "shell/scan_controller.h"
 #include "shell/scan_page_writer.h"
-#include "shell/scan_registration.h"
+#include "document/scan_registration.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
 #include "tests/support/test_env.h"
@@ -46,30 +46,6 @@ std::uint32_t get32(const std::string& s, std::size_t at) {
   std::uint32_t v = 0;
   std::memcpy(&v, s.data() + at, 4);
   return v;
-}
-
-// ---- the title ---------------------------------------------------------------
-
-TEST(ScanTitle, FollowsTheNamingSettings) {
-  struct Case {
-    const char* base;
-    int date, time;
-    QTime at;
-    const char* title;
-  } cases[] = {
-      {"", 1, 2, QTime(15, 7), "2004年5月3日／午後3時7分"},
-      {"見積", 2, 1, QTime(15, 7), "見積／5月3日／15時7分"},
-      {"", 1, 2, QTime(12, 5), "2004年5月3日／午後0時5分"},
-      {"", 1, 2, QTime(0, 0), "2004年5月3日／午前0時0分"},
-      {"", 0, 2, QTime(9, 30), "午前9時30分"},  // no separator before the first part
-      {"見積", 0, 0, QTime(9, 30), "見積"},
-      {"", 0, 0, QTime(9, 30), "スキャン"},  // nothing at all: the fallback
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    EXPECT_EQ(MakeScanTitle({QString::fromUtf8(c.base), c.date, c.time}, QDateTime(kMay3.date(), c.at)),
-              QString::fromUtf8(c.title));
-  }
 }
 
 // ---- the page file -----------------------------------------------------------
@@ -168,10 +144,10 @@ TEST_F(PageWriterTest, TwoMebibytesMustStayFreeBesideThePage) {
   EXPECT_EQ(WriteScannedPage(block, path("gone/4.bmp"), false, free(need)), ScanPageResult::CannotCreate);
 }
 
-// ---- registration ------------------------------------------------------------
+// ---- a folder for the scans ---------------------------------------------------
 
 // A folder open in a document, and a scan folder to fill with pages.
-class ScanRegistrationTest : public ::testing::Test {
+class ScanFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ensureProgramFolder();
@@ -179,7 +155,6 @@ class ScanRegistrationTest : public ::testing::Test {
     folder = env.path("書類");
     QDir().mkpath(QString::fromStdString(folder));
     scanFolder = platform::workFolder(platform::workfolder::kScanOut);
-    keepRoot = platform::workFolder("scankeep");
     SetMainWindow(&window);
     CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
     doc.LoadFolder(folder + "/", 0);
@@ -194,7 +169,6 @@ class ScanRegistrationTest : public ::testing::Test {
     image.fill(shade);
     ASSERT_TRUE(image.save(QString::fromStdString(scanFolder + "/" + name), "BMP"));
   }
-  ScanRegistrationResult registerPages() { return ImportScannedPages(doc, settings, scanFolder, keepRoot); }
   std::vector<std::string> itemTitles() {
     std::vector<std::string> titles;
     FolderDatabase& db = doc.Database();
@@ -214,80 +188,8 @@ class ScanRegistrationTest : public ::testing::Test {
   QWidget window;
   CFD3Doc doc;
   KankyoSettings settings;
-  std::string folder, scanFolder, keepRoot;
+  std::string folder, scanFolder;
 };
-
-TEST_F(ScanRegistrationTest, PagesBecomeOneStackInNumberOrderAndGapsLoseNothing) {
-  for (const char* name : {"1.BMP", "2.bmp", "4.bmp", "10.bmp"}) page(name);
-  page("notes.bmp");  // not a page file
-  const auto result = registerPages();
-  EXPECT_EQ(result.pages, 4);
-  ASSERT_TRUE(result.registered);
-  ASSERT_EQ(result.entry.Kind, EntryRef::kStack);
-  EXPECT_EQ(stackTitle(result.entry.No), "2004年5月3日／午後3時7分");
-  EXPECT_EQ(itemTitles(), (std::vector<std::string>{"2004年5月3日／午後3時7分の1頁目", "2004年5月3日／午後3時7分の2頁目",
-                                                     "2004年5月3日／午後3時7分の3頁目", "2004年5月3日／午後3時7分の4頁目"}));
-  EXPECT_FALSE(QDir(QString::fromStdString(scanFolder)).exists());
-  EXPECT_TRUE(result.keptFolder.empty());
-  EXPECT_TRUE(boxes.shown().empty());
-
-  // The same minute again: the stack title is taken.
-  page("1.bmp");
-  page("2.bmp");
-  const auto again = registerPages();
-  ASSERT_EQ(again.entry.Kind, EntryRef::kStack);
-  EXPECT_EQ(stackTitle(again.entry.No), "2004年5月3日／午後3時7分その2");
-}
-
-TEST_F(ScanRegistrationTest, OnePageIsASingleItemAndNoPageRegistersNothing) {
-  settings.KankyoScanNameDate = 0;
-  settings.KankyoScanNameTime = 0;
-  page("1.bmp");
-  const auto one = registerPages();
-  ASSERT_TRUE(one.registered);
-  EXPECT_EQ(one.entry.Kind, EntryRef::kItem);
-  EXPECT_EQ(itemTitles(), std::vector<std::string>{"スキャン"});
-
-  QDir().mkpath(QString::fromStdString(scanFolder));
-  const auto none = registerPages();
-  EXPECT_EQ(none.pages, 0);
-  EXPECT_FALSE(none.registered);
-  EXPECT_FALSE(QDir(QString::fromStdString(scanFolder)).exists());
-}
-
-TEST_F(ScanRegistrationTest, CorrectionsAreAppliedToEachPage) {
-  settings.KankyoScanSpin = 1;
-  settings.KankyoScanSpinR = 1;  // a quarter turn
-  page("1.bmp", 200);
-  page("2.bmp", 200);
-  ASSERT_TRUE(registerPages().registered);
-  const QStringList files = QDir(QString::fromStdString(folder)).entryList({"*の1頁目*"}, QDir::Files);
-  ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-  const QImage stored(QDir(QString::fromStdString(folder)).filePath(files[0]));
-  EXPECT_EQ(stored.size(), QSize(30, 40));  // 40 x 30 turned
-}
-
-TEST_F(ScanRegistrationTest, PagesThatCannotBeRegisteredAreKeptAndTheUserIsTold) {
-  for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) page(name);
-  settings.KankyoShowFolderMax2000 = 1;  // the folder is full after page 1
-  const auto result = registerPages();
-  // Page 1 is in the folder; pages 2 and 3 wait in a folder of their own.
-  EXPECT_EQ(itemTitles().size(), 1u);
-  ASSERT_FALSE(result.keptFolder.empty());
-  EXPECT_EQ(QDir(QString::fromStdString(result.keptFolder)).entryList(QDir::Files),
-            (QStringList{"2.bmp", "3.bmp"}));
-  ASSERT_FALSE(boxes.shown().empty());
-  EXPECT_NE(boxes.shown().back().text.find(result.keptFolder), std::string::npos);
-
-  // No open folder: every page is kept.
-  doc.CloseFolderDatabase();
-  doc.LoadFolder({}, 1);
-  page("1.bmp");
-  const auto homeless = registerPages();
-  EXPECT_FALSE(homeless.registered);
-  EXPECT_NE(homeless.keptFolder, result.keptFolder);
-  EXPECT_EQ(QDir(QString::fromStdString(homeless.keptFolder)).entryList(QDir::Files), QStringList{"1.bmp"});
-}
 
 // ---- the scanner driver ------------------------------------------------------
 
@@ -325,10 +227,10 @@ TEST(ScannerDriver, PagesReachTheHandlerInOrderOnTheUserInterfaceThread) {
 
 // ---- whole scans through the frame ------------------------------------------
 
-class FrameScanTest : public ScanRegistrationTest {
+class FrameScanTest : public ScanFolderTest {
  protected:
   void SetUp() override {
-    ScanRegistrationTest::SetUp();
+    ScanFolderTest::SetUp();
     InitModuleFolder();
     frame = std::make_unique<CMainFrame>();
     frame->PreCreateWindow();
@@ -341,7 +243,7 @@ class FrameScanTest : public ScanRegistrationTest {
   }
   void TearDown() override {
     frame.reset();
-    ScanRegistrationTest::TearDown();
+    ScanFolderTest::TearDown();
   }
   platform::FakeScannerSource& useFake(int pages, int failAfter = -1) {
     platform::FakeScannerSource::Options options;

@@ -6,7 +6,7 @@
 #include "catalogue/sqlite_database.h"
 #include "platform/global_memory.h"
 #include "platform/paths.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 
 #include "document/app_profile.h"
 #include "platform/user_interaction.h"
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 #include "shell/tidy_up_scheduler.h"
 
 #include <QDate>

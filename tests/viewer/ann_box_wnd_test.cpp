@@ -7,7 +7,7 @@
 #include "catalogue/folder_database.h"
 #include "document/page_edits.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_env.h"

@@ -8,7 +8,7 @@
 #include "document/image_utilities.h"
 #include "platform/file_seam.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/viewer_fixture.h"

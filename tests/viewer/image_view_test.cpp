@@ -5,7 +5,7 @@
 
 #include "platform/imaging/image.h"
 #include "platform/user_interaction.h"
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/grey_reduction.h"

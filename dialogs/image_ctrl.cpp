@@ -1,4 +1,4 @@
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 
 CImageCtrl::CImageCtrl(QWidget* parent) : CLead(parent) {}
 CImageCtrl::~CImageCtrl() = default;

@@ -1,4 +1,4 @@
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 
 #include "document/app_profile.h"
 
@@ -116,4 +116,20 @@ void KankyoSettings::SaveSettings(QSettings& profile) const {
     else
       profile.setValue(name, this->*std::get<QString KankyoSettings::*>(key.member));
   }
+}
+
+ImportSettings ImportSettingsOf(const KankyoSettings& k) {
+  ImportSettings s;
+  s.folderMax = k.KankyoShowFolderMax2000;
+  s.storage.bmpResolution = k.KankyoBmpRes;
+  s.storage.autoCompression[0] = k.KankyoAutoCmp1;
+  s.storage.autoCompression[1] = k.KankyoAutoCmp2;
+  s.storage.autoCompression[2] = k.KankyoAutoCmp3;
+  s.storage.autoCompression[3] = k.KankyoAutoCmp4;
+  s.corrections.spin = k.KankyoScanSpin;
+  s.corrections.spinR = k.KankyoScanSpinR;
+  s.corrections.invert = k.KankyoScanInvert;
+  s.corrections.despeckle = k.KankyoScanDespeckle;
+  s.corrections.deskew = k.KankyoScanDeskew;
+  return s;
 }

@@ -1,4 +1,4 @@
-#include "shell/lead.h"
+#include "dialogs/lead.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,12 +1,15 @@
 #pragma once
-// The frame's block of environment settings (the "Kankyo" keys of the
-// section "Browser"): loaded once when the frame is created, written when it
-// closes, edited by the settings sheet. Other windows read the values from
-// the frame's block.
+// The user's environment settings (the "Kankyo" keys of the section
+// "Browser"): the frame loads its block once when it is created, writes it
+// when it closes and lets the settings sheet edit it; the views and the
+// document's roads read the values from that block.
 //
 //   KankyoSettings::LoadSettings   every key in table order, then the rules on reading
 //   KankyoSettings::SaveSettings   every key as stored
 //   BuildPrintPatterns             the printable-file pattern list
+//   ImportSettingsOf               the settings as an import reads them
+
+#include "document/import_file.h"
 
 #include <QSettings>
 #include <QString>
@@ -67,3 +70,5 @@ QStringList BuildPrintPatterns(int userSelect, const QString& fileExt);
 
 // The system's face colour as 0x00BBGGRR.
 int SystemFaceColor();
+
+ImportSettings ImportSettingsOf(const KankyoSettings& settings);

@@ -4,7 +4,7 @@
 // palette format and put the Orientation tag of what they write as TIFF
 // back to top-left (document/image_engine.h, document/tiff_orientation.h).
 
-#include "shell/lead.h"
+#include "dialogs/lead.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // when it repaints. The image operations are the engine's
 // (tests/document/image_engine_test.cpp).
 
-#include "shell/image_ctrl.h"
+#include "dialogs/image_ctrl.h"
 
 #include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"

@@ -1,4 +1,4 @@
-#include "shell/kankyo_settings.h"
+#include "document/kankyo_settings.h"
 
 #include "tests/support/test_env.h"
 

@@ -15,10 +15,13 @@
 // and the user is told where it is.
 
 #include "catalogue/ann_box.h"
+#include "document/document_progress.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,17 @@ struct ScanRegistrationResult {
   std::string keptFolder;    // where unregistered pages were put; empty when none
 };
 
+// What a registration shows, either part may be empty: the progress
+// display opened for the import of the pages (closed when dropped), and the
+// window that takes the pages, brought to the front before and after.
+struct ScanRegistrationDisplay {
+  std::function<std::unique_ptr<ImportProgress>(int pages)> progress;
+  std::function<void()> bringForward;
+};
+
 // Registers the pages of scanFolder in the open folder of doc, with the
 // title of the clock's moment, the corrections of settings applied to every
 // page; then deletes the scan folder. keepRoot is the folder under which
 // pages that could not be registered are kept.
 ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& settings, const std::string& scanFolder,
-                                          const std::string& keepRoot);
+                                          const std::string& keepRoot, const ScanRegistrationDisplay& display = {});

@@ -1,20 +1,17 @@
-#include "shell/scan_registration.h"
+#include "document/scan_registration.h"
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
+#include "document/import_loop.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/import_command.h"
-#include "shell/kankyo_settings.h"
-#include "dialogs/main_window.h"
-#include "dialogs/progress_dialogs.h"
+#include "document/kankyo_settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -49,7 +46,8 @@ std::string keepPages(const std::string& scanFolder, const std::vector<std::stri
   const QDir source(QString::fromStdString(scanFolder));
   for (const std::string& page : pages) {
     const QString from = source.filePath(QString::fromStdString(page));
-    if (!QFile::rename(from, QDir(target).filePath(QString::fromStdString(page)))) keptAll = false;
+    if (platform::renameNoReplace(from.toStdString(), QDir(target).filePath(QString::fromStdString(page)).toStdString()) != 0)
+      keptAll = false;
   }
   return keptAll ? target.toStdString() : scanFolder;
 }
@@ -122,7 +120,7 @@ std::vector<std::string> CollectScannedPages(const std::string& scanFolder) {
 }
 
 ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& settings, const std::string& scanFolder,
-                                          const std::string& keepRoot) {
+                                          const std::string& keepRoot, const ScanRegistrationDisplay& display) {
   ScanRegistrationResult result;
   const std::vector<std::string> pages = CollectScannedPages(scanFolder);
   result.pages = static_cast<int>(pages.size());
@@ -154,32 +152,23 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
   const std::vector<std::string> attached(pages.size());
 
   doc.SetImportSettings(ImportSettingsOf(settings));
-  QWidget* mainWindow = MainWindow();
-  if (mainWindow) {
-    mainWindow->raise();
-    mainWindow->activateWindow();
-  }
+  if (display.bringForward) display.bringForward();
   std::size_t handled = pages.size();
   EntryRef entry;
   entry.No = 0;
   int code = -1;
   {
-    auto progress = std::make_unique<ImportProgressDlg>();
-    progress->Create(mainWindow);
-    QCoreApplication::processEvents();
-    progress->SetRange(0, static_cast<int>(pages.size()));
+    const std::unique_ptr<ImportProgress> progress = display.progress
+                                                         ? display.progress(static_cast<int>(pages.size()))
+                                                         : std::make_unique<SilentImportProgress>();
     ImportBatch batch(doc);
     batch.BeforeFile(platform::withTrailingSlash(folder));
     code = doc.ImportFileBatch(*progress, title, scanFolder, pages, attached, platform::withTrailingSlash(folder),
                                titles, &entry, std::nullopt, true, true, &handled);
     batch.AfterFile();
     batch.Commit();
-    progress->Close();
   }
-  if (mainWindow) {
-    mainWindow->raise();
-    mainWindow->activateWindow();
-  }
+  if (display.bringForward) display.bringForward();
   doc.LoadFolder(platform::withTrailingSlash(folder), 0);
   if (entry.No > 0) {
     result.registered = true;

@@ -1,0 +1,180 @@
+#include "document/scan_registration.h"
+
+#include "catalogue/folder_database.h"
+#include "document/fd3_doc.h"
+#include "document/kankyo_settings.h"
+#include "platform/clock.h"
+#include "platform/file_seam.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
+#include "platform/user_interaction.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QDateTime kScanMoment = QDateTime(QDate(2004, 5, 3), QTime(15, 7));
+
+TEST(ScanTitle, FollowsTheNamingSettings) {
+  struct Case {
+    const char* base;
+    int date, time;
+    QTime at;
+    const char* title;
+  } cases[] = {
+      {"", 1, 2, QTime(15, 7), "2004年5月3日／午後3時7分"},
+      {"見積", 2, 1, QTime(15, 7), "見積／5月3日／15時7分"},
+      {"", 1, 2, QTime(12, 5), "2004年5月3日／午後0時5分"},
+      {"", 1, 2, QTime(0, 0), "2004年5月3日／午前0時0分"},
+      {"", 0, 2, QTime(9, 30), "午前9時30分"},  // no separator before the first part
+      {"見積", 0, 0, QTime(9, 30), "見積"},
+      {"", 0, 0, QTime(9, 30), "スキャン"},  // nothing at all: the fallback
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(MakeScanTitle({QString::fromUtf8(c.base), c.date, c.time}, QDateTime(kScanMoment.date(), c.at)),
+              QString::fromUtf8(c.title));
+  }
+}
+
+// A folder open in a document, and a scan folder to fill with pages.
+class ScanRegistrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::ensureProgramFolder());  // the empty catalogue a new folder starts from
+    platform::setFixedNowForTests(kScanMoment);
+    folder = platform::joinPath(dir.path(), "書類");
+    QDir().mkpath(QString::fromStdString(folder));
+    scanFolder = platform::joinPath(dir.path(), "scan");
+    keepRoot = platform::joinPath(dir.path(), "scankeep");
+    CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
+    doc.LoadFolder(folder + "/", 0);
+  }
+  void TearDown() override {
+    doc.CloseFolderDatabase();
+    platform::setFixedNowForTests(std::nullopt);
+  }
+  void page(const std::string& name, int shade = 0) {
+    QDir().mkpath(QString::fromStdString(scanFolder));
+    QImage image(40, 30, QImage::Format_Grayscale8);
+    image.fill(shade);
+    ASSERT_TRUE(image.save(QString::fromStdString(scanFolder + "/" + name), "BMP"));
+  }
+  ScanRegistrationResult registerPages() { return ImportScannedPages(doc, settings, scanFolder, keepRoot); }
+  std::vector<std::string> itemTitles() {
+    std::vector<std::string> titles;
+    for (int no = 1; no < 50; ++no) {
+      ItemInfo item;
+      if (doc.Database().GetItemInfo(no, item) == 0) titles.push_back(item.Title);
+    }
+    return titles;
+  }
+  std::string stackTitle(int no) {
+    StackInfo stack;
+    return doc.Database().GetStackInfo(no, stack) == 0 ? stack.Title : std::string("<none>");
+  }
+
+  testsupport::TempDir dir;
+  platform::RecordingUserInteraction boxes;
+  CFD3Doc doc;
+  KankyoSettings settings;
+  std::string folder, scanFolder, keepRoot;
+};
+
+TEST_F(ScanRegistrationTest, PagesBecomeOneStackInNumberOrderAndGapsLoseNothing) {
+  for (const char* name : {"1.BMP", "2.bmp", "4.bmp", "10.bmp"}) page(name);
+  page("notes.bmp");  // not a page file
+  const auto result = registerPages();
+  EXPECT_EQ(result.pages, 4);
+  ASSERT_TRUE(result.registered);
+  ASSERT_EQ(result.entry.Kind, EntryRef::kStack);
+  EXPECT_EQ(stackTitle(result.entry.No), "2004年5月3日／午後3時7分");
+  EXPECT_EQ(itemTitles(), (std::vector<std::string>{"2004年5月3日／午後3時7分の1頁目", "2004年5月3日／午後3時7分の2頁目",
+                                                     "2004年5月3日／午後3時7分の3頁目", "2004年5月3日／午後3時7分の4頁目"}));
+  EXPECT_FALSE(QDir(QString::fromStdString(scanFolder)).exists());
+  EXPECT_TRUE(result.keptFolder.empty());
+  EXPECT_TRUE(boxes.shown().empty());
+
+  // The same minute again: the stack title is taken.
+  page("1.bmp");
+  page("2.bmp");
+  const auto again = registerPages();
+  ASSERT_EQ(again.entry.Kind, EntryRef::kStack);
+  EXPECT_EQ(stackTitle(again.entry.No), "2004年5月3日／午後3時7分その2");
+}
+
+TEST_F(ScanRegistrationTest, OnePageIsASingleItemAndNoPageRegistersNothing) {
+  settings.KankyoScanNameDate = 0;
+  settings.KankyoScanNameTime = 0;
+  page("1.bmp");
+  const auto one = registerPages();
+  ASSERT_TRUE(one.registered);
+  EXPECT_EQ(one.entry.Kind, EntryRef::kItem);
+  EXPECT_EQ(itemTitles(), std::vector<std::string>{"スキャン"});
+
+  QDir().mkpath(QString::fromStdString(scanFolder));
+  const auto none = registerPages();
+  EXPECT_EQ(none.pages, 0);
+  EXPECT_FALSE(none.registered);
+  EXPECT_FALSE(QDir(QString::fromStdString(scanFolder)).exists());
+}
+
+TEST_F(ScanRegistrationTest, CorrectionsAreAppliedToEachPage) {
+  settings.KankyoScanSpin = 1;
+  settings.KankyoScanSpinR = 1;  // a quarter turn
+  page("1.bmp", 200);
+  page("2.bmp", 200);
+  ASSERT_TRUE(registerPages().registered);
+  const QStringList files = QDir(QString::fromStdString(folder)).entryList({"*の1頁目*"}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+  const QImage stored(QDir(QString::fromStdString(folder)).filePath(files[0]));
+  EXPECT_EQ(stored.size(), QSize(30, 40));  // 40 x 30 turned
+}
+
+TEST_F(ScanRegistrationTest, PagesThatCannotBeRegisteredAreKeptAndTheUserIsTold) {
+  for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) page(name);
+  settings.KankyoShowFolderMax2000 = 1;  // the folder is full after page 1
+  const auto result = registerPages();
+  // Page 1 is in the folder; pages 2 and 3 wait in a folder of their own.
+  EXPECT_EQ(itemTitles().size(), 1u);
+  ASSERT_FALSE(result.keptFolder.empty());
+  EXPECT_EQ(QDir(QString::fromStdString(result.keptFolder)).entryList(QDir::Files),
+            (QStringList{"2.bmp", "3.bmp"}));
+  ASSERT_FALSE(boxes.shown().empty());
+  EXPECT_NE(boxes.shown().back().text.find(result.keptFolder), std::string::npos);
+
+  // No open folder: every page is kept.
+  doc.CloseFolderDatabase();
+  doc.LoadFolder({}, 1);
+  page("1.bmp");
+  const auto homeless = registerPages();
+  EXPECT_FALSE(homeless.registered);
+  EXPECT_NE(homeless.keptFolder, result.keptFolder);
+  EXPECT_EQ(QDir(QString::fromStdString(homeless.keptFolder)).entryList(QDir::Files), QStringList{"1.bmp"});
+}
+
+// A page that cannot be moved out of the scan folder stays there with the
+// folder, and the user is sent to it.
+TEST_F(ScanRegistrationTest, APageThatCannotBeMovedStaysInTheScanFolder) {
+  for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) page(name);
+  settings.KankyoShowFolderMax2000 = 1;  // pages 2 and 3 are to be kept
+  const std::string third = scanFolder + "/3.bmp";
+  platform::ScopedFileFaults refuse([&](const platform::FileOpCall& call) {
+    return call.op == platform::FileOp::Rename && call.path == third ? EXDEV : 0;
+  });
+  const auto result = registerPages();
+  EXPECT_EQ(result.keptFolder, scanFolder);
+  EXPECT_TRUE(testsupport::fileExists(third));
+  ASSERT_FALSE(boxes.shown().empty());
+  EXPECT_NE(boxes.shown().back().text.find(scanFolder), std::string::npos);
+}
+
+}  // namespace

@@ -29,7 +29,7 @@ int enlargementFor(int size, int wanted) {
 }
 
 GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, int scale,
-                   const std::vector<CharRect>& leaveOut) {
+                   const std::vector<CharRect>& leave_out) {
   GreyPiece piece;
   const CharRect r = clipToImage(image, rect);
   if (r.empty()) return piece;
@@ -51,7 +51,7 @@ GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, i
         for (int dx = 0; dx < scale; ++dx) SET_DATA_BYTE(line, px + dx, 0);
       }
     }
-  for (const CharRect& out : leaveOut) {
+  for (const CharRect& out : leave_out) {
     const CharRect o = clipToImage(image, out);
     for (int y = std::max<int>(o.top, r.top); !o.empty() && y <= std::min<int>(o.bottom, r.bottom); ++y)
       for (int x = std::max<int>(o.left, r.left); x <= std::min<int>(o.right, r.right); ++x) {
@@ -70,7 +70,7 @@ GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, i
   return piece;
 }
 
-std::vector<CharRect> dustSpecks(const EngineImage& image, const CharRect& rect, int most, int gap) {
+std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect, int most, int gap) {
   std::vector<CharRect> specks;
   const CharRect r = clipToImage(image, rect);
   if (r.empty() || most < 1) return specks;

@@ -4,7 +4,7 @@
 //   clipToImage        a rectangle clipped to the image, or empty
 //   greyCrop           a piece as an 8-bit grey Pix (ink 0) with a white border,
 //                      enlarged when it is small, as Tesseract reads best
-//   dustSpecks         tiny pieces of ink standing alone inside a rectangle
+//   dust_specks        tiny pieces of ink standing alone inside a rectangle
 //   inkBounds          the bounding box of the ink inside a rectangle
 //   inkPixels          the number of ink pixels inside a rectangle
 //   turnedPiece        a piece with ink and paper swapped (light type on dark)
@@ -37,9 +37,9 @@ struct GreyPiece {
 };
 // `border` white pixels (before enlarging) around the piece, then every pixel
 // enlarged to `scale` x `scale`.
-// The areas of `leaveOut` are left white.
+// The areas of `leave_out` are left white.
 GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, int scale,
-                   const std::vector<CharRect>& leaveOut = {});
+                   const std::vector<CharRect>& leave_out = {});
 // The smallest whole factor (1-8) that makes `size` pixels at least `wanted`.
 int enlargementFor(int size, int wanted);
 // Tesseract's LSTM reads text of 30-40 pixels best: the height a line's
@@ -51,7 +51,7 @@ inline constexpr int kLineCrossPixels = 36;
 // within `gap` pixels around them: dust and salt on a worn page, which a
 // line model reads as stops and colons. A piece that the rectangle cuts has
 // ink beside it outside, and is kept.
-std::vector<CharRect> dustSpecks(const EngineImage& image, const CharRect& rect, int most, int gap);
+std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect, int most, int gap);
 // The ink's bounding box inside `rect` (clipped); empty when there is no ink.
 CharRect inkBounds(const EngineImage& image, const CharRect& rect);
 // The ink pixels inside `rect` (clipped).

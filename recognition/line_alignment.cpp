@@ -48,18 +48,18 @@ Span across(const CharRect& r, LineDirection d) {
 }  // namespace
 
 // A piece of dust is connected ink, so it lies wholly inside one segment.
-std::vector<InkSegment> withoutDust(const EngineImage& image, const std::vector<InkSegment>& segments,
-                                    const std::vector<CharRect>& dust, LineDirection direction) {
+std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector<InkSegment>& segments,
+                                     const std::vector<CharRect>& dust, LineDirection direction) {
   if (dust.empty()) return segments;
   const bool across = direction == LineDirection::Horizontal;
   std::vector<InkSegment> kept;
   for (const InkSegment& seg : segments) {
     const int lo = across ? seg.rect.left : seg.rect.top, hi = across ? seg.rect.right : seg.rect.bottom;
-    long dustInk = 0;
+    long dust_ink = 0;
     for (const CharRect& speck : dust)
       if ((across ? speck.left : speck.top) >= lo && (across ? speck.right : speck.bottom) <= hi)
-        dustInk += inkPixels(image, speck);
-    if (dustInk == 0 || dustInk < inkPixels(image, seg.rect)) kept.push_back(seg);
+        dust_ink += inkPixels(image, speck);
+    if (dust_ink == 0 || dust_ink < inkPixels(image, seg.rect)) kept.push_back(seg);
   }
   return kept;
 }
@@ -130,7 +130,7 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   }
   // A symbol on ink of a size or place it cannot have: a kana on a comma's dot, a
   // comma on a whole character.
-  auto misSized = [&](int symbol, int segment, const CharRect& ink) {
+  auto mis_sized = [&](int symbol, int segment, const CharRect& ink) {
     if (symbol >= static_cast<int>(traits.size())) return 0.0;
     const double size = std::max(ink.width(), ink.height()) / c;
     const SymbolTraits& t = traits[symbol];
@@ -200,7 +200,7 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
           const double least = j < static_cast<int>(traits.size()) ? traits[j].minAlong : 0.0;
           const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
           cross = unite(cross, segments[i + b - 1].rect);
-          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + misSized(j, i, cross));
+          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + mis_sized(j, i, cross));
         }
         // Several symbols sharing segment i.
         const Span s = along(segments[i].rect, d);

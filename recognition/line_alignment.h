@@ -30,8 +30,8 @@ struct InkSegment {
 std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& line, LineDirection direction);
 // The segments less those whose ink is nothing but `dust` (pieces of ink
 // that are left out of the line's reading).
-std::vector<InkSegment> withoutDust(const EngineImage& image, const std::vector<InkSegment>& segments,
-                                    const std::vector<CharRect>& dust, LineDirection direction);
+std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector<InkSegment>& segments,
+                                     const std::vector<CharRect>& dust, LineDirection direction);
 
 // `boxes` are the reported boxes in reading order; on return they are the
 // aligned ones. A symbol that found no ink keeps its box and is marked in

@@ -185,7 +185,7 @@ bool isDigitLikeLetter(std::uint16_t code) {
 // foot (less than half their height, its top below their middle) is the
 // separator of their number: the separator among its alternatives, else a
 // comma when it reaches below their foot, else a period.
-void separatorsReadAsDigits(std::vector<RecognizedChar>& line) {
+void separators_read_as_digits(std::vector<RecognizedChar>& line) {
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
     if (!isDigit(code(k)) || !isDigit(code(k - 1)) || !isDigit(code(k + 1))) continue;
@@ -211,7 +211,7 @@ void separatorsReadAsDigits(std::vector<RecognizedChar>& line) {
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image) {
   const std::size_t n = line.size();
   auto code = [&](std::size_t k) { return line[k].result.best(); };
-  if (direction == LineDirection::Horizontal) separatorsReadAsDigits(line);
+  if (direction == LineDirection::Horizontal) separators_read_as_digits(line);
   // A flat-topped 3 read as う beside a digit (or beside another such う
   // that is): the digit among its alternatives, else 3.
   for (std::size_t pass = 0; pass < 2; ++pass)
@@ -305,7 +305,7 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
   }
 }
 
-std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedChar>& line) {
+std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 0; k + 4 < line.size(); ++k) {
@@ -329,8 +329,8 @@ std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedCh
   return out;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::vector<RecognizedChar>& line,
-                                                                     const std::vector<CharRect>& ink) {
+std::vector<std::pair<std::size_t, std::size_t>> amounts_off_their_ink(const std::vector<RecognizedChar>& line,
+                                                                        const std::vector<CharRect>& ink) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   std::size_t i = 0;
@@ -361,11 +361,11 @@ std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::v
   return out;
 }
 
-bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot) {
-  return !piece.empty() && 2 * piece.height() < digitHeight && piece.top > foot - digitHeight / 2;
+bool is_separator_speck(const CharRect& piece, int digit_height, int foot) {
+  return !piece.empty() && 2 * piece.height() < digit_height && piece.top > foot - digit_height / 2;
 }
 
-bool readsAsThousands(const std::vector<RecognizedChar>& amount) {
+bool reads_as_thousands(const std::vector<RecognizedChar>& amount) {
   std::vector<int> groups{0};
   for (const RecognizedChar& c : amount) {
     const std::uint16_t code = c.result.best();

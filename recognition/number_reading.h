@@ -38,22 +38,22 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
 // digit stands (before a separator and three digits, no digit before them),
 // as wide and as high as those digits, but were read as no digit, nor sign
 // or separator, nor kana or kanji: read alone, the ink may show the digit.
-std::vector<std::size_t> leadingDigitsReadAsOther(const std::vector<RecognizedChar>& line);
+std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line);
 
 // The amounts of a horizontal `line` (digits with a separator between them)
 // whose symbols do not lie one on each piece of ink (`ink`: runs of ink along
 // the line, left to right) within their extent: the context made the model
 // drop or join characters, and the symbols' boxes were stretched over the
 // rest. Each as its first and one-past-last symbol.
-std::vector<std::pair<std::size_t, std::size_t>> amountsOffTheirInk(const std::vector<RecognizedChar>& line,
-                                                                     const std::vector<CharRect>& ink);
+std::vector<std::pair<std::size_t, std::size_t>> amounts_off_their_ink(const std::vector<RecognizedChar>& line,
+                                                                        const std::vector<CharRect>& ink);
 
-// Whether `piece` of ink beside digits `digitHeight` high whose foot is at
+// Whether `piece` of ink beside digits `digit_height` high whose foot is at
 // `foot` is a separator's speck: less than half their height, low in them.
-bool isSeparatorSpeck(const CharRect& piece, int digitHeight, int foot);
+bool is_separator_speck(const CharRect& piece, int digit_height, int foot);
 
 // Whether `amount` reads as digit groups of thousands: at most three digits,
 // then groups of three, each after one separator.
-bool readsAsThousands(const std::vector<RecognizedChar>& amount);
+bool reads_as_thousands(const std::vector<RecognizedChar>& amount);
 
 }  // namespace recognition

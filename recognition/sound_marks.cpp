@@ -25,14 +25,14 @@ enum class Mark { Unknown, Voiced, SemiVoiced };
 // open to a neighbour), and the largest hole such a piece holds.
 struct Pieces {
   int apart = 0;
-  int holeArea = 0;     // pixels of the largest hole, 0 for none
-  int holeNarrow = 0;   // the narrower side of its bounding box
-  std::vector<char> apartInk;  // the pixels of the pieces that stand apart
+  int hole_area = 0;     // pixels of the largest hole, 0 for none
+  int hole_narrow = 0;   // the narrower side of its bounding box
+  std::vector<char> apart_ink;  // the pixels of the pieces that stand apart
   // The largest hole whatever holds it: the ring may touch the body.
-  int anyHoleArea = 0, anyHoleNarrow = 0, anyHoleWide = 0;
+  int any_hole_area = 0, any_hole_narrow = 0, any_hole_wide = 0;
 };
 
-Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, bool openRight) {
+Pieces pieces_of(const std::vector<char>& grid, int w, int h, bool open_above, bool open_right) {
   auto ink = [&](int x, int y) { return grid[static_cast<std::size_t>(y) * w + x] != 0; };
   std::vector<int> label(static_cast<std::size_t>(w) * h, 0);  // 0 unvisited, -1 paper, >0 ink piece
   std::vector<std::pair<int, int>> stack;
@@ -55,7 +55,7 @@ Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, boo
       e.right = std::max(e.right, x);
       e.top = std::min(e.top, y);
       e.bottom = std::max(e.bottom, y);
-      if (x == 0 || y == h - 1 || (openAbove && y == 0) || (openRight && x == w - 1)) e.touchesEdge = true;
+      if (x == 0 || y == h - 1 || (open_above && y == 0) || (open_right && x == w - 1)) e.touchesEdge = true;
       const int steps = inkFill ? 8 : 4;
       for (int i = 0; i < steps; ++i) {
         const int nx = x + kAround[i].first, ny = y + kAround[i].second;
@@ -87,9 +87,9 @@ Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, boo
       standsApart.push_back(isApart);
       out.apart += isApart ? 1 : 0;
     }
-  out.apartInk.assign(label.size(), 0);
+  out.apart_ink.assign(label.size(), 0);
   for (std::size_t i = 0; i < label.size(); ++i)
-    out.apartInk[i] = label[i] > 0 && standsApart[static_cast<std::size_t>(label[i])];
+    out.apart_ink[i] = label[i] > 0 && standsApart[static_cast<std::size_t>(label[i])];
   for (int y = 1; y < h - 1; ++y)
     for (int x = 1; x < w - 1; ++x) {
       if (label[static_cast<std::size_t>(y) * w + x] != 0) continue;
@@ -98,14 +98,14 @@ Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, boo
       while (k >= 0 && label[static_cast<std::size_t>(y) * w + k] <= 0) --k;
       const int holder = k >= 0 ? label[static_cast<std::size_t>(y) * w + k] : 0;
       const Extent hole = fill(x, y, -1, false);
-      if (hole.pixels > out.anyHoleArea) {
-        out.anyHoleArea = hole.pixels;
-        out.anyHoleNarrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
-        out.anyHoleWide = std::max(hole.right - hole.left, hole.bottom - hole.top) + 1;
+      if (hole.pixels > out.any_hole_area) {
+        out.any_hole_area = hole.pixels;
+        out.any_hole_narrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
+        out.any_hole_wide = std::max(hole.right - hole.left, hole.bottom - hole.top) + 1;
       }
-      if (holder > 0 && standsApart[static_cast<std::size_t>(holder)] && hole.pixels > out.holeArea) {
-        out.holeArea = hole.pixels;
-        out.holeNarrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
+      if (holder > 0 && standsApart[static_cast<std::size_t>(holder)] && hole.pixels > out.hole_area) {
+        out.hole_area = hole.pixels;
+        out.hole_narrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
       }
     }
   return out;
@@ -119,12 +119,12 @@ Pieces piecesOf(const std::vector<char>& grid, int w, int h, bool openAbove, boo
 // on the body's stroke below it). The gap between the voiced mark's two
 // strokes is narrower than that square, and a middle below them has the
 // strokes on one side only.
-bool arcsAroundAMiddle(const std::vector<char>& apartInk, const std::vector<char>& anyInk, int w, int h, int reach) {
+bool arcs_around_a_middle(const std::vector<char>& apart_ink, const std::vector<char>& any_ink, int w, int h, int reach) {
   auto at = [w, h](const std::vector<char>& grid, int x, int y) {
     return x >= 0 && y >= 0 && x < w && y < h && grid[static_cast<std::size_t>(y) * w + x] != 0;
   };
   static constexpr int kBins = 36;  // ten degrees each
-  auto widestGap = [](const bool (&bins)[kBins]) {
+  auto widest_gap = [](const bool (&bins)[kBins]) {
     int widest = 0, run = 0;
     for (int k = 0; k < 2 * kBins; ++k) {
       run = bins[k % kBins] ? 0 : run + 1;
@@ -136,18 +136,18 @@ bool arcsAroundAMiddle(const std::vector<char>& apartInk, const std::vector<char
     for (int x = 2; x < w - 2; ++x) {
       bool clear = true;
       for (int dy = -2; dy <= 2 && clear; ++dy)
-        for (int dx = -2; dx <= 2 && clear; ++dx) clear = !at(anyInk, x + dx, y + dy);
+        for (int dx = -2; dx <= 2 && clear; ++dx) clear = !at(any_ink, x + dx, y + dy);
       if (!clear) continue;
-      bool anyBin[kBins] = {}, apartBin[kBins] = {};
+      bool any_bin[kBins] = {}, apart_bin[kBins] = {};
       for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {
-          if (!at(anyInk, x + dx, y + dy)) continue;
+          if (!at(any_ink, x + dx, y + dy)) continue;
           const double degrees = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / 3.14159265358979;
           const int b = static_cast<int>((degrees + 360.0) / 10.0) % kBins;
-          anyBin[b] = true;
-          if (at(apartInk, x + dx, y + dy)) apartBin[b] = true;
+          any_bin[b] = true;
+          if (at(apart_ink, x + dx, y + dy)) apart_bin[b] = true;
         }
-      if (widestGap(anyBin) <= 8 && widestGap(apartBin) <= 12) return true;
+      if (widest_gap(any_bin) <= 8 && widest_gap(apart_bin) <= 12) return true;
     }
   return false;
 }
@@ -159,7 +159,7 @@ bool arcsAroundAMiddle(const std::vector<char>& apartInk, const std::vector<char
 // neighbouring line's strokes. Rows of ink are grouped across small gaps (a
 // mark stands a few pixels off the body), and the group with the most ink is
 // the character.
-CharRect inkOfBox(const EngineImage& image, const CharRect& box) {
+CharRect ink_of_box(const EngineImage& image, const CharRect& box) {
   const int right = std::min<int>(box.right, image.widthInPixels() - 1);
   const int bottom = std::min<int>(box.bottom, image.height - 1);
   if (box.left < 0 || box.top < 0 || right < box.left || bottom < box.top) return box;
@@ -167,13 +167,13 @@ CharRect inkOfBox(const EngineImage& image, const CharRect& box) {
   // The run of `counts` with the most ink, joined across gaps up to `gap`.
   auto heaviest = [gap](const std::vector<int>& counts) {
     std::pair<int, int> best{0, -1};
-    long bestInk = 0;
+    long best_ink = 0;
     int first = -1, last = -1;
     long ink = 0;
     for (int i = 0; i <= static_cast<int>(counts.size()); ++i) {
       const bool has = i < static_cast<int>(counts.size()) && counts[static_cast<std::size_t>(i)] > 0;
       if (has && first >= 0 && i - last - 1 > gap) {
-        if (ink > bestInk) bestInk = ink, best = {first, last};
+        if (ink > best_ink) best_ink = ink, best = {first, last};
         first = -1, ink = 0;
       }
       if (has) {
@@ -181,7 +181,7 @@ CharRect inkOfBox(const EngineImage& image, const CharRect& box) {
         last = i;
         ink += counts[static_cast<std::size_t>(i)];
       }
-      if (i == static_cast<int>(counts.size()) && first >= 0 && ink > bestInk) best = {first, last};
+      if (i == static_cast<int>(counts.size()) && first >= 0 && ink > best_ink) best = {first, last};
     }
     return best;
   };
@@ -214,8 +214,8 @@ CharRect inkOfBox(const EngineImage& image, const CharRect& box) {
 // join the two strokes of the voiced mark around a narrow slit: there only a
 // hole as wide as a ring's counts, and any hole forbids reading strokes.
 // Without that, the halves of a broken ring stand apart as two strokes would.
-Mark markOf(const EngineImage& image, const CharRect& readBox, bool katakana) {
-  const CharRect box = inkOfBox(image, readBox);
+Mark markOf(const EngineImage& image, const CharRect& read_box, bool katakana) {
+  const CharRect box = ink_of_box(image, read_box);
   if (box.empty() || box.width() < 12 || box.height() < 12) return Mark::Unknown;
   const int reach = std::max(2, box.height() / 8);
   const int left = box.left + box.width() * 55 / 100;
@@ -225,7 +225,7 @@ Mark markOf(const EngineImage& image, const CharRect& readBox, bool katakana) {
   if (w < 4 || h < 4 || bottom >= image.height || left < 0) return Mark::Unknown;
   // Pieces reaching the widened edges above or to the right belong to a
   // neighbour.
-  const bool openAbove = top < box.top, openRight = right > box.right;
+  const bool open_above = top < box.top, open_right = right > box.right;
   auto raw = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && inkAt(image, left + x, top + y); };
   auto bridged = [&](int x, int y, int dx, int dy) {
     const bool before1 = raw(x - dx, y - dy), after1 = raw(x + dx, y + dy);
@@ -239,24 +239,24 @@ Mark markOf(const EngineImage& image, const CharRect& readBox, bool katakana) {
       for (int dy = -1; dy <= 1 && !grown[i]; ++dy)
         for (int dx = -1; dx <= 1 && !grown[i]; ++dx) grown[i] = raw(x + dx, y + dy);
     }
-  const Pieces fine = piecesOf(closed, w, h, openAbove, openRight);
-  const Pieces coarse = piecesOf(grown, w, h, openAbove, openRight);
+  const Pieces fine = pieces_of(closed, w, h, open_above, open_right);
+  const Pieces coarse = pieces_of(grown, w, h, open_above, open_right);
   // A ring's hole is at least 2 pixels across, even after growing a ring
   // whose own hole is some 4 across; closing gaps between strokes leaves
   // pockets or slits narrower or smaller than that.
-  auto ringHole = [](const Pieces& p) { return p.holeNarrow >= 2 && p.holeArea >= 4; };
-  if (ringHole(fine) || ringHole(coarse)) return Mark::SemiVoiced;
+  auto ring_hole = [](const Pieces& p) { return p.hole_narrow >= 2 && p.hole_area >= 4; };
+  if (ring_hole(fine) || ring_hole(coarse)) return Mark::SemiVoiced;
   // A ring that touches the body (a Mincho ring sits on the stroke below it)
   // holds a wide round hole, which no pocket between a katakana's strokes
   // and its mark does; the bars of ほ and the voiced mark close one.
   const int wide = std::max(3, box.height() / 10);
-  if (katakana && fine.anyHoleNarrow >= wide && fine.anyHoleWide <= 2 * fine.anyHoleNarrow &&
-      2 * fine.anyHoleArea >= fine.anyHoleNarrow * fine.anyHoleWide)
+  if (katakana && fine.any_hole_narrow >= wide && fine.any_hole_wide <= 2 * fine.any_hole_narrow &&
+      2 * fine.any_hole_area >= fine.any_hole_narrow * fine.any_hole_wide)
     return Mark::SemiVoiced;
-  if (fine.holeArea > 0 || coarse.holeArea > 0) return Mark::Unknown;
+  if (fine.hole_area > 0 || coarse.hole_area > 0) return Mark::Unknown;
   // A ring whose one-pixel stroke the threshold lost in places comes apart
   // in arcs, which would pass for strokes.
-  if (fine.apart >= 1 && arcsAroundAMiddle(fine.apartInk, closed, w, h, std::max(4, box.height() / 4))) return Mark::SemiVoiced;
+  if (fine.apart >= 1 && arcs_around_a_middle(fine.apart_ink, closed, w, h, std::max(4, box.height() / 4))) return Mark::SemiVoiced;
   return fine.apart >= 2 ? Mark::Voiced : Mark::Unknown;
 }
 

@@ -160,13 +160,13 @@ double leastExtent(std::uint16_t code, LineDirection direction) {
 // The bounds of the larger extent of a character's ink, as shares of the
 // line's cross size (0: any). Only kana and kanji other than bars and small
 // kana have a least size; only the comma and full stop marks a most size.
-double leastSize(std::uint16_t code) {
+double least_size(std::uint16_t code) {
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || isBarLike(code) || isSmallKana(code)) return 0.0;
   return 0.45;
 }
 
-double mostSize(std::uint16_t code) {
+double most_size(std::uint16_t code) {
   switch (code) {
     case 0x8141: case 0x8142: case 0x8143: case 0x8144:  // 、 。 ， ．
       return 0.6;
@@ -177,14 +177,14 @@ double mostSize(std::uint16_t code) {
 
 }  // namespace
 
-SymbolTraits alignmentTraits(const CellResult& reading, LineDirection direction) {
+SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction) {
   const std::uint16_t code = reading.best();
   // The vertical model's symbol boxes trail the ink by up to a character
   // along the column: they give the order, not the place.
   const bool vertical = direction == LineDirection::Vertical;
   return {leastExtent(code, direction), std::clamp((kNoReadingDistance - reading.distance) / 2000.0, 0.0, 1.0),
-          !vertical, vertical ? leastSize(code) : 0.0, vertical ? mostSize(code) : 0.0,
-          vertical && mostSize(code) > 0};
+          !vertical, vertical ? least_size(code) : 0.0, vertical ? most_size(code) : 0.0,
+          vertical && most_size(code) > 0};
 }
 
 namespace {
@@ -204,14 +204,14 @@ bool strokeLike(std::uint16_t code) {
 bool digitCode(std::uint16_t code) { return (kindOfCode(code) & kKindDigit) != 0; }
 
 // A kanji read surely that no digit is taken for (一 is a minus or a 1).
-bool surelyKanji(const CellResult& r) {
+bool surely_kanji(const CellResult& r) {
   return r.count > 0 && kindOfCode(r.best()) == kKindKanji && !isBarLike(r.best()) &&
          r.distance <= kSecondOpinionDistance;
 }
 
 // The distance of a reading's least sure symbol (0 for no symbol).
 template <typename Symbols>
-int leastSure(const Symbols& symbols) {
+int least_sure(const Symbols& symbols) {
   int least = 0;
   for (const auto& s : symbols) least = std::max<int>(least, s.result.distance);
   return least;
@@ -398,12 +398,12 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   preferDigitsAmongDigits(results);
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
-  if (!dark && direction == LineDirection::Horizontal) readAmountsPieceByPiece(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
   // A leading digit the line's context read as a sign: its ink alone says
   // more, and a digit it shows makes the amount whole again.
   if (!dark && direction == LineDirection::Horizontal)
-    for (const std::size_t k : leadingDigitsReadAsOther(characters)) {
+    for (const std::size_t k : leading_digits_read_as_other(characters)) {
       const CellResult alone = readAlone(image, characters[k].rect, direction, true);
       if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0) continue;
       CellResult merged = alone;
@@ -436,11 +436,11 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   if (raw) symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true);
   if (!alternatives && strokeBesideDigit(symbols))
     symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true, kLineBorder, raw);
-  if (direction == LineDirection::Horizontal && leastSure(symbols) > kOtherCropDistance) {
+  if (direction == LineDirection::Horizontal && least_sure(symbols) > kOtherCropDistance) {
     const int border = std::max(2, cross * kOtherCropBorderPercent / 100);
     std::vector<LineSymbol> other = readLineOnce(image, rect, direction, segments, scale, 1.0,
                                                  alternatives || strokeBesideDigit(symbols), border, raw);
-    if (!other.empty() && leastSure(other) < leastSure(symbols)) symbols = std::move(other);
+    if (!other.empty() && least_sure(other) < least_sure(symbols)) symbols = std::move(other);
   }
   // Unsure symbols get a second opinion from the line reduced: the model
   // misreads some rare kanji at one size and not at another. Only a stretch
@@ -469,11 +469,11 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   return symbols;
 }
 
-void TesseractJapaneseEngine::readAmountsPieceByPiece(const EngineImage& image, const CharRect& rect,
-                                                      std::vector<RecognizedChar>& characters) {
+void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,
+                                                          std::vector<RecognizedChar>& characters) {
   std::vector<CharRect> ink;
   for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
-  const auto amounts = amountsOffTheirInk(characters, ink);
+  const auto amounts = amounts_off_their_ink(characters, ink);
   // From the last, so that the places of the earlier ones hold.
   for (auto amount = amounts.rbegin(); amount != amounts.rend(); ++amount) {
     const auto [from, to] = *amount;
@@ -488,7 +488,7 @@ void TesseractJapaneseEngine::readAmountsPieceByPiece(const EngineImage& image, 
     std::vector<RecognizedChar> read;
     for (const CharRect& piece : pieces) {
       RecognizedChar c{piece, {}};
-      if (isSeparatorSpeck(piece, tallest.height(), tallest.bottom)) {
+      if (is_separator_speck(piece, tallest.height(), tallest.bottom)) {
         // Its kind of separator is for the digit groups to decide.
         c.result.candidates[0] = piece.bottom > tallest.bottom + std::max(1, tallest.height() / 12) ? 0x8143 : 0x8144;
         c.result.count = 1;
@@ -502,7 +502,7 @@ void TesseractJapaneseEngine::readAmountsPieceByPiece(const EngineImage& image, 
     }
     // Pieces read out of context must still make an amount of the form the
     // page prints; else the line's reading, whatever it lost, stands.
-    if (read.size() != pieces.size() || !readsAsThousands(read)) continue;
+    if (read.size() != pieces.size() || !reads_as_thousands(read)) continue;
     characters.erase(characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to));
     characters.insert(characters.begin() + static_cast<long>(from), read.begin(), read.end());
   }
@@ -514,7 +514,7 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
   // The context mends digits and what the model gives for them; a table
   // heading of sure kanji (数量, 単価) reads the same with it, and most
   // short lines on a form are such headings.
-  if (std::all_of(symbols.begin(), symbols.end(), [](const LineSymbol& s) { return surelyKanji(s.result); })) return;
+  if (std::all_of(symbols.begin(), symbols.end(), [](const LineSymbol& s) { return surely_kanji(s.result); })) return;
   CharRect wide = rect;
   wide.left = static_cast<std::int16_t>(std::max(0, rect.left - kShortLineContext * rect.height()));
   const std::vector<InkSegment> segments = inkSegments(image, wide, LineDirection::Horizontal);
@@ -544,12 +544,12 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw) {
   std::vector<LineSymbol> out;
   const int cross = acrossLine(rect, direction).length();
-  const int dustSize = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
-  const std::vector<CharRect> dust = dustSpecks(image, rect, dustSize, std::max(2, cross * kDustGapPercent / 100));
+  const int dust_size = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
+  const std::vector<CharRect> dust = dust_specks(image, rect, dust_size, std::max(2, cross * kDustGapPercent / 100));
   GreyPiece piece = greyCrop(image, rect, border, scale, dust);
   // Nor are the symbols put on it: salt pixels in the white after a stop
   // drew the stop away from its ring, and the ring was then read alone.
-  const std::vector<InkSegment> inkOfType = withoutDust(image, segments, dust, direction);
+  const std::vector<InkSegment> ink_of_type = without_dust(image, segments, dust, direction);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {
@@ -578,9 +578,9 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     results.push_back(result);
   }
   std::vector<SymbolTraits> traits;
-  for (const CellResult& r : results) traits.push_back(alignmentTraits(r, direction));
+  for (const CellResult& r : results) traits.push_back(alignment_traits(r, direction));
   std::vector<bool> placed;
-  alignSymbols(inkOfType, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
+  alignSymbols(ink_of_type, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find
   return out;

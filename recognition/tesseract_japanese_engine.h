@@ -68,7 +68,7 @@ void preferDigitsAmongDigits(std::vector<CellResult>& line);
 // What the alignment of a line reading to the ink may assume of a symbol
 // read as `reading`: the extents its ink can have and how dear it is to
 // leave out.
-SymbolTraits alignmentTraits(const CellResult& reading, LineDirection direction);
+SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction);
 
 constexpr std::int16_t kNoReadingDistance = 2500;
 constexpr std::int16_t kPartDistance = 1500;
@@ -127,8 +127,8 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // The amounts of a horizontal line whose symbols do not lie one on each
   // piece of their ink, read again piece by piece: each piece a digit read
   // alone or a separator's speck; an amount with any other piece stands.
-  void readAmountsPieceByPiece(const EngineImage& image, const CharRect& rect,
-                               std::vector<RecognizedChar>& characters);
+  void read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,
+                                   std::vector<RecognizedChar>& characters);
   // `border`: page pixels of white round the line in the model's crop;
   // `raw`: a horizontal line read without Tesseract's own word finding.
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,

@@ -186,7 +186,7 @@ TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
     std::vector<InkSegment> segments;
     for (const CharRect& r : c.ink) segments.push_back({r});
     std::vector<SymbolTraits> traits;
-    for (const Symbol& s : c.symbols) traits.push_back(alignmentTraits(reading(s.code, s.distance), LineDirection::Vertical));
+    for (const Symbol& s : c.symbols) traits.push_back(alignment_traits(reading(s.code, s.distance), LineDirection::Vertical));
     std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, 38, c.ink.back().bottom));
     std::vector<bool> placed;
     alignSymbols(segments, LineDirection::Vertical, 39, traits, boxes, placed);
@@ -295,16 +295,16 @@ TEST(CellImage, DustIsSmallInkWithNothingNearIt) {
   square(50, 10, 6);  // alone, but too large
   square(58, 40, 2);  // alone
   for (int y = 20; y < 25; ++y) c.set(60, y);  // a stroke that the rectangle below cuts at 22
-  const std::vector<CharRect> dust = dustSpecks(c.image(), rect(30, 22, 63, 47), 4, 3);
+  const std::vector<CharRect> dust = dust_specks(c.image(), rect(30, 22, 63, 47), 4, 3);
   EXPECT_EQ(dust, (std::vector<CharRect>{rect(40, 30, 42, 32), rect(58, 40, 59, 41)}));
-  EXPECT_EQ(dustSpecks(c.image(), rect(0, 0, 63, 47), 4, 3).size(), 2u);
+  EXPECT_EQ(dust_specks(c.image(), rect(0, 0, 63, 47), 4, 3).size(), 2u);
 
   // The line's ink segments lose the dust alone, not a segment that holds a
   // speck beside the type.
   const CharRect line = rect(0, 0, 63, 47);
   const std::vector<InkSegment> segments = inkSegments(c.image(), line, LineDirection::Horizontal);
   const std::vector<InkSegment> kept =
-      withoutDust(c.image(), segments, dustSpecks(c.image(), line, 4, 3), LineDirection::Horizontal);
+      without_dust(c.image(), segments, dust_specks(c.image(), line, 4, 3), LineDirection::Horizontal);
   std::vector<CharRect> keptRects;
   for (const InkSegment& s : kept) keptRects.push_back(s.rect);
   EXPECT_EQ(keptRects.size() + 1, segments.size());  // the speck at 40-42 shares no column with other ink

@@ -244,10 +244,10 @@ TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
       {"＼，０００", {}},         // the yen sign
       {"？，７６あ", {}},         // no group of three
   };
-  for (const Case& c : cases) EXPECT_EQ(leadingDigitsReadAsOther(lineOf(c.read)), c.found) << c.read;
+  for (const Case& c : cases) EXPECT_EQ(leading_digits_read_as_other(lineOf(c.read)), c.found) << c.read;
   std::vector<RecognizedChar> wide = lineOf("？，７６７");
   wide[0].rect.right = static_cast<std::int16_t>(wide[0].rect.left + 30);
-  EXPECT_TRUE(leadingDigitsReadAsOther(wide).empty());
+  EXPECT_TRUE(leading_digits_read_as_other(wide).empty());
 }
 
 // An amount whose symbols were stretched over ink the model skipped (the
@@ -261,23 +261,23 @@ TEST(NumberReading, AmountsOffTheirInkAreFound) {
   };
   const CharRect dropped{2, 24, 5, 36};  // a comma's speck under the first digit's box
   std::vector<RecognizedChar> amount = lineOf("７６７，０００");
-  EXPECT_EQ(amountsOffTheirInk(amount, inkOf(amount)), Spans{});
+  EXPECT_EQ(amounts_off_their_ink(amount, inkOf(amount)), Spans{});
   std::vector<CharRect> ink = inkOf(amount);
   ink.insert(ink.begin(), dropped);
-  EXPECT_EQ(amountsOffTheirInk(amount, ink), (Spans{{0, 7}}));
+  EXPECT_EQ(amounts_off_their_ink(amount, ink), (Spans{{0, 7}}));
   // Text before the amount and an undivided number stay out of it.
   std::vector<RecognizedChar> words = lineOf("計あ７６７０００");
   ink = inkOf(words);
   ink.push_back(CharRect{45, 24, 48, 36});
-  EXPECT_EQ(amountsOffTheirInk(words, ink), Spans{});
+  EXPECT_EQ(amounts_off_their_ink(words, ink), Spans{});
   std::vector<RecognizedChar> total = lineOf("計あ１，０００");
   ink = inkOf(total);
   ink.push_back(CharRect{62, 24, 65, 36});
-  EXPECT_EQ(amountsOffTheirInk(total, ink), (Spans{{2, 7}}));
+  EXPECT_EQ(amounts_off_their_ink(total, ink), (Spans{{2, 7}}));
 
-  EXPECT_TRUE(isSeparatorSpeck(CharRect{0, 26, 5, 36}, 31, 30));
-  EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 15, 30}, 31, 30));  // a digit
-  EXPECT_FALSE(isSeparatorSpeck(CharRect{0, 0, 5, 8}, 31, 30));    // a mark at the top
+  EXPECT_TRUE(is_separator_speck(CharRect{0, 26, 5, 36}, 31, 30));
+  EXPECT_FALSE(is_separator_speck(CharRect{0, 0, 15, 30}, 31, 30));  // a digit
+  EXPECT_FALSE(is_separator_speck(CharRect{0, 0, 5, 8}, 31, 30));    // a mark at the top
 }
 
 TEST(NumberReading, AmountsReadPieceByPieceMustBeThousands) {
@@ -285,5 +285,5 @@ TEST(NumberReading, AmountsReadPieceByPieceMustBeThousands) {
       {"７，７６７，０００", true}, {"１２３．４５６", true}, {"７６７０００", false},
       {"７，７６，０００", false},   {"１２３４，５６７", false}, {"７，７６７，０ー０", false},
   };
-  for (const auto& [read, thousands] : cases) EXPECT_EQ(readsAsThousands(lineOf(read)), thousands) << read;
+  for (const auto& [read, thousands] : cases) EXPECT_EQ(reads_as_thousands(lineOf(read)), thousands) << read;
 }

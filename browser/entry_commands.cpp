@@ -4,9 +4,11 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_connection.h"
+#include "document/document_edits.h"
 #include "document/document_rename.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
+#include "document/page_edits.h"
 #include "document/rename_messages.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -29,6 +31,30 @@ std::string titleTaken(const std::string& name) {
 // full-width spaces as easily as ASCII ones).
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
+// What the pane shows of a rename through the document's edits; name: the
+// title the user sees taken (a document's with its extension).
+CommandResult renameResultOf(const PageEditResult& result, int index, const std::string& name,
+                             const std::string& textExt) {
+  using Status = PageEditResult::Status;
+  if (result.files != DocumentRename::Done) {
+    std::string message = DocumentRenameMessage(result.files, name, textExt);
+    return DocumentRenameRefused(result.files) ? CommandResult::Refused(std::move(message))
+                                               : CommandResult::Failed(std::move(message));
+  }
+  switch (result.status) {
+    case Status::Unchanged: return CommandResult::Cancelled();
+    case Status::InvalidTitle: return CommandResult::Refused(TitleCheckMessage(result.titleCheck));
+    case Status::TitleTaken: return CommandResult::Refused(titleTaken(name));
+    case Status::FilesRefused:
+    case Status::RowFailed: return CommandResult::Failed(result.failure);
+    case Status::Done: break;
+  }
+  CommandResult done = CommandResult::Done({index});
+  // Renamed, but its stack's dates were refused.
+  done.message = result.failure;
+  return done;
+}
+
 }  // namespace
 
 CommandResult EntryCommands::RenameStack(int index, const std::string& typed) {
@@ -39,6 +65,7 @@ CommandResult EntryCommands::RenameStack(int index, const std::string& typed) {
   if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(kFolderNotOpenText);
   const std::string title = trimmed(typed);
   if (title == stack.Title) return CommandResult::Cancelled();
+  if (DocumentEdits* edits = source_.Edits()) return renameResultOf(edits->RenameStack(index, title), index, title, {});
   if (const int check = FindInvalidTitleChar(title); check != kTitleValid)
     return CommandResult::Refused(TitleCheckMessage(check));
   int found = 0;
@@ -66,6 +93,8 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
   if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(kFolderNotOpenText);
   const std::string title = trimmed(typed);
   if (title == item.Title) return CommandResult::Cancelled();
+  if (DocumentEdits* edits = source_.Edits())
+    return renameResultOf(edits->RenameDocument(index, title), index, FileNameOf(title, item.Ext), item.TextExt);
   const std::string folder = source_.EntryFolder(index);
   if (const int check = CheckTitle(title, item.Ext, folder); check != kTitleValid)
     return CommandResult::Refused(TitleCheckMessage(check));

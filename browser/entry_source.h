@@ -9,6 +9,7 @@
 //   records   ReadRecords, ReadStackPages, FindStack, FindItem, SetStackInfo,
 //             SetItemInfo
 //   removal   UnregisterEntry, RemoveEntry
+//   edits     Edits (the open folder's)
 //   new ones  EntryDatabase, AddEntry, MakeThumbnail
 //   handing   Selection, OcrStore (the launch, mail and OCR roads)
 //   errors    ReportDbError
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class DocumentEdits;
 class FolderDatabase;
 struct ItemInfo;
 struct StackInfo;
@@ -56,6 +58,11 @@ class EntrySource {
   // Entry index leaves the list (and every pane that shows it); the
   // entries after it move up by one.
   virtual void RemoveEntry(int index) = 0;
+
+  // The document's own edits when the entries are the open folder's (the
+  // in-place rename then goes through them and is announced); null for
+  // entries of other folders.
+  virtual DocumentEdits* Edits() { return nullptr; }
 
   // The catalogue of entry index's folder, open; null when it cannot be
   // opened. The commands that make documents (copies) work in it.

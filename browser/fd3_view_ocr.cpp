@@ -17,15 +17,10 @@ void CFD3View::OcrSelectionToText() {
   if (!attachedDocument_ || !boardSource_ || viewerShown_) return;
   PendingWorkScope pending(this);
   OcrRunResult run;
-  const CommandResult result = EntryCommands(*boardSource_)
-                                   .Ocr(activeSelection(), *attachedDocument_,
-                                        frame_ ? OcrRunSettingsOf(frame_->Settings()) : OcrRunSettings(), window(),
-                                        &run);
+  // The tiles and rows of the documents that got a text are announced by
+  // the document as each text is recorded.
+  EntryCommands(*boardSource_)
+      .Ocr(activeSelection(), *attachedDocument_, frame_ ? OcrRunSettingsOf(frame_->Settings()) : OcrRunSettings(),
+           window(), &run);
   if (run.programSetToOne && frame_) frame_->Settings().KankyoOCRProgram = 1;
-  // The texts show on the tiles and rows of the documents that got one.
-  for (int index : result.changed)
-    if (const DisplayEntry* entry = attachedDocument_->EntryList().GetAt(index))
-      RefreshThumbnail(entry->kind, entry->number);
-  if (paneMode() != kThumbnailMode)
-    for (int index : result.changed) list_->UpdateEntry(index, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/folder_database.h"
+#include "document/document_edits.h"
 #include "document/document_selection.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
@@ -129,6 +130,8 @@ int FolderBoardSource::UnregisterEntry(int index) {
 }
 
 void FolderBoardSource::RemoveEntry(int index) { document_.DeleteEntry(index); }
+
+DocumentEdits* FolderBoardSource::Edits() { return openFolder() ? &document_.Edits() : nullptr; }
 
 FolderDatabase* FolderBoardSource::EntryDatabase(int) { return openFolder() ? &document_.Database() : nullptr; }
 

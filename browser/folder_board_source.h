@@ -35,6 +35,7 @@ class FolderBoardSource : public ThumbnailBoardSource {
   int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) override;
   int UnregisterEntry(int index) override;
   void RemoveEntry(int index) override;
+  DocumentEdits* Edits() override;
   FolderDatabase* EntryDatabase(int index) override;
   int AddEntry(int origin, std::unique_ptr<DisplayEntry> entry, const StackInfo* stack, const ItemInfo* item) override;
   bool MakeThumbnail(int origin, const ItemInfo& item, int& width, int& height) override;

@@ -416,18 +416,8 @@ bool CListPane::EndLabelEdit(int row, const std::string& text) {
   // A title that may be corrected is edited again; nothing else is.
   if (result.status == CommandStatus::Refused)
     QMetaObject::invokeMethod(this, [this, row] { BeginRename(row); }, Qt::QueuedConnection);
-  if (!result.done()) return false;
-  std::string shown = entry->title;
-  if (!entry->isStack() && !extensionsShown()) {
-    StackInfo stack;
-    ItemInfo item;
-    if (entries_->ReadRecords(entryIndex, stack, item)) shown = item.Title;
-  }
-  QTreeWidgetItem* item = topLevelItem(row);
-  item->setText(kTitle, QString::fromStdString(shown));
-  item->setText(kModifiedDate, QString::fromStdString(FormatListDate(entry->lastModifiedDate)));
-  item->setText(kAccessedDate, QString::fromStdString(FormatListDate(entry->lastAccessedDate)));
-  return true;
+  // The row shows the new title and dates from the document's announcement.
+  return result.done();
 }
 
 // ---- context menus -------------------------------------------------------------------

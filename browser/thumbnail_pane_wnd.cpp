@@ -1381,7 +1381,9 @@ void ThumbnailPaneWnd::showRenameResult(ThumbnailItemWnd& tile, int which, const
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning, EntryCommands::kRenameCaption);
   // A title that may be corrected is edited again; nothing else is.
   if (result.status == CommandStatus::Refused) BeginTitleEdit(index, which);
-  if (!result.done()) return;
+  // The open folder's tile is built again from the document's
+  // announcement; a hit's is shown here.
+  if (!result.done() || source_->Edits()) return;
   const QRect before = tile.Bounds();
   const board::Rect box = boxOf(tile);
   if (which == kUpperCaption) {

@@ -3,6 +3,8 @@
 #include "catalogue/folder_database.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
+#include "document/image_utilities.h"
+#include "document/page_edits.h"
 #include "document/stack_titles.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -427,6 +429,62 @@ EditResult DocumentEdits::StackProperties(int entry, StackInfo stack, const Stac
   beforeEntriesChange(result);
   result.index = entry;
   datesStored(entry, stack.OfficialDate, stack.LastModifiedDate, stack.LastAccessedDate);
+  return result;
+}
+
+// ---- in-place titles and recognised texts --------------------------------------------
+
+PageEditResult DocumentEdits::RenameStack(int entry, const std::string& title) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || !e->isStack()) return {};
+  const int stackNo = e->number;
+  PageEditResult result = PageEdits(document_.db, document_.entries.GetFolderPath()).RenameStack(stackNo, title);
+  if (result.done()) EntryRecordsChanged(1, stackNo);
+  return result;
+}
+
+PageEditResult DocumentEdits::RenameDocument(int entry, const std::string& title) {
+  const DisplayEntry* e = entryAt(entry);
+  StackInfo stack;
+  ItemInfo item;
+  if (!e || !document_.GetEntryRecords(*e, stack, item)) return {};
+  const int kind = e->kind;
+  const int number = e->number;
+  FolderDatabase& db = document_.db;
+  ItemInfo renamed;
+  PageEditResult result = PageEdits(db, document_.entries.GetFolderPath()).RenamePage(item, title, renamed);
+  if (!result.done()) return result;
+  if (kind == 1) {
+    stack.LastModifiedDate = stack.LastAccessedDate = renamed.LastModifiedDate;
+    if (const int code =
+            db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
+        code != 0) {
+      result.dbCode = code;
+      result.failure = DbFailureForUser(code, db);
+    }
+  }
+  EntryRecordsChanged(kind, number);
+  return result;
+}
+
+EditResult DocumentEdits::StoreOcrText(const ItemInfo& item, int today) {
+  EditResult result;
+  FolderDatabase& db = document_.db;
+  ItemInfo record = item;
+  record.TextExt = "TXT";
+  record.LastModifiedDate = today;
+  if (note(result, db.SetItemInfo(record, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate)) != 0)
+    return result;
+  result.status = EditResult::Status::Done;
+  if (item.StackNo != 0) {
+    StackInfo stack;
+    stack.StackNo = item.StackNo;
+    stack.LastModifiedDate = today;
+    if (note(result, db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate)) != 0)
+      result.status = EditResult::Status::NotDone;
+  }
+  const EditResult shown = item.StackNo != 0 ? EntryRecordsChanged(1, item.StackNo) : EntryRecordsChanged(0, item.ItemNo);
+  result.index = shown.index;
   return result;
 }
 

@@ -19,6 +19,10 @@
 //                     property dialog (StoreItemPropertiesIn)
 //   StackProperties   a stack's and its pages' attributes and dates from
 //                     the stack's property dialog (StoreStackPropertiesIn)
+//   RenameStack, RenameDocument  the in-place title edit of a stack, or of
+//                     a document with its files (the viewer's rules,
+//                     page_edits.h)
+//   StoreOcrText      a document's recognised text recorded as attached
 //   EntryRecordsChanged  an entry reads its title and dates again after
 //                     its records were changed behind it (the viewer's
 //                     renames and saves, page_edits.h)
@@ -37,6 +41,7 @@
 class CFD3Doc;
 class FolderDatabase;
 struct DisplayEntry;
+struct PageEditResult;
 
 // A catalogue failure in the words the user is shown.
 struct EditFailure {
@@ -167,6 +172,16 @@ class DocumentEdits {
   // folder (a single item or a stack); its entry then bears the dates stored.
   EditResult ItemProperties(int entry, ItemInfo item, const ItemPropertyChange& change);
   EditResult StackProperties(int entry, StackInfo stack, const StackPropertyChange& change);
+  // Stack entry's title, or the document of entry (a single item, or a
+  // stack's current page, whose stack is then dated today too) with its
+  // file and attached text renamed first, by the folder's one set of file
+  // rules. Done: the entry reads its records again and is announced; a
+  // failure to date the stack leaves the rename done, with the failure.
+  PageEditResult RenameStack(int entry, const std::string& title);
+  PageEditResult RenameDocument(int entry, const std::string& title);
+  // item of the open folder has an attached text now ("TXT"), its (and
+  // its stack's) modified date today; the entry that shows it is announced.
+  EditResult StoreOcrText(const ItemInfo& item, int today);
   // The entry of kind and number (1 stack, 0 single item) reads its title
   // and dates again after its records were changed behind it; nothing when
   // no entry shows it.

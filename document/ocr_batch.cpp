@@ -110,19 +110,6 @@ InstallResult InstallAttachedText(const std::string& textFile, const std::string
                                                                                      : InstallResult::Failed;
 }
 
-bool StoreFolderOcrText(FolderDatabase& db, const ItemInfo& item, int today) {
-  ItemInfo record = item;
-  record.TextExt = "TXT";
-  record.LastModifiedDate = today;
-  if (ShowLastDbError(db.SetItemInfo(record, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate), false) != 0)
-    return false;
-  if (item.StackNo == 0) return true;
-  StackInfo stack;
-  stack.StackNo = item.StackNo;
-  stack.LastModifiedDate = today;
-  return ShowLastDbError(db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate), false) == 0;
-}
-
 bool StoreHitOcrText(SearchDatabase& db, int folderNo, const ItemInfo& item, int today) {
   ItemInfo record = item;
   record.TextExt = "TXT";

@@ -12,7 +12,7 @@
 //   ToHalfWidth                                  the half-width output mode
 //   TrimSiblingText                              the sibling's list-road text
 //   AttachedOcrTextOf, InstallAttachedText       the document's attached text
-//   StoreFolderOcrText, StoreHitOcrText          record it in the catalogue
+//   StoreHitOcrText                              record a hit's in the catalogue
 //   PageRecogniser, RunOcrPages                  the batch over the prepared pages
 
 #include "catalogue/catalogue_records.h"
@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-class FolderDatabase;
 class SearchDatabase;
 
 struct OcrRunFlags {
@@ -71,12 +70,10 @@ enum class InstallResult { Installed, BelongsToOtherDocument, Failed };
 InstallResult InstallAttachedText(const std::string& textFile, const std::string& target,
                                   bool otherDocumentNamed);
 
-// Records the page's attached text in the open folder's catalogue: TextExt
-// "TXT" and today's last-modified date, and for a page of a stack the
-// stack's last-modified date. Called once the file is in place. Errors are
-// shown (ShowLastDbError); false then.
-bool StoreFolderOcrText(FolderDatabase& db, const ItemInfo& item, int today);
-// The same for a search hit, through the cross-folder search database.
+// Records a search hit's attached text through the cross-folder search
+// database: TextExt "TXT" and today's last-modified date, and for a page of
+// a stack the stack's last-modified date (the open folder's own record is
+// DocumentEdits::StoreOcrText). Called once the file is in place.
 bool StoreHitOcrText(SearchDatabase& db, int folderNo, const ItemInfo& item, int today);
 
 // The batch's recogniser of one page.

@@ -1,6 +1,7 @@
 #include "document/ocr_run.h"
 
 #include "catalogue/search_database.h"
+#include "document/document_edits.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/ocr_preparation.h"
@@ -39,7 +40,10 @@ bool FolderOcrStore::DocumentNamed(const OcrPage&, const std::string& fileName) 
 }
 
 bool FolderOcrStore::Record(const OcrPage& page, int today) {
-  return StoreFolderOcrText(document_.Database(), page.item, today);
+  const EditResult result = document_.Edits().StoreOcrText(page.item, today);
+  for (const EditFailure& failure : result.failures)
+    platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);
+  return result.done();
 }
 
 bool HitOcrStore::DocumentNamed(const OcrPage& page, const std::string& fileName) {

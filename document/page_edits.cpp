@@ -64,7 +64,8 @@ PageEditResult PageEdits::RenamePage(const ItemInfo& page, const std::string& ti
   }
   int found = 0;
   int itemNo = 0;
-  db_.FindItem(title, page.Ext, found, itemNo);
+  // A lookup that fails cannot say the title is free.
+  if (const int code = db_.FindItem(title, page.Ext, found, itemNo); code != 0) return rowFailed(code);
   if (found != 0 && itemNo != page.ItemNo) {
     result.status = PageEditResult::Status::TitleTaken;
     return result;
@@ -105,10 +106,17 @@ PageEditResult PageEdits::RenameStack(int stackNo, const std::string& title) {
   StackInfo stack;
   if (const int code = db_.GetStackInfo(stackNo, stack); code != 0) return rowFailed(code);
   if (title == stack.Title) return result;
+  if (const int check = FindInvalidTitleChar(title); check != kTitleValid) {
+    result.status = PageEditResult::Status::InvalidTitle;
+    result.titleCheck = check;
+    return result;
+  }
   int found = 0;
   int other = 0;
-  db_.FindStack(title, found, other);
-  if (found != 0) {
+  if (const int code = db_.FindStack(title, found, other); code != 0) return rowFailed(code);
+  // The catalogue compares titles case-blind: the stack's own title in
+  // other letters is no other stack's.
+  if (found != 0 && other != stackNo) {
     result.status = PageEditResult::Status::TitleTaken;
     return result;
   }

@@ -11,6 +11,7 @@
 #include "catalogue/folder_database.h"
 #include "catalogue/sqlite_database.h"
 #include "document/app_profile.h"
+#include "document/document_observer.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "document/launch_program.h"
@@ -110,9 +111,21 @@ class EntryCommandsTest : public ::testing::Test {
 
 // ---- renaming ------------------------------------------------------------------------
 
+// The entries whose cell the document announced as changed.
+struct HeardCells : DocumentObserver {
+  void EntryChanged(int index, DocumentChanges changes) override {
+    if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
+  }
+  std::vector<int> entries;
+};
+
 TEST_F(EntryCommandsTest, ARenamedDocumentTakesItsTextAlongAndRowAndEntryFollow) {
   const int index = entryOf(0, 1);
+  HeardCells heard;
+  doc.AddObserver(&heard);
   const CommandResult result = commands.RenameDocument(index, "  beta ");
+  doc.RemoveObserver(&heard);
+  EXPECT_EQ(heard.entries, std::vector<int>{index}) << "the panes follow one announcement";
   ASSERT_EQ(result.status, CommandStatus::Done) << result.message;
   EXPECT_EQ(result.changed, std::vector<int>{index});
   EXPECT_TRUE(exists("beta.bmp"));
@@ -131,7 +144,12 @@ TEST_F(EntryCommandsTest, ARenamedDocumentTakesItsTextAlongAndRowAndEntryFollow)
 
 TEST_F(EntryCommandsTest, RenamingAStacksPageDatesTheStackAndKeepsItsTitle) {
   const int index = entryOf(1, 1);
+  HeardCells heard;
+  doc.AddObserver(&heard);
   ASSERT_EQ(commands.RenameDocument(index, "表紙").status, CommandStatus::Done);
+  doc.RemoveObserver(&heard);
+  EXPECT_EQ(heard.entries, std::vector<int>{index});
+  EXPECT_EQ(doc.EntryList().GetAt(index)->lastModifiedDate, kCommandsToday);
   EXPECT_TRUE(exists("表紙.bmp"));
   EXPECT_EQ(item(3).Title, "表紙");
   EXPECT_EQ(stack(1).Title, "束");
@@ -141,11 +159,28 @@ TEST_F(EntryCommandsTest, RenamingAStacksPageDatesTheStackAndKeepsItsTitle) {
 
 TEST_F(EntryCommandsTest, ARenamedStackKeepsItsFiles) {
   const int index = entryOf(1, 1);
+  HeardCells heard;
+  doc.AddObserver(&heard);
   ASSERT_EQ(commands.RenameStack(index, "請求").status, CommandStatus::Done);
+  doc.RemoveObserver(&heard);
+  EXPECT_EQ(heard.entries, std::vector<int>{index});
   EXPECT_EQ(stack(1).Title, "請求");
   EXPECT_EQ(stack(1).LastAccessedDate, kCommandsToday);
   EXPECT_EQ(doc.EntryList().GetAt(index)->title, "請求");
   EXPECT_TRUE(exists("page1.bmp"));
+}
+
+// The catalogue compares titles case-blind: a stack's own title in other
+// letters is no other stack's, and the viewer's stack rename agrees.
+TEST_F(EntryCommandsTest, AStacksOwnTitleInOtherLettersIsNotTaken) {
+  doc.CloseFolderDatabase();
+  {
+    CatalogueRows rows(folder);
+    rows.db().execute("UPDATE StackMST SET StackTitle = 'bundle' WHERE StackNo = 1");
+  }
+  doc.LoadFolder(folder + "/", 1);
+  ASSERT_EQ(commands.RenameStack(entryOf(1, 1), "Bundle").status, CommandStatus::Done);
+  EXPECT_EQ(stack(1).Title, "Bundle");
 }
 
 TEST_F(EntryCommandsTest, TheSameTitleAgainChangesNothing) {

@@ -66,6 +66,10 @@ class ListObserver : public DocumentObserver {
     pane_.UpdateEntry(index, stack, item);
   }
   void EntryRemoved(int index) override { pane_.DeleteRow(index); }
+  // As the view: a changed title or date shows on the entry's row.
+  void EntryChanged(int index, DocumentChanges changes) override {
+    if (changes.testFlag(DocumentChange::Cell)) pane_.UpdateEntry(index, nullptr, nullptr);
+  }
   void DocumentChanged(DocumentChanges changes) override {
     if (changes.testFlag(DocumentChange::Entries)) pane_.Fill(-1, 1);
   }

@@ -117,7 +117,18 @@ TEST_F(OcrCommands, TheBoardsOcrReadsTheSelectedImagesOnly) {
   EXPECT_FALSE(exists("a.bmp.TXT"));
   EXPECT_EQ(item(1).TextExt, "");
 
+  struct CellChanges : DocumentObserver {
+    void EntryChanged(int index, DocumentChanges changes) override {
+      if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
+    }
+    std::vector<int> entries;
+  } heard;
+  document.AddObserver(&heard);
   runOcr([&] { frame->RunCommand(cmd::kOcr); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
+  document.RemoveObserver(&heard);
+  // The panes show the text from the document's announcement of the one
+  // document that got it.
+  EXPECT_EQ(heard.entries, std::vector<int>{entry("a.bmp")});
   EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
   EXPECT_TRUE(exists("a.bmp.TXT"));
   EXPECT_FALSE(exists("b.bmp.TXT"));

@@ -73,7 +73,7 @@ void tellSearch(const std::string& message, const std::string& caption) {
 // Shows the folders being searched and the found count, and asks for cancel.
 // The search runs off the GUI thread, whose own loop keeps the window alive;
 // the relay asks for the cancel request as the search goes.
-class ProgressForSearch : public JobDelegate, public CancelRequestSource {
+class ProgressForSearch : public JobDelegate {
  public:
   explicit ProgressForSearch(SearchProgressDlg& dialog) : dialog_(dialog) {}
   bool PumpAndCheckCancel() override { return dialog_.PumpAndCheckCancel(); }

@@ -9,7 +9,8 @@
 //              and the counts (SetProgressCount): done of total, or a
 //              running count when the end is not known
 //   cancel     the work asks at its cancel points (PumpAndCheckCancel); the
-//              user sets it through the display
+//              user sets it through the display, and a caller whose own
+//              event loop runs takes it without pumping (TakeCancelRequest)
 //   questions  Ask: one message box's choice
 //   errors     ReportError: a failure the user must be told of
 //
@@ -27,6 +28,10 @@ class JobDelegate {
   // Lets waiting events through; true when the user asked to cancel since the
   // last call (reading clears the request).
   virtual bool PumpAndCheckCancel() = 0;
+  // The user's cancel request as PumpAndCheckCancel gives it, but without
+  // letting events through, for a caller whose own loop already runs (the
+  // off-thread runner). A display that pumps overrides it.
+  virtual bool TakeCancelRequest() { return PumpAndCheckCancel(); }
   // The main line of text, e.g. the file being worked on.
   virtual void SetProgressText(const std::string& text) {}
   // A second line under it, e.g. how far a count has come.

@@ -93,8 +93,7 @@ class JobRelay final : public JobDelegate, public platform::UserInteraction {
       if (p.detail) display_.SetProgressDetail(*p.detail);
     }
     if (p.count) display_.SetProgressCount(p.count->first, p.count->second);
-    auto* source = dynamic_cast<CancelRequestSource*>(&display_);
-    if (source ? source->TakeCancelRequest() : display_.PumpAndCheckCancel()) cancel_ = true;
+    if (display_.TakeCancelRequest()) cancel_ = true;
   }
 
  private:

@@ -117,9 +117,7 @@ bool ProgressDialog::PumpAndCheckCancel() {
 
 bool ProgressDialog::TakeCancelRequest() {
   // An ending session cancels the work as the user's Cancel would.
-  const bool cancel = std::exchange(cancelRequested_, false) || platform::sessionEnding();
-  cancelSeen_ = cancelSeen_ || cancel;
-  return cancel;
+  return std::exchange(cancelRequested_, false) || platform::sessionEnding();
 }
 
 void ProgressDialog::reject() { onCancel(); }

@@ -20,7 +20,6 @@
 // (transient for its owner): a child window would be disabled with the owner.
 // Texts are set only when they change, so unchanged steps do not flicker.
 
-#include "catalogue/job_thread.h"
 #include "document/document_progress.h"
 
 #include <QDialog>
@@ -39,7 +38,7 @@ class QProgressBar;
 class QPushButton;
 class BusyAnimation;
 
-class ProgressDialog : public QDialog, public virtual JobDelegate, public CancelRequestSource {
+class ProgressDialog : public QDialog, public virtual JobDelegate {
   Q_OBJECT
  public:
   ~ProgressDialog() override;
@@ -52,8 +51,6 @@ class ProgressDialog : public QDialog, public virtual JobDelegate, public Cancel
   void Close();
   bool PumpAndCheckCancel() override;
   bool TakeCancelRequest() override;
-  // Whether PumpAndCheckCancel or TakeCancelRequest ever answered with a cancel.
-  bool cancelSeen() const { return cancelSeen_; }
 
   bool ownerDisabledByUs() const { return disabledOwner_; }
 
@@ -78,7 +75,6 @@ class ProgressDialog : public QDialog, public virtual JobDelegate, public Cancel
   QPointer<QWidget> focusBefore_;
   bool disabledOwner_ = false;
   bool cancelRequested_ = false;
-  bool cancelSeen_ = false;
   QPushButton* cancel_ = nullptr;
   std::unique_ptr<platform::Timer> appearTimer_;
 };
@@ -130,7 +126,6 @@ class ImportProgressDlg : public ProgressDialog, public ImportProgress {
   void ShowFileStage(const std::string& name, const std::string& suffix) override {
     SetFileAndSuffixOnly(QString::fromStdString(name), QString::fromStdString(suffix));
   }
-  bool CancelSeen() const override { return cancelSeen(); }
 
  private:
   static QString countPrefix(int current, int total);

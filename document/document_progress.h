@@ -24,9 +24,6 @@ class ImportProgress : public virtual JobDelegate {
   // Moves to `position` (0..100 within the current file), letting waiting
   // events through; returns the previous position.
   virtual int StepTo(int position) = 0;
-  // Whether the user ever cancelled through this display (a cancel is the
-  // user's own stop, not a failure to report).
-  virtual bool CancelSeen() const { return false; }
 };
 
 class ProgressSink {

@@ -16,7 +16,7 @@
 namespace {
 
 // The GUI's display: records what it is shown and on which thread.
-class JobDisplayRecorder : public JobDelegate, public CancelRequestSource {
+class JobDisplayRecorder : public JobDelegate {
  public:
   bool PumpAndCheckCancel() override {
     ++pumps;

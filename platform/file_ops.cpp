@@ -340,7 +340,10 @@ int makePartialFile(const std::string& to, std::string& partial) {
     partial.clear();
     return error;
   }
-  ::fchmod(fd, kPrivateFileMode);
+  // Filled to replace a file, it takes that file's mode when renamed over
+  // it; a new file is the user's alone.
+  struct stat old {};
+  ::fchmod(fd, ::stat(to.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode);
   ::close(fd);
   return 0;
 }

@@ -85,7 +85,8 @@ int copyFileReplacingAsPrivate(const std::string& from, const std::string& to);
 //
 // makePartialCopy copies from into a new hidden file beside to, named by
 // temporaryPatternFor, flushed to disk; partial gets its path.
-// makePartialFile makes such a file empty (0600), for a writer that fills it. placePartialCopy gives the copy the name to
+// makePartialFile makes such a file empty, for a writer that fills it: the user's alone (0600) for a new target, with the
+// mode of the file it is to replace otherwise. placePartialCopy gives the copy the name to
 // (EEXIST when it exists): as a hard link where the file system has them,
 // so that until releasePartialCopy drops the partial name, the placed file
 // is known as this program's copy (same inode) should the process die

@@ -280,8 +280,13 @@ TEST(Temporaries, NewFilesArePrivateAndReplacedOnesKeepTheirMode) {
   writeFile(dir.file("empty"), "");
   std::string partial;
   ASSERT_EQ(platform::makePartialFile(dir.file("filled"), partial), 0);
-  const std::pair<std::string, mode_t> cases[] = {
-      {dir.file("new"), 0600}, {dir.file("shared"), 0640}, {dir.file("catalogue"), 0600}, {partial, 0600}};
+  std::string replacing;  // to be filled and renamed over a file the user shares
+  ASSERT_EQ(platform::makePartialFile(dir.file("shared"), replacing), 0);
+  const std::pair<std::string, mode_t> cases[] = {{dir.file("new"), 0600},
+                                                  {dir.file("shared"), 0640},
+                                                  {dir.file("catalogue"), 0600},
+                                                  {partial, 0600},
+                                                  {replacing, 0640}};
   EXPECT_EQ(platform::writeFileReplacing(dir.file("new"), view), platform::ReplaceStage::Done);
   EXPECT_EQ(platform::writeFileReplacing(dir.file("shared"), view), platform::ReplaceStage::Done);
   EXPECT_EQ(platform::copyFileReplacingAsPrivate(dir.file("empty"), dir.file("catalogue")), 0);

@@ -64,6 +64,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -758,7 +760,9 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
   EXPECT_EQ(pageSize(), QSize(560, 400));
   EXPECT_EQ(storedTextExt(), "TXT");
 
-  // A save that works replaces the page whole and tells the board.
+  // A save that works replaces the page whole, with the mode the page had,
+  // and tells the board.
+  ASSERT_EQ(::chmod(page.c_str(), 0644), 0);
   ASSERT_TRUE(image->RotateBy(90));
   document.AddObserver(&log);
   boxes.clear();
@@ -767,6 +771,9 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
   EXPECT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(pageSize(), QSize(400, 560));
   EXPECT_NE(testsupport::readFile(page), pageBefore);
+  struct stat replaced {};
+  ASSERT_EQ(::stat(page.c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 07777, 0644u);
   EXPECT_NE(std::find(log.entries.begin(), log.entries.end(), entryOf(0, 4)), log.entries.end());
 
   // An emptied text removes its file; a removal that fails keeps it and the

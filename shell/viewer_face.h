@@ -38,7 +38,8 @@ class ViewerFace {
  public:
   virtual ~ViewerFace() = default;
   virtual void OpenViewer(const ViewerRequest& request) = 0;
-  // false: the user cancelled; the viewer stays.
+  // false: the user cancelled, or an edited image could not be saved; the
+  // viewer stays on its page.
   virtual bool CloseViewer(bool offerCancel) = 0;
   virtual bool QuerySaveDocument(bool offerCancel) = 0;
 };

@@ -474,7 +474,10 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
   item_ = item;
   frame_->Window()->statusBar()->clearMessage();
   QApplication::restoreOverrideCursor();
-  return true;
+  // An edited image that could not be written exists only on the screen:
+  // the viewer stays on the page (its box has told why), so the user can
+  // save again or leave it unsaved by answering No.
+  return !image->imageChanged();
 }
 
 // ---- showing a page -----------------------------------------------------------

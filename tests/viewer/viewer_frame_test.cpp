@@ -726,18 +726,19 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
     platform::FileFaults faults;
     const char* box;
     const char* textAfter;
+    bool stays;  // the viewer stays on the page, the unsaved image kept
   };
   const Case cases[] = {
       {"the text's write",
        [text](const platform::FileOpCall& call) {
          return call.op == platform::FileOp::OpenForWrite && call.path == text ? ENOSPC : 0;
        },
-       "付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。", "old"},
+       "付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。", "old", false},
       {"the rename over the page",
        [page](const platform::FileOpCall& call) {
          return call.op == platform::FileOp::Rename && call.to == page ? EIO : 0;
        },
-       "画像ファイルに書き込めませんでした。\n画像は保存されていません。", "new"},
+       "画像ファイルに書き込めませんでした。\n画像は保存されていません。", "new", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -754,6 +755,11 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), c.box), shown.end());
     EXPECT_EQ(testsupport::readFile(text), c.textAfter);
     EXPECT_EQ(temporaries(), 0);
+    EXPECT_EQ(image->imageChanged(), c.stays);
+    if (c.stays) {
+      boxes.script({platform::Answer::No});  // left unsaved after all
+      viewer->OnPreviousDocument();
+    }
     viewer->OnNextDocument();
   }
   // The first case wrote the image and the second the text: both as saved.
@@ -800,6 +806,53 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
     viewer->OnNextDocument();
   }
   document.RemoveObserver(&log);
+}
+
+// An edited image that cannot be written is not lost when the page is
+// left: whether the user pages on or goes back to the board, the viewer
+// stays on the page with the edit, and a second try writes it.
+TEST_F(ViewerInWindowTest, AnImageThatCannotBeSavedKeepsTheViewerOnItsPage) {
+  const std::string page = folder + "/見積書.tif";
+  const auto pageSize = [&] {
+    CImageCtrl reread;
+    return reread.LoadFile(page, 0, 1, 1) == 0 ? QSize(static_cast<int>(reread.GetImageWidth()),
+                                                       static_cast<int>(reread.GetImageHeight()))
+                                               : QSize();
+  };
+  const std::function<void()> leaves[] = {[&] { viewer->OnPreviousDocument(); },
+                                          [&] { view->SwitchToBrowserMode(false); }};
+  for (const auto& leave : leaves) {
+    ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+    const int here = viewer->documentIndex();
+    ImageView* image = viewer->container()->imageView();
+    const QSize before = pageSize();
+    ASSERT_TRUE(image->RotateBy(90));
+    const QSize edited = image->imageSize();
+    ASSERT_NE(edited, before);
+    boxes.clear();
+    boxes.script({platform::Answer::Yes});
+    {
+      platform::ScopedFileFaults faults([page](const platform::FileOpCall& call) {
+        return call.op == platform::FileOp::Rename && call.to == page ? EIO : 0;
+      });
+      leave();
+    }
+    EXPECT_EQ(boxes.texts().back(), "画像ファイルに書き込めませんでした。\n画像は保存されていません。");
+    EXPECT_TRUE(view->viewerShown());
+    EXPECT_EQ(viewer->documentIndex(), here);
+    EXPECT_TRUE(image->imageChanged());
+    EXPECT_EQ(image->imageSize(), edited);
+    EXPECT_EQ(pageSize(), before);
+
+    boxes.script({platform::Answer::Yes});
+    leave();
+    EXPECT_EQ(pageSize(), edited);
+    EXPECT_FALSE(image->imageChanged());
+    if (view->viewerShown()) {
+      EXPECT_NE(viewer->documentIndex(), here);
+      ASSERT_EQ(view->SwitchToBrowserMode(false), 0);
+    }
+  }
 }
 
 TEST_F(ViewerInWindowTest, SwitchingFacesHidesAndRestoresBarsMenusAndScrolling) {

@@ -56,12 +56,16 @@ std::string PrepareOcrFolder() {
   return QDir().mkpath(QString::fromStdString(folder)) ? folder : std::string();
 }
 
-void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
-                         bool keepColour, int bmpResolution, const std::function<void(int)>& onImage) {
+bool PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
+                         bool keepColour, int bmpResolution, const std::function<bool(int)>& onImage) {
   std::vector<OcrPage> prepared;
   prepared.reserve(pages.size());
+  bool whole = true;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (onImage) onImage(static_cast<int>(i));
+    if (onImage && !onImage(static_cast<int>(i))) {
+      whole = false;
+      break;
+    }
     OcrPage page = std::move(pages[i]);
     if (engine.LoadFile(page.source, 0, 1, 1) != 0) continue;
     if (engine.GetInfoFormat() == platform::imaging::format::kBmp && engine.GetXResolution() == kBmpUnstatedDpi &&
@@ -90,6 +94,7 @@ void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const
     prepared.push_back(std::move(page));
   }
   pages = std::move(prepared);
+  return whole;
 }
 
 int PrepareSelectionForOcr(CFD3Doc& document, const std::vector<int>& selectedEntries, std::vector<OcrPage>& pages,

@@ -36,9 +36,10 @@ std::string PrepareOcrFolder();
 // black and white; keepColour false keeps no colour (else 24-bit images go
 // as JPEG). A page that cannot be loaded is dropped from the list, so
 // nothing is ever written under its name. onImage(i) runs before image i
-// (0-based) and may pump events.
-void PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
-                         bool keepColour, int bmpResolution, const std::function<void(int)>& onImage = {});
+// (0-based) and may pump events; when it answers false the conversion stops
+// there, pages holds those converted so far, and the answer is false.
+bool PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,
+                         bool keepColour, int bmpResolution, const std::function<bool(int)>& onImage = {});
 
 // The selected entries' image pages for an OCR run: "ocrin" emptied, the
 // pages collected (stamped as accessed) and, unless limitOn and there are

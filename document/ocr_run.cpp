@@ -113,7 +113,8 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask,
   return stored;
 }
 
-// The pages converted into "ocrin"; a batch shows how far it got.
+// The pages converted into "ocrin"; a batch shows how far it got. False
+// when nothing is to be read: no folder or engine, or a stop asked for.
 bool prepare(std::vector<OcrPage>& pages, CFD3Doc& document, const OcrRunFlags& flags, const OcrRunSettings& settings,
              OcrReading reading, OcrRunDelegate& delegate) {
   const std::string ocrIn = PrepareOcrFolder();
@@ -126,13 +127,15 @@ bool prepare(std::vector<OcrPage>& pages, CFD3Doc& document, const OcrRunFlags& 
   }
   delegate.PreparationStarted();
   delegate.SetProgressText("OCR準備中...");
-  PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution, [&](int i) {
-    delegate.SetProgressDetail(std::to_string(i + 1) + " 件目");
-    // The preparation runs to its end: what a stop asks for is the reading's.
-    delegate.PumpAndCheckCancel();
-  });
+  // A stop asked for while the pages are converted ends the run before any
+  // page is read: only copies in "ocrin" were made, so nothing is lost.
+  const bool whole = PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour,
+                                         settings.bmpResolution, [&](int i) {
+                                           delegate.SetProgressDetail(std::to_string(i + 1) + " 件目");
+                                           return !delegate.PumpAndCheckCancel();
+                                         });
   delegate.PreparationEnded();
-  return true;
+  return whole;
 }
 
 }  // namespace

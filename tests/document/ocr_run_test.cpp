@@ -47,6 +47,8 @@ class RecordingOcrDelegate : public OcrRunDelegate {
   void SetProgressDetail(const std::string& text) override { events.push_back("detail: " + text); }
   void PreparationStarted() override { events.push_back("preparing"); }
   void PreparationEnded() override { events.push_back("prepared"); }
+  // A stop asked for once the progress shows this many pages (0: never).
+  bool PumpAndCheckCancel() override { return stopAtPage > 0 && ++pagesShown >= stopAtPage; }
   bool ReadPages(std::vector<OcrPage>& pages, OcrReading, const OcrRunSettings&, const OcrRunFlags&,
                  OcrRunResult& result) override {
     events.push_back("read " + std::to_string(pages.size()));
@@ -58,6 +60,8 @@ class RecordingOcrDelegate : public OcrRunDelegate {
 
   std::vector<std::string> events;
   std::vector<platform::Answer> answers;
+  int stopAtPage = 0;
+  int pagesShown = 0;
 };
 
 class OcrRunRoad : public DocumentWorkTest {
@@ -109,6 +113,25 @@ TEST_F(OcrRunRoad, ABatchShowsItsPreparationThroughTheDelegateAndStoresEveryText
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(attached(i).rfind("read ", 0), 0u) << attached(i);
     EXPECT_EQ(item(i + 1).TextExt, "TXT");
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A stop asked for while the pages are being prepared ends the run there:
+// no page is read, no text is stored and the texts already there stay.
+TEST_F(OcrRunRoad, AStopDuringThePreparationReadsAndStoresNothing) {
+  fill(3, 1);
+  delegate.stopAtPage = 2;
+  const OcrRunResult result = run(all());
+  EXPECT_TRUE(result.givenUp);
+  EXPECT_EQ(result.stored, 0);
+  EXPECT_EQ(delegate.events,
+            (std::vector<std::string>{"preparing", "text: OCR準備中...", "detail: 1 件目", "detail: 2 件目", "prepared"}));
+  EXPECT_EQ(attached(0), "old");
+  EXPECT_EQ(item(1).TextExt, "TXT");
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_FALSE(testsupport::fileExists(file(name(i) + ".bmp.TXT")));
+    EXPECT_EQ(item(i + 1).TextExt, "");
   }
   EXPECT_TRUE(boxes.shown().empty());
 }

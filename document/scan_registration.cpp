@@ -26,10 +26,11 @@ void appendPart(QString& title, const QString& part) {
   title += part;
 }
 
-// Moves the pages that were not registered out of the scan folder, which
-// the next scan empties, into a folder of their own under keepRoot; that
-// folder, or empty when there was nothing to keep or it could not be made
-// (then the pages stay where they are and the scan folder is not deleted).
+// Moves the pages that were not registered out of the scan folder into a
+// folder of their own under keepRoot; that folder, or empty when there was
+// nothing to keep. When the folder cannot be made or a page cannot be
+// moved, every page waits in the scan folder (those moved already go back),
+// so the one folder the user is told of holds them all.
 std::string keepPages(const std::string& scanFolder, const std::vector<std::string>& pages,
                       const std::string& keepRoot, bool& keptAll) {
   keptAll = true;
@@ -42,14 +43,22 @@ std::string keepPages(const std::string& scanFolder, const std::vector<std::stri
     keptAll = false;
     return scanFolder;
   }
-  const QString target = root.filePath(name);
+  const QDir target(root.filePath(name));
   const QDir source(QString::fromStdString(scanFolder));
+  const auto from = [&](const std::string& page) { return source.filePath(QString::fromStdString(page)).toStdString(); };
+  const auto to = [&](const std::string& page) { return target.filePath(QString::fromStdString(page)).toStdString(); };
+  std::vector<std::string> moved;
   for (const std::string& page : pages) {
-    const QString from = source.filePath(QString::fromStdString(page));
-    if (platform::renameNoReplace(from.toStdString(), QDir(target).filePath(QString::fromStdString(page)).toStdString()) != 0)
+    if (platform::renameNoReplace(from(page), to(page)) != 0) {
       keptAll = false;
+    } else {
+      moved.push_back(page);
+    }
   }
-  return keptAll ? target.toStdString() : scanFolder;
+  if (keptAll) return target.path().toStdString();
+  for (const std::string& page : moved) platform::renameNoReplace(to(page), from(page));
+  root.rmdir(name);
+  return scanFolder;
 }
 
 void tellKept(const std::string& folder, std::size_t count) {
@@ -77,6 +86,20 @@ std::string keepAndTell(const std::string& scanFolder, const std::vector<std::st
 }
 
 }  // namespace
+
+bool ClearScanFolder(const std::string& scanFolder, const std::string& keepRoot) {
+  const std::vector<std::string> waiting = CollectScannedPages(scanFolder);
+  if (!waiting.empty()) {
+    bool keptAll = true;
+    const std::string where = keepPages(scanFolder, waiting, keepRoot, keptAll);
+    if (!keptAll) return false;
+    tellKept(where, waiting.size());
+  }
+  removeScanFolder(scanFolder);
+  // A folder that cannot be made is told of by the first page written to it.
+  QDir().mkpath(QString::fromStdString(scanFolder));
+  return true;
+}
 
 ScanNaming ScanNamingOf(const KankyoSettings& settings) {
   return ScanNaming{settings.KankyoScanNameBase, settings.KankyoScanNameDate, settings.KankyoScanNameTime};

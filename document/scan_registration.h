@@ -7,12 +7,14 @@
 //   MakeScanTitle        the entry title from the moment of the scan
 //   CollectScannedPages  the page files ("<n>.bmp", any case) in number order
 //   ImportScannedPages   registers them and empties the scan folder
+//   ClearScanFolder      readies the scan folder for a new scan
 //
 // No page is dropped: pages after a gap in the numbering are registered in
 // order with the rest, and whatever cannot be registered (no open folder,
 // a catalogue that will not open, a batch that stops) is moved out of the
 // scan folder into a folder of its own that the next scan does not empty,
-// and the user is told where it is.
+// and the user is told where it is. Pages that cannot be moved wait in the
+// scan folder, and no scan writes there until they have been moved out.
 
 #include "catalogue/ann_box.h"
 #include "document/document_progress.h"
@@ -63,3 +65,10 @@ struct ScanRegistrationDisplay {
 // pages that could not be registered are kept.
 ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& settings, const std::string& scanFolder,
                                           const std::string& keepRoot, const ScanRegistrationDisplay& display = {});
+
+// Empties the scan folder for a new scan. Pages still waiting there (a
+// registration could not move them out) go into a folder of their own under
+// keepRoot first, and the user is told where. False, with every page where
+// it was, only when they cannot all be moved: a new scan's pages would take
+// their names.
+bool ClearScanFolder(const std::string& scanFolder, const std::string& keepRoot);

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Under the work folder: where pages that could not be registered are kept.
+constexpr const char* kScanKeepFolder = "scankeep";
+
 // The scanner-start window; closing it (Escape, the close button) stops
 // the scan after the page in hand.
 class ScanWaitDlg : public ScannerStartDlg {
@@ -129,11 +132,25 @@ void ScanController::SelectScanner() {
 
 void ScanController::Scan(bool hot) {
   scanIdle_ = false;
-  RunScan(hot);
-  if (!hot) BringWindowForward();
-  RegisterScannedPages();
+  if (ClearScanFolderForScan()) {
+    RunScan(hot);
+    if (!hot) BringWindowForward();
+    RegisterScannedPages();
+  }
   scanIdle_ = true;
   emit scanFinished();
+}
+
+// Pages of an earlier scan that could not be moved out of the scan folder
+// are the user's only copies: no scan starts over them.
+bool ScanController::ClearScanFolderForScan() {
+  scanFolder_ = platform::workFolder(platform::workfolder::kScanOut);
+  if (ClearScanFolder(scanFolder_, platform::workFolder(kScanKeepFolder))) return true;
+  BringWindowForward();
+  const std::string text = "スキャンフォルダに登録されていない画像が残っているため、スキャンできません。\n"
+                           "画像を次のフォルダから移してください:\n" + scanFolder_;
+  platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, "スキャン");
+  return false;
 }
 
 void ScanController::BringWindowForward() {
@@ -143,9 +160,6 @@ void ScanController::BringWindowForward() {
 
 bool ScanController::RunScan(bool hot) {
   platform::CNewScanner& scanner = Scanner();
-  scanFolder_ = platform::workFolder(platform::workfolder::kScanOut);
-  QDir(QString::fromStdString(scanFolder_)).removeRecursively();
-  QDir().mkpath(QString::fromStdString(scanFolder_));
   scanner.SetScanFolder(scanFolder_);
   scanner.SetSettings(ReadScanSettings());
   scanner.SetPageHandler([this](int kind, platform::GlobalHandle block) { OnScannerPage(kind, block); });
@@ -206,7 +220,7 @@ void ScanController::RegisterScannedPages() {
     return;
   }
   lastScanRegistration_ =
-      ImportScannedPages(*document_, settings_, scanFolder_, platform::workFolder("scankeep"), ScanDisplayOnMainWindow());
+      ImportScannedPages(*document_, settings_, scanFolder_, platform::workFolder(kScanKeepFolder), ScanDisplayOnMainWindow());
   qCInfo(lcRequests) << "scanned pages:" << lastScanRegistration_.pages
                      << "registered:" << lastScanRegistration_.registered;
   if (QWidget* view = window_.centralWidget()) view->update();

@@ -77,8 +77,11 @@ class ScanController : public QObject {
   void scanFinished();
 
  private:
-  // Empties the scan folder, runs the driver under the scanner-start
-  // window; false when the scan failed (the user was told).
+  // Empties the scan folder for the scan; false when pages waiting there
+  // cannot be set aside (the user was told, nothing is scanned).
+  bool ClearScanFolderForScan();
+  // Runs the driver under the scanner-start window into the emptied scan
+  // folder; false when the scan failed (the user was told).
   bool RunScan(bool hot);
   void RegisterScannedPages();
   platform::ScanSettings ReadScanSettings() const;

@@ -162,7 +162,7 @@ TEST_F(ScanRegistrationTest, PagesThatCannotBeRegisteredAreKeptAndTheUserIsTold)
 }
 
 // A page that cannot be moved out of the scan folder stays there with the
-// folder, and the user is sent to it.
+// folder, the pages moved with it come back, and the user is sent to it.
 TEST_F(ScanRegistrationTest, APageThatCannotBeMovedStaysInTheScanFolder) {
   for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) page(name);
   settings.KankyoShowFolderMax2000 = 1;  // pages 2 and 3 are to be kept
@@ -172,7 +172,8 @@ TEST_F(ScanRegistrationTest, APageThatCannotBeMovedStaysInTheScanFolder) {
   });
   const auto result = registerPages();
   EXPECT_EQ(result.keptFolder, scanFolder);
-  EXPECT_TRUE(testsupport::fileExists(third));
+  EXPECT_EQ(QDir(QString::fromStdString(scanFolder)).entryList(QDir::Files), (QStringList{"1.bmp", "2.bmp", "3.bmp"}));
+  EXPECT_TRUE(QDir(QString::fromStdString(keepRoot)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   ASSERT_FALSE(boxes.shown().empty());
   EXPECT_NE(boxes.shown().back().text.find(scanFolder), std::string::npos);
 }

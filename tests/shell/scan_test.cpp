@@ -7,6 +7,7 @@
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/clock.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
@@ -297,6 +298,45 @@ TEST_F(FrameScanTest, AFailureMidScanStopsWithAMessageAndRegistersWhatCame) {
     EXPECT_EQ(boxes.shown()[0].text, c.message);
     EXPECT_EQ(frame->Scanning().LastScanRegistration().pages, 2);
     EXPECT_EQ(frame->Scanning().LastScanRegistration().entry.Kind, EntryRef::kStack);
+  }
+}
+
+// Pages an earlier registration could not move out of the scan folder are
+// never written over by the next scan: they are set aside first, and when
+// they cannot be, nothing is scanned.
+TEST_F(FrameScanTest, PagesWaitingInTheScanFolderOutliveTheNextScan) {
+  for (const bool movable : {true, false}) {
+    SCOPED_TRACE(movable);
+    page("1.bmp", 90);
+    page("2.bmp", 90);
+    const std::string waiting = testsupport::readFile(scanFolder + "/1.bmp");
+    const std::string second = scanFolder + "/2.bmp";
+    const std::size_t itemsBefore = itemTitles().size();
+    boxes.clear();
+    useFake(1);
+    {
+      platform::ScopedFileFaults refuse(movable ? platform::FileFaults()
+                                                : platform::FileFaults([second](const platform::FileOpCall& call) {
+                                                    return call.op == platform::FileOp::Rename && call.path == second
+                                                               ? EXDEV
+                                                               : 0;
+                                                  }));
+      frame->RunCommand(cmd::kScan);
+    }
+    EXPECT_TRUE(frame->Scanning().ScanIdle());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const std::string& told = boxes.shown()[0].text;
+    const std::string where = told.substr(told.rfind('\n') + 1);
+    EXPECT_EQ(QDir(QString::fromStdString(where)).entryList(QDir::Files), (QStringList{"1.bmp", "2.bmp"}));
+    EXPECT_EQ(testsupport::readFile(where + "/1.bmp"), waiting);
+    if (movable) {
+      EXPECT_NE(where, scanFolder);
+      EXPECT_EQ(frame->Scanning().LastScanRegistration().pages, 1);
+      EXPECT_EQ(itemTitles().size(), itemsBefore + 1);
+    } else {
+      EXPECT_EQ(where, scanFolder);
+      EXPECT_EQ(itemTitles().size(), itemsBefore);
+    }
   }
 }
 

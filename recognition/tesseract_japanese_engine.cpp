@@ -56,7 +56,8 @@ constexpr int kShortLineSymbols = 2;
 constexpr int kShortLineContext = 6;
 // A horizontal line whose least sure symbol is read less surely than this is
 // read once more from a crop with a white border of kOtherCropBorderPercent
-// of its height, and the reading whose least sure symbol is surer is kept.
+// of its height, and the reading whose least sure symbol is surer is kept
+// unless it splits the first's characters (wider_border_reading_wins).
 // The model's reading of a clean line shifts with the white around it (白く
 // read as 和白, ぎ dropped), and which border suits a line differs; any one
 // border for all lines trades the errors of one kind of page for another's.
@@ -282,6 +283,14 @@ void preferDigitsAmongDigits(std::vector<CellResult>& line) {
   }
 }
 
+bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const std::vector<RecognizedChar>& wider) {
+  if (wider.empty() || least_sure(wider) >= least_sure(first)) return false;
+  if (wider.size() <= first.size()) return true;
+  return std::all_of(first.begin(), first.end(), [&](const RecognizedChar& mine) {
+    return std::any_of(wider.begin(), wider.end(), [&](const RecognizedChar& other) { return other.rect == mine.rect; });
+  });
+}
+
 namespace {
 
 // Whether preferDigitsAmongDigits could change the line, were the
@@ -440,7 +449,12 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const int border = std::max(2, cross * kOtherCropBorderPercent / 100);
     std::vector<LineSymbol> other = readLineOnce(image, rect, direction, segments, scale, 1.0,
                                                  alternatives || strokeBesideDigit(symbols), border, raw);
-    if (!other.empty() && least_sure(other) < least_sure(symbols)) symbols = std::move(other);
+    const auto chars = [](const std::vector<LineSymbol>& line) {
+      std::vector<RecognizedChar> out;
+      for (const LineSymbol& s : line) out.push_back({s.rect, s.result});
+      return out;
+    };
+    if (wider_border_reading_wins(chars(symbols), chars(other))) symbols = std::move(other);
   }
   // Unsure symbols get a second opinion from the line reduced: the model
   // misreads some rare kanji at one size and not at another. Only a stretch

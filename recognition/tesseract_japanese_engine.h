@@ -4,6 +4,7 @@
 //   TesseractJapaneseEngine     JapaneseEngine with line context and user patterns
 //   distanceFromConfidence      the calibrated distance of a Tesseract confidence
 //   preferDigitsAmongDigits     digits read as strokes beside digits
+//   wider_border_reading_wins   which of two crops' readings of a line stands
 //
 // Method. Tesseract reads whole lines far better than single characters
 // (measured on clean print: 0.2-0.5 % character errors on horizontal lines,
@@ -64,6 +65,15 @@ std::int16_t distanceFromConfidence(float confidence);
 // digits of a number in a table cell or a form stand apart, and the model
 // reads them out of context.
 void preferDigitsAmongDigits(std::vector<CellResult>& line);
+
+// Of a horizontal line read from two crops with different white borders
+// round it, whether the `wider` reading replaces the `first`: its least sure
+// symbol is surer, and it reads no more symbols into the ink the first
+// placed its own on. The model at times splits one character in the wider
+// crop (紫 as 上 and 系) and every symbol after it then lands one character
+// on, each read surely enough to win; a symbol it adds on ink the first
+// reading left out (a dropped ぎ) keeps every place of the first.
+bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const std::vector<RecognizedChar>& wider);
 
 // What the alignment of a line reading to the ink may assume of a symbol
 // read as `reading`: the extents its ink can have and how dear it is to

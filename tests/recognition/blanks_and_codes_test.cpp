@@ -194,3 +194,37 @@ TEST(DigitsInForms, AStrokeWithADigitChoiceReadsAsTheDigitAmongDigitsOrAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two readings of one line from crops with different white borders: the
+// wider crop's stands only when surer and when it does not split a
+// character the first reading placed (which moves every later symbol one
+// character on).
+TEST(LineReadings, TheWiderCropsReadingStandsWhenSurerAndKeepingTheFirstsPlaces) {
+  using namespace recognition;
+  using recogtest::reading;
+  using recogtest::rect;
+  auto sym = [](int left, int right, int distance) { return RecognizedChar{rect(left, 10, right, 50), reading(0x88A0, distance)}; };
+  const std::vector<RecognizedChar> first = {sym(0, 40, 500), sym(50, 90, 900), sym(100, 140, 520)};
+  struct Case {
+    const char* name;
+    std::vector<RecognizedChar> wider;
+    bool wins;
+  };
+  const Case cases[] = {
+      {"same places, surer", {sym(0, 40, 500), sym(50, 90, 560), sym(100, 140, 520)}, true},
+      {"same places, less sure", {sym(0, 40, 500), sym(50, 90, 950), sym(100, 140, 520)}, false},
+      {"one character split in two, surer",
+       {sym(0, 40, 500), sym(50, 68, 540), sym(72, 90, 560), sym(100, 140, 520)},
+       false},
+      {"a symbol added on ink the first left out, surer",
+       {sym(0, 40, 500), sym(50, 90, 560), sym(100, 140, 520), sym(150, 190, 600)},
+       true},
+      {"two parts joined, surer", {sym(0, 90, 560), sym(100, 140, 520)}, true},
+      {"nothing read", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wider_border_reading_wins(first, c.wider), c.wins) << c.name;
+}
+
+}  // namespace

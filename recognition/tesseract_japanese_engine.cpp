@@ -57,7 +57,8 @@ constexpr int kShortLineContext = 6;
 // A horizontal line whose least sure symbol is read less surely than this is
 // read once more from a crop with a white border of kOtherCropBorderPercent
 // of its height, and the reading whose least sure symbol is surer is kept
-// unless it splits the first's characters (wider_border_reading_wins).
+// unless it reads two characters into one of the first's
+// (wider_border_reading_wins).
 // The model's reading of a clean line shifts with the white around it (白く
 // read as 和白, ぎ dropped), and which border suits a line differs; any one
 // border for all lines trades the errors of one kind of page for another's.
@@ -285,10 +286,21 @@ void preferDigitsAmongDigits(std::vector<CellResult>& line) {
 
 bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const std::vector<RecognizedChar>& wider) {
   if (wider.empty() || least_sure(wider) >= least_sure(first)) return false;
-  if (wider.size() <= first.size()) return true;
-  return std::all_of(first.begin(), first.end(), [&](const RecognizedChar& mine) {
-    return std::any_of(wider.begin(), wider.end(), [&](const RecognizedChar& other) { return other.rect == mine.rect; });
-  });
+  constexpr int kFullWidth = kKindHiragana | kKindKatakana | kKindKanji;
+  for (const RecognizedChar& mine : first) {
+    // Two kana or kanji side by side are twice as wide as high; one
+    // character's square holds one of them (a ¥ and a digit fit in it).
+    if (4 * mine.rect.width() > 5 * mine.rect.height()) continue;
+    int full_width = 0;
+    for (const RecognizedChar& other : wider) {
+      const int centre = (other.rect.left + other.rect.right) / 2;
+      if (centre >= mine.rect.left && centre <= mine.rect.right && other.result.count > 0 &&
+          (kindOfCode(other.result.best()) & kFullWidth) != 0)
+        ++full_width;
+    }
+    if (full_width >= 2) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -68,11 +68,12 @@ void preferDigitsAmongDigits(std::vector<CellResult>& line);
 
 // Of a horizontal line read from two crops with different white borders
 // round it, whether the `wider` reading replaces the `first`: its least sure
-// symbol is surer, and it reads no more symbols into the ink the first
-// placed its own on. The model at times splits one character in the wider
-// crop (紫 as 上 and 系) and every symbol after it then lands one character
-// on, each read surely enough to win; a symbol it adds on ink the first
-// reading left out (a dropped ぎ) keeps every place of the first.
+// symbol is surer, and it puts no two kana or kanji on the ink of one
+// character of the first (ink about as wide as high). The model at times
+// splits one character in the wider crop (紫 as 上 and 系) and every symbol
+// after it then lands one character on, each read surely enough to win;
+// where the first read two half-width symbols as one (¥4 as 唄), the wider
+// crop's split into ¥ and 4 stands.
 bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const std::vector<RecognizedChar>& wider);
 
 // What the alignment of a line reading to the ink may assume of a symbol

@@ -198,33 +198,45 @@ TEST(DigitsInForms, AStrokeWithADigitChoiceReadsAsTheDigitAmongDigitsOrAlone) {
 namespace {
 
 // Two readings of one line from crops with different white borders: the
-// wider crop's stands only when surer and when it does not split a
-// character the first reading placed (which moves every later symbol one
-// character on).
-TEST(LineReadings, TheWiderCropsReadingStandsWhenSurerAndKeepingTheFirstsPlaces) {
+// wider crop's stands only when surer and when it does not read two kana or
+// kanji into one character of the first reading (which moves every later
+// symbol one character on).
+TEST(LineReadings, TheWiderCropsReadingStandsWhenSurerAndNotSplittingACharacter) {
   using namespace recognition;
   using recogtest::reading;
   using recogtest::rect;
-  auto sym = [](int left, int right, int distance) { return RecognizedChar{rect(left, 10, right, 50), reading(0x88A0, distance)}; };
+  constexpr std::uint16_t kUe = 0x8FE3, kKei = 0x8C6E, kYen = 0x818F, kFour = 0x8253;
+  auto sym = [](int left, int right, int distance, std::uint16_t code = 0x88A4 /* 愛 */) {
+    return RecognizedChar{rect(left, 10, right, 50), reading(code, distance)};
+  };
   const std::vector<RecognizedChar> first = {sym(0, 40, 500), sym(50, 90, 900), sym(100, 140, 520)};
   struct Case {
     const char* name;
-    std::vector<RecognizedChar> wider;
+    std::vector<RecognizedChar> first, wider;
     bool wins;
   };
   const Case cases[] = {
-      {"same places, surer", {sym(0, 40, 500), sym(50, 90, 560), sym(100, 140, 520)}, true},
-      {"same places, less sure", {sym(0, 40, 500), sym(50, 90, 950), sym(100, 140, 520)}, false},
-      {"one character split in two, surer",
-       {sym(0, 40, 500), sym(50, 68, 540), sym(72, 90, 560), sym(100, 140, 520)},
+      {"same places, surer", first, {sym(0, 40, 500), sym(50, 90, 560), sym(100, 140, 520)}, true},
+      {"same places, less sure", first, {sym(0, 40, 500), sym(50, 90, 950), sym(100, 140, 520)}, false},
+      {"nothing read", first, {}, false},
+      {"one kanji read as two",
+       first,
+       {sym(0, 40, 500), sym(50, 68, 540, kUe), sym(72, 90, 560, kKei), sym(100, 140, 520)},
        false},
-      {"a symbol added on ink the first left out, surer",
+      {"a yen sign and a digit read as one kanji, then apart",
+       {sym(0, 40, 500), sym(50, 90, 900), sym(100, 140, 520)},
+       {sym(0, 40, 500), sym(50, 68, 540, kYen), sym(72, 90, 560, kFour), sym(100, 140, 520)},
+       true},
+      {"two kanji read as one wide symbol, then apart",
+       {sym(0, 40, 500), sym(50, 140, 900)},
+       {sym(0, 40, 500), sym(50, 90, 540), sym(100, 140, 520)},
+       true},
+      {"a symbol added on ink the first left out",
+       first,
        {sym(0, 40, 500), sym(50, 90, 560), sym(100, 140, 520), sym(150, 190, 600)},
        true},
-      {"two parts joined, surer", {sym(0, 90, 560), sym(100, 140, 520)}, true},
-      {"nothing read", {}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(wider_border_reading_wins(first, c.wider), c.wins) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(wider_border_reading_wins(c.first, c.wider), c.wins) << c.name;
 }
 
 }  // namespace

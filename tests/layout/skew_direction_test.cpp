@@ -345,8 +345,12 @@ TEST_F(PaperDirection, APageWhoseFirstCellsHoldOnlyDigitsIsReadFurther) {
     short degrees = -1;
     EXPECT_EQ(find_paper_direction(&d, &degrees), 1) << c.name;
     EXPECT_EQ(degrees, c.degrees) << c.name;
-    EXPECT_EQ(auto_rotate_paper(&d, 0), c.degrees) << c.name;
     EXPECT_TRUE(layouttest::poolsBalanced({}, {})) << c.name;
+    // As the library's callers ask.
+    EXPECT_EQ(AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
+                              static_cast<std::uint16_t>(page.height), 300),
+              c.degrees)
+        << c.name;
   }
 }
 

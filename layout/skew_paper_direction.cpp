@@ -11,9 +11,9 @@
 #include "recognition/character_codes.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -46,6 +46,10 @@ constexpr int kEnglishBlockMm = 60;     // side of the square the English engine
 // the model still reads letters, at 92-96 %.
 constexpr int kLeastEnglishConfidence = 97;
 constexpr int kEnglishMargin = 3;       // confidence points between the best turn and the next
+
+// One flag a sampling cell, row by row (there are never more cells than
+// asked for).
+using CellFlags = std::bitset<kColumns * kRows>;
 
 struct FreeBits {
   void operator()(std::uint8_t* bits) const { std::free(bits); }
@@ -256,10 +260,10 @@ namespace {
 
 // The character-sized components of the cells that hold at least
 // `least_per_cell` of them, into `samples`, until enough are taken (`*full`);
-// false when memory runs out.  Cells marked in `taken` (one flag a cell, row
-// by row) are passed over, and the cells sampled are marked there.
+// false when memory runs out.  Cells marked in `taken` are passed over, and
+// the cells sampled are marked there.
 bool gather_paper_samples(const ImageDesc* image, const layout::SkewCells& cells, int least_per_cell,
-                          std::vector<bool>& taken, rect_record** samples, bool* full) {
+                          CellFlags& taken, rect_record** samples, bool* full) {
   const int dpi = image->dpi;
   const int largest = skewMm(kLargestMm, dpi);
   const int smallest = skewTenthMm(kSmallestTenths, dpi);
@@ -314,12 +318,12 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   // most of them read as digits or signs and so did not vote (a form whose
   // first full cells hold only amounts): then the cells not yet read are
   // sampled as a sparse page's are.
-  std::vector<bool> taken(static_cast<std::size_t>(cells.rows) * cells.columns, false);
+  CellFlags taken;
   short status = layout::kStatusNothing;
   for (const int least_per_cell : {kLeastPerCell, kLeastPerSparseCell}) {
     rect_record* samples = nullptr;
     bool full = false;
-    std::vector<bool> passed = taken;
+    CellFlags passed = taken;
     if (!gather_paper_samples(image, cells, least_per_cell, passed, &samples, &full)) {
       free_rect_list(&samples);
       return layout::kStatusNoMemory;
@@ -338,7 +342,7 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
     if (status != layout::kStatusNothing) break;
     if (full) {
       if (2 * weighed >= read) break;
-      taken = std::move(passed);
+      taken = passed;
     }
   }
   return status;

@@ -260,10 +260,10 @@ short estimate_line_gap(layctx* ctx, short percent) {
 
 namespace {
 
-// Whole characters in a grid of cells a character size square (larger on
-// a sparse page, so that the grid stays about as large as the list), by the
-// doubled centre of each, so that the nearest neighbours on one side are
-// found in the next few cells instead of among all the characters.
+// Whole characters in a grid of cells a character size square (larger
+// where the characters spread over many times their size), by the doubled
+// centre of each, so that the nearest neighbours on one side are found in
+// the next few cells instead of among all the characters.
 class CharacterGrid {
  public:
   CharacterGrid(const std::vector<const rect_record*>& whole, int charWidth, int charHeight) {

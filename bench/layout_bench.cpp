@@ -2,10 +2,12 @@
 // Goal: both together within 50 ms on one core.  Also the measures and the
 // pipelines' steps built so far on dense horizontal and vertical pages.
 #include "layout/field_rings.h"
+#include "layout/layout_context.h"
 #include "layout/layout_pipelines.h"
 #include "layout/library_state.h"
 #include "layout/pixel_groups.h"
 #include "layout/rect_rings.h"
+#include "layout/text_measures.h"
 #include "layout/vulay30.h"
 #include "tests/layout/region_runner.h"
 #include "tests/layout/test_pages.h"
@@ -142,6 +144,35 @@ void BM_MeasureJapanesePage(benchmark::State& state) {
   CloseAlloc();
 }
 BENCHMARK(BM_MeasureJapanesePage)->Unit(benchmark::kMillisecond);
+
+// The measures and the automatic direction of a dense page's 4,000
+// hand-placed characters (50 by 80 lines, 40 pixels square): the whole
+// characters' neighbour vote is the part that grows with the count.
+void BM_MeasureDenseCharacterList(benchmark::State& state) {
+  InitLayout("/nowhere", "/nowhere", 0);
+  layctx ctx;
+  clear_layout_context(&ctx);
+  ctx.page = ImageDesc{nullptr, 416, 4677, 400};
+  for (int row = 0; row < 80; ++row)
+    for (int i = 0; i < 50; ++i) {
+      rect_record* r = append_rect(&ctx.textList);
+      r->left = static_cast<std::int16_t>(100 + i * 44);
+      r->top = static_cast<std::int16_t>(100 + row * 56);
+      r->right = static_cast<std::int16_t>(r->left + 39);
+      r->bottom = static_cast<std::int16_t>(r->top + 39);
+    }
+  const Rect16 area{0, 0, 3306, 4676};
+  int direction = -1;
+  for (auto _ : state) {
+    ctx.params.setByte(ParamBlock::kDirection, 3);
+    benchmark::DoNotOptimize(measure_region(&ctx, &area));
+    direction = ctx.params.byte(ParamBlock::kDirection);
+  }
+  state.counters["direction"] = direction;
+  free_context_lists(&ctx);
+  CloseAlloc();
+}
+BENCHMARK(BM_MeasureDenseCharacterList)->Unit(benchmark::kMillisecond);
 
 // The same, then the horizontal pipeline's steps built so far (components,
 // regions, specks, language, dotted and ruled lines, line measures).

@@ -11,6 +11,7 @@
 #include "recognition/character_codes.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <memory>
 
@@ -45,6 +46,10 @@ constexpr int kEnglishBlockMm = 60;     // side of the square the English engine
 // the model still reads letters, at 92-96 %.
 constexpr int kLeastEnglishConfidence = 97;
 constexpr int kEnglishMargin = 3;       // confidence points between the best turn and the next
+
+// One flag a sampling cell, row by row (there are never more cells than
+// asked for).
+using CellFlags = std::bitset<kColumns * kRows>;
 
 struct FreeBits {
   void operator()(std::uint8_t* bits) const { std::free(bits); }
@@ -123,10 +128,11 @@ constexpr short kTurnDegrees[4] = {0, 270, 180, 90};
 constexpr std::uint16_t kTelling =
     recognition::kKindHiragana | recognition::kKindKatakana | recognition::kKindKanji | recognition::kKindLatin;
 
-}  // namespace
-
-short vote_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
+// The vote of vote_paper_direction; `*weighed` counts the samples that read
+// as letters and so weighed in.
+short vote_telling_samples(const rect_record* samples, const ImageDesc* image, short* degrees, int* weighed) {
   auto& state = layout::layoutState();
+  *weighed = 0;
   std::int32_t sums[4] = {0, 0, 0, 0};
   int votes[4] = {0, 0, 0, 0};
   *degrees = 0;
@@ -174,6 +180,7 @@ short vote_paper_direction(const rect_record* samples, const ImageDesc* image, s
       // outvoted the few kanji. A sample that reads best as a digit or a
       // sign does not weigh in.
       if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
+      ++*weighed;
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       bool clear = true;
       for (int k = 0; k < 4; ++k)
@@ -194,6 +201,13 @@ short vote_paper_direction(const rect_record* samples, const ImageDesc* image, s
   if (winner < 0) return layout::kStatusNothing;
   *degrees = kTurnDegrees[winner];
   return layout::kStatusDone;
+}
+
+}  // namespace
+
+short vote_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
+  int weighed = 0;
+  return vote_telling_samples(samples, image, degrees, &weighed);
 }
 
 short english_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
@@ -246,9 +260,10 @@ namespace {
 
 // The character-sized components of the cells that hold at least
 // `least_per_cell` of them, into `samples`, until enough are taken (`*full`);
-// false when memory runs out.
+// false when memory runs out.  Cells marked in `taken` are passed over, and
+// the cells sampled are marked there.
 bool gather_paper_samples(const ImageDesc* image, const layout::SkewCells& cells, int least_per_cell,
-                        rect_record** samples, bool* full) {
+                          CellFlags& taken, rect_record** samples, bool* full) {
   const int dpi = image->dpi;
   const int largest = skewMm(kLargestMm, dpi);
   const int smallest = skewTenthMm(kSmallestTenths, dpi);
@@ -256,6 +271,8 @@ bool gather_paper_samples(const ImageDesc* image, const layout::SkewCells& cells
   bool enough = false;
   for (int row = 0; row < cells.rows && !enough; ++row) {
     for (int column = 0; column < cells.columns && !enough; ++column) {
+      const std::size_t index = static_cast<std::size_t>(row) * cells.columns + column;
+      if (taken[index]) continue;
       const Rect16 cell = cells.cell(column, row);
       short kind = 0;
       classify_region(&kind, image, &cell);
@@ -277,6 +294,7 @@ bool gather_paper_samples(const ImageDesc* image, const layout::SkewCells& cells
           return false;
         }
         ++cells_taken;
+        taken[index] = true;
         enough = cells_taken > kMostCells || count_rects(*samples) > kMostSamples;
       }
       free_rect_list(&list);
@@ -296,24 +314,36 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   // A sparse page (labels beside their values, a few short lines) may have
   // no cell that full, or too few samples for the vote to decide: its
   // fuller cells are sampled then, and the vote again has to be clear. A
-  // page that gave all the samples a vote takes is not read again.
+  // page that gave all the samples a vote takes is not read again, unless
+  // most of them read as digits or signs and so did not vote (a form whose
+  // first full cells hold only amounts): then the cells not yet read are
+  // sampled as a sparse page's are.
+  CellFlags taken;
   short status = layout::kStatusNothing;
   for (const int least_per_cell : {kLeastPerCell, kLeastPerSparseCell}) {
     rect_record* samples = nullptr;
     bool full = false;
-    if (!gather_paper_samples(image, cells, least_per_cell, &samples, &full)) {
+    CellFlags passed = taken;
+    if (!gather_paper_samples(image, cells, least_per_cell, passed, &samples, &full)) {
       free_rect_list(&samples);
       return layout::kStatusNoMemory;
     }
+    int read = 0;
+    int weighed = 0;
     if (!layout::ringEmpty(samples)) {
-      status = vote_paper_direction(samples, image, degrees);
+      read = count_rects(samples);
+      status = vote_telling_samples(samples, image, degrees, &weighed);
       // Pages the Japanese samples cannot decide (mostly Latin text reads
       // alike turned or not) ask the English engine; still undecided is no
       // turn.
       if (status == layout::kStatusNothing) status = english_paper_direction(samples, image, degrees);
     }
     free_rect_list(&samples);
-    if (status != layout::kStatusNothing || full) break;
+    if (status != layout::kStatusNothing) break;
+    if (full) {
+      if (2 * weighed >= read) break;
+      taken = passed;
+    }
   }
   return status;
 }

@@ -260,29 +260,119 @@ short estimate_line_gap(layctx* ctx, short percent) {
 
 namespace {
 
-// Whole characters (components about a character's size) vote: each for
-// rows when its nearest whole neighbour beside it is nearer than its
-// nearest one above or below, for columns otherwise.  Neighbours of a line
-// sit a gap apart, the next line a line pitch; parts of one character do
-// not vote.  0 horizontal, 2 vertical, -1 no majority.
+// Whole characters in a grid of cells a character size square (larger
+// where the characters spread over many times their size), by the doubled
+// centre of each, so that the nearest neighbours on one side are found in
+// the next few cells instead of among all the characters.
+class CharacterGrid {
+ public:
+  CharacterGrid(const std::vector<const rect_record*>& whole, int charWidth, int charHeight) {
+    int lo[2] = {INT_MAX, INT_MAX}, hi[2] = {INT_MIN, INT_MIN};
+    for (const rect_record* r : whole)
+      for (int axis = 0; axis < 2; ++axis) {
+        lo[axis] = std::min(lo[axis], centre2(*r, axis));
+        hi[axis] = std::max(hi[axis], centre2(*r, axis));
+      }
+    const int size[2] = {std::max(1, charWidth), std::max(1, charHeight)};
+    for (int axis = 0; axis < 2; ++axis) {
+      origin_[axis] = lo[axis];
+      const long span = static_cast<long>(hi[axis]) - lo[axis] + 1;
+      // At most 256 cells a side: a tiny measured size on a large page
+      // would otherwise make more cells than characters by far.
+      cell_[axis] = static_cast<int>(std::max<long>(2L * size[axis], (span + 255) / 256));
+      cells_[axis] = static_cast<int>((span + cell_[axis] - 1) / cell_[axis]);
+      reach_[axis] = 2 * size[axis];  // a whole character is at most twice the size
+    }
+    start_.assign(static_cast<std::size_t>(cells_[0]) * cells_[1] + 1, 0);
+    for (const rect_record* r : whole) ++start_[index(cellOf(*r, 0), cellOf(*r, 1)) + 1];
+    for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+    members_.resize(whole.size());
+    std::vector<int> next(start_.begin(), start_.end() - 1);
+    for (const rect_record* r : whole) members_[next[index(cellOf(*r, 0), cellOf(*r, 1))]++] = r;
+  }
+
+  // The nearest signed distance along `axis` (0 across, 1 down) from `a` to
+  // a whole character whose centre lies within `a`'s extent the other way:
+  // the white between them, negative when they overlap. INT_MAX for none.
+  int nearest(const rect_record& a, int axis) const {
+    const int band = 1 - axis;
+    const int bandLo = 2 * low(a, band), bandHi = 2 * high(a, band);
+    if (bandHi < origin_[band] || bandLo >= origin_[band] + cells_[band] * cell_[band]) return INT_MAX;
+    const int firstBand = std::max(0, (bandLo - origin_[band]) / cell_[band]);
+    const int lastBand = std::min(cells_[band] - 1, (bandHi - origin_[band]) / cell_[band]);
+    const int home = cellOf(a, axis);
+    const int c = centre2(a, axis);
+    int best = INT_MAX;
+    // Ahead: the distance is b's near edge less a's far edge, and b's near
+    // edge lies at most reach-1 before its centre.
+    for (int k = home; k < cells_[axis]; ++k) {
+      const long nearestEdge2 = static_cast<long>(origin_[axis]) + static_cast<long>(k) * cell_[axis] - reach_[axis] + 1;
+      if (floorHalf(nearestEdge2) - high(a, axis) >= best) break;
+      scanLine(a, axis, k, firstBand, lastBand, bandLo, bandHi, [&](const rect_record& b) {
+        if (centre2(b, axis) >= c) best = std::min(best, low(b, axis) - high(a, axis));
+      });
+    }
+    // Behind: a's near edge less b's far edge.
+    for (int k = home; k >= 0; --k) {
+      const long farEdge2 = static_cast<long>(origin_[axis]) + static_cast<long>(k + 1) * cell_[axis] - 1 + reach_[axis] - 1;
+      if (low(a, axis) - ceilHalf(farEdge2) >= best) break;
+      scanLine(a, axis, k, firstBand, lastBand, bandLo, bandHi, [&](const rect_record& b) {
+        if (centre2(b, axis) <= c) best = std::min(best, low(a, axis) - high(b, axis));
+      });
+    }
+    return best;
+  }
+
+ private:
+  static int low(const rect_record& r, int axis) { return axis == 0 ? r.left : r.top; }
+  static int high(const rect_record& r, int axis) { return axis == 0 ? r.right : r.bottom; }
+  static int centre2(const rect_record& r, int axis) { return low(r, axis) + high(r, axis); }
+  static long floorHalf(long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+  static long ceilHalf(long v) { return -floorHalf(-v); }
+  int cellOf(const rect_record& r, int axis) const { return (centre2(r, axis) - origin_[axis]) / cell_[axis]; }
+  std::size_t index(int column, int row) const { return static_cast<std::size_t>(row) * cells_[0] + column; }
+
+  // Every other character of the cells at `k` along `axis` and from
+  // `firstBand` to `lastBand` the other way whose centre lies in the band.
+  template <typename Visit>
+  void scanLine(const rect_record& a, int axis, int k, int firstBand, int lastBand, int bandLo, int bandHi,
+                Visit visit) const {
+    for (int j = firstBand; j <= lastBand; ++j) {
+      const std::size_t cell = axis == 0 ? index(k, j) : index(j, k);
+      for (int m = start_[cell]; m < start_[cell + 1]; ++m) {
+        const rect_record* b = members_[m];
+        const int bc = centre2(*b, 1 - axis);
+        if (b != &a && bc >= bandLo && bc <= bandHi) visit(*b);
+      }
+    }
+  }
+
+  int origin_[2] = {0, 0};
+  int cell_[2] = {1, 1};
+  int cells_[2] = {1, 1};
+  int reach_[2] = {1, 1};
+  std::vector<int> start_;
+  std::vector<const rect_record*> members_;
+};
+
+}  // namespace
+
+namespace layout {
+
+// Neighbours of a line sit a gap apart, the next line a line pitch; parts
+// of one character do not vote.
 short directionOfNeighbours(const layctx& ctx) {
   std::vector<const rect_record*> whole;
   for (const rect_record* r = ctx.textList->next; r != ctx.textList; r = r->next)
     if (5 * rectWidth(*r) >= 3 * ctx.charWidth && 5 * rectHeight(*r) >= 3 * ctx.charHeight &&
         rectWidth(*r) <= 2 * ctx.charWidth && rectHeight(*r) <= 2 * ctx.charHeight)
       whole.push_back(r);
-  if (whole.size() > 4000) return -1;
+  if (whole.empty() || whole.size() > 4000) return -1;
+  const CharacterGrid grid(whole, ctx.charWidth, ctx.charHeight);
   int rows = 0, columns = 0;
   for (const rect_record* a : whole) {
-    int beside = INT_MAX, above = INT_MAX;
-    for (const rect_record* b : whole) {
-      if (b == a) continue;
-      const int bx = b->left + b->right, by = b->top + b->bottom;
-      if (by >= 2 * a->top && by <= 2 * a->bottom)
-        beside = std::min(beside, std::max(b->left - a->right, a->left - b->right));
-      if (bx >= 2 * a->left && bx <= 2 * a->right)
-        above = std::min(above, std::max(b->top - a->bottom, a->top - b->bottom));
-    }
+    const int beside = grid.nearest(*a, 0);
+    const int above = grid.nearest(*a, 1);
     if (beside == above) continue;
     ++(beside < above ? rows : columns);
   }
@@ -290,7 +380,7 @@ short directionOfNeighbours(const layctx& ctx) {
   return rows > columns ? 0 : 2;
 }
 
-}  // namespace
+}  // namespace layout
 
 namespace layout {
 
@@ -333,7 +423,7 @@ short measure_region(layctx* ctx, const Rect16* area) {
     // characters, so the gaps alone take rows for columns.
     const bool roomy = rectWidth(*area) > 3 * ctx->charWidth && rectHeight(*area) > 3 * ctx->charHeight;
     if (x == kStatusDone && y == kStatusDone && roomy) {
-      const short neighbours = directionOfNeighbours(*ctx);
+      const short neighbours = layout::directionOfNeighbours(*ctx);
       if (neighbours >= 0) direction = neighbours;
     }
     if (direction == 2 && ctx->areaMode()) direction = 1;

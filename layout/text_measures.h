@@ -48,4 +48,10 @@ inline constexpr short kGapEstimatePercent = 70;
 // found: 0 horizontal, 2 vertical.
 short directionFromMeasures(const layctx& ctx, bool gapXFound, bool gapYFound, int areaWidth, int areaHeight);
 
+// Whole characters (components about a character's size, from the text
+// list) vote: each for rows when its nearest whole neighbour beside it is
+// nearer than its nearest one above or below, for columns when farther.
+// 0 horizontal, 2 vertical, -1 no majority or more than 4,000 of them.
+short directionOfNeighbours(const layctx& ctx);
+
 }  // namespace layout

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using testpages::blankPage;
@@ -230,6 +231,33 @@ RenderedPage sparsePageWithAmounts() {
   return page;
 }
 
+// An upright form whose first two sampling cells (384 by 240 pixels, top
+// left) hold only narrow "┘" glyphs, 20 by 30 pixels: amounts, more than the
+// vote's samples, each reading best half a turn from the page's way up.  Rows
+// of upright "Γ" glyphs fill the page below them.  `atFoot` puts the glyphs
+// in the opposite corner instead, so that the page turned half a turn is
+// read from its amounts first too.
+RenderedPage amountsAndText(bool atFoot) {
+  RenderedPage page = blankPage(1920, 2400, 300);
+  // A glyph 20 or 30 wide and 30 high whose box starts at (x, y).
+  auto origin = [&](int x, int y, int width) {
+    return atFoot ? std::pair{page.width - x - width, page.height - y - 30} : std::pair{x, y};
+  };
+  for (int y = 30; y + 30 < 240; y += 50)
+    for (int x = 40; x + 20 < 768; x += 32) {
+      const auto [left, top] = origin(x, y, 20);
+      skewpages::fillBox(page, left, top + 24, 20, 6);
+      skewpages::fillBox(page, left + 14, top, 6, 30);
+    }
+  for (int y = 300; y + 30 < 1400; y += 70)
+    for (int x = 40; x + 30 < page.width - 40; x += 48) {
+      const auto [left, top] = origin(x, y, 30);
+      skewpages::fillBox(page, left, top, 30, 6);
+      skewpages::fillBox(page, left, top, 6, 30);
+    }
+  return page;
+}
+
 // The page turned clockwise by quarter turns, in a page of its own.
 RenderedPage turned(const RenderedPage& page, int quarterTurns) {
   RenderedPage out = page;
@@ -295,6 +323,34 @@ TEST_F(PaperDirection, SamplesReadAsDigitsDoNotVote) {
     RenderedPage page = turned(upright, q);
     ImageDesc d = page.desc();
     EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+  }
+}
+
+// The samples a vote takes may all be amounts, none of which votes: the
+// cells not yet read are sampled then.
+TEST_F(PaperDirection, APageWhoseFirstCellsHoldOnlyDigitsIsReadFurther) {
+  reader_->narrowIsDigit = true;
+  struct Case {
+    const char* name;
+    RenderedPage page;
+    short degrees;
+  };
+  const Case cases[] = {
+      {"upright", amountsAndText(false), 0},
+      {"upside down", turned(amountsAndText(true), 2), 180},
+  };
+  for (const Case& c : cases) {
+    RenderedPage page = c.page;
+    ImageDesc d = page.desc();
+    short degrees = -1;
+    EXPECT_EQ(find_paper_direction(&d, &degrees), 1) << c.name;
+    EXPECT_EQ(degrees, c.degrees) << c.name;
+    EXPECT_TRUE(layouttest::poolsBalanced({}, {})) << c.name;
+    // As the library's callers ask.
+    EXPECT_EQ(AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
+                              static_cast<std::uint16_t>(page.height), 300),
+              c.degrees)
+        << c.name;
   }
 }
 

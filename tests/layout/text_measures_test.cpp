@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -155,6 +158,86 @@ TEST_F(LayoutSteps, CharactersBrokenApartDoNotTurnSparseRowsIntoColumns) {
   ASSERT_EQ(measure_region(&ctx_, &area), 1);
   EXPECT_EQ(ctx_.params.byte(ParamBlock::kDirection), 0);
   free_context_lists(&ctx_);
+}
+
+namespace {
+
+// The neighbour vote by comparing every pair of whole characters: what the
+// vote must answer however it finds the neighbours.
+short pairwiseNeighbourVote(const layctx& ctx) {
+  std::vector<const rect_record*> whole;
+  for (const rect_record* r = ctx.textList->next; r != ctx.textList; r = r->next) {
+    const int w = r->right - r->left + 1, h = r->bottom - r->top + 1;
+    if (5 * w >= 3 * ctx.charWidth && 5 * h >= 3 * ctx.charHeight && w <= 2 * ctx.charWidth &&
+        h <= 2 * ctx.charHeight)
+      whole.push_back(r);
+  }
+  if (whole.size() > 4000) return -1;
+  int rows = 0, columns = 0;
+  for (const rect_record* a : whole) {
+    int beside = INT_MAX, above = INT_MAX;
+    for (const rect_record* b : whole) {
+      if (b == a) continue;
+      const int bx = b->left + b->right, by = b->top + b->bottom;
+      if (by >= 2 * a->top && by <= 2 * a->bottom)
+        beside = std::min(beside, std::max(b->left - a->right, a->left - b->right));
+      if (bx >= 2 * a->left && bx <= 2 * a->right)
+        above = std::min(above, std::max(b->top - a->bottom, a->top - b->bottom));
+    }
+    if (beside == above) continue;
+    ++(beside < above ? rows : columns);
+  }
+  if (rows == columns) return -1;
+  return rows > columns ? 0 : 2;
+}
+
+}  // namespace
+
+// Generated pages, most of them a few characters so that one character's
+// vote decides: crowded and overlapping, lined up on an even pitch (equal
+// distances both ways), repeated, at the page's far edges, and spread
+// thinly over a large page with a tiny measured size.
+TEST_F(LayoutSteps, NeighbourVoteAgreesWithComparingEveryPair) {
+  struct Case {
+    const char* name;
+    int pages;
+    int most;          // characters a page, 1 to most
+    int spread;        // of the top-left corners
+    int origin;        // of the spread
+    int step;          // corners fall on multiples of it
+    int charSize;      // measured character size
+    int smallest, largest;  // of a side
+  };
+  const Case cases[] = {
+      {"crowded", 400, 12, 160, 100, 1, 40, 20, 90},
+      {"on an even pitch", 400, 16, 300, 100, 50, 40, 40, 40},
+      {"on a coarse pitch, sizes vary", 300, 16, 400, 100, 20, 40, 24, 80},
+      {"at the far edges", 200, 10, 200, 32400, 10, 40, 30, 60},
+      {"thin on a large page", 200, 30, 30000, 0, 1, 3, 2, 6},
+      {"a full page", 10, 1500, 2000, 0, 1, 40, 25, 80},
+  };
+  std::mt19937 random(20261213);
+  bool seen[3] = {false, false, false};  // horizontal, vertical, no majority
+  for (const Case& c : cases) {
+    for (int page = 0; page < c.pages; ++page) {
+      useDpi(400);
+      ctx_.charWidth = static_cast<short>(c.charSize);
+      ctx_.charHeight = static_cast<short>(c.charSize);
+      const int n = std::uniform_int_distribution<int>(1, c.most)(random);
+      std::uniform_int_distribution<int> corner(0, c.spread / c.step), side(c.smallest, c.largest);
+      for (int i = 0; i < n; ++i) {
+        const int x = c.origin + corner(random) * c.step, y = c.origin + corner(random) * c.step;
+        const int w = side(random), h = side(random);
+        add(&ctx_.textList, x, y, std::min(x + w - 1, 32767), std::min(y + h - 1, 32767));
+        if (i % 5 == 4) add(&ctx_.textList, x, y, std::min(x + w - 1, 32767), std::min(y + h - 1, 32767));
+      }
+      const short expected = pairwiseNeighbourVote(ctx_);
+      ASSERT_EQ(layout::directionOfNeighbours(ctx_), expected) << c.name << ", page " << page;
+      seen[expected < 0 ? 2 : expected / 2] = true;
+      free_context_lists(&ctx_);
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
 TEST_F(LayoutSteps, ASmallAreaTakesItsDirectionFromItsShape) {

@@ -450,6 +450,30 @@ TEST_F(BrowserInFrameTest, WorkHeldFromADialogOfTheFrameRunsWhatWaitedAtItsEnd) 
   EXPECT_FALSE(IsBusy());
 }
 
+// A refresh inside a longer hold (the tidy-up's) leaves that hold set: the
+// scans and imports that wait run at its end, not in the middle of it.
+TEST_F(BrowserInFrameTest, ARefreshInsideALongerHoldLeavesTheWaitingWorkToIt) {
+  fs::create_directories(root + "書類");
+  store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
+  store(QStringLiteral("CurrentFolderPath"), QString::fromStdString(root + "書類/"));
+  ASSERT_NO_FATAL_FAILURE(startFrame());
+  std::vector<CMainFrame::Request> served;
+  QObject::connect(frame.get(), &CMainFrame::pendingWorkServed,
+                   [&](CMainFrame::Request request, const QString&) { served.push_back(request); });
+  frame->Intake().SetMigrationChooser([](std::vector<std::string>&) { return false; });
+  SetBusy(true);
+  PostMessage(frame.get(), kEarlierImportMessage, 0);
+  QCoreApplication::processEvents();
+  const int before = doc.rescans;
+  frame->RunCommand(cmd::kViewRefresh);
+  EXPECT_EQ(doc.rescans, before + 1);
+  EXPECT_TRUE(served.empty());
+  EXPECT_TRUE(IsBusy());
+  frame->RunPendingWork();  // the longer hold ends
+  EXPECT_EQ(served, std::vector<CMainFrame::Request>{CMainFrame::Request::EarlierImport});
+  EXPECT_FALSE(IsBusy());
+}
+
 // Files added from outside while the user was in another program appear
 // when they come back: the open folder is refreshed when its modification
 // stamp changed meanwhile, and not otherwise, nor while other work runs.

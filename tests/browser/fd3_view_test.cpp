@@ -393,10 +393,20 @@ class BrowserInFrameTest : public BrowserViewTest {
     tree->setFocus();
     return waitUntil([&] { return QApplication::activeWindow() == frame.get() && tree->hasFocus(); });
   }
+  // An earlier product's import asked for while the program is busy: it
+  // waits for the pump, which notes it in served (and declines it).
+  void requestWorkThatWaits() {
+    QObject::connect(frame.get(), &CMainFrame::pendingWorkServed,
+                     [this](CMainFrame::Request request, const QString&) { served.push_back(request); });
+    frame->Intake().SetMigrationChooser([](std::vector<std::string>&) { return false; });
+    PostMessage(frame.get(), kEarlierImportMessage, 0);
+    QCoreApplication::processEvents();
+  }
 
   CFD3Doc document;
   std::unique_ptr<CMainFrame> frame;
   CFD3View* frameView = nullptr;
+  std::vector<CMainFrame::Request> served;
 };
 
 TEST_F(BrowserInFrameTest, RestoreOpensTheStoredFolderAndCommandsReachTheView) {
@@ -436,14 +446,9 @@ TEST_F(BrowserInFrameTest, WorkHeldFromADialogOfTheFrameRunsWhatWaitedAtItsEnd) 
   EXPECT_EQ(FrameServices::Of(frameView), services);
   EXPECT_EQ(FrameServices::Of(&alone), nullptr);
 
-  std::vector<CMainFrame::Request> served;
-  QObject::connect(frame.get(), &CMainFrame::pendingWorkServed,
-                   [&](CMainFrame::Request request, const QString&) { served.push_back(request); });
-  frame->Intake().SetMigrationChooser([](std::vector<std::string>&) { return false; });
   {
     PendingWorkScope hold(&dialog);
-    PostMessage(frame.get(), kEarlierImportMessage, 0);
-    QCoreApplication::processEvents();
+    requestWorkThatWaits();
     EXPECT_TRUE(served.empty());
   }
   EXPECT_EQ(served, std::vector<CMainFrame::Request>{CMainFrame::Request::EarlierImport});
@@ -457,13 +462,8 @@ TEST_F(BrowserInFrameTest, ARefreshInsideALongerHoldLeavesTheWaitingWorkToIt) {
   store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
   store(QStringLiteral("CurrentFolderPath"), QString::fromStdString(root + "書類/"));
   ASSERT_NO_FATAL_FAILURE(startFrame());
-  std::vector<CMainFrame::Request> served;
-  QObject::connect(frame.get(), &CMainFrame::pendingWorkServed,
-                   [&](CMainFrame::Request request, const QString&) { served.push_back(request); });
-  frame->Intake().SetMigrationChooser([](std::vector<std::string>&) { return false; });
   SetBusy(true);
-  PostMessage(frame.get(), kEarlierImportMessage, 0);
-  QCoreApplication::processEvents();
+  requestWorkThatWaits();
   const int before = doc.rescans;
   frame->RunCommand(cmd::kViewRefresh);
   EXPECT_EQ(doc.rescans, before + 1);

@@ -373,8 +373,18 @@ int main(int argc, char** argv) {
   bool paper = true;
   std::string onlyKind;
   std::vector<double> skews = {0, 0.3, -0.3, 0.5, -0.5, 1, -1, 2, -2, 3, -3, 5.2, -5.2, 7.5, -7.5, 9.5, -9.5};
+  constexpr const char* kUsage =
+      "usage: skew_eval [--quick] [--no-paper] [--kind NAME] [--skews a,b,...]\n"
+      "  --quick          seven skews in place of seventeen\n"
+      "  --no-paper       the skew set alone, without the way-up set\n"
+      "  --kind NAME      one page kind: horizontal, vertical, mixed, form or english\n"
+      "  --skews a,b,...  these skews (degrees) in place of the usual ones\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg == "--quick") {
       quick = true;
       skews = {0, 0.3, -1, 2, -5.2, 7.5, -9.5};
@@ -386,7 +396,8 @@ int main(int argc, char** argv) {
       skews.clear();
       for (const QString& v : QString::fromUtf8(argv[++i]).split(QLatin1Char(','))) skews.push_back(v.toDouble());
     } else {
-      std::fprintf(stderr, "usage: skew_eval [--quick] [--no-paper] [--kind NAME] [--skews a,b,...]\n");
+      std::fprintf(stderr, "skew_eval: %s: %s\n%s",
+                   arg == "--kind" || arg == "--skews" ? "a value must follow" : "unknown flag", arg.c_str(), kUsage);
       return 2;
     }
   }

@@ -726,13 +726,9 @@ void CFD3View::OnEditReorderPages() {
   }
   const std::vector<int> rows = list_->SelectedEntryIndices();
   if (rows.size() != 1) return;
-  SetBusy(true);
+  PendingWorkScope busy(this);
   operations_->ReorderStackPages(rows.front());
   list_->UpdateEntry(rows.front(), nullptr, nullptr);
-  if (frame_)
-    frame_->RunPendingWork();
-  else
-    SetBusy(false);
 }
 
 void CFD3View::OnListStackTitle() {
@@ -790,24 +786,14 @@ void CFD3View::OnFileNewFolder() {
 }
 
 void CFD3View::OnViewRefresh() {
-  SetBusy(true);
+  PendingWorkScope busy(this);
   const std::string path = tree_->GetCurrentPath();
-  const auto finish = [this] {
-    if (frame_)
-      frame_->RunPendingWork();
-    else
-      SetBusy(false);
-  };
   struct stat st {};
   if (path.empty() || ::stat(platform::withoutTrailingSlash(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     platform::messageBox("フォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok);
-    finish();
     return;
   }
-  if (CheckDiskFree(path)) {
-    finish();
-    return;
-  }
+  if (CheckDiskFree(path)) return;
   if (paneMode() == kThumbnailMode) {
     board_->SetRedraw(false);
     board_->RemoveAllItems();
@@ -827,7 +813,6 @@ void CFD3View::OnViewRefresh() {
   BringMainWindowForward();
   // Told after the progress box is gone, so that nothing stands over its Cancel.
   if (!report.empty()) platform::messageBox(report, platform::Buttons::Ok, platform::Icon::Information);
-  finish();
 }
 
 // ---- interfaces ----------------------------------------------------------------

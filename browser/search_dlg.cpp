@@ -882,7 +882,7 @@ bool CSearchDlg::runSearch() {
   GlobalSearchFolders().SetRange(setup_.tidyUp ? 1 : 0, c.useColor ? c.colorIndex : -1);
 
   // The frame is reached through the window that owns the dialog.
-  searchWork_.emplace(parentWidget());
+  searchWork_.emplace(this);
   const auto release = qScopeGuard([this] { searchWork_.reset(); });
   QApplication::setOverrideCursor(Qt::WaitCursor);
   SearchProgressDlg progress;

@@ -156,10 +156,11 @@ class CFD3Doc : public QObject {
   // Registers one file of the disk as an item or a stack of pages in
   // destFolder's catalogue and puts its document files into the folder.
   // 1 registered (result set); 0 refused (the caller goes on); -1 failed or
-  // cancelled; -2 the folder's item limit would be passed.
+  // cancelled; -2 the folder's item limit would be passed. cancelled (may
+  // be null) is set when the import stopped at the user's cancel.
   int ImportFile(ImportProgress* progress, EntryRef* result, const std::string& sourcePath,
                  const std::string& destFolder, const std::string* title, std::optional<QPoint> position,
-                 bool adjustImage, bool showMessages);
+                 bool adjustImage, bool showMessages, bool* cancelled = nullptr);
   // Registers names (inside sourceFolder) as pages of one new stack titled
   // stackTitle (a free variant of it); 1 done, -1 when a file failed.
   // handled (may be null) receives how many names were dealt with before

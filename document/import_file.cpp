@@ -230,6 +230,8 @@ class CFD3Doc::FileImport {
     if (result) *result = made_;
     return 1;
   }
+  // The import stopped at the user's cancel.
+  bool CancelTaken() const { return cancelled_; }
 
  private:
   static constexpr int kGoOn = 2;
@@ -642,8 +644,11 @@ class CFD3Doc::FileImport {
 
 int CFD3Doc::ImportFile(ImportProgress* progress, EntryRef* result, const std::string& sourcePath,
                         const std::string& destFolder, const std::string* title,
-                        std::optional<QPoint> position, bool adjustImage, bool showMessages) {
-  return FileImport(*this, progress, sourcePath, destFolder, title, position, adjustImage, showMessages).Run(result);
+                        std::optional<QPoint> position, bool adjustImage, bool showMessages, bool* cancelled) {
+  FileImport import(*this, progress, sourcePath, destFolder, title, position, adjustImage, showMessages);
+  const int code = import.Run(result);
+  if (cancelled) *cancelled = import.CancelTaken();
+  return code;
 }
 
 bool CFD3Doc::storageSourceIsTemporary(std::uint32_t kind) const {

@@ -13,44 +13,6 @@
 namespace {
 constexpr const char* kImportLoopCaption = "インポート";
 
-// The loop's view of its display: everything passes through, and a cancel
-// the import takes is noted, since a cancel is the user's own stop, not a
-// failure to tell of.
-class CancelNotingProgress final : public ImportProgress {
- public:
-  explicit CancelNotingProgress(ImportProgress& display) : display_(display) {}
-  bool PumpAndCheckCancel() override { return note(display_.PumpAndCheckCancel()); }
-  bool TakeCancelRequest() override { return note(display_.TakeCancelRequest()); }
-  void SetProgressText(const std::string& text) override { display_.SetProgressText(text); }
-  void SetProgressDetail(const std::string& text) override { display_.SetProgressDetail(text); }
-  void SetProgressTexts(const std::string& text, const std::string& detail) override {
-    display_.SetProgressTexts(text, detail);
-  }
-  void SetProgressCount(int done, int total) override { display_.SetProgressCount(done, total); }
-  platform::Answer Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon,
-                       const std::string& caption) override {
-    return display_.Ask(text, buttons, icon, caption);
-  }
-  void ReportError(const std::string& text, const std::string& caption) override {
-    display_.ReportError(text, caption);
-  }
-  void ShowFile(const std::string& name, int current, int total) override { display_.ShowFile(name, current, total); }
-  void ShowFileStage(const std::string& name, const std::string& suffix) override {
-    display_.ShowFileStage(name, suffix);
-  }
-  int StepTo(int position) override { return display_.StepTo(position); }
-
-  bool cancelled() const { return cancelled_; }
-
- private:
-  bool note(bool cancel) {
-    cancelled_ = cancelled_ || cancel;
-    return cancel;
-  }
-  ImportProgress& display_;
-  bool cancelled_ = false;
-};
-
 constexpr std::size_t kMostNamesTold = 20;
 
 // After a stop the files from the one that stopped it on were not imported:
@@ -77,9 +39,7 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
   int registered = 0;
   std::optional<std::size_t> stoppedAt;
   {
-    std::unique_ptr<ImportProgress> shown = display ? display() : std::make_unique<SilentImportProgress>();
-    CancelNotingProgress noting(*shown);
-    ImportProgress* progress = &noting;
+    std::unique_ptr<ImportProgress> progress = display ? display() : std::make_unique<SilentImportProgress>();
     ImportBatch batch(doc);
     const int total = static_cast<int>(files.size());
     for (int i = 0; i < total; ++i) {
@@ -89,9 +49,10 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
       if (admit && !admit(file.path)) continue;
       batch.BeforeFile(folderWithSlash);
       int code = -1;
+      bool cancelled = false;
       try {
-        code = doc.ImportFile(progress, nullptr, file.path, folderWithSlash, nullptr, file.position, false,
-                              true);
+        code = doc.ImportFile(progress.get(), nullptr, file.path, folderWithSlash, nullptr, file.position, false,
+                              true, &cancelled);
       } catch (...) {
         platform::messageBox("インポート中にエラーが発生しました。\n処理を中断します。", platform::Buttons::Ok,
                              platform::Icon::Warning, kImportLoopCaption);
@@ -101,7 +62,7 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
       // -2: the folder is full, and the import has said so; nothing more fits.
       if (code == -1 || code == -2) {
         // A cancel is the user's own stop.
-        if (!noting.cancelled()) stoppedAt = static_cast<std::size_t>(i);
+        if (!cancelled) stoppedAt = static_cast<std::size_t>(i);
         break;
       }
     }

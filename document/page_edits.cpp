@@ -18,10 +18,10 @@ constexpr std::uint32_t kPageSavedMask = fieldmask::kItemTextExt | fieldmask::kI
                                          fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate;
 constexpr std::uint32_t kPageVisitedMask = fieldmask::kItemLastAccessedDate;
 
-bool pageLeftChanges(const ItemInfo& stored, const ItemInfo& left, bool saved) {
-  if (stored.LastAccessedDate != left.LastAccessedDate) return true;
-  return saved && (stored.LastModifiedDate != left.LastModifiedDate || stored.OfficialDate != left.OfficialDate ||
-                   stored.TextExt != left.TextExt);
+bool pageLeftChanges(const ItemInfo& shown, const ItemInfo& left, bool saved) {
+  if (shown.LastAccessedDate != left.LastAccessedDate) return true;
+  return saved && (shown.LastModifiedDate != left.LastModifiedDate || shown.OfficialDate != left.OfficialDate ||
+                   shown.TextExt != left.TextExt);
 }
 
 }  // namespace
@@ -143,13 +143,13 @@ int PageEdits::SaveAttributes(int itemNo, const std::string& creator, const std:
   return first;
 }
 
-int PageEdits::RecordPageLeft(ItemInfo& page, bool saved) {
+int PageEdits::RecordPageLeft(const ItemInfo& shown, ItemInfo& page, bool saved) {
   const int today = platform::todayYmd();
   if (saved) page.LastModifiedDate = today;
   page.LastAccessedDate = today;
   // Most leaves change nothing (the page was seen today already and nothing
   // was saved); telling the board then would only rebuild its tile.
-  if (ItemInfo stored; db_.GetItemInfo(page.ItemNo, stored) == 0 && !pageLeftChanges(stored, page, saved)) return 0;
+  if (!pageLeftChanges(shown, page, saved)) return 0;
   const int code = db_.SetItemInfo(page, saved ? kPageSavedMask : kPageVisitedMask);
   if (code == 0) announcePage(page);
   return code;

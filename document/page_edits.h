@@ -81,9 +81,10 @@ class PageEdits {
   // The catalogue's code of the first write that failed (0: all written).
   int SaveAttributes(int itemNo, const std::string& creator, const std::string& keyword, const std::string& comment);
   // page's accessed date becomes today, and its modified date too when
-  // saved (with its text extension and official date); page follows. The
-  // entry is told only when this changes the stored row.
-  int RecordPageLeft(ItemInfo& page, bool saved);
+  // saved (with its text extension and official date); page follows.
+  // shown is the page's row as read to show it: the row is written, and
+  // the entry told, only when page differs from it in what is stored.
+  int RecordPageLeft(const ItemInfo& shown, ItemInfo& page, bool saved);
   std::vector<AnnBox> PageAnnotations(int itemNo);
   // Replaces every box of the page in one transaction; the catalogue's code.
   int SaveAnnotations(int itemNo, const std::vector<AnnBox>& boxes);

@@ -25,8 +25,9 @@ class FrameServices {
  public:
   static constexpr int kMaxRegisteredApplications = ::kMaxRegisteredApplications;
 
-  // The frame of the window a widget sits in; null outside the frame (a
-  // dialog of its own, a test's bare widget).
+  // The frame of the window a widget sits in, also when that window is a
+  // dialog the frame owns; null outside the frame (a window of its own, a
+  // test's bare widget).
   static FrameServices* Of(QWidget* widget);
 
   // The frame's window: the owner of the views' dialogs.

@@ -470,7 +470,7 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
   }
   if (image->Save()) saved = true;
   if (text->Save(item, *edits_)) saved = true;
-  edits_->RecordPageLeft(item, saved);
+  edits_->RecordPageLeft(item_, item, saved);
   item_ = item;
   frame_->Window()->statusBar()->clearMessage();
   QApplication::restoreOverrideCursor();

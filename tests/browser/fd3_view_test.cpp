@@ -2,6 +2,7 @@
 
 #include "browser/folder_tree.h"
 #include "browser/list_pane.h"
+#include "browser/pending_work_scope.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
@@ -15,7 +16,9 @@
 #include "platform/user_interaction.h"
 #include "shell/busy_flag.h"
 #include "dialogs/command_ids.h"
+#include "shell/frame_services.h"
 #include "shell/main_frame.h"
+#include "shell/posted_message.h"
 #include "dialogs/main_window.h"
 #include "dialogs/progress_dialogs.h"
 #include "tests/browser/fake_document.h"
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -389,10 +393,20 @@ class BrowserInFrameTest : public BrowserViewTest {
     tree->setFocus();
     return waitUntil([&] { return QApplication::activeWindow() == frame.get() && tree->hasFocus(); });
   }
+  // An earlier product's import asked for while the program is busy: it
+  // waits for the pump, which notes it in served (and declines it).
+  void requestWorkThatWaits() {
+    QObject::connect(frame.get(), &CMainFrame::pendingWorkServed,
+                     [this](CMainFrame::Request request, const QString&) { served.push_back(request); });
+    frame->Intake().SetMigrationChooser([](std::vector<std::string>&) { return false; });
+    PostMessage(frame.get(), kEarlierImportMessage, 0);
+    QCoreApplication::processEvents();
+  }
 
   CFD3Doc document;
   std::unique_ptr<CMainFrame> frame;
   CFD3View* frameView = nullptr;
+  std::vector<CMainFrame::Request> served;
 };
 
 TEST_F(BrowserInFrameTest, RestoreOpensTheStoredFolderAndCommandsReachTheView) {
@@ -415,6 +429,49 @@ TEST_F(BrowserInFrameTest, RestoreOpensTheStoredFolderAndCommandsReachTheView) {
   frame->close();
   frame.reset();
   EXPECT_EQ(stored(QStringLiteral("RightMode")).toInt(), 2);
+}
+
+// A dialog the frame owns finds the frame as the board does (the search
+// dialog's hit properties read the user's settings through it), and a hold
+// taken from it (the search dialog's while it searches) keeps scans and
+// imports back for its length; the frame runs what waited when it ends.
+TEST_F(BrowserInFrameTest, WorkHeldFromADialogOfTheFrameRunsWhatWaitedAtItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(startFrame());
+  FrameServices* services = frame.get();
+  QDialog dialog(frame.get());
+  QWidget inDialog(&dialog);
+  QWidget alone;
+  EXPECT_EQ(FrameServices::Of(&dialog), services);
+  EXPECT_EQ(FrameServices::Of(&inDialog), services);
+  EXPECT_EQ(FrameServices::Of(frameView), services);
+  EXPECT_EQ(FrameServices::Of(&alone), nullptr);
+
+  {
+    PendingWorkScope hold(&dialog);
+    requestWorkThatWaits();
+    EXPECT_TRUE(served.empty());
+  }
+  EXPECT_EQ(served, std::vector<CMainFrame::Request>{CMainFrame::Request::EarlierImport});
+  EXPECT_FALSE(IsBusy());
+}
+
+// A refresh inside a longer hold (the tidy-up's) leaves that hold set: the
+// scans and imports that wait run at its end, not in the middle of it.
+TEST_F(BrowserInFrameTest, ARefreshInsideALongerHoldLeavesTheWaitingWorkToIt) {
+  fs::create_directories(root + "書類");
+  store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
+  store(QStringLiteral("CurrentFolderPath"), QString::fromStdString(root + "書類/"));
+  ASSERT_NO_FATAL_FAILURE(startFrame());
+  SetBusy(true);
+  requestWorkThatWaits();
+  const int before = doc.rescans;
+  frame->RunCommand(cmd::kViewRefresh);
+  EXPECT_EQ(doc.rescans, before + 1);
+  EXPECT_TRUE(served.empty());
+  EXPECT_TRUE(IsBusy());
+  frame->RunPendingWork();  // the longer hold ends
+  EXPECT_EQ(served, std::vector<CMainFrame::Request>{CMainFrame::Request::EarlierImport});
+  EXPECT_FALSE(IsBusy());
 }
 
 // Files added from outside while the user was in another program appear

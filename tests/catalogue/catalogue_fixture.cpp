@@ -54,6 +54,20 @@ void damageTableInside(const std::string& folder, const std::string& table) {
     throw std::runtime_error("cannot damage " + path);
 }
 
+std::vector<std::string> itemTitles(FolderDatabase& db) {
+  std::vector<std::string> titles;
+  for (int no = 1; no < 50; ++no) {
+    ItemInfo item;
+    if (db.GetItemInfo(no, item) == 0) titles.push_back(item.Title);
+  }
+  return titles;
+}
+
+std::string stackTitle(FolderDatabase& db, int stackNo) {
+  StackInfo stack;
+  return db.GetStackInfo(stackNo, stack) == 0 ? stack.Title : std::string("<none>");
+}
+
 void makeCatalogueFolder(const std::string& folder) {
   QDir().mkpath(QString::fromStdString(folder));
   const int error = platform::copyFileReplacing(

@@ -6,6 +6,7 @@
 //   templateDbFolder()        the "db" folder that holds the empty templates
 //   makeCatalogueFolder()     a folder with a copy of the empty catalogue
 //   CatalogueRows             writes items and stacks into a catalogue file
+//   itemTitles(), stackTitle()  the titles of a small folder's entries
 //   catalogueInvariantsHold() pages of a stack numbered 1..n, at least two
 //                             pages per stack, CurPageNo in 1..n, every page
 //                             in an existing stack
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace cataloguetest {
 
@@ -51,6 +53,12 @@ class CatalogueRows {
 // bytes no page holds, leaving the file's header and every other page whole:
 // damage that opening the file does not notice.
 void damageTableInside(const std::string& folder, const std::string& table);
+
+// The titles (without extension) of the items numbered below 50 that db
+// holds, in number order: every item of a small test folder.
+std::vector<std::string> itemTitles(FolderDatabase& db);
+// Stack stackNo's title, or "<none>" when db cannot read it.
+std::string stackTitle(FolderDatabase& db, int stackNo);
 
 ::testing::AssertionResult catalogueInvariantsHold(SqliteDatabase& db);
 ::testing::AssertionResult catalogueInvariantsHold(FolderDatabase& database);

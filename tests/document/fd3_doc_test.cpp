@@ -987,13 +987,15 @@ TEST_F(DocumentTest, PageEditsStoreWhatTheViewerSavesAndTellTheTile) {
   const int today = platform::todayYmd();
 
   views.calls.clear();
-  ASSERT_EQ(edits.RecordPageLeft(item, false), 0);
+  ItemInfo shown = item;
+  ASSERT_EQ(edits.RecordPageLeft(shown, item, false), 0);
   ItemInfo row;
   ASSERT_EQ(db.GetItemInfo(1, row), 0);
   EXPECT_EQ(row.LastAccessedDate, today);
   EXPECT_NE(row.LastModifiedDate, today);
+  shown = item;
   item.OfficialDate = 20261111;
-  ASSERT_EQ(edits.RecordPageLeft(item, true), 0);
+  ASSERT_EQ(edits.RecordPageLeft(shown, item, true), 0);
   ASSERT_EQ(db.GetItemInfo(1, row), 0);
   EXPECT_EQ(row.LastModifiedDate, today);
   EXPECT_EQ(row.OfficialDate, 20261111);

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
+#include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -69,18 +70,6 @@ class ScanRegistrationTest : public ::testing::Test {
     ASSERT_TRUE(image.save(QString::fromStdString(scanFolder + "/" + name), "BMP"));
   }
   ScanRegistrationResult registerPages() { return ImportScannedPages(doc, settings, scanFolder, keepRoot); }
-  std::vector<std::string> itemTitles() {
-    std::vector<std::string> titles;
-    for (int no = 1; no < 50; ++no) {
-      ItemInfo item;
-      if (doc.Database().GetItemInfo(no, item) == 0) titles.push_back(item.Title);
-    }
-    return titles;
-  }
-  std::string stackTitle(int no) {
-    StackInfo stack;
-    return doc.Database().GetStackInfo(no, stack) == 0 ? stack.Title : std::string("<none>");
-  }
 
   testsupport::TempDir dir;
   platform::RecordingUserInteraction boxes;
@@ -96,9 +85,10 @@ TEST_F(ScanRegistrationTest, PagesBecomeOneStackInNumberOrderAndGapsLoseNothing)
   EXPECT_EQ(result.pages, 4);
   ASSERT_TRUE(result.registered);
   ASSERT_EQ(result.entry.Kind, EntryRef::kStack);
-  EXPECT_EQ(stackTitle(result.entry.No), "2004年5月3日／午後3時7分");
-  EXPECT_EQ(itemTitles(), (std::vector<std::string>{"2004年5月3日／午後3時7分の1頁目", "2004年5月3日／午後3時7分の2頁目",
-                                                     "2004年5月3日／午後3時7分の3頁目", "2004年5月3日／午後3時7分の4頁目"}));
+  EXPECT_EQ(cataloguetest::stackTitle(doc.Database(), result.entry.No), "2004年5月3日／午後3時7分");
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()),
+            (std::vector<std::string>{"2004年5月3日／午後3時7分の1頁目", "2004年5月3日／午後3時7分の2頁目",
+                                      "2004年5月3日／午後3時7分の3頁目", "2004年5月3日／午後3時7分の4頁目"}));
   EXPECT_FALSE(QDir(QString::fromStdString(scanFolder)).exists());
   EXPECT_TRUE(result.keptFolder.empty());
   EXPECT_TRUE(boxes.shown().empty());
@@ -108,7 +98,7 @@ TEST_F(ScanRegistrationTest, PagesBecomeOneStackInNumberOrderAndGapsLoseNothing)
   page("2.bmp");
   const auto again = registerPages();
   ASSERT_EQ(again.entry.Kind, EntryRef::kStack);
-  EXPECT_EQ(stackTitle(again.entry.No), "2004年5月3日／午後3時7分その2");
+  EXPECT_EQ(cataloguetest::stackTitle(doc.Database(), again.entry.No), "2004年5月3日／午後3時7分その2");
 }
 
 TEST_F(ScanRegistrationTest, OnePageIsASingleItemAndNoPageRegistersNothing) {
@@ -118,7 +108,7 @@ TEST_F(ScanRegistrationTest, OnePageIsASingleItemAndNoPageRegistersNothing) {
   const auto one = registerPages();
   ASSERT_TRUE(one.registered);
   EXPECT_EQ(one.entry.Kind, EntryRef::kItem);
-  EXPECT_EQ(itemTitles(), std::vector<std::string>{"スキャン"});
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()), std::vector<std::string>{"スキャン"});
 
   QDir().mkpath(QString::fromStdString(scanFolder));
   const auto none = registerPages();
@@ -144,7 +134,7 @@ TEST_F(ScanRegistrationTest, PagesThatCannotBeRegisteredAreKeptAndTheUserIsTold)
   settings.KankyoShowFolderMax2000 = 1;  // the folder is full after page 1
   const auto result = registerPages();
   // Page 1 is in the folder; pages 2 and 3 wait in a folder of their own.
-  EXPECT_EQ(itemTitles().size(), 1u);
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), 1u);
   ASSERT_FALSE(result.keptFolder.empty());
   EXPECT_EQ(QDir(QString::fromStdString(result.keptFolder)).entryList(QDir::Files),
             (QStringList{"2.bmp", "3.bmp"}));

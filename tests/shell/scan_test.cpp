@@ -21,6 +21,7 @@
 #include "shell/scan_controller.h"
 #include "shell/scan_page_writer.h"
 #include "document/scan_registration.h"
+#include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
 #include "tests/support/test_env.h"
@@ -164,25 +165,6 @@ class ScanFolderTest : public ::testing::Test {
     doc.CloseFolderDatabase();
     platform::setFixedNowForTests(std::nullopt);
   }
-  void page(const std::string& name, int shade = 0) {
-    QDir().mkpath(QString::fromStdString(scanFolder));
-    QImage image(40, 30, QImage::Format_Grayscale8);
-    image.fill(shade);
-    ASSERT_TRUE(image.save(QString::fromStdString(scanFolder + "/" + name), "BMP"));
-  }
-  std::vector<std::string> itemTitles() {
-    std::vector<std::string> titles;
-    FolderDatabase& db = doc.Database();
-    for (int no = 1; no < 50; ++no) {
-      ItemInfo item;
-      if (db.GetItemInfo(no, item) == 0) titles.push_back(item.Title);
-    }
-    return titles;
-  }
-  std::string stackTitle(int no) {
-    StackInfo stack;
-    return doc.Database().GetStackInfo(no, stack) == 0 ? stack.Title : std::string("<none>");
-  }
 
   FreshEnvironment env;
   platform::RecordingUserInteraction boxes;
@@ -270,7 +252,7 @@ TEST_F(FrameScanTest, CancelMidFeederKeepsThePagesAlreadyWritten) {
   const auto& result = frame->Scanning().LastScanRegistration();
   EXPECT_EQ(result.pages, 2);
   ASSERT_EQ(result.entry.Kind, EntryRef::kStack);
-  EXPECT_EQ(itemTitles().size(), 2u);
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), 2u);
   EXPECT_TRUE(boxes.shown().empty());
 }
 
@@ -401,8 +383,8 @@ TEST_F(SaneScanTest, AFeederOfThreePagesBecomesAStackTitledFromTheClock) {
   const auto& result = frame->Scanning().LastScanRegistration();
   EXPECT_EQ(result.pages, 3);
   ASSERT_EQ(result.entry.Kind, EntryRef::kStack);
-  EXPECT_EQ(stackTitle(result.entry.No), "2004年5月3日／午後3時7分");
-  EXPECT_EQ(itemTitles().size(), 3u);
+  EXPECT_EQ(cataloguetest::stackTitle(doc.Database(), result.entry.No), "2004年5月3日／午後3時7分");
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), 3u);
   EXPECT_TRUE(boxes.shown().empty());
 }
 
@@ -445,7 +427,7 @@ TEST_F(SaneScanTest, AFlatbedPageBecomesASingleItem) {
   const auto& result = frame->Scanning().LastScanRegistration();
   EXPECT_EQ(result.pages, 1);
   EXPECT_EQ(result.entry.Kind, EntryRef::kItem);
-  EXPECT_EQ(itemTitles(), std::vector<std::string>{"2004年5月3日／午後3時7分"});
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()), std::vector<std::string>{"2004年5月3日／午後3時7分"});
 }
 
 }  // namespace

@@ -64,10 +64,7 @@ class ScanRegistrationTest : public ::testing::Test {
     platform::setFixedNowForTests(std::nullopt);
   }
   void page(const std::string& name, int shade = 0) {
-    QDir().mkpath(QString::fromStdString(scanFolder));
-    QImage image(40, 30, QImage::Format_Grayscale8);
-    image.fill(shade);
-    ASSERT_TRUE(image.save(QString::fromStdString(scanFolder + "/" + name), "BMP"));
+    ASSERT_TRUE(testsupport::writeGreyPage(scanFolder, name, shade));
   }
   ScanRegistrationResult registerPages() { return ImportScannedPages(doc, settings, scanFolder, keepRoot); }
 

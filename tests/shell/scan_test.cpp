@@ -165,6 +165,9 @@ class ScanFolderTest : public ::testing::Test {
     doc.CloseFolderDatabase();
     platform::setFixedNowForTests(std::nullopt);
   }
+  void page(const std::string& name, int shade = 0) {
+    ASSERT_TRUE(testsupport::writeGreyPage(scanFolder, name, shade));
+  }
 
   FreshEnvironment env;
   platform::RecordingUserInteraction boxes;
@@ -293,7 +296,7 @@ TEST_F(FrameScanTest, PagesWaitingInTheScanFolderOutliveTheNextScan) {
     page("2.bmp", 90);
     const std::string waiting = testsupport::readFile(scanFolder + "/1.bmp");
     const std::string second = scanFolder + "/2.bmp";
-    const std::size_t itemsBefore = itemTitles().size();
+    const std::size_t itemsBefore = cataloguetest::itemTitles(doc.Database()).size();
     boxes.clear();
     useFake(1);
     {
@@ -314,10 +317,10 @@ TEST_F(FrameScanTest, PagesWaitingInTheScanFolderOutliveTheNextScan) {
     if (movable) {
       EXPECT_NE(where, scanFolder);
       EXPECT_EQ(frame->Scanning().LastScanRegistration().pages, 1);
-      EXPECT_EQ(itemTitles().size(), itemsBefore + 1);
+      EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), itemsBefore + 1);
     } else {
       EXPECT_EQ(where, scanFolder);
-      EXPECT_EQ(itemTitles().size(), itemsBefore);
+      EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), itemsBefore);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -89,6 +90,13 @@ std::string readFile(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+bool writeGreyPage(const std::string& folder, const std::string& name, int shade) {
+  QDir().mkpath(QString::fromStdString(folder));
+  QImage image(40, 30, QImage::Format_Grayscale8);
+  image.fill(shade);
+  return image.save(QString::fromStdString(folder + "/" + name), "BMP");
+}
 
 ChildEnd runInChild(const std::function<bool()>& work, unsigned safetySeconds) {
   std::fflush(nullptr);

@@ -40,5 +40,8 @@ std::string writeSaneTestConfig(const std::string& folder);
 bool writeFile(const std::string& path, std::string_view bytes);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// A small one-shade grey BMP page, as a scanner leaves one, at folder/name
+// (the folder is made); false when it cannot be written.
+bool writeGreyPage(const std::string& folder, const std::string& name, int shade = 0);
 
 }  // namespace testsupport

@@ -116,7 +116,12 @@ int main(int argc, char** argv) {
   std::printf("whole run      %.3f s per page (%.1f s)\n", total / count, total);
   std::printf("  preparation  %.3f s per page\n", (total - recognition) / count);
   std::printf("  recognition  %.3f s per page (with storing)\n", recognition / count);
-  std::printf("CPU            %.3f s per page (whole run, one thread for the reading)\n", oursCpu / count);
+  // The pages are read one after another on the batch's one worker thread:
+  // the layout library keeps one process-wide state (the last layout, the
+  // result fields, the recognition callbacks), so a second reader in the
+  // same process would share it.
+  std::printf("               %.1f pages a minute (one worker thread)\n", 60.0 * count / recognition);
+  std::printf("CPU            %.3f s per page (whole run, all threads)\n", oursCpu / count);
   std::printf("peak RSS       %.1f MiB\n", static_cast<double>(oursPeak) / 1024.0);
   std::vector<std::string> files;
   for (int i = 1; i <= count; ++i) files.push_back(folder + "/page" + std::to_string(i) + ".bmp");

@@ -1,12 +1,16 @@
 #include "document/ocr_batch.h"
 
 #include "catalogue/folder_database.h"
+#include "catalogue/job_delegate.h"
+#include "catalogue/job_thread.h"
 #include "catalogue/search_database.h"
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+#include <QThread>
 #include <QString>
 
 #include <array>
@@ -149,5 +153,37 @@ OcrBatchOutcome RunOcrPages(PageRecogniser& recogniser, const std::vector<OcrPag
     if (!text.empty()) WriteOcrText(OcrTextPathOf(pages[i].prepared), text);
   }
   recogniser.Finish();
+  return outcome;
+}
+
+OcrBatchOutcome RunOcrPagesOffGuiThread(PageRecogniser& recogniser, const std::vector<OcrPage>& pages,
+                                        JobDelegate& display, const std::function<void(int)>& onPage) {
+  if (!recogniser.MayRunOffGuiThread())
+    return RunOcrPages(recogniser, pages, [&] { return display.PumpAndCheckCancel(); }, onPage);
+  // The answers come from the calling thread (home's); where the runner reads
+  // in place, they are asked directly.
+  QObject home;
+  const auto onHome = [&home](const std::function<void()>& step) {
+    if (QThread::currentThread() == home.thread())
+      step();
+    else
+      QMetaObject::invokeMethod(&home, step, Qt::BlockingQueuedConnection);
+  };
+  OcrBatchOutcome outcome = OcrBatchOutcome::NotStarted;
+  RunJobOffGuiThread(display, [&](JobDelegate&) {
+    outcome = RunOcrPages(
+        recogniser, pages,
+        [&] {
+          bool stop = false;
+          if (QThread::currentThread() == home.thread())
+            stop = display.PumpAndCheckCancel();
+          else
+            onHome([&] { stop = display.TakeCancelRequest(); });
+          return stop;
+        },
+        [&](int i) {
+          if (onPage) onHome([&] { onPage(i); });
+        });
+  });
   return outcome;
 }

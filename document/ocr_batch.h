@@ -14,6 +14,7 @@
 //   AttachedOcrTextOf, InstallAttachedText       the document's attached text
 //   StoreHitOcrText                              record a hit's in the catalogue
 //   PageRecogniser, RunOcrPages                  the batch over the prepared pages
+//   RunOcrPagesOffGuiThread                      the batch on a thread of its own
 
 #include "catalogue/catalogue_records.h"
 #include "document/ocr_page.h"
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+class JobDelegate;
 class SearchDatabase;
 
 struct OcrRunFlags {
@@ -86,6 +88,9 @@ class PageRecogniser {
   // The page's text (UTF-8, half-width applied); false when it failed.
   virtual bool Recognise(int resolution, std::string* text) = 0;
   virtual void Finish() {}
+  // False for a recogniser whose calls must stay on the GUI thread (one that
+  // drives another application and its windows).
+  virtual bool MayRunOffGuiThread() const { return true; }
 };
 
 // Runs the batch: each prepared page loaded and recognised; a text that is
@@ -94,3 +99,14 @@ class PageRecogniser {
 enum class OcrBatchOutcome { Done, Stopped, Failed, NotStarted };
 OcrBatchOutcome RunOcrPages(PageRecogniser& recogniser, const std::vector<OcrPage>& pages,
                             const std::function<bool()>& pump, const std::function<void(int)>& onPage);
+
+// RunOcrPages on a thread of its own while the calling thread's event loop
+// runs (RunJobOffGuiThread), so the window stays live while pages are read.
+// Each page start (onPage) and each cancel point (display's
+// TakeCancelRequest) is answered on the calling thread while the reading
+// waits, so a stop given as a page starts is seen before that page is read,
+// and what the user sees comes in page order. Boxes the recogniser shows go
+// to display. A recogniser that must stay on the GUI thread reads in place,
+// its cancel points pumping through display.
+OcrBatchOutcome RunOcrPagesOffGuiThread(PageRecogniser& recogniser, const std::vector<OcrPage>& pages,
+                                        JobDelegate& display, const std::function<void(int)>& onPage);

@@ -10,7 +10,6 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <leptonica/allheaders.h>
 #include <sys/stat.h>
@@ -625,7 +624,7 @@ short OcrControl::DoRecognize() {
   };
   callbacks.pump = [](void* c) -> int {
     auto* self = static_cast<OcrControl*>(c);
-    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+    if (self->linePump_) self->linePump_();
     return self->stopRequested_ ? 1 : 0;
   };
   callbacks.lineDone = [](void* c, const VuRect* r, std::uint32_t colour) {

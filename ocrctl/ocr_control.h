@@ -4,6 +4,11 @@
 // (ocr_dispatch.h) maps Invoke onto these; a host in the same process may
 // also call them directly.
 //
+// This is the control's recognition core and owns no window: image in, text
+// out, with the control's settings and result codes. The window, the stop
+// dialog and the event pumping are the dispatch adaptor's, handed in as
+// callbacks, so the core reads a page on any one thread at a time.
+//
 // The control reaches the layout library only through libvulay30's exports
 // (vulay30.h, vurcgj30.h). Every method answers a 16-bit code or a value;
 // nothing throws out of the control.
@@ -23,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <array>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -161,9 +167,12 @@ class OcrControl {
   // stop button, or from a progress handler) ends the run with -1212.
   // The progress handler is told each line read (window coordinates, the
   // frame colour); the stop-dialog handler is told 1 shown, 0 hidden, -1
-  // closed.  Pending Qt events are handled between lines so the host's
-  // window stays live.
+  // closed.  The line pump runs between lines before the stop is looked
+  // at: a host with a window lets its events through there, so the window
+  // stays live; without one (the control's recognition core alone, on any
+  // thread) nothing runs.
   void requestStop() { stopRequested_ = true; }
+  void setLinePump(std::function<void()> f) { linePump_ = std::move(f); }
   void setRecognitionProgress(std::function<void(int left, int top, int right, int bottom, std::uint32_t colour)> f) {
     progress_ = std::move(f);
   }
@@ -210,9 +219,10 @@ class OcrControl {
   void* window_ = nullptr;
   std::function<void()> repaint_;
   std::function<void()> highlightShown_;
-  bool stopRequested_ = false;
+  std::atomic<bool> stopRequested_{false};
   std::function<void(int, int, int, int, std::uint32_t)> progress_;
   std::function<void(int)> stopDialog_;
+  std::function<void()> linePump_;
   bool modified_ = false;
 
   PatternStore store_;

@@ -3,10 +3,12 @@
 #include "ocrctl/pattern_dlg.h"
 #include "ocrctl/property_page.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 
 #include <array>
 #include <initializer_list>
@@ -109,16 +111,35 @@ int runAboutBox(QWidget* parent, const DialogRunner& runner) {
 
 }  // namespace
 
+namespace {
+
+// The control's window, its stop dialog and the events they live on belong
+// to the application's thread. A host that drives the control from another
+// thread gets the recognition core alone: nothing is drawn, shown or pumped.
+bool onWindowThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
 OcrDispatch::OcrDispatch() {
   control_.setRepaint([this] {
-    if (window_) window_->refresh();
+    if (window_ && onWindowThread()) window_->refresh();
   });
   control_.setHighlightShown([this] {
-    if (window_) window_->showHighlight();
+    if (window_ && onWindowThread()) window_->showHighlight();
   });
-  control_.setStopDialog([this](int visible) { stopDialog(visible); });
+  control_.setStopDialog([this](int visible) {
+    if (onWindowThread()) stopDialog(visible);
+  });
   control_.setRecognitionProgress([this](int left, int top, int right, int bottom, std::uint32_t colour) {
-    if (window_) window_->addLineFrame(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), colour);
+    if (window_ && onWindowThread())
+      window_->addLineFrame(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), colour);
+  });
+  // Between the lines the host's window stays live.
+  control_.setLinePump([] {
+    if (onWindowThread()) QCoreApplication::processEvents();
   });
 }
 
@@ -127,6 +148,7 @@ OcrDispatch::~OcrDispatch() {
   control_.setHighlightShown({});
   control_.setStopDialog({});
   control_.setRecognitionProgress({});
+  control_.setLinePump({});
   delete stopDialog_.data();
   delete window_.data();
 }

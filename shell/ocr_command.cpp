@@ -68,16 +68,10 @@ class OcrDialogDelegate final : public OcrRunDelegate {
       recogniser = std::make_unique<ControlRecogniser>(*control, OcrDictionaryOf(settings), params);
     }
     result.givenUp = false;
+    // The control reads without its window, off the dialog's thread.
     OcrProgressDlg dialog(*recogniser, pages, parent_);
-    if (control) {
-      // The control's window stays inside the dialog, out of sight.
-      control->window()->setParent(&dialog);
-      control->window()->setObjectName(QStringLiteral("ctl10213"));
-      control->window()->hide();
-    }
     if (hooks_.onProgressDialog) hooks_.onProgressDialog(dialog);
     result.ranToEnd = dialog.exec() == 1;
-    if (control) control->window()->setParent(nullptr);
     return true;
   }
 

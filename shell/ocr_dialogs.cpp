@@ -1,5 +1,6 @@
 #include "shell/ocr_dialogs.h"
 
+#include "catalogue/job_delegate.h"
 #include "platform/control_name.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
@@ -67,16 +68,24 @@ void OcrProgressDlg::runBatch() {
   running_ = true;
   stopRequested_ = false;
   const int count = static_cast<int>(pages_.size());
-  outcome_ = RunOcrPages(
-      recogniser_, pages_,
-      [this] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return stopRequested_;
-      },
-      [this, count](int i) {
-        text_->setText(QStringLiteral("%1/%2 ページ目").arg(i + 1).arg(count));
-        emit pageStarted(i);
-      });
+  // The pages are read off the window's thread; the stop button's request
+  // is taken at each cancel point.
+  class StopButtonDisplay final : public JobDelegate {
+   public:
+    explicit StopButtonDisplay(const bool& stop) : stop_(stop) {}
+    bool PumpAndCheckCancel() override {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      return stop_;
+    }
+    bool TakeCancelRequest() override { return stop_; }
+
+   private:
+    const bool& stop_;
+  } display(stopRequested_);
+  outcome_ = RunOcrPagesOffGuiThread(recogniser_, pages_, display, [this, count](int i) {
+    text_->setText(QStringLiteral("%1/%2 ページ目").arg(i + 1).arg(count));
+    emit pageStarted(i);
+  });
   running_ = false;
   if (outcome_ == OcrBatchOutcome::Failed)
     platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning,

@@ -34,6 +34,8 @@ class LumoraPageRecogniser final : public PageRecogniser {
   bool Load(const std::string& path) override;
   bool Recognise(int resolution, std::string* text) override;
   void Finish() override;
+  // The application and its windows are driven from the GUI thread.
+  bool MayRunOffGuiThread() const override { return false; }
 
  private:
   platform::ComponentPtr app_;

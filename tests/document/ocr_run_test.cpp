@@ -54,10 +54,13 @@ class RecordingOcrDelegate : public OcrRunDelegate {
     events.push_back("read " + std::to_string(pages.size()));
     result.givenUp = false;
     FileNameRecogniser recogniser;
-    result.ranToEnd = RunOcrPages(recogniser, pages, {}, {}) == OcrBatchOutcome::Done;
+    const OcrBatchOutcome outcome =
+        offThread ? RunOcrPagesOffGuiThread(recogniser, pages, *this, {}) : RunOcrPages(recogniser, pages, {}, {});
+    result.ranToEnd = outcome == OcrBatchOutcome::Done;
     return true;
   }
 
+  bool offThread = false;  // the pages read as the progress dialog reads them
   std::vector<std::string> events;
   std::vector<platform::Answer> answers;
   int stopAtPage = 0;
@@ -133,6 +136,26 @@ TEST_F(OcrRunRoad, AStopDuringThePreparationReadsAndStoresNothing) {
     EXPECT_FALSE(testsupport::fileExists(file(name(i) + ".bmp.TXT")));
     EXPECT_EQ(item(i + 1).TextExt, "");
   }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(OcrRunRoad, PagesReadOffTheGuiThreadGiveTheSameTextsAndRecords) {
+  fill(3);
+  delegate.offThread = true;
+  const OcrRunResult off = run(all());
+  EXPECT_TRUE(off.ranToEnd);
+  EXPECT_EQ(off.stored, 3);
+  EXPECT_EQ(delegate.events, (std::vector<std::string>{"preparing", "text: OCR準備中...", "detail: 1 件目",
+                                                        "detail: 2 件目", "detail: 3 件目", "prepared", "read 3"}));
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3; ++i) {
+    texts.push_back(attached(i));
+    EXPECT_EQ(item(i + 1).TextExt, "TXT");
+  }
+  delegate.offThread = false;
+  const OcrRunResult inPlace = run(all());
+  EXPECT_EQ(inPlace.stored, off.stored);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(attached(i), texts[static_cast<std::size_t>(i)]) << name(i);
   EXPECT_TRUE(boxes.shown().empty());
 }
 

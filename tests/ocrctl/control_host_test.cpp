@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 #include <vector>
 
 using platform::DispatchKind;
@@ -345,6 +346,47 @@ TEST_F(ControlHost, TheStopWindowShowsWhileJapaneseIsReadAndItsButtonStops) {
   EXPECT_EQ(control.DoRecognize(), ocrctl::code::kStopped);
   EXPECT_TRUE(seen);
   EXPECT_EQ(stopWindow(), nullptr);  // closed with the run
+}
+
+// A host may read pages on a thread of its own: the control's recognition
+// core gives the same text there, and the window made on the GUI thread is
+// not drawn on from the reading's thread.
+TEST_F(ControlHost, ARunOffTheWindowsThreadGivesTheSameTextAndLeavesTheWindowAlone) {
+  auto control = create();
+  ASSERT_NE(control, nullptr);
+  QWidget host;
+  control->window()->setParent(&host);
+  host.resize(400, 300);
+  host.show();
+  auto* view = static_cast<ocrctl::OcrControlWindow*>(control->window());
+  ASSERT_EQ(number(call(*control, InitOcr, {Variant(dir_.path())})), 0);
+  const std::string path = writePage(IFF_PNG, "thread.png");
+  const auto read = [&] {
+    EXPECT_EQ(number(call(*control, LoadImageFile, {Variant(path)})), 0);
+    EXPECT_EQ(number(call(*control, DoRecognize)), 0);
+    return *call(*control, GetOcrResult).text();
+  };
+  // Paints of the window: a run on its own thread draws the page afresh.
+  class PaintCounter : public QObject {
+   public:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+    int paints = 0;
+  } counter;
+  view->viewport()->installEventFilter(&counter);
+  const std::string here = read();
+  QCoreApplication::processEvents();
+  EXPECT_GT(counter.paints, 0);
+  counter.paints = 0;
+  std::string there;
+  std::thread worker([&] { there = read(); });
+  worker.join();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(there.empty());
+  EXPECT_EQ(there, here) << "the same text, byte for byte";
+  EXPECT_EQ(counter.paints, 0) << "the reading's thread leaves the window alone";
 }
 
 TEST_F(ControlHost, UnreadableFilesGiveTheirCodes) {

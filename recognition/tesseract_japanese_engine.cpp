@@ -65,6 +65,16 @@ constexpr int kShortLineContext = 6;
 // Vertical columns gained on most pages but lost in two faces, so they keep
 // the one border.
 constexpr int kOtherCropDistance = 700;
+// A horizontal line at least kOnePassHeights of its heights long is first
+// read in one network pass, without Tesseract's word finding: in single-line
+// mode the model reads each of the word pieces found there with its own
+// padding, about a quarter more network work on a long line. That reading
+// is kept only when every symbol of it is sure (no second opinion due); on
+// an unsure line (some Mincho faces, where a symbol then lands on the wrong
+// ink) the reading with word finding is made as before. Short lines keep
+// the word finding: a line of digits alone, read whole, fills the model's
+// height and its last digits come out wrong.
+constexpr int kOnePassHeights = 12;
 // Pieces of ink no larger than kDustPercent of the line's height across
 // either way, with no other ink within kDustGapPercent of it, are dust: read
 // with the line, the model gives them as stops and colons between words
@@ -448,13 +458,23 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   // asked for when a kind mask will choose among them, or when the best
   // reading shows a symbol that the digit check may replace by one of them.
   const bool alternatives = kindMask_ != 0;
-  std::vector<LineSymbol> symbols =
-      readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder);
+  std::vector<LineSymbol> symbols, whole;
+  bool whole_read = false, one_pass = false;
+  if (direction == LineDirection::Horizontal && !alternatives &&
+      alongLine(rect, direction).length() >= kOnePassHeights * cross) {
+    whole = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true);
+    whole_read = true;
+    one_pass = !whole.empty() && least_sure(whole) <= kSecondOpinionDistance;
+  }
+  if (one_pass) symbols = std::move(whole);
+  else symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder);
   // Tesseract's word finding now and then gives up on a whole line of ink
   // (a form's total line in some Mincho faces) and the line is then read
   // cell by cell, out of context; the line read as it is has its words.
-  const bool raw = symbols.empty() && !segments.empty() && direction == LineDirection::Horizontal;
-  if (raw) symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true);
+  const bool raw = one_pass || (symbols.empty() && !segments.empty() && direction == LineDirection::Horizontal);
+  if (raw && !one_pass)
+    symbols = whole_read ? std::move(whole)
+                         : readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true);
   if (!alternatives && strokeBesideDigit(symbols))
     symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, true, kLineBorder, raw);
   if (direction == LineDirection::Horizontal && least_sure(symbols) > kOtherCropDistance) {

@@ -158,6 +158,28 @@ TEST_F(LoadedEngine, AnAmountKeepsItsYenSignDigitGroupsAndClosingDash) {
   }
 }
 
+// Long lines of a form, where digits share the line with words: such a line
+// may be read in one pass without word finding, and a digit read there must
+// still be the page's digit (read whole, a line of digits fills the model's
+// height and its last digits came out wrong).
+TEST_F(LoadedEngine, DigitsInALongLineOfAFormAreReadAsPrinted) {
+  const char* const lines[] = {
+      "品番A-1024　数量12　単価5,300　金額63,600",
+      "お支払期限　2025年3月31日　振込手数料は御社負担",
+      "小計¥1,693,890　消費税¥169,389　合計¥1,863,279",
+  };
+  for (const FixtureFont font : {FixtureFont::Sans, FixtureFont::Serif})
+    for (const char* text : lines) {
+      const auto line = testsupport::renderTextLine(text, font, 11, 300, false);
+      const std::string read = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+      const auto expected = QString::fromUtf8(text).normalized(QString::NormalizationForm_KC).remove(QChar(0x3000));
+      QString got = QString::fromStdString(read).normalized(QString::NormalizationForm_KC);
+      got.remove(QChar(' ')).remove(QChar(0x3000));
+      EXPECT_EQ(got.toStdString(), QString(expected).remove(QChar(' ')).toStdString())
+          << (font == FixtureFont::Sans ? "sans: " : "serif: ") << read;
+    }
+}
+
 // A 1-bit PBM (P4) fixture as a line image: the line is its ink's box.
 testsupport::LineImage loadLineFixture(const std::string& name, int dpi) {
   testsupport::LineImage line;

@@ -211,6 +211,9 @@ std::uint16_t unmarked_kana(std::uint16_t code) {
 std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& readings, LineDirection direction) {
   std::vector<SymbolTraits> traits;
   for (const CellResult& r : readings) traits.push_back(alignment_traits(r, direction));
+  // Down a column the boxes give only the order, and kana read twice there
+  // are left to the least sizes of their ink.
+  if (direction != LineDirection::Horizontal) return traits;
   for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
     const std::uint16_t a = readings[i].best(), b = readings[i + 1].best();
     traits[i].read_twice = a != b && unmarked_kana(a) != 0 && unmarked_kana(a) == unmarked_kana(b);

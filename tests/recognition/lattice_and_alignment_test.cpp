@@ -256,6 +256,11 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
       }
     }
   }
+  // Down a column the boxes say nothing of where a symbol lies: a pair
+  // there is left to the sizes of the ink.
+  const std::vector<CellResult> column = {reading(sjisCode("き", true), 573), reading(sjisCode("ぎ", true), 640)};
+  EXPECT_FALSE(line_alignment_traits(column, LineDirection::Vertical)[0].read_twice);
+  EXPECT_TRUE(line_alignment_traits(column, LineDirection::Horizontal)[0].read_twice);
 }
 
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {

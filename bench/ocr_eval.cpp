@@ -867,7 +867,8 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
           addRow(name, skewedRow);
           if (skew != 0) skewedByLibrary.add(skewedRow);
           if (verbose)
-            std::printf("  %s\n  ours  %s\n  tess  %s\n", name, ours.toStdString().c_str(), tess.toStdString().c_str());
+            std::printf("  %s\n  truth %s\n  ours  %s\n  tess  %s\n", name, truthText(rendered).toStdString().c_str(),
+                        ours.toStdString().c_str(), tess.toStdString().c_str());
         }
         if (straightWanted) {
           // The same page after the viewer's deskew (the image engine's), read
@@ -881,7 +882,8 @@ void runScannedPages(Readers& readers, bool quick, const std::string& only, bool
           addRow(straightName, deskewedRow);
           deskewedByViewer.add(deskewedRow);
           if (verbose)
-            std::printf("  %s\n  ours  %s\n  tess  %s\n", straightName, afterViewer.toStdString().c_str(),
+            std::printf("  %s\n  truth %s\n  ours  %s\n  tess  %s\n", straightName, truthText(rendered).toStdString().c_str(),
+                        afterViewer.toStdString().c_str(),
                         tessAfterViewer.toStdString().c_str());
         }
         pixDestroy(&pix);

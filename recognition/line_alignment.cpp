@@ -16,6 +16,9 @@ constexpr double kUnpairedSpeck = 0.3;     // a speck with no symbol is likely n
 constexpr double kUnpairedSmall = 0.6;     // a mark the reading may have skipped
 constexpr double kSmallShare = 0.4;
 constexpr double kUnpairedSymbol = 3.0;
+// The first of a kana read twice: less than moving the symbols after it one
+// character on, which costs them only their reported places.
+constexpr double kUnpairedTwice = 0.5;
 // The reported positions are often off by a character or more: they only
 // break ties.
 constexpr double kHintWeight = 0.5;
@@ -181,8 +184,11 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
         }
       };
       if (i < m) relax(1, 0, isSpeck(i) ? kUnpairedSpeck : isSmall(i) ? kUnpairedSmall : kUnpairedSegment);
-      if (j < k)
-        relax(0, 1, kUnpairedSymbol * (0.5 + 0.5 * (j < static_cast<int>(traits.size()) ? traits[j].sureness : 1.0)));
+      if (j < k) {
+        const bool twice = j < static_cast<int>(traits.size()) && traits[j].read_twice;
+        relax(0, 1, twice ? kUnpairedTwice
+                          : kUnpairedSymbol * (0.5 + 0.5 * (j < static_cast<int>(traits.size()) ? traits[j].sureness : 1.0)));
+      }
       if (i < m && j < k) {
         // One symbol over segments i .. i + b - 1.
         Span span = along(segments[i].rect, d);

@@ -55,6 +55,10 @@ struct SymbolTraits {
   double minSize = 0;
   double maxSize = 0;
   bool farSide = false;
+  // This symbol and the next are one kana read twice, with and without its
+  // mark: where the ink has room for one character only, one of the two is
+  // an extra and cheap to leave out.
+  bool read_twice = false;
 };
 void alignSymbols(const std::vector<InkSegment>& segments, LineDirection direction, int crossSize,
                   const std::vector<SymbolTraits>& traits, std::vector<CharRect>& boxes,

@@ -80,6 +80,9 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
 // read as `reading`: the extents its ink can have and how dear it is to
 // leave out.
 SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction);
+// The same for the symbols of one line reading in order, which also says
+// where two neighbours are one kana read twice, with and without its mark.
+std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& readings, LineDirection direction);
 
 constexpr std::int16_t kNoReadingDistance = 2500;
 constexpr std::int16_t kPartDistance = 1500;

@@ -200,6 +200,69 @@ TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
   }
 }
 
+// The model now and then reads one kana twice, once with its voiced mark and
+// once without (き ぎ for ぎ, ぐ く for a く with a speck at its shoulder).
+// The pair has the ink of one character: one of the two is left out where
+// it stands, and the rest of the line keeps its own ink instead of moving
+// one character on (は onto the comma, the comma onto a speck).
+TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
+  const CharRect unplaced = rect(-1, -1, -1, -1);
+  struct Symbol {
+    const char* text;
+    int distance;
+    CharRect box;  // as the model reported it
+  };
+  struct Case {
+    const char* what;
+    std::vector<CharRect> ink;
+    std::vector<Symbol> symbols;
+    std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
+  };
+  const Case cases[] = {
+      {"き ぎ は 、 少 on the ink of ぎ は 、 少",
+       {rect(0, 2, 35, 40), rect(48, 3, 55, 38), rect(59, 3, 83, 38), rect(86, 20, 86, 24), rect(94, 30, 105, 40),
+        rect(107, 36, 107, 37), rect(110, 36, 110, 37), rect(141, 0, 180, 42)},
+       {{"き", 573, rect(0, 0, 24, 45)}, {"ぎ", 640, rect(31, 0, 35, 45)}, {"は", 521, rect(49, 0, 82, 45)},
+        {"、", 528, rect(94, 0, 105, 45)}, {"少", 528, rect(160, 0, 225, 45)}},
+       {unplaced, rect(0, 2, 35, 40), rect(48, 3, 83, 38), rect(86, 20, 110, 40), rect(141, 0, 180, 42)}},
+      {"白 ぐ く な on the ink of 白 く な",
+       {rect(0, 1, 37, 44), rect(51, 4, 79, 40), rect(94, 2, 130, 42)},
+       {{"白", 602, rect(8, 0, 67, 45)}, {"ぐ", 589, rect(68, 0, 87, 45)}, {"く", 629, rect(88, 0, 107, 45)},
+        {"な", 520, rect(108, 0, 130, 45)}},
+       {rect(0, 1, 37, 44), unplaced, rect(51, 4, 79, 40), rect(94, 2, 130, 42)}},
+      {"ほ ぼ where the ink has two characters keeps both",
+       {rect(0, 2, 38, 42), rect(46, 2, 84, 42)},
+       {{"ほ", 560, rect(0, 0, 40, 45)}, {"ぼ", 600, rect(41, 0, 84, 45)}},
+       {rect(0, 2, 38, 42), rect(46, 2, 84, 42)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<InkSegment> segments;
+    for (const CharRect& r : c.ink) segments.push_back({r});
+    std::vector<CellResult> results;
+    std::vector<CharRect> boxes;
+    for (const Symbol& s : c.symbols) {
+      results.push_back(reading(sjisCode(s.text, true), s.distance));
+      boxes.push_back(s.box);
+    }
+    std::vector<bool> placed;
+    alignSymbols(segments, LineDirection::Horizontal, 46, line_alignment_traits(results, LineDirection::Horizontal),
+                 boxes, placed);
+    ASSERT_EQ(placed.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(placed[i], !(c.expected[i] == unplaced)) << "symbol " << i;
+      if (placed[i] && !(c.expected[i] == unplaced)) {
+        EXPECT_EQ(boxes[i], c.expected[i]) << "symbol " << i;
+      }
+    }
+  }
+  // Down a column the boxes say nothing of where a symbol lies: a pair
+  // there is left to the sizes of the ink.
+  const std::vector<CellResult> column = {reading(sjisCode("き", true), 573), reading(sjisCode("ぎ", true), 640)};
+  EXPECT_FALSE(line_alignment_traits(column, LineDirection::Vertical)[0].read_twice);
+  EXPECT_TRUE(line_alignment_traits(column, LineDirection::Horizontal)[0].read_twice);
+}
+
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(sjisCode("A", true), 0x8260);
   EXPECT_EQ(sjisCode("1", true), 0x8250);

@@ -215,7 +215,15 @@ CharRect ink_of_box(const EngineImage& image, const CharRect& box) {
 // hole as wide as a ring's counts, and any hole forbids reading strokes.
 // Without that, the halves of a broken ring stand apart as two strokes would.
 Mark markOf(const EngineImage& image, const CharRect& read_box, bool katakana) {
-  const CharRect box = ink_of_box(image, read_box);
+  // The reading's box may end at the body's top and cut off a mark that
+  // stands a little above it: above the character's ink, a quarter of its
+  // height more is looked at, and joins it when no wider gap parts them.
+  // (From the reading's box, often a whole skewed line's crop, that reach
+  // would take in the line above.)
+  const CharRect body = ink_of_box(image, read_box);
+  CharRect sought = read_box;
+  sought.top = static_cast<std::int16_t>(std::max(0, std::min<int>(read_box.top, body.top - body.height() / 4)));
+  const CharRect box = ink_of_box(image, sought);
   if (box.empty() || box.width() < 12 || box.height() < 12) return Mark::Unknown;
   const int reach = std::max(2, box.height() / 8);
   const int left = box.left + box.width() * 55 / 100;
@@ -257,7 +265,17 @@ Mark markOf(const EngineImage& image, const CharRect& read_box, bool katakana) {
   // A ring whose one-pixel stroke the threshold lost in places comes apart
   // in arcs, which would pass for strokes.
   if (fine.apart >= 1 && arcs_around_a_middle(fine.apart_ink, closed, w, h, std::max(4, box.height() / 4))) return Mark::SemiVoiced;
-  return fine.apart >= 2 ? Mark::Voiced : Mark::Unknown;
+  if (fine.apart >= 2) return Mark::Voiced;
+  // Closing gaps may join one of the voiced mark's strokes to the body when
+  // it stands a pixel or two off; the ink as it is then still shows the two
+  // strokes apart. A ring's arcs stand apart there too, so they go first.
+  std::vector<char> as_is(closed.size(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) as_is[static_cast<std::size_t>(y) * w + x] = raw(x, y);
+  const Pieces bare = pieces_of(as_is, w, h, open_above, open_right);
+  if (bare.any_hole_area > 0 || bare.apart < 2) return Mark::Unknown;
+  if (arcs_around_a_middle(bare.apart_ink, as_is, w, h, std::max(4, box.height() / 4))) return Mark::Unknown;
+  return Mark::Voiced;
 }
 
 }  // namespace

@@ -232,3 +232,44 @@ TEST(SoundMarks, AThinRingInArcsOrOnTheBodyIsStillARing) {
   EXPECT_EQ(strokes.mended(kBa, box), kBa);
   EXPECT_EQ(strokes.mended(kPa, box), kBa);
 }
+
+// The voiced mark as a Mincho face at a skew leaves it: its left stroke runs
+// down to two pixels short of the body's bar. Closing small gaps joins that
+// stroke to the body; it still stands apart, and the two strokes are read.
+TEST(SoundMarks, AStrokeAPixelOrTwoOffTheBodyIsStillAStroke) {
+  TallPage p;
+  p.box(10, 14, 30, 15);  // the bar of ブ
+  p.box(28, 14, 30, 39);  // its falling stroke
+  p.draw(31, 8, {"#......",
+                 ".#.....",
+                 ".#...##",
+                 "..#..##",
+                 "..#..##",
+                 "..#..##",
+                 "..#...."});
+  p.box(36, 6, 37, 9);
+  const CharRect box{8, 6, 39, 39};
+  EXPECT_EQ(p.mended(kPu, box), kBu);
+  EXPECT_EQ(p.mended(kBu, box), kBu);
+}
+
+// The reading's box may start at the body's top and leave the mark above it
+// out: the mark is looked for there too.
+TEST(SoundMarks, AMarkAboveTheReadingsBoxIsRead) {
+  struct Case {
+    bool ring;
+    std::uint16_t read, expected;
+  };
+  const Case cases[] = {{false, kPa, kBa}, {false, kBa, kBa}, {true, kBa, kPa}, {true, kPa, kPa}};
+  for (const Case& c : cases) {
+    TallPage p;
+    p.body(8);  // ink from row 16
+    if (c.ring) {
+      p.ring(31, 6);
+    } else {
+      p.box(31, 9, 32, 14);
+      p.box(36, 9, 37, 14);
+    }
+    EXPECT_EQ(p.mended(c.read, CharRect{8, 16, 39, 39}), c.expected) << "ring " << c.ring << " read " << std::hex << c.read;
+  }
+}

@@ -8,7 +8,7 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "dialogs/image_ctrl.h"
-#include "shell/frame_services.h"
+#include "frame/frame_services.h"
 #include "dialogs/registration_info_dlg.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "document/launch_program.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "shell/ocr_command.h"
+#include "dialogs/ocr_command.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

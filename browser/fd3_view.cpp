@@ -27,10 +27,10 @@
 #include "document/image_utilities.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "dialogs/command_ids.h"
-#include "shell/import_command.h"
-#include "shell/frame_services.h"
+#include "dialogs/import_command.h"
+#include "frame/frame_services.h"
 #include "dialogs/progress_dialogs.h"
 
 #include <QMainWindow>

@@ -26,7 +26,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "document/document_observer.h"
 #include "document/document_views.h"
-#include "shell/frame_view.h"
+#include "frame/frame_view.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -14,8 +14,8 @@
 #include "document/launch_documents.h"
 #include "platform/paths.h"
 #include "dialogs/command_ids.h"
-#include "shell/frame_services.h"
-#include "shell/ocr_command.h"
+#include "frame/frame_services.h"
+#include "dialogs/ocr_command.h"
 
 #include <QApplication>
 #include <QToolBar>

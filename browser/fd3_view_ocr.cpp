@@ -10,8 +10,8 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
-#include "shell/frame_services.h"
-#include "shell/ocr_command.h"
+#include "frame/frame_services.h"
+#include "dialogs/ocr_command.h"
 
 void CFD3View::OcrSelectionToText() {
   if (!attachedDocument_ || !boardSource_ || viewerShown_) return;

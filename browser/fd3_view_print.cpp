@@ -13,7 +13,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "document/kankyo_settings.h"
-#include "shell/frame_services.h"
+#include "frame/frame_services.h"
 
 #include <QPrintDialog>
 

@@ -9,7 +9,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "document/fd3_doc.h"
 #include "dialogs/command_ids.h"
-#include "shell/frame_services.h"
+#include "frame/frame_services.h"
 
 #include <QMainWindow>
 #include <QApplication>

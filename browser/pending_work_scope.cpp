@@ -1,7 +1,7 @@
 #include "browser/pending_work_scope.h"
 
-#include "shell/busy_flag.h"
-#include "shell/frame_services.h"
+#include "dialogs/busy_flag.h"
+#include "frame/frame_services.h"
 
 #include <QWidget>
 

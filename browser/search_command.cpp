@@ -10,8 +10,8 @@
 #include "document/fd3_doc.h"
 #include "platform/user_interaction.h"
 #include "document/kankyo_settings.h"
-#include "shell/frame_services.h"
-#include "shell/ocr_command.h"
+#include "frame/frame_services.h"
+#include "dialogs/ocr_command.h"
 
 #include <QMainWindow>
 #include <QComboBox>

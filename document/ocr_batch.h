@@ -1,8 +1,8 @@
 #pragma once
 // The OCR road's core: which recogniser a run goes to and how many images
 // it takes, the pages of a run, and how a recognised text becomes the
-// attached text file of its document. The recognisers of the shell
-// (ocr_control_host, ocr_sibling) and its dialogs (ocr_dialogs) build on
+// attached text file of its document. The recognisers of the dialogs
+// library (ocr_control_host, ocr_sibling) and its OCR dialogs build on
 // it, over the pages that ocr_preparation prepares.
 //
 //   OcrRunFlags, OcrRunFlagsOf, OcrRunLimit      the road and its limit

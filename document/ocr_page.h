@@ -1,7 +1,7 @@
 #pragma once
 // One image of an OCR run, from the selection that gave it to the text
-// stored for it. The preparation fills it (ocr_preparation); the shell's
-// batch and recognisers read it.
+// stored for it. The preparation fills it (ocr_preparation); the OCR dialogs'
+// batch and the recognisers read it.
 
 #include "catalogue/catalogue_records.h"
 

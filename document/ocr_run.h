@@ -11,7 +11,7 @@
 //   RunOcrRoad          collect, limit, prepare, read (through the
 //                       delegate), store
 //
-// The shell gives the delegate its dialogs (shell/ocr_command.h).
+// The OCR command gives the delegate its dialogs (dialogs/ocr_command.h).
 
 #include "catalogue/job_delegate.h"
 #include "document/document_selection.h"

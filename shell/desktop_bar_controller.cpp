@@ -8,7 +8,7 @@
 #include "platform/user_interaction.h"
 #include "dialogs/command_ids.h"
 #include "shell/desktop_register_dlg.h"
-#include "shell/frame_view.h"
+#include "frame/frame_view.h"
 #include "shell/shell_log.h"
 
 #include <QComboBox>

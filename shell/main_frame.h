@@ -36,14 +36,14 @@
 #include "shell/app_bar_controller.h"
 #include "shell/confirm_launch_dlg.h"
 #include "shell/desktop_bar_controller.h"
-#include "shell/frame_services.h"
+#include "frame/frame_services.h"
 #include "shell/help_pages.h"
 #include "shell/intake_controller.h"
 #include "document/kankyo_settings.h"
 #include "shell/request_pump.h"
 #include "shell/scan_controller.h"
 #include "shell/settings_command.h"
-#include "shell/viewer_face.h"
+#include "frame/viewer_face.h"
 
 #include <QKeySequence>
 #include <QMainWindow>

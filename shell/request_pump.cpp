@@ -1,7 +1,7 @@
 #include "shell/request_pump.h"
 
 #include "catalogue/folder_settings.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "shell/posted_message.h"
 #include "shell/shell_log.h"
 

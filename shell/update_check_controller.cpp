@@ -3,7 +3,7 @@
 #include "document/app_profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/update_check.h"
 

@@ -8,7 +8,7 @@
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
 #include "dialogs/image_ctrl.h"
-#include "shell/ocr_dialogs.h"
+#include "dialogs/ocr_dialogs.h"
 
 #include <QApplication>
 #include <QDir>

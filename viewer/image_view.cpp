@@ -3,7 +3,7 @@
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "dialogs/image_ctrl.h"
-#include "shell/imaging_control_startup.h"
+#include "dialogs/imaging_control_startup.h"
 #include "viewer/ann_box_wnd.h"
 #include "viewer/annotation_tools.h"
 #include "viewer/grey_reduction.h"

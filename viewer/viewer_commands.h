@@ -16,7 +16,7 @@ inline constexpr int kPreviousDocument = cmd::kViewerPreviousDocument;
 inline constexpr int kNextDocument = cmd::kViewerNextDocument;
 // File menu
 inline constexpr int kBackToBrowser = 0xC3E;
-// Layout buttons (the viewer tool bar's; shell/command_ids.h names them too)
+// Layout buttons (the viewer tool bar's; dialogs/command_ids.h names them too)
 inline constexpr int kLayoutBack = 0x2937;
 inline constexpr int kLayoutImage = 0x2938;
 inline constexpr int kLayoutText = 0x2939;

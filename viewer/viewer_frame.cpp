@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/user_interaction.h"
 #include "dialogs/command_ids.h"
-#include "shell/frame_services.h"
+#include "frame/frame_services.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"
 #include "viewer/info_pane.h"

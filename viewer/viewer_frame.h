@@ -15,7 +15,7 @@
 // every closing, never in between.
 
 #include "catalogue/catalogue_records.h"
-#include "shell/viewer_face.h"
+#include "frame/viewer_face.h"
 
 #include <QObject>
 

@@ -13,7 +13,7 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "dialogs/image_ctrl.h"
-#include "shell/frame_services.h"
+#include "frame/frame_services.h"
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"
 #include "viewer/viewer_dialogs.h"

@@ -15,7 +15,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "dialogs/command_ids.h"
 #include "dialogs/convert_dlg.h"
 #include "dialogs/export_dlg.h"

@@ -10,7 +10,7 @@
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "dialogs/command_ids.h"
 #include "shell/desktop_register_dlg.h"
 #include "shell/main_frame.h"

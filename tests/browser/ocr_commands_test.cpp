@@ -12,7 +12,7 @@
 #include "platform/timer_source.h"
 #include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
-#include "shell/ocr_dialogs.h"
+#include "dialogs/ocr_dialogs.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/support/page_renderer.h"
 

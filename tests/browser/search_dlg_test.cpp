@@ -27,7 +27,7 @@
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "tests/browser/export_answers.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/pdf_output.h"

@@ -7,7 +7,7 @@
 #include "document/app_profile.h"
 #include "platform/user_interaction.h"
 #include "shell/desktop_register_dlg.h"
-#include "shell/frame_view.h"
+#include "frame/frame_view.h"
 #include "tests/shell/fresh_environment.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // Start-up of imaging-control instances, and the edit field that hands Tab
 // on to its pane.
 
-#include "shell/imaging_control_startup.h"
+#include "dialogs/imaging_control_startup.h"
 
 #include "platform/user_interaction.h"
 #include "dialogs/image_ctrl.h"

@@ -9,7 +9,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "document/import_loop.h"
-#include "shell/import_command.h"
+#include "dialogs/import_command.h"
 #include "dialogs/import_dialogs.h"
 #include "dialogs/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"

@@ -9,7 +9,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "document/folder_intake.h"
-#include "shell/frame_view.h"
+#include "frame/frame_view.h"
 #include "document/kankyo_settings.h"
 #include "dialogs/main_window.h"
 #include "tests/support/test_env.h"

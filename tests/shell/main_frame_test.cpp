@@ -9,7 +9,7 @@
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
 #include "shell/app_bar_dlg.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "dialogs/command_ids.h"
 #include "shell/posted_message.h"
 #include "shell/settings_sheet.h"

@@ -1,6 +1,6 @@
 #include "shell/request_pump.h"
 
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "shell/posted_message.h"
 
 #include <gtest/gtest.h>

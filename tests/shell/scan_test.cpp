@@ -12,7 +12,7 @@
 #include "platform/program_folder.h"
 #include "platform/scanner.h"
 #include "platform/user_interaction.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "dialogs/command_ids.h"
 #include "document/kankyo_settings.h"
 #include "shell/main_frame.h"

@@ -7,7 +7,7 @@
 #include "document/app_profile.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/loopback_server.h"
 

@@ -6,7 +6,7 @@
 //   OcrSettingsDlg   dlg10470: the viewer's recognition of the image it shows
 
 #include "document/ocr_batch.h"
-#include "shell/ocr_control_host.h"
+#include "dialogs/ocr_control_host.h"
 
 #include <QDialog>
 

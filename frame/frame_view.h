@@ -1,7 +1,7 @@
 #pragma once
 // What the main frame asks of its central view (the browser view): the frame
 // knows the view only through this interface, since the view lives in a
-// library above the frame's.
+// library beside the frame's, which the frame does not link.
 
 #include <string>
 

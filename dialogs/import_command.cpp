@@ -1,4 +1,4 @@
-#include "shell/import_command.h"
+#include "dialogs/import_command.h"
 
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"

@@ -1,8 +1,8 @@
-#include "shell/ocr_interactive_dlg.h"
+#include "dialogs/ocr_interactive_dlg.h"
 
 #include "platform/control_name.h"
 #include "platform/user_interaction.h"
-#include "shell/ocr_dialogs.h"
+#include "dialogs/ocr_dialogs.h"
 
 #include <QComboBox>
 #include <QFileInfo>

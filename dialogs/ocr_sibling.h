@@ -10,7 +10,7 @@
 
 #include "platform/component_registry.h"
 #include "document/ocr_batch.h"
-#include "shell/ocr_control_host.h"
+#include "dialogs/ocr_control_host.h"
 
 #include <functional>
 #include <string>

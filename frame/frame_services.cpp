@@ -1,4 +1,4 @@
-#include "shell/frame_services.h"
+#include "frame/frame_services.h"
 
 #include <QWidget>
 

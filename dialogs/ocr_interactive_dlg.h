@@ -5,7 +5,7 @@
 // (<image>.TXT) for the OCR road to store.
 
 #include "document/ocr_batch.h"
-#include "shell/ocr_control_host.h"
+#include "dialogs/ocr_control_host.h"
 
 #include <QDialog>
 

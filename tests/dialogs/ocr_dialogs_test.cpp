@@ -6,8 +6,8 @@
 #include "platform/sjis_codec.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
-#include "shell/ocr_dialogs.h"
-#include "shell/ocr_sibling.h"
+#include "dialogs/ocr_dialogs.h"
+#include "dialogs/ocr_sibling.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/test_env.h"
 

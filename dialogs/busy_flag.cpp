@@ -1,4 +1,4 @@
-#include "shell/busy_flag.h"
+#include "dialogs/busy_flag.h"
 
 namespace {
 bool gBusy = false;

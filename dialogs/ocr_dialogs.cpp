@@ -1,4 +1,4 @@
-#include "shell/ocr_dialogs.h"
+#include "dialogs/ocr_dialogs.h"
 
 #include "catalogue/job_delegate.h"
 #include "platform/control_name.h"

@@ -1,4 +1,4 @@
-#include "shell/ocr_control_host.h"
+#include "dialogs/ocr_control_host.h"
 
 #include "document/app_profile.h"
 #include "ocrctl/control_identity.h"

@@ -4,9 +4,9 @@
 // and the viewer's face. The views hold the frame through this alone, so they
 // compile without the frame's parts (its controllers, dialogs and pumps).
 
-#include "shell/app_bar.h"
+#include "document/app_registration.h"
 #include "document/kankyo_settings.h"
-#include "shell/viewer_face.h"
+#include "frame/viewer_face.h"
 
 #include <functional>
 #include <vector>

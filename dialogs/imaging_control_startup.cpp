@@ -1,4 +1,4 @@
-#include "shell/imaging_control_startup.h"
+#include "dialogs/imaging_control_startup.h"
 
 #include "platform/user_interaction.h"
 #include "dialogs/image_ctrl.h"

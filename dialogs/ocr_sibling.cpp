@@ -1,4 +1,4 @@
-#include "shell/ocr_sibling.h"
+#include "dialogs/ocr_sibling.h"
 
 #include "platform/user_interaction.h"
 

@@ -1,12 +1,12 @@
-#include "shell/ocr_command.h"
+#include "dialogs/ocr_command.h"
 
 #include "dialogs/progress_dialogs.h"
 #include "document/sibling_applications.h"
 #include "document/kankyo_settings.h"
-#include "shell/ocr_control_host.h"
-#include "shell/ocr_dialogs.h"
-#include "shell/ocr_interactive_dlg.h"
-#include "shell/ocr_sibling.h"
+#include "dialogs/ocr_control_host.h"
+#include "dialogs/ocr_dialogs.h"
+#include "dialogs/ocr_interactive_dlg.h"
+#include "dialogs/ocr_sibling.h"
 
 OcrRunSettings OcrRunSettingsOf(const KankyoSettings& kankyo) {
   OcrRunSettings settings;

@@ -26,6 +26,8 @@
 //   CarryToFolder     entries copied or moved into another folder, files
 //                     and rows (entry_copy.h); a move takes out of the
 //                     open folder only what arrived there
+//   PasteEntries      documents copied from any folder pasted into the
+//                     open folder, which is loaded again
 //   EntryRecordsChanged  an entry reads its title and dates again after
 //                     its records were changed behind it (the viewer's
 //                     renames and saves, page_edits.h)
@@ -154,6 +156,24 @@ struct FolderCarry {
   std::function<bool(const std::string& text, const std::string& caption)> ask;
 };
 
+// A document to paste: where it was copied and what it is.
+struct PastedEntry {
+  std::string folder;  // its folder then (a trailing slash or not)
+  int kind = 0;        // 1 stack, 0 single item
+  std::string title;
+  std::string ext;     // a single item's
+};
+
+struct EntryPaste {
+  int folderLimit = 2000;  // documents per folder, pages counted
+  // A yes/no question met on the way (a source catalogue is damaged: use
+  // its backup?); unset: no.
+  std::function<bool(const std::string& text, const std::string& caption)> ask;
+  // A document pasted into the folder it came from is duplicated by this
+  // (the entry's kind and number); true ends the paste. Unset: skipped.
+  std::function<bool(int kind, int number)> duplicate;
+};
+
 class DocumentEdits {
  public:
   static constexpr int kTitleSuffixLimit = 10000;  // "(%d)" tried up to this number
@@ -214,6 +234,11 @@ class DocumentEdits {
   // entry list and announces the change once. Done when any entry arrived.
   // Nothing for the shown folder.
   EditResult CarryToFolder(const std::vector<int>& entries, const FolderCarry& carry);
+  // The entries (in their order) pasted into the open folder, each whole or
+  // not at all; a refused one is a failure and the next is tried, the folder
+  // limit or a failed copy ends the paste. The folder is then loaded again
+  // (its one announcement). Done when any entry was copied in.
+  EditResult PasteEntries(const std::vector<PastedEntry>& entries, const EntryPaste& paste);
 
  private:
   EditResult merge(EditResult result, const std::vector<int>& indices, const std::vector<MergeElement>& elements, StackInfo record,

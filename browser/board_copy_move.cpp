@@ -8,40 +8,20 @@
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 
-#include <cstdio>
-
 namespace {
 
-std::string formatMessage(const char* pattern, const std::string& a, const std::string& b = {},
-                          const std::string& c = {}, const std::string& d = {}) {
-  char text[2048];
-  std::snprintf(text, sizeof text, pattern, a.c_str(), b.c_str(), c.c_str(), d.c_str());
-  return text;
-}
-
-// Window updates of the board held off while the documents are carried over,
-// released on every way out.
-class RedrawLock {
+// The board's window updates held off (or let through, for a box shown
+// meanwhile) for a scope, set back on every way out.
+class RedrawScope {
  public:
-  explicit RedrawLock(ThumbnailPaneWnd& board) : board_(board) { board_.SetRedraw(false); }
-  ~RedrawLock() { board_.SetRedraw(true); }
-  RedrawLock(const RedrawLock&) = delete;
-  RedrawLock& operator=(const RedrawLock&) = delete;
+  RedrawScope(ThumbnailPaneWnd& board, bool redraw) : board_(board), redraw_(redraw) { board_.SetRedraw(redraw_); }
+  ~RedrawScope() { board_.SetRedraw(!redraw_); }
+  RedrawScope(const RedrawScope&) = delete;
+  RedrawScope& operator=(const RedrawScope&) = delete;
 
  private:
   ThumbnailPaneWnd& board_;
-};
-
-// Window updates of the board let through while a box is shown.
-class RedrawReleased {
- public:
-  explicit RedrawReleased(ThumbnailPaneWnd& board) : board_(board) { board_.SetRedraw(true); }
-  ~RedrawReleased() { board_.SetRedraw(false); }
-  RedrawReleased(const RedrawReleased&) = delete;
-  RedrawReleased& operator=(const RedrawReleased&) = delete;
-
- private:
-  ThumbnailPaneWnd& board_;
+  bool redraw_;
 };
 
 }  // namespace
@@ -58,7 +38,7 @@ void BoardCopyMove::CopyMoveEntries(const std::vector<int>& entryIndices, const 
   if (platform::withoutTrailingSlash(targetFolder) ==
       platform::withoutTrailingSlash(document_.EntryList().GetFolderPath()))
     return;
-  if (platform::messageBox(formatMessage("選択した文書を「 %s 」に%sします。\nよろしいですか？", targetText, verb),
+  if (platform::messageBox("選択した文書を「 " + targetText + " 」に" + verb + "します。\nよろしいですか？",
                            platform::Buttons::OkCancel, platform::Icon::Question, caption) != platform::Answer::Ok)
     return;
   FolderCarry carry;
@@ -67,9 +47,9 @@ void BoardCopyMove::CopyMoveEntries(const std::vector<int>& entryIndices, const 
   carry.copy = copy;
   carry.folderLimit = folderLimit ? folderLimit() : kDefaultFolderMax;
   carry.sourceTag = sourceTag;
-  RedrawLock lock(board_);
+  RedrawScope held(board_, false);
   carry.ask = [this](const std::string& text, const std::string& boxCaption) {
-    RedrawReleased shown(board_);
+    RedrawScope shown(board_, true);
     return platform::messageBox(text, platform::Buttons::YesNo, platform::Icon::Question, boxCaption) ==
            platform::Answer::Yes;
   };
@@ -77,7 +57,7 @@ void BoardCopyMove::CopyMoveEntries(const std::vector<int>& entryIndices, const 
   // refused is told as it is met.
   DocumentEdits& edits = document_.Edits();
   edits.SetFailureDisplay([this](const std::vector<EditFailure>& failures) {
-    RedrawReleased shown(board_);
+    RedrawScope shown(board_, true);
     BoardOperations::ShowFailures(failures);
   });
   const EditResult result = edits.CarryToFolder(entryIndices, carry);

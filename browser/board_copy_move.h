@@ -5,9 +5,11 @@
 //
 // The list pane carries its selected rows the same way (CopyMoveEntries).
 //
-// Each document goes whole or not at all (document/entry_copy): a refused or
-// failed document keeps its tile and its entry; a move removes only the
-// documents that arrived in the target.
+// The carry itself is the document's edit (DocumentEdits::CarryToFolder):
+// each document goes whole or not at all, a refused or failed document keeps
+// its tile and its entry, a move removes only the documents that arrived in
+// the target, and the panes follow the document's announcement. Here: the
+// question before, the boxes of what was refused.
 
 #include <functional>
 #include <string>

@@ -65,7 +65,7 @@ void BoardOperations::tidy() {
 
 void BoardOperations::ShowFailures(const std::vector<EditFailure>& failures) {
   for (const EditFailure& failure : failures)
-    platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);
+    platform::messageBox(failure.message, platform::Buttons::Ok, failure.icon, failure.caption);
 }
 
 // ---- stacking --------------------------------------------------------------------

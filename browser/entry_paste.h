@@ -2,10 +2,11 @@
 // EntryClipboardCommands: the browser's copy and paste of documents through
 // the entry clipboard block (browser/entry_clipboard.h).
 //
-// Copy writes where the selected documents are; paste finds each one again
+// Copy writes where the selected documents are; paste hands them to the
+// document's edit (DocumentEdits::PasteEntries), which finds each one again
 // in its source folder's catalogue and carries its files and rows into the
-// open folder (document/entry_copy): files first, rows after, never over an
-// existing file. A document is pasted whole or not at all.
+// open folder: files first, rows after, never over an existing file. A
+// document is pasted whole or not at all.
 
 #include "browser/entry_clipboard.h"
 
@@ -34,9 +35,5 @@ class EntryClipboardCommands {
   void PasteBlock(std::string_view block);
 
  private:
-  // False ends the whole paste.
-  bool pasteOne(const ClipboardEntry& entry, class FolderDatabase& sourceDb, std::string& openSource,
-                const std::string& current);
-
   CFD3Doc& document_;
 };

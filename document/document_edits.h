@@ -23,6 +23,11 @@
 //                     a document with its files (the viewer's rules,
 //                     page_edits.h)
 //   StoreOcrText      a document's recognised text recorded as attached
+//   CarryToFolder     entries copied or moved into another folder, files
+//                     and rows (entry_copy.h); a move takes out of the
+//                     open folder only what arrived there
+//   PasteEntries      documents copied from any folder pasted into the
+//                     open folder, which is loaded again
 //   EntryRecordsChanged  an entry reads its title and dates again after
 //                     its records were changed behind it (the viewer's
 //                     renames and saves, page_edits.h)
@@ -30,6 +35,7 @@
 // Reached through CFD3Doc::Edits(); the folder's catalogue must be open.
 
 #include "catalogue/catalogue_records.h"
+#include "platform/user_interaction.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,10 +49,13 @@ class FolderDatabase;
 struct DisplayEntry;
 struct PageEditResult;
 
-// A catalogue failure in the words the user is shown.
+// A failure in the words the user is shown: a catalogue's (a warning in
+// the program's own box), or a refusal an edit states in its own box.
 struct EditFailure {
   int code = 0;
   std::string message;
+  platform::Icon icon = platform::Icon::Warning;
+  std::string caption = platform::kDefaultCaption;
 };
 
 struct EditResult {
@@ -133,6 +142,38 @@ EditResult StoreItemPropertiesIn(FolderDatabase& db, ItemInfo& item, const ItemP
 // only once the stack's row took its dates.
 EditResult StoreStackPropertiesIn(FolderDatabase& db, StackInfo& stack, const StackPropertyChange& change);
 
+// A copy or move of entries of the open folder into another folder.
+struct FolderCarry {
+  std::string targetFolder;  // the folder's full path
+  std::string targetText;    // its name as the user sees it
+  bool copy = false;         // else move
+  int folderLimit = 2000;    // documents per folder, pages counted
+  // With a tag, a source catalogue that will not open is told as
+  // "パスが不正です。(<tag>:01)" for a copy, ":02" for a move.
+  const char* sourceTag = nullptr;
+  // A yes/no question met on the way (the target's catalogue is damaged:
+  // use its backup?); unset: no.
+  std::function<bool(const std::string& text, const std::string& caption)> ask;
+};
+
+// A document to paste: where it was copied and what it is.
+struct PastedEntry {
+  std::string folder;  // its folder then (a trailing slash or not)
+  int kind = 0;        // 1 stack, 0 single item
+  std::string title;
+  std::string ext;     // a single item's
+};
+
+struct EntryPaste {
+  int folderLimit = 2000;  // documents per folder, pages counted
+  // A yes/no question met on the way (a source catalogue is damaged: use
+  // its backup?); unset: no.
+  std::function<bool(const std::string& text, const std::string& caption)> ask;
+  // A document pasted into the folder it came from is duplicated by this
+  // (the entry's kind and number); true ends the paste. Unset: skipped.
+  std::function<bool(int kind, int number)> duplicate;
+};
+
 class DocumentEdits {
  public:
   static constexpr int kTitleSuffixLimit = 10000;  // "(%d)" tried up to this number
@@ -186,6 +227,18 @@ class DocumentEdits {
   // and dates again after its records were changed behind it; nothing when
   // no entry shows it.
   EditResult EntryRecordsChanged(int kind, int number);
+  // The entries (in their order) copied or moved into carry.targetFolder,
+  // each whole or not at all; the target's catalogue is made or restored on
+  // the way. A refused entry is a failure and the next is tried; the folder
+  // limit ends the carry. A move takes the entries that arrived out of the
+  // entry list and announces the change once. Done when any entry arrived.
+  // Nothing for the shown folder.
+  EditResult CarryToFolder(const std::vector<int>& entries, const FolderCarry& carry);
+  // The entries (in their order) pasted into the open folder, each whole or
+  // not at all; a refused one is a failure and the next is tried, the folder
+  // limit or a failed copy ends the paste. The folder is then loaded again
+  // (its one announcement). Done when any entry was copied in.
+  EditResult PasteEntries(const std::vector<PastedEntry>& entries, const EntryPaste& paste);
 
  private:
   EditResult merge(EditResult result, const std::vector<int>& indices, const std::vector<MergeElement>& elements, StackInfo record,

@@ -8,7 +8,9 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/document_observer.h"
 #include "document/fd3_doc.h"
+#include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -24,12 +26,23 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the panes hear of a carry.
+struct CarryAnnouncements : DocumentObserver {
+  void EntryRemoved(int index) override { removed.push_back(index); }
+  void DocumentChanged(DocumentChanges changes) override {
+    if (changes.testFlag(DocumentChange::Entries)) ++entriesChanged;
+  }
+  std::vector<int> removed;
+  int entriesChanged = 0;
+};
 
 class BoardCopyMoveTest : public ::testing::Test {
  protected:
@@ -160,9 +173,15 @@ TEST_F(BoardCopyMoveTest, TheLimitStopsTheDocumentThatPassesItAndAllAfter) {
 
 TEST_F(BoardCopyMoveTest, ACopyKeepsTheBoardAndRefusesANameTakenInTheTarget) {
   select({"a.doc", "束"});
+  CarryAnnouncements heard;
+  document.AddObserver(&heard);
   boxes.script({platform::Answer::Ok});
   mover->CopyMoveToFolder(other, "移動先", true);
+  document.RemoveObserver(&heard);
   EXPECT_EQ(boxes.texts().size(), 1u);
+  // The shown folder did not change: nothing to announce.
+  EXPECT_TRUE(heard.removed.empty());
+  EXPECT_EQ(heard.entriesChanged, 0);
   EXPECT_EQ(targetItems(), (std::vector<std::string>{"a.doc@0,0", "p1.bmp@0,0", "p2.bmp@0,0", "p3.bmp@0,0"}));
   EXPECT_TRUE(fs::exists(folder + "/a.doc"));
   EXPECT_EQ(document.EntryList().GetCount(), 4);
@@ -175,6 +194,43 @@ TEST_F(BoardCopyMoveTest, ACopyKeepsTheBoardAndRefusesANameTakenInTheTarget) {
   EXPECT_EQ(refusals, (std::vector<std::string>{
                           "コピー先のフォルダ「 移動先 」に同名の文書「 a.doc 」が存在します。\nコピーを中止します。",
                           "コピー先のフォルダ「 移動先 」に同名の文書「 束 」が存在します。\nコピーを中止します。"}));
+}
+
+TEST_F(BoardCopyMoveTest, AMoveDroppedOnTheTreeIsAnnouncedOnceAndADocumentWhoseCopyFailsStaysWhole) {
+  // The stack's second page cannot be copied: the stack stays where it was,
+  // with every page, and the documents around it move.
+  platform::ScopedFileFaults faults([](const platform::FileOpCall& call) {
+    return call.op == platform::FileOp::Copy && call.to.ends_with("/p2.bmp") ? EIO : 0;
+  });
+  CarryAnnouncements heard;
+  document.AddObserver(&heard);
+  select({"a.doc", "束", "c.doc"});
+  boxes.script({platform::Answer::Ok});
+  emit board->folderDropRequested(other, false);
+  document.RemoveObserver(&heard);
+
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[1].text, "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
+  EXPECT_EQ(boxes.shown()[1].caption, "文書の移動");
+  EXPECT_EQ(targetItems(), (std::vector<std::string>{"a.doc@0,0", "c.doc@0,0"}));
+  for (const auto& file : fs::directory_iterator(other)) {
+    const std::string name = file.path().filename().string();
+    EXPECT_TRUE(name == "a.doc" || name == "c.doc" || IsDatabaseFileName(name)) << name;
+  }
+  for (const char* page : {"p1.bmp", "p2.bmp", "p3.bmp"}) EXPECT_TRUE(fs::exists(folder + "/" + page)) << page;
+  EXPECT_FALSE(fs::exists(folder + "/a.doc"));
+  int found = 0, stackNo = 0;
+  ASSERT_EQ(document.Database().FindStack("束", found, stackNo), 0);
+  ASSERT_TRUE(found);
+  StackInfo stack;
+  ASSERT_EQ(document.Database().GetStackInfo(stackNo, stack), 0);
+  EXPECT_EQ(stack.PageCount, 3);
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
+  // The board and the entry list follow one announcement.
+  EXPECT_EQ(heard.removed.size(), 2u);
+  EXPECT_EQ(heard.entriesChanged, 1);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"b.doc", "束"}));
+  EXPECT_EQ(board->tileCount(), 2);
 }
 
 TEST_F(BoardCopyMoveTest, FilesDroppedOnAFolderOfTheTreeAreImportedThere) {

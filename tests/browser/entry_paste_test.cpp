@@ -6,7 +6,9 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "document/document_observer.h"
 #include "document/fd3_doc.h"
+#include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -20,6 +22,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -139,6 +142,34 @@ TEST_F(EntryPasteTest, CopyWritesTheSelectionAndPasteIntoTheSameFolderDuplicates
   paste->Paste();
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_EQ(duplicated.size(), 2u);
+}
+
+TEST_F(EntryPasteTest, AStackWhosePageCannotBeCopiedStaysInItsFolderAndEndsThePaste) {
+  platform::ScopedFileFaults faults([](const platform::FileOpCall& call) {
+    return call.op == platform::FileOp::Copy && call.to.ends_with("/p2.bmp") ? EIO : 0;
+  });
+  struct : DocumentObserver {
+    void DocumentChanged(DocumentChanges changes) override { heard += changes.testFlag(DocumentChange::Entries); }
+    int heard = 0;
+  } loads;
+  document.AddObserver(&loads);
+  const std::string copied = block({{source + "/", 0, "a", "doc"}, {source + "/", 1, "束", ""}, {source + "/", 0, "x", "bmp"}});
+  auto data = std::make_unique<QMimeData>();
+  data->setData(QString::fromLatin1(kEntryClipboardMime), QByteArray(copied.data(), static_cast<qsizetype>(copied.size())));
+  QGuiApplication::clipboard()->setMimeData(data.release());
+  paste->Paste();
+  document.RemoveObserver(&loads);
+
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
+  EXPECT_EQ(boxes.shown()[0].caption, "文書の貼り付け");
+  EXPECT_EQ(titles(), (std::vector<std::string>{"a.doc", "q.r", "x.bmp.TXT"}));
+  EXPECT_EQ(loads.heard, 1);
+  // The stack's first page, copied before the failure, is gone again; the
+  // source keeps every file.
+  EXPECT_FALSE(fs::exists(target + "/p1.bmp"));
+  for (const char* file : {"a.doc", "x.bmp", "p1.bmp", "p2.bmp"}) EXPECT_TRUE(fs::exists(source + "/" + file)) << file;
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
 }
 
 }  // namespace

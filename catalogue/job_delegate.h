@@ -59,3 +59,10 @@ class NullJobDelegate : public JobDelegate {
  public:
   bool PumpAndCheckCancel() override { return false; }
 };
+
+// Questions and errors as the program's message boxes, never a cancel: for a
+// caller that has no display of its own to lend.
+inline JobDelegate& MessageBoxDelegate() {
+  static NullJobDelegate boxes;
+  return boxes;
+}

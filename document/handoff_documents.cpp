@@ -1,6 +1,7 @@
 #include "document/handoff_documents.h"
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/job_delegate.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
@@ -31,20 +32,14 @@ std::string withSlash(const std::string& folder) {
 // The list file's name: the given one, or a numbered one when that exists.
 std::string freeName(const std::string& path) { return platform::pathExists(path) ? MakeUniqueFileName(path) : path; }
 
-void reportBrokenFile(const std::string& path) {
-  platform::messageBox("エラーが発生しました。\nファイル「" + path + "」は壊れています。", platform::Buttons::Ok,
-                       platform::Icon::Warning);
+void reportNotFound(HandOffTarget target, JobDelegate& delegate) {
+  delegate.ReportError(std::string(HandOffName(target)) + " を発見できませんでした。", platform::kDefaultCaption);
 }
 
-void reportNotFound(HandOffTarget target) {
-  platform::messageBox(std::string(HandOffName(target)) + " を発見できませんでした。", platform::Buttons::Ok,
-                       platform::Icon::Warning);
-}
-
-bool writeListOrTell(const std::string& path, const std::vector<std::string>& lines) {
+bool writeListOrTell(const std::string& path, const std::vector<std::string>& lines, JobDelegate& delegate) {
   if (WriteHandOffList(path, lines)) return true;
-  platform::messageBox("受け渡し用のリストファイル「" + path + "」を書き込めませんでした。\n処理を中断します。",
-                       platform::Buttons::Ok, platform::Icon::Warning);
+  delegate.ReportError("受け渡し用のリストファイル「" + path + "」を書き込めませんでした。\n処理を中断します。",
+                       platform::kDefaultCaption);
   return false;
 }
 
@@ -66,7 +61,7 @@ std::vector<std::string> blackWhiteCopies(ImageEngine* ctrl, const std::vector<s
   std::vector<std::string> converted;
   if (!ctrl) return converted;
   for (const std::string& path : paths) {
-    const std::string target = ConvertImageToBmp(*ctrl, path, folder, true, false, extension, format);
+    const std::string target = ConvertImageToBmp(*ctrl, path, folder, true, nullptr, extension, format);
     if (!target.empty()) converted.push_back(target);
   }
   return converted;
@@ -112,9 +107,10 @@ bool WriteHandOffList(const std::string& path, const std::vector<std::string>& l
 }
 
 std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, const std::string& folder, bool blackWhite,
-                              bool reportBroken, const std::string& extension, short format) {
+                              JobDelegate* brokenTo, const std::string& extension, short format) {
   const auto broken = [&] {
-    if (reportBroken) reportBrokenFile(source);
+    if (brokenTo)
+      brokenTo->ReportError("エラーが発生しました。\nファイル「" + source + "」は壊れています。", platform::kDefaultCaption);
     return std::string();
   };
   if (!blackWhite) {
@@ -143,11 +139,11 @@ std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, cons
   return saved == 0 ? target : broken();
 }
 
-bool SendToCardello(CFD3Doc& document, const std::vector<std::string>& paths) {
+bool SendToCardello(CFD3Doc& document, const std::vector<std::string>& paths, JobDelegate& delegate) {
   std::string appFolder;
   const int level = FindCardApplication(&appFolder);
   if (level == 0) {
-    reportNotFound(HandOffTarget::Cardello);
+    reportNotFound(HandOffTarget::Cardello, delegate);
     return false;
   }
   const std::string work = workFolderOf(document);
@@ -155,14 +151,14 @@ bool SendToCardello(CFD3Doc& document, const std::vector<std::string>& paths) {
                                                  ? blackWhiteCopies(imagingControl(document), paths, work, ".TIF", kFormatTiff)
                                                  : blackWhiteCopies(imagingControl(document), paths, work, ".BMP", kFormatBmp);
   const std::string list = freeName(work + "CarFile.nam");
-  if (!writeListOrTell(list, converted)) return false;
+  if (!writeListOrTell(list, converted, delegate)) return false;
   return startLauncher(appFolder, kCardLauncher, list);
 }
 
-bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths) {
+bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths, JobDelegate& delegate) {
   std::string instPath;
   if (FindOcrApplication(&instPath) == 0) {
-    reportNotFound(HandOffTarget::Lumora);
+    reportNotFound(HandOffTarget::Lumora, delegate);
     return false;
   }
   // The OCR application reads the images prepared in "ocrin", emptied first.
@@ -172,18 +168,19 @@ bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths) {
   std::vector<std::string> converted;
   if (ImageEngine* ctrl = imagingControl(document)) {
     for (const std::string& path : paths) {
-      const std::string target = ConvertImageToBmp(*ctrl, path, ocrIn, false, false);
+      const std::string target = ConvertImageToBmp(*ctrl, path, ocrIn, false, nullptr);
       if (!target.empty()) converted.push_back(target);
     }
   }
   const std::string list = freeName(ocrIn + "LumFile.nam");
-  if (!writeListOrTell(list, converted)) return false;
+  if (!writeListOrTell(list, converted, delegate)) return false;
   return startLauncher(platform::programFolder(), kOcrLauncher, list);
 }
 
-bool SendToPenwise(CFD3Doc& document, const std::vector<std::string>& paths, const std::string& programPath) {
+bool SendToPenwise(CFD3Doc& document, const std::vector<std::string>& paths, const std::string& programPath,
+                   JobDelegate& delegate) {
   if (programPath.empty() || !QFileInfo(QString::fromStdString(programPath)).isFile()) {
-    reportNotFound(HandOffTarget::Penwise);
+    reportNotFound(HandOffTarget::Penwise, delegate);
     return false;
   }
   const std::string appFolder = withSlash(QFileInfo(QString::fromStdString(programPath)).absolutePath().toStdString());
@@ -193,6 +190,6 @@ bool SendToPenwise(CFD3Doc& document, const std::vector<std::string>& paths, con
   const std::string work = workFolderOf(document);
   const std::vector<std::string> converted = blackWhiteCopies(imagingControl(document), paths, work, ".BMP", kFormatBmp);
   const std::string list = freeName(work + "PNWFile.nam");
-  if (!writeListOrTell(list, converted)) return false;
+  if (!writeListOrTell(list, converted, delegate)) return false;
   return startLauncher(appFolder, kHandwritingLauncher, list);
 }

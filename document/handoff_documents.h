@@ -16,6 +16,7 @@
 
 class CFD3Doc;
 class ImageEngine;
+class JobDelegate;
 
 enum class HandOffTarget { Lumora, Cardello, Penwise };
 
@@ -41,12 +42,13 @@ bool WriteHandOffList(const std::string& path, const std::vector<std::string>& l
 // the name is taken. blackWhite reduces to 1 bit with a black-and-white
 // palette; otherwise the image keeps its depth (1, 4, 8, 16, 24 or 32 bits,
 // else 8) and a BMP source is copied as it is. Empty when the image cannot
-// be read (reportBroken shows "エラーが発生しました。..." then).
+// be read ("エラーが発生しました。..." goes to brokenTo then, unless it is null).
 std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, const std::string& folder, bool blackWhite,
-                              bool reportBroken, const std::string& extension = ".BMP", short format = 6);
+                              JobDelegate* brokenTo, const std::string& extension = ".BMP", short format = 6);
 
 // The hand-offs; true when the launcher was started. A missing application
-// or a list file that cannot be written is told to the user.
-bool SendToCardello(CFD3Doc& document, const std::vector<std::string>& paths);
-bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths);
-bool SendToPenwise(CFD3Doc& document, const std::vector<std::string>& paths, const std::string& programPath);
+// or a list file that cannot be written is an error to the delegate.
+bool SendToCardello(CFD3Doc& document, const std::vector<std::string>& paths, JobDelegate& delegate);
+bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths, JobDelegate& delegate);
+bool SendToPenwise(CFD3Doc& document, const std::vector<std::string>& paths, const std::string& programPath,
+                   JobDelegate& delegate);

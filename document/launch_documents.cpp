@@ -16,8 +16,12 @@ namespace {
 
 constexpr const char* kLaunchCaption = "アプリケーションの起動";
 
-void tellLaunch(const std::string& text, const char* caption = kLaunchCaption) {
-  platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
+void tellLaunch(JobDelegate& delegate, const std::string& text, const char* caption = kLaunchCaption) {
+  delegate.ReportError(text, caption);
+}
+
+JobDelegate& delegateOf(const LaunchServices& services) {
+  return services.delegate ? *services.delegate : MessageBoxDelegate();
 }
 
 // How one page goes to an application, by the application's preparation
@@ -47,7 +51,7 @@ struct Collected {
 
 // The image files of the documents, each existing one once; missing files
 // are told and left out. Stops once more than limit are taken (limit 0: none).
-Collected collectImages(const std::vector<SelectedDocument>& documents, int limit) {
+Collected collectImages(const std::vector<SelectedDocument>& documents, int limit, JobDelegate& delegate) {
   Collected out;
   for (const SelectedDocument& document : documents) {
     SelectedDocument taken = document;
@@ -57,7 +61,7 @@ Collected collectImages(const std::vector<SelectedDocument>& documents, int limi
       if (!page.IsImage()) continue;
       const std::string path = DocumentFileOf(document.folder, page);
       if (!platform::isRegularFile(path)) {
-        tellLaunch("ファイルが見つかりません。\n" + path);
+        tellLaunch(delegate, "ファイルが見つかりません。\n" + path);
         continue;
       }
       out.paths.push_back(path);
@@ -84,22 +88,23 @@ bool selectionHolds(DocumentSelection& selection, bool images, bool others) {
 
 void LaunchApplication(const AppRegistration& application, DocumentSelection& selection,
                        const LaunchServices& services) {
+  JobDelegate& delegate = delegateOf(services);
   if (application.code < 0) {
     RunBuiltInApplication(application.code, application.programPath, selection, services);
     return;
   }
   if (FindProgram(application.programPath).isEmpty()) {
-    tellLaunch("登録されたアプリケーションを発見できません。\n処理を中断します。");
+    tellLaunch(delegate, "登録されたアプリケーションを発見できません。\n処理を中断します。");
     return;
   }
   const int count = selection.Count();
   if (count == 0) {
-    tellLaunch("文書を選択してください");
+    tellLaunch(delegate, "文書を選択してください");
     return;
   }
   const int mode = LaunchMode(application.code);
   if (count > 1 && mode == 0) {
-    tellLaunch("このアプリケーションは複数のファイルに対応していません");
+    tellLaunch(delegate, "このアプリケーションは複数のファイルに対応していません");
     return;
   }
   CFD3Doc* document = services.document;
@@ -148,17 +153,17 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
     std::string work = document->GetWorkFolder();
     QDir().mkpath(QString::fromStdString(work));
     for (const std::string& path : copyBmp) {
-      const std::string converted = ConvertImageToBmp(*ctrl, path, work, false, true);
+      const std::string converted = ConvertImageToBmp(*ctrl, path, work, false, &delegate);
       if (!converted.empty()) plain.push_back(converted);
     }
     for (const std::string& path : blackWhite) {
-      const std::string converted = ConvertImageToBmp(*ctrl, path, work, true, true);
+      const std::string converted = ConvertImageToBmp(*ctrl, path, work, true, &delegate);
       if (!converted.empty()) plain.push_back(converted);
     }
   }
   if (!recognise.empty()) {
     if (!services.recognise) {
-      tellLaunch("OCR を実行できないため、アプリケーションを起動できません。");
+      tellLaunch(delegate, "OCR を実行できないため、アプリケーションを起動できません。");
       return;
     }
     if (services.recognise(recognise)) return;
@@ -170,49 +175,50 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
 
 void RunBuiltInApplication(int code, const QString& programPath, DocumentSelection& selection,
                            const LaunchServices& services) {
+  JobDelegate& delegate = delegateOf(services);
   if (selection.Count() == 0) {
-    tellLaunch("文書を選択してください");
+    tellLaunch(delegate, "文書を選択してください");
     return;
   }
   const auto handOff = [&](HandOffTarget target) {
     if (!selectionHolds(selection, true, false)) {
-      tellLaunch("画像がありません。", HandOffName(target));
+      tellLaunch(delegate, "画像がありません。", HandOffName(target));
       return;
     }
-    if (services.document) HandOffSelection(target, selection, *services.document, programPath);
+    if (services.document) HandOffSelection(target, selection, *services.document, programPath, delegate);
   };
   switch (code) {
     case -1:
       if (!services.printImages && !services.printOthers) {
-        tellLaunch("印刷可能なファイルが指定されていません。\nメニューの「ツール／環境設定／印刷」で対象ファイルを指定してください。",
+        tellLaunch(delegate, "印刷可能なファイルが指定されていません。\nメニューの「ツール／環境設定／印刷」で対象ファイルを指定してください。",
              "印刷");
       } else if (selectionHolds(selection, services.printImages, services.printOthers)) {
         if (services.print) services.print();
       } else {
-        tellLaunch("文書を選択してください。", "印刷");
+        tellLaunch(delegate, "文書を選択してください。", "印刷");
       }
       break;
     case -3:
-      if (services.document) MailSelection(selection, *services.document);
+      if (services.document) MailSelection(selection, *services.document, delegate);
       break;
     case -4:
       if (!selectionHolds(selection, true, false))
-        tellLaunch("画像がありません。", "OCR");
+        tellLaunch(delegate, "画像がありません。", "OCR");
       else if (services.ocrSelection)
         services.ocrSelection();
       break;
     case kOcrApplicationCode: handOff(HandOffTarget::Lumora); break;
     case kCardApplicationCode: handOff(HandOffTarget::Cardello); break;
     case kHandwritingApplicationCode: handOff(HandOffTarget::Penwise); break;
-    case -10: platform::messageBox("未対応", platform::Buttons::Ok, platform::Icon::Warning); break;
+    case -10: tellLaunch(delegate, "未対応", platform::kDefaultCaption); break;
     default: break;  // -2 and unknown codes: nothing
   }
 }
 
 // ---- mail -------------------------------------------------------------------------
 
-bool MailSelection(DocumentSelection& selection, CFD3Doc& document) {
-  if (!IsMailAvailable()) return false;
+bool MailSelection(DocumentSelection& selection, CFD3Doc& document, JobDelegate& delegate) {
+  if (!IsMailAvailable(delegate)) return false;
   document.DeleteTempFolder();
   std::vector<SelectedDocument> documents;
   if (!selection.Read(documents)) return false;
@@ -224,11 +230,11 @@ bool MailSelection(DocumentSelection& selection, CFD3Doc& document) {
         if (platform::isRegularFile(path))
           files << QString::fromStdString(path);
         else
-          tellLaunch("ファイルが見つかりません。\n" + path, "メールの送信");
+          tellLaunch(delegate, "ファイルが見つかりません。\n" + path, "メールの送信");
       }
     }
   }
-  if (!SendMailFiles(files)) return false;
+  if (!SendMailFiles(files, delegate)) return false;
   selection.StampAccessed(documents);
   return true;
 }
@@ -236,25 +242,25 @@ bool MailSelection(DocumentSelection& selection, CFD3Doc& document) {
 // ---- hand-offs --------------------------------------------------------------------
 
 bool HandOffSelection(HandOffTarget target, DocumentSelection& selection, CFD3Doc& document,
-                      const QString& programPath) {
+                      const QString& programPath, JobDelegate& delegate) {
   int ocrLevel = 0;
   switch (target) {
     case HandOffTarget::Cardello:
       if (FindCardApplication() == 0) {
-        tellLaunch("Cardello を発見できませんでした。", platform::kDefaultCaption);
+        tellLaunch(delegate, "Cardello を発見できませんでした。", platform::kDefaultCaption);
         return false;
       }
       break;
     case HandOffTarget::Lumora:
       ocrLevel = FindOcrApplication();
       if (ocrLevel == 0) {
-        tellLaunch("Lumora を発見できませんでした。", platform::kDefaultCaption);
+        tellLaunch(delegate, "Lumora を発見できませんでした。", platform::kDefaultCaption);
         return false;
       }
       break;
     case HandOffTarget::Penwise:
       if (FindProgram(programPath).isEmpty()) {
-        tellLaunch("Penwise を発見できませんでした。", platform::kDefaultCaption);
+        tellLaunch(delegate, "Penwise を発見できませんでした。", platform::kDefaultCaption);
         return false;
       }
       break;
@@ -263,16 +269,15 @@ bool HandOffSelection(HandOffTarget target, DocumentSelection& selection, CFD3Do
   document.DeleteTempFolder();
   std::vector<SelectedDocument> documents;
   if (!selection.Read(documents)) return false;
-  Collected images = collectImages(documents, limit);
+  Collected images = collectImages(documents, limit, delegate);
   if (images.paths.empty()) {
-    tellLaunch("画像データが選択されていません。");
+    tellLaunch(delegate, "画像データが選択されていません。");
     return false;
   }
   if (limit > 0 && static_cast<int>(images.paths.size()) > limit) {
     const std::string question = "一度には " + std::to_string(limit) + "画像までしか渡せません。\n" +
                                  std::to_string(limit) + "画像だけ実行しますか？";
-    if (platform::messageBox(question, platform::Buttons::OkCancel, platform::Icon::Question, kLaunchCaption) !=
-        platform::Answer::Ok)
+    if (delegate.Ask(question, platform::Buttons::OkCancel, platform::Icon::Question, kLaunchCaption) != platform::Answer::Ok)
       return false;
     images.paths.resize(static_cast<std::size_t>(limit));
     // Only what goes is stamped.
@@ -285,10 +290,10 @@ bool HandOffSelection(HandOffTarget target, DocumentSelection& selection, CFD3Do
   }
   bool started = false;
   switch (target) {
-    case HandOffTarget::Cardello: started = SendToCardello(document, images.paths); break;
-    case HandOffTarget::Lumora: started = SendToLumora(document, images.paths); break;
+    case HandOffTarget::Cardello: started = SendToCardello(document, images.paths, delegate); break;
+    case HandOffTarget::Lumora: started = SendToLumora(document, images.paths, delegate); break;
     case HandOffTarget::Penwise:
-      started = SendToPenwise(document, images.paths, FindProgram(programPath).toStdString());
+      started = SendToPenwise(document, images.paths, FindProgram(programPath).toStdString(), delegate);
       break;
   }
   if (started) selection.StampAccessed(images.documents);

@@ -17,6 +17,7 @@
 // hand-off went out.
 
 #include "catalogue/catalogue_records.h"
+#include "catalogue/job_delegate.h"
 #include "document/app_registration.h"
 #include "document/document_selection.h"
 #include "document/handoff_documents.h"
@@ -40,6 +41,9 @@ struct LaunchServices {
   // with its folder); true when that failed. Without it such a launch is
   // refused.
   std::function<bool(const std::vector<SelectedDocument>& pages)> recognise;
+  // Where the road's questions and errors go; the program's message boxes
+  // when null.
+  JobDelegate* delegate = nullptr;
 };
 
 void LaunchApplication(const AppRegistration& application, DocumentSelection& selection,
@@ -47,7 +51,7 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
 void RunBuiltInApplication(int code, const QString& programPath, DocumentSelection& selection,
                            const LaunchServices& services);
 // True when the mail program was started.
-bool MailSelection(DocumentSelection& selection, CFD3Doc& document);
+bool MailSelection(DocumentSelection& selection, CFD3Doc& document, JobDelegate& delegate = MessageBoxDelegate());
 // True when the launcher was started.
 bool HandOffSelection(HandOffTarget target, DocumentSelection& selection, CFD3Doc& document,
-                      const QString& programPath = {});
+                      const QString& programPath = {}, JobDelegate& delegate = MessageBoxDelegate());

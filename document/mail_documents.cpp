@@ -3,7 +3,6 @@
 #include "document/app_profile.h"
 #include "document/app_registration.h"
 #include "document/launch_program.h"
-#include "platform/user_interaction.h"
 
 #include <QDir>
 
@@ -18,18 +17,18 @@ QString MailCommand() {
   return command.isEmpty() ? QStringLiteral("xdg-email") : command;
 }
 
-bool IsMailAvailable() {
+bool IsMailAvailable(JobDelegate& delegate) {
   if (!FindProgram(MailCommand()).isEmpty()) return true;
-  platform::messageBox(QStringLiteral("メール送信コマンド「%1」が見つかりません。").arg(MailCommand()).toStdString(),
-                       platform::Buttons::Ok, platform::Icon::Warning, kMailCaption);
+  delegate.ReportError(QStringLiteral("メール送信コマンド「%1」が見つかりません。").arg(MailCommand()).toStdString(),
+                       kMailCaption);
   return false;
 }
 
-bool SendMailFiles(const QStringList& paths) {
+bool SendMailFiles(const QStringList& paths, JobDelegate& delegate) {
   const QString program = FindProgram(MailCommand());
   QStringList arguments;
   for (const QString& path : paths) arguments << QStringLiteral("--attach") << path;
   if (!program.isEmpty() && StartProgram(program, arguments, QDir::homePath())) return true;
-  platform::messageBox("ﾒｰﾙの送信に失敗しました。", platform::Buttons::Ok, platform::Icon::Warning, kMailCaption);
+  delegate.ReportError("ﾒｰﾙの送信に失敗しました。", kMailCaption);
   return false;
 }

@@ -6,13 +6,16 @@
 // window; the program never talks to a mail server itself.
 //
 //   MailCommand      the command's name or path
-//   IsMailAvailable  the command is installed; tells the user when it is not
+//   IsMailAvailable  the command is installed; tells the delegate when it is not
 //   SendMailFiles    one message with every file attached
+
+#include "catalogue/job_delegate.h"
 
 #include <QString>
 #include <QStringList>
 
 QString MailCommand();
-bool IsMailAvailable();
-// False when the mail program could not be started (the user was told).
-bool SendMailFiles(const QStringList& paths);
+// A missing mail command and a failed start are errors to the delegate.
+bool IsMailAvailable(JobDelegate& delegate = MessageBoxDelegate());
+// False when the mail program could not be started (the delegate was told).
+bool SendMailFiles(const QStringList& paths, JobDelegate& delegate = MessageBoxDelegate());

@@ -11,6 +11,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/job_delegate.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "document/handoff_documents.h"
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -72,6 +74,34 @@ QStringList qlist(std::initializer_list<std::string> items) {
   for (const std::string& s : items) out << QString::fromStdString(s);
   return out;
 }
+
+// What a launch said through its delegate, in order; questions are answered
+// from a script (Cancel once it runs out).
+class LaunchSayings final : public JobDelegate {
+ public:
+  struct Said {
+    bool question = false;
+    std::string text;
+    std::string caption;
+    platform::Buttons buttons = platform::Buttons::Ok;
+    platform::Icon icon = platform::Icon::Warning;
+    bool operator==(const Said&) const = default;
+  };
+  bool PumpAndCheckCancel() override { return false; }
+  platform::Answer Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon,
+                       const std::string& caption) override {
+    said.push_back({true, text, caption, buttons, icon});
+    if (answers.empty()) return platform::Answer::Cancel;
+    const platform::Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ReportError(const std::string& text, const std::string& caption) override {
+    said.push_back({false, text, caption});
+  }
+  std::vector<Said> said;
+  std::deque<platform::Answer> answers;
+};
 
 class LaunchTest : public BrowserViewFixture {
  protected:
@@ -406,6 +436,76 @@ TEST_F(HandOffTest, HandwritingApplicationIsFoundByItsProgramPath) {
   EXPECT_EQ(starts.starts()[0].program, QString::fromStdString(apps.path() + "/pw/runhostpnw.exe"));
   EXPECT_EQ(starts.starts()[0].workingFolder, QString::fromStdString(apps.path() + "/pw"));
   EXPECT_TRUE(starts.starts()[0].arguments[0].endsWith(QStringLiteral("/PNWFile.nam")));
+}
+
+// ---- the road's questions and errors through a delegate -------------------------------------
+
+TEST_F(HandOffTest, ADelegateTakesTheRoadsErrorsWithTheirCaptionsAndNoBoxIsShown) {
+  OpenAppProfile()->setValue(BrowserKey(QStringLiteral("MailCommand")), QString::fromStdString(apps.path() + "/none"));
+  FolderSelection documents(document, entries({"a.doc"}));
+  FolderSelection picture(document, entries({"scan.bmp"}));
+  struct Case {
+    AppRegistration application;
+    FolderSelection* selection;
+    std::string text;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {{"gone", QString::fromStdString(apps.path() + "/gone"), 0}, &documents,
+       "登録されたアプリケーションを発見できません。\n処理を中断します。", "アプリケーションの起動"},
+      {{"未対応", {}, -10}, &documents, "未対応", platform::kDefaultCaption},
+      {{"OCR", {}, -4}, &documents, "画像がありません。", "OCR"},
+      {{"メール", {}, -3}, &documents, "メール送信コマンド「" + apps.path() + "/none」が見つかりません。", "メールの送信"},
+      {{"Cardello", {}, kCardApplicationCode}, &picture, "Cardello を発見できませんでした。", platform::kDefaultCaption},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LaunchSayings sayings;
+    LaunchServices services = svc();
+    services.delegate = &sayings;
+    LaunchApplication(c.application, *c.selection, services);
+    const std::vector<LaunchSayings::Said> expected = {{false, c.text, c.caption}};
+    EXPECT_EQ(sayings.said, expected);
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(starts.starts().empty());
+}
+
+TEST_F(HandOffTest, AHandOffOverItsLimitAsksTheDelegateAfterTellingOfMissingFiles) {
+  const std::vector<int> images = manyImages(60);
+  installLumora("5.0");
+  fs::remove(path("m1.bmp"));
+  fs::remove(path("m3.bmp"));
+  const std::string question = "一度には 50画像までしか渡せません。\n50画像だけ実行しますか？";
+  const std::vector<LaunchSayings::Said> expected = {
+      {false, "ファイルが見つかりません。\n" + path("m1.bmp"), "アプリケーションの起動"},
+      {false, "ファイルが見つかりません。\n" + path("m3.bmp"), "アプリケーションの起動"},
+      {true, question, "アプリケーションの起動", platform::Buttons::OkCancel, platform::Icon::Question},
+  };
+  // Refused: nothing goes and nothing is stamped.
+  LaunchSayings refusing;
+  LaunchServices services = svc();
+  services.delegate = &refusing;
+  FolderSelection selection(document, images);
+  LaunchApplication({"Lumora", {}, kOcrApplicationCode}, selection, services);
+  EXPECT_EQ(refusing.said, expected);
+  EXPECT_TRUE(starts.starts().empty());
+  const auto stamped = [&] {
+    int n = 0;
+    for (int index : images) n += accessed(document.EntryList().GetAt(index)->number) == platform::todayYmd();
+    return n;
+  };
+  EXPECT_EQ(stamped(), 0);
+  // Agreed: the first fifty that exist go.
+  LaunchSayings agreeing;
+  agreeing.answers = {platform::Answer::Ok};
+  services.delegate = &agreeing;
+  LaunchApplication({"Lumora", {}, kOcrApplicationCode}, selection, services);
+  EXPECT_EQ(agreeing.said, expected);
+  ASSERT_EQ(starts.starts().size(), 1u);
+  EXPECT_EQ(listLines().size(), 50u);
+  EXPECT_EQ(stamped(), 50);
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 // ---- the list pane ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #include "browser/folder_board_source.h"
 
 #include "catalogue/catalogue_records.h"
-#include "catalogue/folder_database.h"
+#include "catalogue/catalogue_result.h"
+#include "document/board_rows.h"
 #include "document/document_edits.h"
 #include "document/document_selection.h"
 #include "document/entry_holder.h"
@@ -79,8 +80,8 @@ bool FolderBoardSource::ReadStackPages(int index, std::vector<ItemInfo>& pages) 
 
 void FolderBoardSource::WritePositions(const std::vector<ItemInfo>& items, const std::vector<StackInfo>& stacks) {
   if (!openFolder()) return;
-  if (!items.empty()) ReportDbError(document_.Database().SetItemInfos(items, fieldmask::kItemPosition));
-  if (!stacks.empty()) ReportDbError(document_.Database().SetStackInfos(stacks, fieldmask::kStackPosition));
+  if (!items.empty()) ReportDbError(BoardRows(document_).StoreItemPositions(items));
+  if (!stacks.empty()) ReportDbError(BoardRows(document_).StoreStackPositions(stacks));
   document_.NotifyChanged(DocumentChange::Positions);
 }
 
@@ -96,24 +97,17 @@ int FolderBoardSource::FindItem(int, const std::string& title, const std::string
 
 int FolderBoardSource::SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) {
   if (!openFolder()) return dbresult::kNotOpen;
-  const int code = document_.Database().SetStackInfo(stack, mask);
-  if (code == 0) document_.NotifyEntryChanged(index, DocumentChange::Entries);
-  return code;
+  return BoardRows(document_).StoreStackRow(index, stack, mask);
 }
 
 int FolderBoardSource::SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) {
   if (!openFolder()) return dbresult::kNotOpen;
-  const int code = document_.Database().SetItemInfo(item, mask);
-  if (code == 0) document_.NotifyEntryChanged(index, DocumentChange::Entries);
-  return code;
+  return BoardRows(document_).StoreItemRow(index, item, mask);
 }
 
 int FolderBoardSource::UnregisterEntry(int index) {
-  const DisplayEntry* entry = Entry(index);
-  if (!entry || !openFolder()) return dbresult::kNotOpen;
-  if (entry->isStack()) return document_.Database().UnregisterStack(entry->number);
-  DissolvedStack dissolved;
-  return document_.Database().UnregisterItem(entry->number, dissolved);
+  if (!Entry(index) || !openFolder()) return dbresult::kNotOpen;
+  return BoardRows(document_).UnregisterEntry(index);
 }
 
 void FolderBoardSource::RemoveEntry(int index) { document_.DeleteEntry(index); }

@@ -60,7 +60,7 @@ void ExportEntries(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* 
   std::vector<ExportDocument> documents;
   for (int index : entryIndices) {
     const DisplayEntry* entry = doc.EntryList().GetAt(index);
-    if (entry && !CollectExportDocument(doc.Database(), folder, *entry, documents)) return;
+    if (entry && !CollectExportDocument(doc, *entry, documents)) return;
   }
   ExportDocuments(doc, documents, parent);
 }

@@ -7,7 +7,6 @@
 #include "browser/pending_work_scope.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
-#include "catalogue/folder_database.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/sjis_codec.h"
@@ -35,17 +34,17 @@ bool pageQualifies(const ItemInfo& page, bool images, bool listed, const QString
 
 bool CFD3View::EntryQualifies(const DisplayEntry& entry, bool images, bool listed) const {
   if (!attachedDocument_) return false;
-  FolderDatabase& db = attachedDocument_->Database();
+  const FolderReads& reads = attachedDocument_->Reads();
   const QStringList patterns = printSettings().patterns;
   if (!entry.isStack()) {
     ItemInfo item;
-    return db.GetItemInfo(entry.number, item) == 0 && pageQualifies(item, images, listed, patterns);
+    return reads.Item(entry.number, item) == 0 && pageQualifies(item, images, listed, patterns);
   }
   StackInfo stack;
-  if (db.GetStackInfo(entry.number, stack) != 0) return false;
+  if (reads.Stack(entry.number, stack) != 0) return false;
   for (int p = 1; p <= stack.PageCount; ++p) {
     ItemInfo page;
-    if (db.Stack2Item(entry.number, p, page) == 0 && pageQualifies(page, images, listed, patterns)) return true;
+    if (reads.StackPage(entry.number, p, page) == 0 && pageQualifies(page, images, listed, patterns)) return true;
   }
   return false;
 }
@@ -79,7 +78,7 @@ std::vector<PrintListEntry> CFD3View::CollectPrintList() const {
   std::vector<PrintListEntry> pages;
   if (!attachedDocument_) return pages;
   const CEntryHolder& entries = attachedDocument_->EntryList();
-  FolderDatabase& db = attachedDocument_->Database();
+  const FolderReads& reads = attachedDocument_->Reads();
   const std::string folder = entries.GetFolderPath();
   const auto add = [&](const ItemInfo& item) {
     pages.push_back({folder + "/" + FileNameOf(item), item.IsImage()});
@@ -90,14 +89,14 @@ std::vector<PrintListEntry> CFD3View::CollectPrintList() const {
     if (!e) continue;
     if (!e->isStack()) {
       ItemInfo item;
-      if (db.GetItemInfo(e->number, item) == 0) add(item);
+      if (reads.Item(e->number, item) == 0) add(item);
       continue;
     }
     StackInfo stack;
-    if (db.GetStackInfo(e->number, stack) != 0) continue;
+    if (reads.Stack(e->number, stack) != 0) continue;
     for (int p = 1; p <= stack.PageCount; ++p) {
       ItemInfo page;
-      if (db.Stack2Item(e->number, p, page) == 0) add(page);
+      if (reads.StackPage(e->number, p, page) == 0) add(page);
     }
   }
   return pages;

@@ -64,7 +64,6 @@ void CFD3View::SwitchToViewerMode(int entryIndex, int page) {
     hideRemembering(frame_->GetDesktopBar(), desktopBarWasShown_);
   }
   ViewerRequest request;
-  request.database = &attachedDocument_->Database();
   request.document = attachedDocument_;
   request.folderPath = attachedDocument_->EntryList().GetFolderPath();
   request.kind = entry->kind;

@@ -1,7 +1,8 @@
 #include "browser/folder_board_source.h"
 
 #include "catalogue/catalogue_records.h"
-#include "catalogue/folder_database.h"
+#include "catalogue/catalogue_result.h"
+#include "document/board_rows.h"
 #include "document/document_edits.h"
 #include "document/document_selection.h"
 #include "document/entry_holder.h"
@@ -53,17 +54,13 @@ bool FolderBoardSource::ReadThumbnail(int index, ItemInfo& item, ThumbInfo& thum
   found = false;
   const DisplayEntry* entry = Entry(index);
   if (!entry || !openFolder()) return false;
-  const int code = entry->isStack() ? document_.Database().GetThumbInfoFromStackNo(entry->number, item, thumb)
-                                    : document_.Database().GetThumbInfoFromItemNo(entry->number, item, thumb);
+  const int code = document_.Reads().Thumbnail(entry->isStack(), entry->number, item, thumb);
   ReportDbError(code);
   found = code == 0 && !thumb.ThumbData.empty();
   return code == 0;
 }
 
-bool FolderBoardSource::HasAnnotations(int, int itemNo) {
-  int has = 0;
-  return document_.Database().HasAnnBoxes(itemNo, has) == 0 && has != 0;
-}
+bool FolderBoardSource::HasAnnotations(int, int itemNo) { return document_.Reads().HasAnnotations(itemNo); }
 
 QSize FolderBoardSource::StackCell(int index) {
   const DisplayEntry* entry = Entry(index);
@@ -76,57 +73,41 @@ QSize FolderBoardSource::StackCell(int index) {
 bool FolderBoardSource::ReadStackPages(int index, std::vector<ItemInfo>& pages) {
   const DisplayEntry* entry = Entry(index);
   if (!entry || !entry->isStack() || !openFolder()) return false;
-  StackInfo stack;
-  int code = document_.Database().GetStackInfo(entry->number, stack);
+  const int code = document_.Reads().StackPages(entry->number, pages);
   ReportDbError(code);
-  if (code != 0) return false;
-  for (int page = 1; page <= stack.PageCount; ++page) {
-    ItemInfo item;
-    code = document_.Database().Stack2Item(entry->number, page, item);
-    ReportDbError(code);
-    if (code != 0) return false;
-    pages.push_back(item);
-  }
-  return true;
+  return code == 0;
 }
 
 void FolderBoardSource::WritePositions(const std::vector<ItemInfo>& items, const std::vector<StackInfo>& stacks) {
   if (!openFolder()) return;
-  if (!items.empty()) ReportDbError(document_.Database().SetItemInfos(items, fieldmask::kItemPosition));
-  if (!stacks.empty()) ReportDbError(document_.Database().SetStackInfos(stacks, fieldmask::kStackPosition));
+  if (!items.empty()) ReportDbError(BoardRows(document_).StoreItemPositions(items));
+  if (!stacks.empty()) ReportDbError(BoardRows(document_).StoreStackPositions(stacks));
   document_.NotifyChanged(DocumentChange::Positions);
 }
 
 int FolderBoardSource::FindStack(int, const std::string& title, int& found, int& stackNo) {
   if (!openFolder()) return dbresult::kNotOpen;
-  return document_.Database().FindStack(title, found, stackNo);
+  return document_.Reads().FindStack(title, found, stackNo);
 }
 
 int FolderBoardSource::FindItem(int, const std::string& title, const std::string& ext, int& found, int& itemNo) {
   if (!openFolder()) return dbresult::kNotOpen;
-  return document_.Database().FindItem(title, ext, found, itemNo);
+  return document_.Reads().FindItem(title, ext, found, itemNo);
 }
 
 int FolderBoardSource::SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) {
   if (!openFolder()) return dbresult::kNotOpen;
-  const int code = document_.Database().SetStackInfo(stack, mask);
-  if (code == 0) document_.NotifyEntryChanged(index, DocumentChange::Entries);
-  return code;
+  return BoardRows(document_).StoreStackRow(index, stack, mask);
 }
 
 int FolderBoardSource::SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) {
   if (!openFolder()) return dbresult::kNotOpen;
-  const int code = document_.Database().SetItemInfo(item, mask);
-  if (code == 0) document_.NotifyEntryChanged(index, DocumentChange::Entries);
-  return code;
+  return BoardRows(document_).StoreItemRow(index, item, mask);
 }
 
 int FolderBoardSource::UnregisterEntry(int index) {
-  const DisplayEntry* entry = Entry(index);
-  if (!entry || !openFolder()) return dbresult::kNotOpen;
-  if (entry->isStack()) return document_.Database().UnregisterStack(entry->number);
-  DissolvedStack dissolved;
-  return document_.Database().UnregisterItem(entry->number, dissolved);
+  if (!Entry(index) || !openFolder()) return dbresult::kNotOpen;
+  return BoardRows(document_).UnregisterEntry(index);
 }
 
 void FolderBoardSource::RemoveEntry(int index) { document_.DeleteEntry(index); }
@@ -154,19 +135,10 @@ bool FolderBoardSource::MakeThumbnail(int, const ItemInfo& item, int& width, int
 bool FolderBoardSource::SortedOrder(int key, std::vector<board::EntryKey>& order) {
   const std::uint32_t mask = sortMaskOf(key);
   if (mask == 0 || !openFolder()) return false;
-  FolderDatabase& db = document_.Database();
-  int code = db.SortFirst(mask);
-  ReportDbError(code);
-  if (code != 0) return false;
-  for (int i = 0; i < EntryCount(); ++i) {
-    SortEntry entry;
-    int end = 0;
-    code = db.SortNext(entry, end);
-    ReportDbError(code);
-    if (code != 0 || end) break;
-    order.emplace_back(entry.Kind, entry.No);
-  }
-  ReportDbError(db.SortPost());
+  std::vector<SortEntry> sorted;
+  if (document_.Reads().SortedDocuments(mask, EntryCount(), sorted, [this](int code) { ReportDbError(code); }) != 0)
+    return false;
+  for (const SortEntry& entry : sorted) order.emplace_back(entry.Kind, entry.No);
   return true;
 }
 
@@ -175,10 +147,7 @@ ImageEngine* FolderBoardSource::ImagingControl() {
   return document_.imageEngine();
 }
 
-void FolderBoardSource::ReportDbError(int code) {
-  SetActiveFolderDatabase(&document_.Database());
-  ShowLastDbError(code, false);
-}
+void FolderBoardSource::ReportDbError(int code) { document_.ShowCatalogueError(code); }
 
 void FolderBoardSource::SetTitleEditing(bool editing) {
   if (onTitleEditing) onTitleEditing(editing);

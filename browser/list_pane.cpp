@@ -2,7 +2,6 @@
 
 #include "browser/entry_commands.h"
 #include "browser/folder_board_source.h"
-#include "catalogue/folder_database.h"
 #include "document/app_profile.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
@@ -249,10 +248,9 @@ void CListPane::setEntryRow(int index, const StackInfo* givenStack, const ItemIn
     if (givenItem) {
       item = *givenItem;
     } else {
-      const int code = document_->Database().Stack2Item(stack.StackNo, stack.CurPageNo, item);
+      const int code = document_->Reads().StackPage(stack.StackNo, stack.CurPageNo, item);
       if (code != 0) {
-        SetActiveFolderDatabase(&document_->Database());
-        ShowLastDbError(code, false);
+        document_->ShowCatalogueError(code);
         pageRead = false;
       }
     }

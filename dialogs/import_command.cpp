@@ -26,7 +26,7 @@ int prepareImportCatalogue(CFD3Doc& doc, const std::string& folder) {
   int exists = 0;
   if (doc.CheckFolderDatabase(folder, exists) != 0) return 1;
   if (exists == 0) {
-    const int code = doc.Database().InitFolder(platform::workFolder(platform::workfolder::kDb), folder);
+    const int code = doc.InitFolderDatabase(folder);
     if (code != 0) return 2;
   }
   return doc.OpenFolderDatabase(folder) ? 0 : 3;

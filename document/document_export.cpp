@@ -80,6 +80,10 @@ bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const 
   return true;
 }
 
+bool CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::vector<ExportDocument>& out) {
+  return CollectExportDocument(doc.Database(), doc.EntryList().GetFolderPath(), entry, out);
+}
+
 std::string LastExportPath() { return gLastExportPath; }
 void SetLastExportPath(const std::string& path) { gLastExportPath = path; }
 

@@ -82,6 +82,8 @@ void SetLastExportPath(const std::string& path);
 // in page order) to out; false after a catalogue error (already shown).
 bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
                            std::vector<ExportDocument>& out);
+// The same for entry of the document's open folder.
+bool CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::vector<ExportDocument>& out);
 
 // Makes target, which must not exist, from a temporary file beside it that
 // fill writes (given its path): renamed into place without replacing, so a

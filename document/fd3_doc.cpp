@@ -1,6 +1,7 @@
 #include "document/fd3_doc.h"
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
 #include "document/document_views.h"
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
@@ -91,7 +92,7 @@ void CFD3Doc::SetFatalExitHandler(std::function<void(int)> handler) {
 
 void CFD3Doc::SetWorkFolderFlag() { gWorkFolderFlag = true; }
 
-CFD3Doc::CFD3Doc() = default;
+CFD3Doc::CFD3Doc() : ownDb_(std::make_unique<FolderDatabase>()), db(*ownDb_) {}
 
 CFD3Doc::~CFD3Doc() {
   DestroyImageEngine();
@@ -195,6 +196,10 @@ CFD3Doc::AcceleratorTable CFD3Doc::GetDefaultAccelerator() const {
   if (views_ && views_->ViewerShown()) return AcceleratorTable::Viewer;
   if (titleEditing != 0) return AcceleratorTable::TitleEditing;
   return AcceleratorTable::Browser;
+}
+
+int CFD3Doc::InitFolderDatabase(const std::string& path) {
+  return db.InitFolder(platform::workFolder(platform::workfolder::kDb), path);
 }
 
 void CFD3Doc::reportDb(int code) const {

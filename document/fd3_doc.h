@@ -15,6 +15,8 @@
 //                                 EntriesCleared, EntryAdded..., DocumentChanged)
 //   EntryList, AppendEntry, DeleteEntry, ReorderEntries, SetFolderPath   the entry list
 //   GetEntryRecords, SelectEntry  entries for the views
+//   Reads                         what the panes read of the catalogue
+//                                 (folder_reads.h)
 //   Edits                         stacking, unstacking, page order, titles and properties
 //                                 (document_edits.h)
 //   NotifyEntryChanged, NotifyChanged   for code that changed the catalogue
@@ -26,12 +28,13 @@
 //
 // Observers are not owned; one that goes away first removes itself.
 
+#include "catalogue/ann_box.h"
 #include "catalogue/catalogue_records.h"
-#include "catalogue/folder_database.h"
 #include "document/document_edits.h"
 #include "document/document_observer.h"
 #include "document/document_progress.h"
 #include "document/entry_holder.h"
+#include "document/folder_reads.h"
 #include "document/import_file.h"
 
 #include <QObject>
@@ -45,6 +48,7 @@
 #include <vector>
 
 class DocumentViews;
+class FolderDatabase;
 class ImageEngine;
 
 class CFD3Doc : public QObject {
@@ -81,6 +85,9 @@ class CFD3Doc : public QObject {
 
   int CheckFolderDatabase(const std::string& path, int& exists);
   bool OpenFolderDatabase(const std::string& path);
+  // An empty catalogue made for the folder at path, which has none; the
+  // catalogue's code.
+  int InitFolderDatabase(const std::string& path);
   void CloseFolderDatabase();
   void LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag);
 
@@ -88,6 +95,11 @@ class CFD3Doc : public QObject {
   // A change made through it is announced with NotifyEntryChanged or
   // NotifyChanged.
   FolderDatabase& Database() { return db; }
+  // The open folder's catalogue as the panes read it (folder_reads.h).
+  const FolderReads& Reads() const { return reads_; }
+  // The open catalogue's last message for a failed code, in a box (nothing
+  // for 0), as the document reports its own failures.
+  void ShowCatalogueError(int code) const { reportDb(code); }
   // The document's edits of the open folder's stacks and pages.
   DocumentEdits& Edits() { return edits_; }
   // The folder whose catalogue is open (without trailing slash).
@@ -211,7 +223,11 @@ class CFD3Doc : public QObject {
   friend class DocumentConversion;
   friend class FolderSelection;
   CEntryHolder entries;
-  FolderDatabase db;
+  // Held apart, so that what includes the document does not compile
+  // against the catalogue's declarations.
+  std::unique_ptr<FolderDatabase> ownDb_;
+  FolderDatabase& db;
+  FolderReads reads_{db};
   DocumentEdits edits_{*this};
   // Folders whose catalogue could not be compacted for want of write
   // access, and the user was told so.

@@ -25,6 +25,7 @@
 #include "document/import_file.h"
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
 #include "catalogue/office_archive_text.h"
 #include "document/fd3_doc.h"
 #include "document/html_page_drawing.h"

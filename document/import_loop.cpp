@@ -1,5 +1,6 @@
 #include "document/import_loop.h"
 
+#include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"

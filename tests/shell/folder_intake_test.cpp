@@ -5,6 +5,7 @@
 // over, and the migration dialog's folder list.
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/file_seam.h"

@@ -3,6 +3,7 @@
 // scanner and with SANE's "test" backend.
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"

@@ -57,6 +57,20 @@ bool ReorderStackPagesIn(FolderDatabase& db, int stackNo, const PageOrderDialog&
   return true;
 }
 
+PageEditResult RenameDocumentIn(FolderDatabase& db, const std::string& folder, const ItemInfo& item,
+                                StackInfo* stack, const std::string& title) {
+  ItemInfo renamed;
+  PageEditResult result = PageEdits(db, folder).RenamePage(item, title, renamed);
+  if (!result.done() || !stack) return result;
+  stack->LastModifiedDate = stack->LastAccessedDate = renamed.LastModifiedDate;
+  if (const int code = db.SetStackInfo(*stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
+      code != 0) {
+    result.dbCode = code;
+    result.failure = DbFailureForUser(code, db);
+  }
+  return result;
+}
+
 DisplayEntry* DocumentEdits::entryAt(int index) {
   // An index the caller did not check is no fault of the entry list.
   return index >= 0 && index < document_.entries.GetCount() ? document_.entries.MutableAt(index) : nullptr;
@@ -450,20 +464,9 @@ PageEditResult DocumentEdits::RenameDocument(int entry, const std::string& title
   if (!e || !document_.GetEntryRecords(*e, stack, item)) return {};
   const int kind = e->kind;
   const int number = e->number;
-  FolderDatabase& db = document_.db;
-  ItemInfo renamed;
-  PageEditResult result = PageEdits(db, document_.entries.GetFolderPath()).RenamePage(item, title, renamed);
-  if (!result.done()) return result;
-  if (kind == 1) {
-    stack.LastModifiedDate = stack.LastAccessedDate = renamed.LastModifiedDate;
-    if (const int code =
-            db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
-        code != 0) {
-      result.dbCode = code;
-      result.failure = DbFailureForUser(code, db);
-    }
-  }
-  EntryRecordsChanged(kind, number);
+  PageEditResult result =
+      RenameDocumentIn(document_.db, document_.entries.GetFolderPath(), item, kind == 1 ? &stack : nullptr, title);
+  if (result.done()) EntryRecordsChanged(kind, number);
   return result;
 }
 

@@ -192,7 +192,7 @@ class SearchHitSource : public ThumbnailBoardSource {
   std::unique_ptr<DocumentSelection> Selection(std::vector<int> indices) override {
     return std::make_unique<HitSelection>(db_, hits_, std::move(indices));
   }
-  std::unique_ptr<OcrTextStore> OcrStore() override { return std::make_unique<HitOcrStore>(db_); }
+  std::unique_ptr<OcrTextStore> OcrStore() override { return std::make_unique<HitOcrStore>(edits_); }
   int FindStack(int index, const std::string& title, int& found, int& stackNo) override {
     StackInfo info;
     const DisplayEntry* e = hits_.GetAt(index);
@@ -218,6 +218,11 @@ class SearchHitSource : public ThumbnailBoardSource {
   }
   // A hit's tile is built again after its entry read its records again.
   std::function<void(int index)> onChanged;
+  // Entry index's rows were written by one of its folder's dialogs: the
+  // hit is announced as the hits' edits announce theirs.
+  void RecordsChanged(int index) {
+    if (const DisplayEntry* e = hits_.GetAt(index)) edits_.RecordsChanged(keyOf(*e));
+  }
   int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) override {
     const DisplayEntry* e = hits_.GetAt(index);
     return outcome(e, e && db_.SetFolderStackInfo(e->flags, stack, mask));
@@ -1071,8 +1076,8 @@ void CSearchDlg::OnLaunchApplication(int index) {
 }
 
 void CSearchDlg::OcrSelectedHits() {
-  const CommandResult result = EntryCommands(*source_).Ocr(pane_->SelectedEntryIndices(), lender(), setup_.ocr, this);
-  for (int tile : result.changed) pane_->RebuildTile(tile);
+  // The hits that got a text are built again from the hits' announcement.
+  EntryCommands(*source_).Ocr(pane_->SelectedEntryIndices(), lender(), setup_.ocr, this);
 }
 
 CFD3Doc& CSearchDlg::lender() {
@@ -1089,13 +1094,9 @@ void CSearchDlg::OnHitProperties() {
                                                                               : nullptr;
   if (!db) return;
   if (!imagingControl_) imagingControl_ = std::make_unique<CImageCtrl>();
-  if (const std::optional<EntryDates> dates = ShowHitProperties(*db, folder, *entry, imagingControl_.get(), this))
-    if (DisplayEntry* hit = hitList_.MutableAt(selected.front())) {
-      hit->officialDate = dates->officialDate;
-      hit->lastModifiedDate = dates->lastModifiedDate;
-      hit->lastAccessedDate = dates->lastAccessedDate;
-    }
-  pane_->RebuildTile(selected.front());
+  // Opening the dialog dates the hit whatever the user does.
+  ShowHitProperties(*db, folder, *entry, imagingControl_.get(), this);
+  source_->RecordsChanged(selected.front());
 }
 
 void CSearchDlg::OnHitStackTitle() {
@@ -1109,10 +1110,7 @@ void CSearchDlg::OnHitStackTitle() {
   TitleChangeDlg dialog(*db, folder, entry->number, this);
   const int result = titleRunner ? titleRunner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
-  StackInfo stack;
-  if (db->GetStackInfo(entry->number, stack) == 0)
-    if (DisplayEntry* hit = hitList_.MutableAt(selected.front())) hit->title = stack.Title;
-  pane_->RebuildTile(selected.front());
+  source_->RecordsChanged(selected.front());
 }
 
 void CSearchDlg::OnHitReorderPages() {
@@ -1129,9 +1127,7 @@ void CSearchDlg::OnHitReorderPages() {
     return reorder.ResultOrder();
   };
   if (!BoardOperations::ReorderPagesOf(*db, entry->number, dialog)) return;
-  if (DisplayEntry* hit = hitList_.MutableAt(selected.front()))
-    hit->lastModifiedDate = hit->lastAccessedDate = platform::todayYmd();
-  pane_->RebuildTile(selected.front());
+  source_->RecordsChanged(selected.front());
 }
 
 void CSearchDlg::OnHitDelete(bool forGood) {

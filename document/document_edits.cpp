@@ -71,6 +71,30 @@ PageEditResult RenameDocumentIn(FolderDatabase& db, const std::string& folder, c
   return result;
 }
 
+EditResult StoreOcrTextIn(FolderDatabase& db, const ItemInfo& item, int today, bool& recorded) {
+  EditResult result;
+  recorded = false;
+  ItemInfo record = item;
+  record.TextExt = "TXT";
+  record.LastModifiedDate = today;
+  if (const int code = db.SetItemInfo(record, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate); code != 0) {
+    noteFailure(result.failures, db, code);
+    return result;
+  }
+  recorded = true;
+  result.status = EditResult::Status::Done;
+  if (item.StackNo != 0) {
+    StackInfo stack;
+    stack.StackNo = item.StackNo;
+    stack.LastModifiedDate = today;
+    if (const int code = db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate); code != 0) {
+      noteFailure(result.failures, db, code);
+      result.status = EditResult::Status::NotDone;
+    }
+  }
+  return result;
+}
+
 DisplayEntry* DocumentEdits::entryAt(int index) {
   // An index the caller did not check is no fault of the entry list.
   return index >= 0 && index < document_.entries.GetCount() ? document_.entries.MutableAt(index) : nullptr;
@@ -471,21 +495,9 @@ PageEditResult DocumentEdits::RenameDocument(int entry, const std::string& title
 }
 
 EditResult DocumentEdits::StoreOcrText(const ItemInfo& item, int today) {
-  EditResult result;
-  FolderDatabase& db = document_.db;
-  ItemInfo record = item;
-  record.TextExt = "TXT";
-  record.LastModifiedDate = today;
-  if (note(result, db.SetItemInfo(record, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate)) != 0)
-    return result;
-  result.status = EditResult::Status::Done;
-  if (item.StackNo != 0) {
-    StackInfo stack;
-    stack.StackNo = item.StackNo;
-    stack.LastModifiedDate = today;
-    if (note(result, db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate)) != 0)
-      result.status = EditResult::Status::NotDone;
-  }
+  bool recorded = false;
+  EditResult result = StoreOcrTextIn(document_.db, item, today, recorded);
+  if (!recorded) return result;
   const EditResult shown = item.StackNo != 0 ? EntryRecordsChanged(1, item.StackNo) : EntryRecordsChanged(0, item.ItemNo);
   result.index = shown.index;
   return result;

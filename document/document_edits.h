@@ -104,6 +104,11 @@ EditResult StoreStackTitlesIn(FolderDatabase& db, const std::string& folder, con
 PageEditResult RenameDocumentIn(FolderDatabase& db, const std::string& folder, const ItemInfo& item,
                                 StackInfo* stack, const std::string& title);
 
+// item of db's folder has an attached text now ("TXT"), its (and its
+// stack's) modified date today. Done when both rows took it; recorded
+// tells whether the item's row did (whoever shows it is then to be told).
+EditResult StoreOcrTextIn(FolderDatabase& db, const ItemInfo& item, int today, bool& recorded);
+
 // A document's attributes as its property dialog shows them.
 struct DocumentAttributes {
   std::string creator;

@@ -57,3 +57,19 @@ PageEditResult HitEdits::RenameDocument(const HitKey& hit, const std::string& ti
   if (result.done()) announce(hit, *db);
   return result;
 }
+
+EditResult HitEdits::StoreOcrText(int folderNo, const ItemInfo& item, int today) {
+  std::string folder;
+  FolderDatabase* db = folderOf(folderNo, folder);
+  if (!db) return {};
+  bool recorded = false;
+  EditResult result = StoreOcrTextIn(*db, item, today, recorded);
+  if (recorded)
+    announce(item.StackNo != 0 ? HitKey{folderNo, 1, item.StackNo} : HitKey{folderNo, 0, item.ItemNo}, *db);
+  return result;
+}
+
+void HitEdits::RecordsChanged(const HitKey& hit) {
+  std::string folder;
+  if (FolderDatabase* db = folderOf(hit.folderNo, folder)) announce(hit, *db);
+}

@@ -8,9 +8,13 @@
 // the entry that shows it as well, so that the folder's panes follow too.
 //
 //   RenameStack, RenameDocument   the hit board's in-place title edit
+//   StoreOcrText                  a hit's recognised text recorded as attached
+//   RecordsChanged                a hit's records were changed behind it
+//                                 (the dialogs that write its folder's rows)
 //
 // A hit names its folder by the search database's folder number.
 
+#include "document/document_edits.h"
 #include "document/page_edits.h"
 
 #include <functional>
@@ -42,6 +46,13 @@ class HitEdits {
   // stack then dated too) with its file and attached text
   // (RenameDocumentIn).
   PageEditResult RenameDocument(const HitKey& hit, const std::string& title);
+  // item of folder folderNo has an attached text now (StoreOcrTextIn); the
+  // hit that shows it (its stack's, when stacked) is announced.
+  EditResult StoreOcrText(int folderNo, const ItemInfo& item, int today);
+  // Announces the hit after its rows were written by others.
+  void RecordsChanged(const HitKey& hit);
+
+  SearchDatabase& Database() { return database_; }
 
  private:
   // The hit's folder's catalogue, open, and its path; null when it cannot

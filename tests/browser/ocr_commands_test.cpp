@@ -35,6 +35,14 @@ std::string readAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The entries whose cell the document announced as changed.
+struct CellChanges : DocumentObserver {
+  void EntryChanged(int index, DocumentChanges changes) override {
+    if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
+  }
+  std::vector<int> entries;
+};
+
 QAction* menuAction(QMenu& menu, int id) {
   for (QAction* a : menu.actions())
     if (a->data().toInt() == id) return a;
@@ -122,12 +130,7 @@ TEST_F(OcrCommands, TheBoardsOcrReadsTheSelectedImagesOnly) {
   EXPECT_FALSE(exists("a.bmp.TXT"));
   EXPECT_EQ(item(1).TextExt, "");
 
-  struct CellChanges : DocumentObserver {
-    void EntryChanged(int index, DocumentChanges changes) override {
-      if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
-    }
-    std::vector<int> entries;
-  } heard;
+  CellChanges heard;
   document.AddObserver(&heard);
   runOcr([&] { frame->RunCommand(cmd::kOcr); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
   document.RemoveObserver(&heard);
@@ -190,12 +193,7 @@ TEST_F(OcrCommands, TheHitBoardsOcrIsAnnouncedToTheHitAndTheFoldersPanes) {
   ASSERT_EQ(dlg.hits().GetAt(0)->title, "a.bmp");
   dlg.hitPane()->SelectOnly(0);
 
-  struct CellChanges : DocumentObserver {
-    void EntryChanged(int index, DocumentChanges changes) override {
-      if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
-    }
-    std::vector<int> entries;
-  } heard;
+  CellChanges heard;
   document.AddObserver(&heard);
   runOcr([&] { dlg.OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
   document.RemoveObserver(&heard);

@@ -65,24 +65,7 @@ CommandResult EntryCommands::RenameStack(int index, const std::string& typed) {
   if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(kFolderNotOpenText);
   const std::string title = trimmed(typed);
   if (title == stack.Title) return CommandResult::Cancelled();
-  if (DocumentEdits* edits = source_.Edits()) return renameResultOf(edits->RenameStack(index, title), index, title, {});
-  if (const int check = FindInvalidTitleChar(title); check != kTitleValid)
-    return CommandResult::Refused(TitleCheckMessage(check));
-  int found = 0;
-  int stackNo = 0;
-  const int lookup = source_.FindStack(index, title, found, stackNo);
-  source_.ReportDbError(lookup);
-  if (lookup != 0) return CommandResult::Failed();
-  if (found && stackNo != stack.StackNo) return CommandResult::Refused(titleTaken(title));
-  const int today = platform::todayYmd();
-  stack.Title = title;
-  stack.LastModifiedDate = stack.LastAccessedDate = today;
-  const int written = source_.SetStackInfo(
-      index, stack, fieldmask::kStackTitle | fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
-  source_.ReportDbError(written);
-  if (written != 0) return CommandResult::Failed();
-  source_.UpdateEntry(index, {.title = title, .lastModifiedDate = today, .lastAccessedDate = today});
-  return CommandResult::Done({index});
+  return renameResultOf(source_.RenameStack(index, title), index, title, {});
 }
 
 CommandResult EntryCommands::RenameDocument(int index, const std::string& typed) {
@@ -93,50 +76,7 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
   if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(kFolderNotOpenText);
   const std::string title = trimmed(typed);
   if (title == item.Title) return CommandResult::Cancelled();
-  if (DocumentEdits* edits = source_.Edits())
-    return renameResultOf(edits->RenameDocument(index, title), index, FileNameOf(title, item.Ext), item.TextExt);
-  const std::string folder = source_.EntryFolder(index);
-  if (const int check = CheckTitle(title, item.Ext, folder); check != kTitleValid)
-    return CommandResult::Refused(TitleCheckMessage(check));
-  int found = 0;
-  int itemNo = 0;
-  const int lookup = source_.FindItem(index, title, item.Ext, found, itemNo);
-  source_.ReportDbError(lookup);
-  if (lookup != 0) return CommandResult::Failed();
-  const std::string oldName = FileNameOf(item.Title, item.Ext);
-  const std::string newName = FileNameOf(title, item.Ext);
-  if (found && itemNo != item.ItemNo) return CommandResult::Refused(titleTaken(newName));
-  // The files first, both or neither; the catalogue only once they bear
-  // their new names. A name taken on disk can be avoided by another title;
-  // a file that will not be renamed cannot.
-  const int today = platform::todayYmd();
-  const bool wasStack = entry->isStack();
-  ItemInfo renamed = item;
-  renamed.Title = title;
-  renamed.LastModifiedDate = renamed.LastAccessedDate = today;
-  auto recordRow = [&] {
-    if (wasStack) {
-      stack.LastModifiedDate = stack.LastAccessedDate = today;
-      source_.ReportDbError(source_.SetStackInfo(
-          index, stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
-    }
-    const int written = source_.SetItemInfo(
-        index, renamed, fieldmask::kItemTitle | fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
-    source_.ReportDbError(written);
-    return written == 0;
-  };
-  if (const DocumentRename renamedFiles = RenameDocumentFiles(folder, oldName, newName, item.TextExt, recordRow);
-      renamedFiles != DocumentRename::Done) {
-    if (renamedFiles == DocumentRename::RowFailed) return CommandResult::Failed();
-    std::string message = DocumentRenameMessage(renamedFiles, newName, item.TextExt);
-    return DocumentRenameRefused(renamedFiles) ? CommandResult::Refused(std::move(message))
-                                               : CommandResult::Failed(std::move(message));
-  }
-  EntryUpdate update;
-  update.lastModifiedDate = update.lastAccessedDate = today;
-  if (!wasStack) update.title = newName;
-  source_.UpdateEntry(index, update);
-  return CommandResult::Done({index});
+  return renameResultOf(source_.RenameDocument(index, title), index, FileNameOf(title, item.Ext), item.TextExt);
 }
 
 // ---- deleting ------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // the list and the search dialog's hit board, in one place. The panes turn
 // their selection into entry indices, call a command and show its result;
 // the command reads and writes the catalogue through the panes' EntrySource
-// and leaves the files to the document's file operations (RenameDocumentFiles).
+// and leaves the files to the document's file operations; a rename goes
+// through the document's edits (EntrySource::RenameStack, RenameDocument).
 //
 //   RenameStack, RenameDocument   a new title from an in-place edit
 //   ConfirmDelete, DeleteEntries, DeleteEntry   documents to the trash or for good
@@ -67,7 +68,7 @@ class EntryCommands {
 
   // The stack of entry index takes the typed title (white space around it
   // dropped); its dates become today. Cancelled when the title is the one
-  // it has.
+  // it has. Whoever shows the entry follows the edit's announcement.
   CommandResult RenameStack(int index, const std::string& typed);
   // The document of entry index (a single item, or a stack's current page)
   // takes the typed title and keeps its extension. Its file and attached

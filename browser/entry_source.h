@@ -9,7 +9,7 @@
 //   records   ReadRecords, ReadStackPages, FindStack, FindItem, SetStackInfo,
 //             SetItemInfo
 //   removal   UnregisterEntry, RemoveEntry
-//   edits     Edits (the open folder's)
+//   edits     Edits (the open folder's), RenameStack, RenameDocument
 //   new ones  EntryDatabase, AddEntry, MakeThumbnail
 //   handing   Selection, OcrStore (the launch, mail and OCR roads)
 //   errors    ReportDbError
@@ -17,6 +17,7 @@
 #include "document/entry_holder.h"
 #include "document/launch_documents.h"
 #include "document/ocr_run.h"
+#include "document/page_edits.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,14 @@ class EntrySource {
   // in-place rename then goes through them and is announced); null for
   // entries of other folders.
   virtual DocumentEdits* Edits() { return nullptr; }
+  // The in-place rename of entry index's stack title or of its document
+  // (a single item, or a stack's current page) through the document's
+  // edits, which apply the folder's one set of file rules and announce the
+  // change to whoever shows the entry: by default the open folder's
+  // (Edits); the hit board renames through its hits' edits. Without edits
+  // nothing is renamed.
+  virtual PageEditResult RenameStack(int index, const std::string& title);
+  virtual PageEditResult RenameDocument(int index, const std::string& title);
 
   // The catalogue of entry index's folder, open; null when it cannot be
   // opened. The commands that make documents (copies) work in it.

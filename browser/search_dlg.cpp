@@ -17,6 +17,7 @@
 #include "catalogue/sjis_text.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
+#include "document/hit_edits.h"
 #include "document/launch_documents.h"
 #include "platform/clock.h"
 #include "platform/control_name.h"
@@ -91,7 +92,12 @@ class ProgressForSearch : public JobDelegate {
 // search database's folder number (kept in the entry's flags).
 class SearchHitSource : public ThumbnailBoardSource {
  public:
-  SearchHitSource(CEntryHolder& hits, SearchDatabase& db) : hits_(hits), db_(db) {}
+  // openDocument: the browser's document, whose panes follow a change of a
+  // hit in its folder; null for none.
+  SearchHitSource(CEntryHolder& hits, SearchDatabase& db, CFD3Doc* openDocument)
+      : hits_(hits), db_(db), edits_(db, openDocument) {
+    edits_.SetAnnouncement([this](const HitKey& hit) { hitChanged(hit); });
+  }
 
   int EntryCount() const override { return hits_.GetCount(); }
   const DisplayEntry* Entry(int index) const override { return hits_.GetAt(index); }
@@ -186,7 +192,7 @@ class SearchHitSource : public ThumbnailBoardSource {
   std::unique_ptr<DocumentSelection> Selection(std::vector<int> indices) override {
     return std::make_unique<HitSelection>(db_, hits_, std::move(indices));
   }
-  std::unique_ptr<OcrTextStore> OcrStore() override { return std::make_unique<HitOcrStore>(db_); }
+  std::unique_ptr<OcrTextStore> OcrStore() override { return std::make_unique<HitOcrStore>(edits_); }
   int FindStack(int index, const std::string& title, int& found, int& stackNo) override {
     StackInfo info;
     const DisplayEntry* e = hits_.GetAt(index);
@@ -201,6 +207,21 @@ class SearchHitSource : public ThumbnailBoardSource {
     if (outcome(e, e && db_.FindFolderItem(e->flags, title, ext, found, info)) != 0) return 1;
     itemNo = info.ItemNo;
     return 0;
+  }
+  PageEditResult RenameStack(int index, const std::string& title) override {
+    const DisplayEntry* e = hits_.GetAt(index);
+    return e ? edits_.RenameStack(keyOf(*e), title) : PageEditResult{};
+  }
+  PageEditResult RenameDocument(int index, const std::string& title) override {
+    const DisplayEntry* e = hits_.GetAt(index);
+    return e ? edits_.RenameDocument(keyOf(*e), title) : PageEditResult{};
+  }
+  // A hit's tile is built again after its entry read its records again.
+  std::function<void(int index)> onChanged;
+  // Entry index's rows were written by one of its folder's dialogs: the
+  // hit is announced as the hits' edits announce theirs.
+  void RecordsChanged(int index) {
+    if (const DisplayEntry* e = hits_.GetAt(index)) edits_.RecordsChanged(keyOf(*e));
   }
   int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) override {
     const DisplayEntry* e = hits_.GetAt(index);
@@ -227,6 +248,31 @@ class SearchHitSource : public ThumbnailBoardSource {
   }
 
  private:
+  static HitKey keyOf(const DisplayEntry& e) { return {e.flags, e.kind, e.number}; }
+  // Every entry of the changed hit reads its title and dates again.
+  void hitChanged(const HitKey& hit) {
+    for (int index = 0; index < hits_.GetCount(); ++index) {
+      DisplayEntry* e = hits_.MutableAt(index);
+      if (!e || !(keyOf(*e) == hit)) continue;
+      StackInfo stack;
+      ItemInfo item;
+      if (e->isStack()) {
+        if (!db_.GetFolderStackInfo(hit.folderNo, hit.number, stack)) continue;
+        e->title = stack.Title;
+        e->officialDate = stack.OfficialDate;
+        e->lastModifiedDate = stack.LastModifiedDate;
+        e->lastAccessedDate = stack.LastAccessedDate;
+      } else {
+        if (!db_.GetFolderItemInfo(hit.folderNo, hit.number, item)) continue;
+        e->title = FileNameOf(item);
+        e->officialDate = item.OfficialDate;
+        e->lastModifiedDate = item.LastModifiedDate;
+        e->lastAccessedDate = item.LastAccessedDate;
+      }
+      if (onChanged) onChanged(index);
+    }
+  }
+
   // 0 for a call that went through; else 1, keeping what the catalogue said
   // of it for ReportDbError: the hit's folder's own message, or the
   // search's when that folder would not open.
@@ -242,6 +288,7 @@ class SearchHitSource : public ThumbnailBoardSource {
 
   CEntryHolder& hits_;
   SearchDatabase& db_;
+  HitEdits edits_;
   std::string failure_;
 };
 
@@ -249,7 +296,7 @@ CSearchDlg::CSearchDlg(const Setup& setup, QWidget* parent)
     : QDialog(parent), setup_(setup), searchHitMax_(setup.searchHitMax) {
   setObjectName(QStringLiteral("dlgSearch"));
   setWindowTitle(QStringLiteral("検索"));
-  source_ = std::make_unique<SearchHitSource>(hitList_, database_);
+  source_ = std::make_unique<SearchHitSource>(hitList_, database_, setup_.document);
   relatedRunner = [](RelatedWordsDlg& dialog) { return dialog.exec(); };
   printSetup = [this](QPrinter& printer) {
     QPrintDialog dialog(&printer, this);
@@ -308,6 +355,7 @@ CSearchDlg::CSearchDlg(const Setup& setup, QWidget* parent)
     return QString::fromStdString(entry->title) + QLatin1Char('\n') + folder;
   };
   source_->onRemoved = [this](int index) { pane_->RemoveItemAt(index); };
+  source_->onChanged = [this](int index) { pane_->RebuildTile(index); };
   source_->onAdded = [this](int index, const StackInfo* stack, const ItemInfo* item) {
     pane_->AddItem(index, stack, item);
   };
@@ -1028,8 +1076,8 @@ void CSearchDlg::OnLaunchApplication(int index) {
 }
 
 void CSearchDlg::OcrSelectedHits() {
-  const CommandResult result = EntryCommands(*source_).Ocr(pane_->SelectedEntryIndices(), lender(), setup_.ocr, this);
-  for (int tile : result.changed) pane_->RebuildTile(tile);
+  // The hits that got a text are built again from the hits' announcement.
+  EntryCommands(*source_).Ocr(pane_->SelectedEntryIndices(), lender(), setup_.ocr, this);
 }
 
 CFD3Doc& CSearchDlg::lender() {
@@ -1046,13 +1094,9 @@ void CSearchDlg::OnHitProperties() {
                                                                               : nullptr;
   if (!db) return;
   if (!imagingControl_) imagingControl_ = std::make_unique<CImageCtrl>();
-  if (const std::optional<EntryDates> dates = ShowHitProperties(*db, folder, *entry, imagingControl_.get(), this))
-    if (DisplayEntry* hit = hitList_.MutableAt(selected.front())) {
-      hit->officialDate = dates->officialDate;
-      hit->lastModifiedDate = dates->lastModifiedDate;
-      hit->lastAccessedDate = dates->lastAccessedDate;
-    }
-  pane_->RebuildTile(selected.front());
+  // Opening the dialog dates the hit whatever the user does.
+  ShowHitProperties(*db, folder, *entry, imagingControl_.get(), this);
+  source_->RecordsChanged(selected.front());
 }
 
 void CSearchDlg::OnHitStackTitle() {
@@ -1066,10 +1110,7 @@ void CSearchDlg::OnHitStackTitle() {
   TitleChangeDlg dialog(*db, folder, entry->number, this);
   const int result = titleRunner ? titleRunner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
-  StackInfo stack;
-  if (db->GetStackInfo(entry->number, stack) == 0)
-    if (DisplayEntry* hit = hitList_.MutableAt(selected.front())) hit->title = stack.Title;
-  pane_->RebuildTile(selected.front());
+  source_->RecordsChanged(selected.front());
 }
 
 void CSearchDlg::OnHitReorderPages() {
@@ -1086,9 +1127,7 @@ void CSearchDlg::OnHitReorderPages() {
     return reorder.ResultOrder();
   };
   if (!BoardOperations::ReorderPagesOf(*db, entry->number, dialog)) return;
-  if (DisplayEntry* hit = hitList_.MutableAt(selected.front()))
-    hit->lastModifiedDate = hit->lastAccessedDate = platform::todayYmd();
-  pane_->RebuildTile(selected.front());
+  source_->RecordsChanged(selected.front());
 }
 
 void CSearchDlg::OnHitDelete(bool forGood) {

@@ -1375,27 +1375,12 @@ void ThumbnailPaneWnd::OnTitleEditEnd(int, bool cancelled) {
                                           : commands.RenameDocument(tile->GetIndex(), title));
 }
 
+// A renamed tile is built again from its owner's announcement (the
+// document's, or the hit board's), not here.
 void ThumbnailPaneWnd::showRenameResult(ThumbnailItemWnd& tile, int which, const CommandResult& result) {
   const int index = tile.GetIndex();
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning, EntryCommands::kRenameCaption);
   // A title that may be corrected is edited again; nothing else is.
   if (result.status == CommandStatus::Refused) BeginTitleEdit(index, which);
-  // The open folder's tile is built again from the document's
-  // announcement; a hit's is shown here.
-  if (!result.done() || source_->Edits()) return;
-  const QRect before = tile.Bounds();
-  const board::Rect box = boxOf(tile);
-  if (which == kUpperCaption) {
-    if (const DisplayEntry* entry = source_->Entry(index))
-      tile.upperCaption().SetCaptionText(QString::fromStdString(entry->title), false, *fonts_);
-  } else {
-    StackInfo stack;
-    ItemInfo item;
-    if (source_->ReadRecords(index, stack, item))
-      tile.lowerCaption().SetCaptionText(documentTitle(item), false, *fonts_);
-  }
-  const board::Point s = scrollPosition();
-  viewport()->update((before | tile.Bounds()).translated(-s.x, -s.y));
-  noteGrowth(tile, box);
 }

@@ -57,6 +57,44 @@ bool ReorderStackPagesIn(FolderDatabase& db, int stackNo, const PageOrderDialog&
   return true;
 }
 
+PageEditResult RenameDocumentIn(FolderDatabase& db, const std::string& folder, const ItemInfo& item,
+                                StackInfo* stack, const std::string& title) {
+  ItemInfo renamed;
+  PageEditResult result = PageEdits(db, folder).RenamePage(item, title, renamed);
+  if (!result.done() || !stack) return result;
+  stack->LastModifiedDate = stack->LastAccessedDate = renamed.LastModifiedDate;
+  if (const int code = db.SetStackInfo(*stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
+      code != 0) {
+    result.dbCode = code;
+    result.failure = DbFailureForUser(code, db);
+  }
+  return result;
+}
+
+EditResult StoreOcrTextIn(FolderDatabase& db, const ItemInfo& item, int today, bool& recorded) {
+  EditResult result;
+  recorded = false;
+  ItemInfo record = item;
+  record.TextExt = "TXT";
+  record.LastModifiedDate = today;
+  if (const int code = db.SetItemInfo(record, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate); code != 0) {
+    noteFailure(result.failures, db, code);
+    return result;
+  }
+  recorded = true;
+  result.status = EditResult::Status::Done;
+  if (item.StackNo != 0) {
+    StackInfo stack;
+    stack.StackNo = item.StackNo;
+    stack.LastModifiedDate = today;
+    if (const int code = db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate); code != 0) {
+      noteFailure(result.failures, db, code);
+      result.status = EditResult::Status::NotDone;
+    }
+  }
+  return result;
+}
+
 DisplayEntry* DocumentEdits::entryAt(int index) {
   // An index the caller did not check is no fault of the entry list.
   return index >= 0 && index < document_.entries.GetCount() ? document_.entries.MutableAt(index) : nullptr;
@@ -450,39 +488,16 @@ PageEditResult DocumentEdits::RenameDocument(int entry, const std::string& title
   if (!e || !document_.GetEntryRecords(*e, stack, item)) return {};
   const int kind = e->kind;
   const int number = e->number;
-  FolderDatabase& db = document_.db;
-  ItemInfo renamed;
-  PageEditResult result = PageEdits(db, document_.entries.GetFolderPath()).RenamePage(item, title, renamed);
-  if (!result.done()) return result;
-  if (kind == 1) {
-    stack.LastModifiedDate = stack.LastAccessedDate = renamed.LastModifiedDate;
-    if (const int code =
-            db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate);
-        code != 0) {
-      result.dbCode = code;
-      result.failure = DbFailureForUser(code, db);
-    }
-  }
-  EntryRecordsChanged(kind, number);
+  PageEditResult result =
+      RenameDocumentIn(document_.db, document_.entries.GetFolderPath(), item, kind == 1 ? &stack : nullptr, title);
+  if (result.done()) EntryRecordsChanged(kind, number);
   return result;
 }
 
 EditResult DocumentEdits::StoreOcrText(const ItemInfo& item, int today) {
-  EditResult result;
-  FolderDatabase& db = document_.db;
-  ItemInfo record = item;
-  record.TextExt = "TXT";
-  record.LastModifiedDate = today;
-  if (note(result, db.SetItemInfo(record, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate)) != 0)
-    return result;
-  result.status = EditResult::Status::Done;
-  if (item.StackNo != 0) {
-    StackInfo stack;
-    stack.StackNo = item.StackNo;
-    stack.LastModifiedDate = today;
-    if (note(result, db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate)) != 0)
-      result.status = EditResult::Status::NotDone;
-  }
+  bool recorded = false;
+  EditResult result = StoreOcrTextIn(document_.db, item, today, recorded);
+  if (!recorded) return result;
   const EditResult shown = item.StackNo != 0 ? EntryRecordsChanged(1, item.StackNo) : EntryRecordsChanged(0, item.ItemNo);
   result.index = shown.index;
   return result;

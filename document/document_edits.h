@@ -105,6 +105,19 @@ bool ReorderStackPagesIn(FolderDatabase& db, int stackNo, const PageOrderDialog&
 EditResult StoreStackTitlesIn(FolderDatabase& db, const std::string& folder, const StackInfo& stack,
                               std::vector<ItemInfo>& pages, const std::vector<std::string>& titles);
 
+// The document item of db's folder (folder without a trailing slash; a
+// single item, or the current page of stack, which is given then) renamed
+// by the folder's one set of file rules (PageEdits::RenamePage); a stack is
+// dated with its page. A failure to date the stack leaves the rename done,
+// with the failure. Nothing is announced: the caller tells whoever shows it.
+PageEditResult RenameDocumentIn(FolderDatabase& db, const std::string& folder, const ItemInfo& item,
+                                StackInfo* stack, const std::string& title);
+
+// item of db's folder has an attached text now ("TXT"), its (and its
+// stack's) modified date today. Done when both rows took it; recorded
+// tells whether the item's row did (whoever shows it is then to be told).
+EditResult StoreOcrTextIn(FolderDatabase& db, const ItemInfo& item, int today, bool& recorded);
+
 // A document's attributes as its property dialog shows them.
 struct DocumentAttributes {
   std::string creator;

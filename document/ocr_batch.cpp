@@ -3,7 +3,6 @@
 #include "catalogue/folder_database.h"
 #include "catalogue/job_delegate.h"
 #include "catalogue/job_thread.h"
-#include "catalogue/search_database.h"
 #include "platform/file_ops.h"
 #include "platform/sjis_codec.h"
 
@@ -112,19 +111,6 @@ InstallResult InstallAttachedText(const std::string& textFile, const std::string
                                           static_cast<std::size_t>(bytes.size()));
   return platform::writeFileReplacing(target, view) == platform::ReplaceStage::Done ? InstallResult::Installed
                                                                                      : InstallResult::Failed;
-}
-
-bool StoreHitOcrText(SearchDatabase& db, int folderNo, const ItemInfo& item, int today) {
-  ItemInfo record = item;
-  record.TextExt = "TXT";
-  record.LastModifiedDate = today;
-  const std::uint32_t mask = fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate;
-  if (item.StackNo == 0) return db.SetFolderItemInfo(folderNo, record, mask);
-  if (!db.SetFolderStackPageInfo(folderNo, item.StackNo, item.PageNo, record, mask)) return false;
-  StackInfo stack;
-  stack.StackNo = item.StackNo;
-  stack.LastModifiedDate = today;
-  return db.SetFolderStackInfo(folderNo, stack, fieldmask::kStackLastModifiedDate);
 }
 
 OcrBatchOutcome RunOcrPages(PageRecogniser& recogniser, const std::vector<OcrPage>& pages,

@@ -12,7 +12,6 @@
 //   ToHalfWidth                                  the half-width output mode
 //   TrimSiblingText                              the sibling's list-road text
 //   AttachedOcrTextOf, InstallAttachedText       the document's attached text
-//   StoreHitOcrText                              record a hit's in the catalogue
 //   PageRecogniser, RunOcrPages                  the batch over the prepared pages
 //   RunOcrPagesOffGuiThread                      the batch on a thread of its own
 
@@ -25,7 +24,6 @@
 #include <vector>
 
 class JobDelegate;
-class SearchDatabase;
 
 struct OcrRunFlags {
   bool useSibling = false;  // the sibling OCR application reads the run
@@ -71,12 +69,6 @@ enum class InstallResult { Installed, BelongsToOtherDocument, Failed };
 // otherDocumentNamed tells whether one is.
 InstallResult InstallAttachedText(const std::string& textFile, const std::string& target,
                                   bool otherDocumentNamed);
-
-// Records a search hit's attached text through the cross-folder search
-// database: TextExt "TXT" and today's last-modified date, and for a page of
-// a stack the stack's last-modified date (the open folder's own record is
-// DocumentEdits::StoreOcrText). Called once the file is in place.
-bool StoreHitOcrText(SearchDatabase& db, int folderNo, const ItemInfo& item, int today);
 
 // The batch's recogniser of one page.
 class PageRecogniser {

@@ -3,6 +3,7 @@
 #include "catalogue/search_database.h"
 #include "document/document_edits.h"
 #include "document/fd3_doc.h"
+#include "document/hit_edits.h"
 #include "document/image_engine.h"
 #include "document/ocr_preparation.h"
 #include "platform/clock.h"
@@ -51,12 +52,12 @@ bool HitOcrStore::DocumentNamed(const OcrPage& page, const std::string& fileName
   int found = 0;
   ItemInfo info;
   return point != std::string::npos &&
-         database_.FindFolderItem(page.folderNo, fileName.substr(0, point), fileName.substr(point + 1), found, info) &&
+         edits_.Database().FindFolderItem(page.folderNo, fileName.substr(0, point), fileName.substr(point + 1), found, info) &&
          found != 0;
 }
 
 bool HitOcrStore::Record(const OcrPage& page, int today) {
-  return StoreHitOcrText(database_, page.folderNo, page.item, today);
+  return edits_.StoreOcrText(page.folderNo, page.item, today).done();
 }
 
 std::string OcrDictionaryOf(const OcrRunSettings& settings) {

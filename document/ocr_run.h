@@ -21,6 +21,7 @@
 #include <vector>
 
 class CFD3Doc;
+class HitEdits;
 class SearchDatabase;
 
 struct OcrRunSettings {
@@ -65,15 +66,15 @@ class FolderOcrStore final : public OcrTextStore {
   CFD3Doc& document_;
 };
 
-// Search hits, each in its own folder through the search database.
+// Search hits, each in its own folder, recorded through the hits' edits.
 class HitOcrStore final : public OcrTextStore {
  public:
-  explicit HitOcrStore(SearchDatabase& database) : database_(database) {}
+  explicit HitOcrStore(HitEdits& edits) : edits_(edits) {}
   bool DocumentNamed(const OcrPage& page, const std::string& fileName) override;
   bool Record(const OcrPage& page, int today) override;
 
  private:
-  SearchDatabase& database_;
+  HitEdits& edits_;
 };
 
 struct OcrRunResult {

@@ -597,6 +597,67 @@ TEST_F(ThreePanes, BoardListAndHitBoardExportAlike) {
   SetExportDialogRunner(nullptr);
 }
 
+// The hit board's in-place rename is the folder board's: the same file
+// rules and messages, and one announcement that the hit's tile and, the
+// hit lying in the open folder, the folder's own board follow.
+TEST_F(ThreePanes, AHitRenamedInPlaceIsAnnouncedToBothBoards) {
+  fill("bmp");
+  ASSERT_TRUE(testsupport::writeFile(folder + "/onhits.bmp.TXT", "text"));
+  ItemInfo withText;
+  ASSERT_EQ(document.Database().GetItemInfo(3, withText), 0);
+  withText.TextExt = "TXT";
+  ASSERT_EQ(document.Database().SetItemInfo(withText, fieldmask::kItemTextExt), 0);
+  CSearchDlg& dlg = hitBoard();
+  ThumbnailPaneWnd* hitPane = dlg.hitPane();
+  HeardCells heard;
+  document.AddObserver(&heard);
+  const auto rename = [&](const char* typed) {
+    boxes.clear();
+    hitPane->BeginTitleEdit(0, ThumbnailPaneWnd::kLowerCaption);
+    EXPECT_NE(hitPane->openTitleEdit(), nullptr);
+    if (!hitPane->openTitleEdit()) return false;
+    hitPane->openTitleEdit()->setText(QString::fromUtf8(typed));
+    QTest::keyClick(hitPane->openTitleEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    const bool editingAgain = hitPane->openTitleEdit() != nullptr;
+    if (editingAgain) QTest::keyClick(hitPane->openTitleEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    return editingAgain;
+  };
+
+  // Refused as the folder board refuses them, each opening the edit again.
+  const struct {
+    const char* typed;
+    std::string told;
+  } refusals[] = {
+      {"on:hits", "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
+      {"ONBOARD", "フォルダ内に同名のタイトル「 ONBOARD.bmp 」が存在します。\n別のタイトルを指定してください。"},
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_TRUE(rename(refusal.typed)) << refusal.typed;
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{refusal.told});
+  }
+  EXPECT_TRUE(heard.entries.empty());
+  EXPECT_TRUE(exists("onhits.bmp"));
+
+  // Its own title in other letters is no other document's.
+  EXPECT_FALSE(rename("OnHits"));
+  EXPECT_TRUE(boxes.texts().empty());
+  ItemInfo row;
+  ASSERT_EQ(document.Database().GetItemInfo(3, row), 0);
+  EXPECT_EQ(row.Title, "OnHits");
+  EXPECT_EQ(row.LastModifiedDate, platform::todayYmd());
+  EXPECT_TRUE(exists("OnHits.bmp"));
+  EXPECT_TRUE(exists("OnHits.bmp.TXT")) << "the attached text goes along";
+  EXPECT_FALSE(exists("onhits.bmp"));
+  EXPECT_EQ(heard.entries, std::vector<int>{entryOf(0, 3)}) << "the open folder's panes hear it once";
+  EXPECT_EQ(dlg.hits().GetAt(0)->title, "OnHits.bmp");
+  EXPECT_EQ(dlg.hits().GetAt(0)->lastModifiedDate, platform::todayYmd());
+  EXPECT_EQ(hitPane->Tile(0)->lowerCaption().text(), board->Tile(entryOf(0, 3))->lowerCaption().text());
+  EXPECT_TRUE(hitPane->Tile(0)->lowerCaption().text().startsWith(QStringLiteral("OnHits")));
+  document.RemoveObserver(&heard);
+}
+
 // A selection without an image reads nothing and says so the same way on
 // every pane; the hit board takes the folder's road.
 TEST_F(ThreePanes, BoardListAndHitBoardRefuseAnOcrWithoutImagesAlike) {

@@ -1,12 +1,18 @@
 #pragma once
 // A board source that keeps its entries and records in memory and records
-// what the board writes.
+// what the board writes. Its in-place renames go through the document's
+// rename over a real catalogue of the folder when a test gives one
+// (catalogue), as the folder's own board does; the records follow and the
+// test's onRenamed hears of it.
 
 #include "browser/thumbnail_board_source.h"
 #include "catalogue/catalogue_records.h"
+#include "catalogue/folder_database.h"
+#include "document/document_edits.h"
 #include "document/entry_holder.h"
 #include "platform/sjis_codec.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,7 +35,6 @@ class FakeBoardSource : public ThumbnailBoardSource {
   std::vector<board::EntryKey> catalogueOrder;  // empty: no catalogue order
   std::vector<bool> titleEditing;
   std::vector<int> infoShown;
-  int itemWriteResult = 0;
 
   int addItem(int number, const std::string& title, const std::string& ext, board::Point at = {}) {
     Record r;
@@ -126,6 +131,33 @@ class FakeBoardSource : public ThumbnailBoardSource {
       }
     return 0;
   }
+  FolderDatabase* catalogue = nullptr;
+  std::function<void(int index)> onRenamed;
+  PageEditResult RenameStack(int index, const std::string& title) override {
+    if (!catalogue || !Entry(index)) return {};
+    Record& r = records[static_cast<size_t>(index)];
+    PageEditResult result = PageEdits(*catalogue, folder).RenameStack(r.stack.StackNo, title);
+    if (result.done()) {
+      r.stack.Title = r.entry.title = title;
+      if (onRenamed) onRenamed(index);
+    }
+    return result;
+  }
+  PageEditResult RenameDocument(int index, const std::string& title) override {
+    if (!catalogue || !Entry(index)) return {};
+    Record& r = records[static_cast<size_t>(index)];
+    ItemInfo item;
+    StackInfo stack;
+    if (catalogue->GetItemInfo(r.item.ItemNo, item) != 0) return {};
+    const bool stacked = r.entry.kind == 1 && catalogue->GetStackInfo(r.stack.StackNo, stack) == 0;
+    PageEditResult result = RenameDocumentIn(*catalogue, folder, item, stacked ? &stack : nullptr, title);
+    if (result.done()) {
+      catalogue->GetItemInfo(r.item.ItemNo, r.item);
+      if (r.entry.kind == 0) r.entry.title = FileNameOf(r.item);
+      if (onRenamed) onRenamed(index);
+    }
+    return result;
+  }
   int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) override {
     stackWrites.emplace_back(stack, mask);
     StackInfo& s = records[static_cast<size_t>(index)].stack;
@@ -139,7 +171,6 @@ class FakeBoardSource : public ThumbnailBoardSource {
   }
   int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) override {
     itemWrites.emplace_back(item, mask);
-    if (itemWriteResult != 0) return itemWriteResult;
     if (mask & fieldmask::kItemTitle) records[static_cast<size_t>(index)].item.Title = item.Title;
     return 0;
   }

@@ -5,9 +5,14 @@
 #include "bench/page_pix.h"
 #include "browser/board_menus.h"
 #include "browser/list_pane.h"
+#include "browser/search_dlg.h"
+#include "document/app_profile.h"
 #include "document/launch_program.h"
 #include "ocrctl/control_identity.h"
+#include "platform/clock.h"
 #include "platform/component_registry.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/timer_source.h"
 #include "dialogs/command_ids.h"
@@ -29,6 +34,14 @@ std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The entries whose cell the document announced as changed.
+struct CellChanges : DocumentObserver {
+  void EntryChanged(int index, DocumentChanges changes) override {
+    if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
+  }
+  std::vector<int> entries;
+};
 
 QAction* menuAction(QMenu& menu, int id) {
   for (QAction* a : menu.actions())
@@ -117,12 +130,7 @@ TEST_F(OcrCommands, TheBoardsOcrReadsTheSelectedImagesOnly) {
   EXPECT_FALSE(exists("a.bmp.TXT"));
   EXPECT_EQ(item(1).TextExt, "");
 
-  struct CellChanges : DocumentObserver {
-    void EntryChanged(int index, DocumentChanges changes) override {
-      if (changes.testFlag(DocumentChange::Cell)) entries.push_back(index);
-    }
-    std::vector<int> entries;
-  } heard;
+  CellChanges heard;
   document.AddObserver(&heard);
   runOcr([&] { frame->RunCommand(cmd::kOcr); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
   document.RemoveObserver(&heard);
@@ -158,4 +166,40 @@ TEST_F(OcrCommands, TheListsMenuOffersOcrAndALaunchWantingTextReadsFirst) {
   EXPECT_EQ(starts.starts().front().arguments, QStringList{QString::fromStdString(folder + "/b.bmp.TXT")});
   EXPECT_TRUE(exists("b.bmp.TXT"));
   EXPECT_EQ(item(2).TextExt, "TXT");
+}
+
+// The hit board's OCR records the text through the hits' edits: the hit
+// reads its records again and, lying in the open folder, the folder's panes
+// hear of the one document that got a text.
+TEST_F(OcrCommands, TheHitBoardsOcrIsAnnouncedToTheHitAndTheFoldersPanes) {
+  ASSERT_EQ(platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb",
+                                        platform::joinPath(platform::programFolder(), "infos.mdb")),
+            0);
+  OpenAppProfile()->clear();
+  CSearchDlg::Setup setup;
+  setup.desktopRoot = root;
+  setup.currentFolder = folder;
+  setup.openFolder = &document.Database();
+  setup.document = &document;
+  CSearchDlg dlg(setup);
+  ASSERT_TRUE(dlg.OpenSearchDatabase());
+  dlg.ResetConditions();
+  dlg.Conditions().words = "a";
+  dlg.Conditions().fullText = false;
+  dlg.LoadPages();
+  dlg.show();
+  dlg.OnSearch();
+  ASSERT_EQ(dlg.hits().GetCount(), 1);
+  ASSERT_EQ(dlg.hits().GetAt(0)->title, "a.bmp");
+  dlg.hitPane()->SelectOnly(0);
+
+  CellChanges heard;
+  document.AddObserver(&heard);
+  runOcr([&] { dlg.OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
+  document.RemoveObserver(&heard);
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_TRUE(exists("a.bmp.TXT"));
+  EXPECT_EQ(item(1).TextExt, "TXT");
+  EXPECT_EQ(heard.entries, std::vector<int>{entry("a.bmp")});
+  EXPECT_EQ(dlg.hits().GetAt(0)->lastModifiedDate, platform::todayYmd());
 }

@@ -5,9 +5,11 @@
 #include "browser/title_edit.h"
 #include "catalogue/catalogue_records.h"
 #include "document/image_engine.h"
+#include "platform/clock.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "tests/browser/fake_board_source.h"
+#include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QBuffer>
@@ -441,11 +443,38 @@ class TitleEditTest : public ThumbnailBoardTest {
     source.records[0].item.TextExt = "TXT";
     source.addStack(2, "請求", 2, 1);
     source.addStack(3, "納品", 2, 1);
+    // The same rows in the folder's catalogue, which the renames write.
+    cataloguetest::makeCatalogueFolder(source.folder);
+    {
+      cataloguetest::CatalogueRows rows(source.folder);
+      rows.addItem({.itemNo = 1, .title = "見積", .ext = "bmp"});
+      rows.db().execute("UPDATE ItemMST SET TextExt = 'TXT' WHERE ItemNo = 1");
+      for (int stack : {2, 3}) {
+        rows.addStack(stack, source.records[static_cast<size_t>(stack - 1)].stack.Title, 1);
+        rows.addItem({.itemNo = 1000 + stack, .title = source.records[static_cast<size_t>(stack - 1)].item.Title,
+                      .ext = "bmp", .stackNo = stack, .pageNo = 1});
+      }
+    }
+    openCatalogue();
+    source.catalogue = &catalogue;
     ASSERT_TRUE(testsupport::writeFile(file("見積.bmp"), "picture"));
     ASSERT_TRUE(testsupport::writeFile(file("見積.bmp.TXT"), "text"));
     board = makeBoard();
     addAllTiles(*board);
     board->ArrangeItems(0, 1, 0);
+    source.onRenamed = [this](int index) { board->RebuildTile(index); };
+  }
+  void TearDown() override { catalogue.CloseFolder(); }
+  void openCatalogue() { ASSERT_EQ(catalogue.OpenFolder(source.folder, false), 0); }
+  ItemInfo item(int number) {
+    ItemInfo info;
+    EXPECT_EQ(catalogue.GetItemInfo(number, info), 0);
+    return info;
+  }
+  StackInfo stack(int number) {
+    StackInfo info;
+    EXPECT_EQ(catalogue.GetStackInfo(number, info), 0);
+    return info;
   }
   TitleEdit* open(int tile, int which) {
     board->BeginTitleEdit(tile, which);
@@ -460,6 +489,7 @@ class TitleEditTest : public ThumbnailBoardTest {
   std::string file(const std::string& name) const { return source.folder + "/" + name; }
 
   QTemporaryDir shortFolder{QStringLiteral("/tmp/te-XXXXXX")};
+  FolderDatabase catalogue;
   std::unique_ptr<ThumbnailPaneWnd> board;
 };
 
@@ -473,9 +503,10 @@ TEST_F(TitleEditTest, EnterRenamesTheFileItsTextAndTheCatalogue) {
   EXPECT_TRUE(fs::exists(file("見積書.bmp")));
   EXPECT_TRUE(fs::exists(file("見積書.bmp.TXT")));
   EXPECT_FALSE(fs::exists(file("見積.bmp")));
-  ASSERT_EQ(source.itemWrites.size(), 1u);
-  EXPECT_EQ(source.itemWrites[0].second, 0x301u);
-  EXPECT_EQ(source.itemWrites[0].first.Title, "見積書");
+  const ItemInfo renamed = item(1);
+  EXPECT_EQ(renamed.Title, "見積書");
+  EXPECT_EQ(renamed.LastModifiedDate, platform::todayYmd());
+  EXPECT_EQ(renamed.LastAccessedDate, platform::todayYmd());
   EXPECT_EQ(board->Tile(0)->lowerCaption().text(), QStringLiteral("見積書"));
   EXPECT_EQ(source.records[0].entry.title, "見積書.bmp");
   EXPECT_EQ(board->openTitleEdit(), nullptr);
@@ -497,13 +528,12 @@ TEST_F(TitleEditTest, ATitleOf201BytesIsRefusedAndTheEditorOpensAgain) {
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again, edit);
   EXPECT_EQ(again->text(), QStringLiteral("見積"));
-  EXPECT_TRUE(source.itemWrites.empty());
+  EXPECT_EQ(item(1).Title, "見積");
   EXPECT_TRUE(fs::exists(file("見積.bmp")));
   // Exactly 200 bytes are taken (in ASCII: 200 double-byte characters
   // would pass the file system's 255-byte name limit in UTF-8).
   enter(again, QString(200, QLatin1Char('b')));
-  ASSERT_EQ(source.itemWrites.size(), 1u);
-  EXPECT_EQ(platform::cp932Length(source.itemWrites[0].first.Title), 200);
+  EXPECT_EQ(item(1).Title, std::string(200, 'b'));
 }
 
 TEST_F(TitleEditTest, EscapeAndUnchangedTitlesChangeNothing) {
@@ -513,8 +543,10 @@ TEST_F(TitleEditTest, EscapeAndUnchangedTitlesChangeNothing) {
   QCoreApplication::processEvents();
   enter(open(0, ThumbnailPaneWnd::kLowerCaption), QStringLiteral(" 見積 "));
   enter(open(1, ThumbnailPaneWnd::kUpperCaption), QStringLiteral("請求  "));
-  EXPECT_TRUE(source.itemWrites.empty());
-  EXPECT_TRUE(source.stackWrites.empty());
+  EXPECT_EQ(item(1).Title, "見積");
+  EXPECT_EQ(item(1).LastModifiedDate, 20261210);
+  EXPECT_EQ(stack(2).Title, "請求");
+  EXPECT_NE(stack(2).LastModifiedDate, platform::todayYmd());
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_TRUE(fs::exists(file("見積.bmp")));
   EXPECT_EQ(board->openTitleEdit(), nullptr);
@@ -532,9 +564,9 @@ TEST_F(TitleEditTest, LosingTheFocusOrAClickElsewhereApplies) {
   edit->setText(QStringLiteral("請求まとめ"));
   QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, QPoint(590, 390));
   QCoreApplication::processEvents();
-  ASSERT_EQ(source.stackWrites.size(), 1u);
-  EXPECT_EQ(source.stackWrites[0].second, 0xC400u);
-  EXPECT_EQ(source.stackWrites[0].first.Title, "請求まとめ");
+  EXPECT_EQ(stack(2).Title, "請求まとめ");
+  EXPECT_EQ(stack(2).LastModifiedDate, platform::todayYmd());
+  EXPECT_EQ(stack(2).LastAccessedDate, platform::todayYmd());
   EXPECT_EQ(board->Tile(1)->upperCaption().text(), QStringLiteral("請求まとめ"));
 }
 
@@ -542,7 +574,7 @@ TEST_F(TitleEditTest, ADuplicateStackTitleIsRefused) {
   enter(open(1, ThumbnailPaneWnd::kUpperCaption), QStringLiteral("納品"));
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"フォルダ内に同名のタイトル「 納品 」が存在します。\n別のタイトルを指定してください。"});
-  EXPECT_TRUE(source.stackWrites.empty());
+  EXPECT_EQ(stack(2).Title, "請求");
   ASSERT_NE(board->openTitleEdit(), nullptr);
   EXPECT_EQ(board->openTitleEdit()->text(), QStringLiteral("請求"));
 }
@@ -556,11 +588,15 @@ TEST_F(TitleEditTest, AnAttachedTextNameTakenOnDiskStopsBothRenames) {
   EXPECT_TRUE(fs::exists(file("見積.bmp")));
   EXPECT_TRUE(fs::exists(file("見積.bmp.TXT")));
   EXPECT_EQ(testsupport::readFile(file("新.BMP.txt")), "someone else's");
-  EXPECT_TRUE(source.itemWrites.empty());
+  EXPECT_EQ(item(1).Title, "見積");
 }
 
 TEST_F(TitleEditTest, AFailedCatalogueWriteGivesTheFilesTheirNamesBack) {
-  source.itemWriteResult = 120;
+  catalogue.CloseFolder();
+  cataloguetest::CatalogueRows(source.folder)
+      .db()
+      .execute("CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  openCatalogue();
   enter(open(0, ThumbnailPaneWnd::kLowerCaption), QStringLiteral("新"));
   EXPECT_TRUE(fs::exists(file("見積.bmp")));
   EXPECT_TRUE(fs::exists(file("見積.bmp.TXT")));
@@ -574,7 +610,7 @@ TEST_F(TitleEditTest, AReadOnlyFileIsNotRenamedAndTheEditorStaysClosed) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"このファイルは書き込み禁止です。"});
   EXPECT_EQ(board->openTitleEdit(), nullptr);
   EXPECT_TRUE(fs::exists(file("見積.bmp")));
-  EXPECT_TRUE(source.itemWrites.empty());
+  EXPECT_EQ(item(1).Title, "見積");
 }
 
 TEST_F(TitleEditTest, AClickOnTheCaptionOfASelectedTileOpensTheEditor) {

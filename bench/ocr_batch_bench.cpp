@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <leptonica/allheaders.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <tesseract/baseapi.h>
 
 #include <chrono>
@@ -65,6 +66,14 @@ double tesseractCpu(const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // One thread on both sides: Tesseract's OpenMP workers spin on a loaded
+  // machine and would count as its CPU, making the ratio meaningless. The
+  // OpenMP runtime reads the limit when it loads, before main, so the
+  // bench starts itself again with the limit set.
+  if (std::getenv("OMP_THREAD_LIMIT") == nullptr) {
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+  }
   QApplication app(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   FreshEnvironment env;

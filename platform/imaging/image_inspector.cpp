@@ -58,7 +58,7 @@ bool exifResolution(Bytes tiff, double& xDpi, double& yDpi) {
   };
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = ifd + 2 + 12 * i;
-    if (entry > tiff.size() - 12) break;
+    if (entry + 12 > tiff.size()) break;  // a block may be shorter than one entry
     switch (u16(entry)) {
       case 282: rational(entry, x); break;
       case 283: rational(entry, y); break;

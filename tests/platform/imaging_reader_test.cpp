@@ -257,6 +257,17 @@ TEST(JpegResolution, JfifInAUnitElseExifElseTheDefault) {
   }
 }
 
+// A file that ends inside an Exif block shorter than one directory entry:
+// the directory is not read past the block (or the file).
+TEST(JpegResolution, ExifBlockShorterThanAnEntryEndsTheFile) {
+  const Bytes exif = exifBody(ExifDensity{false, 300, 1, 300, 1});
+  const Bytes cut(exif.begin(), exif.begin() + 6 + 11);
+  Bytes jpeg{0xFF, 0xD8};
+  appendSegment(jpeg, 0xE1, cut);
+  img::FileInfo info;
+  EXPECT_EQ(img::examineImage(jpeg, 1, info), img::kErrorCorrupt);
+}
+
 // PNG kinds as ImageMagick writes them, without gAMA, cHRM or sRGB chunks:
 // what we read, composed onto white, is what Qt's reader reads composed the
 // same way. 16-bit samples are sRGB like 8-bit ones, alpha or not.

@@ -148,6 +148,20 @@ bool pngHasTransparency(std::span<const std::uint8_t> b) {
   return false;
 }
 
+// libpng allocates a chunk's stated length before reading it, so one lying
+// length after the image data would cost gigabytes for a file that cannot
+// be read anyway.
+bool pngChunksFit(std::span<const std::uint8_t> b) {
+  std::size_t pos = 8;
+  while (pos + 12 <= b.size()) {
+    const std::uint32_t len = platform::loadBe32(&b[pos]);
+    if (len > b.size() - pos - 12) return false;
+    if (std::memcmp(b.data() + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + len;
+  }
+  return true;  // a short tail is the decoder's to judge
+}
+
 int gifDepthOfColours(int colours) {
   return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
 }

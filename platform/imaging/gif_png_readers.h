@@ -5,6 +5,7 @@
 //   gifDepthOfColours   the PIX depth (1, 2, 4, 8) of a GIF colour table
 //   readGif             one frame (a page, from 1) on the logical screen
 //   pngHasTransparency  an alpha channel or a transparency chunk
+//   pngChunksFit        no chunk claims more bytes than the file holds
 //   readPngFlattened    such a PNG, composed onto white
 //
 // Documents are paper: what is transparent is shown as white paper. A GIF
@@ -27,6 +28,7 @@ namespace platform::imaging {
 int gifDepthOfColours(int colours);
 short readGif(std::span<const std::uint8_t> bytes, int page, PixPtr& out);
 bool pngHasTransparency(std::span<const std::uint8_t> bytes);
+bool pngChunksFit(std::span<const std::uint8_t> bytes);
 short readPngFlattened(std::span<const std::uint8_t> bytes, PixPtr& out);
 
 }  // namespace platform::imaging

@@ -193,6 +193,7 @@ PixPtr decodeImage(std::span<const std::uint8_t> bytes, int page, int code, int 
   } else if (isJpeg(code)) {
     if (readJpeg(bytes, reduction, pix) != kOk) return nullptr;
   } else if (code == kPng) {
+    if (!pngChunksFit(bytes)) return nullptr;
     if (pngHasTransparency(bytes)) {
       if (readPngFlattened(bytes, pix) != kOk) return nullptr;
     } else {

@@ -62,24 +62,11 @@ class CarryTarget {
   CarryTarget& operator=(const CarryTarget&) = delete;
 
   bool open() {
-    int exists = 0, version = 0;
-    int code = db.DoesFolderExist(folder_, exists, version);
-    if (code > 0) {
-      if (!carry_.ask || !carry_.ask(verb_ + "先のデータベースが壊れています。\nバックアップを使用しますか？", caption_))
-        return false;
-      db.RestoreFromBackup(folder_);
-      code = db.DoesFolderExist(folder_, exists, version);
-      if (code > 0) {
-        tell("バックアップが使用できません\n初期化します。");
-        exists = 0;
-      }
-    }
-    if (!exists) {
-      code = db.InitFolder(platform::workFolder(platform::workfolder::kDb), folder_);
-      if (noteDb(code) != 0) return false;
-      version = kCatalogueDatabaseVersion;
-    }
-    if (version != kCatalogueDatabaseVersion) {
+    const FolderCatalogueCheck ready =
+        ReadyFolderCatalogue(db, folder_, verb_ + "先のデータベースが壊れています。\nバックアップを使用しますか？", caption_,
+                             carry_.ask, result_.failures);
+    if (ready.declined || !ready.made) return false;
+    if (ready.version != kCatalogueDatabaseVersion) {
       tell(verb_ + "先のデータベースのバージョンが違います。\n処理を中断します。", platform::Icon::Error);
       return false;
     }
@@ -105,6 +92,35 @@ class CarryTarget {
 };
 
 }  // namespace
+
+FolderCatalogueCheck ReadyFolderCatalogue(FolderDatabase& db, const std::string& folder, const std::string& question,
+                                          const std::string& caption, const EditQuestion& ask,
+                                          std::vector<EditFailure>& failures) {
+  FolderCatalogueCheck check;
+  int exists = 0;
+  int code = db.DoesFolderExist(folder, exists, check.version);
+  if (code > 0) {
+    if (!ask || !ask(question, caption)) {
+      check.declined = true;
+      return check;
+    }
+    db.RestoreFromBackup(folder);
+    code = db.DoesFolderExist(folder, exists, check.version);
+    if (code > 0) {
+      failures.push_back({0, "バックアップが使用できません\n初期化します。", platform::Icon::Warning, caption});
+      exists = 0;
+    }
+  }
+  if (!exists) {
+    code = db.InitFolder(platform::workFolder(platform::workfolder::kDb), folder);
+    if (code != 0) {
+      failures.push_back({code, DbFailureForUser(code, db)});
+      check.made = false;
+    }
+    check.version = kCatalogueDatabaseVersion;
+  }
+  return check;
+}
 
 EditResult DocumentEdits::CarryToFolder(const std::vector<int>& entries, const FolderCarry& carry) {
   EditResult result;
@@ -162,10 +178,11 @@ EditResult DocumentEdits::CarryToFolder(const std::vector<int>& entries, const F
     const entrycopy::TransferResult moved =
         entrycopy::TransferEntry(sourceDb, entry->kind, entry->number, targetDb.db, sourceFolder, target, carry.copy);
     if (moved.outcome != entrycopy::Outcome::Done) {
-      if (moved.outcome == entrycopy::Outcome::FilesFailed)
-        targetDb.tell(moved.error == ENOSPC ? "空き容量が不足しています。\n処理を中断します。"
-                                            : "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
-      continue;
+      if (moved.outcome != entrycopy::Outcome::FilesFailed) continue;
+      // As the box says, the carry stops here; what arrived before stays.
+      targetDb.tell(moved.error == ENOSPC ? "空き容量が不足しています。\n処理を中断します。"
+                                          : "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
+      break;
     }
     total += pages;
     if (!moved.sourceFilesLeft.empty()) {

@@ -155,6 +155,23 @@ EditResult StoreItemPropertiesIn(FolderDatabase& db, ItemInfo& item, const ItemP
 // only once the stack's row took its dates.
 EditResult StoreStackPropertiesIn(FolderDatabase& db, StackInfo& stack, const StackPropertyChange& change);
 
+// A yes/no question an edit meets on the way (text, caption); true: yes.
+using EditQuestion = std::function<bool(const std::string& text, const std::string& caption)>;
+
+// Another folder's catalogue readied for opening, as copy, move and paste
+// find it: a damaged one is restored from its backup when ask(question)
+// agrees (unset: no), and one still damaged, or none at all, is made anew
+// from the program's empty catalogue. failures receives what the user is
+// told on the way (caption: the edit's).
+struct FolderCatalogueCheck {
+  bool declined = false;  // damaged and the backup not wanted: nothing changed
+  bool made = true;       // false: a new catalogue could not be made
+  int version = 0;        // the catalogue's (a new one's is the program's)
+};
+FolderCatalogueCheck ReadyFolderCatalogue(FolderDatabase& db, const std::string& folder, const std::string& question,
+                                          const std::string& caption, const EditQuestion& ask,
+                                          std::vector<EditFailure>& failures);
+
 // A copy or move of entries of the open folder into another folder.
 struct FolderCarry {
   std::string targetFolder;  // the folder's full path
@@ -166,7 +183,7 @@ struct FolderCarry {
   const char* sourceTag = nullptr;
   // A yes/no question met on the way (the target's catalogue is damaged:
   // use its backup?); unset: no.
-  std::function<bool(const std::string& text, const std::string& caption)> ask;
+  EditQuestion ask;
 };
 
 // A document to paste: where it was copied and what it is.
@@ -181,7 +198,7 @@ struct EntryPaste {
   int folderLimit = 2000;  // documents per folder, pages counted
   // A yes/no question met on the way (a source catalogue is damaged: use
   // its backup?); unset: no.
-  std::function<bool(const std::string& text, const std::string& caption)> ask;
+  EditQuestion ask;
   // A document pasted into the folder it came from is duplicated by this
   // (the entry's kind and number); true ends the paste. Unset: skipped.
   std::function<bool(int kind, int number)> duplicate;
@@ -243,7 +260,8 @@ class DocumentEdits {
   // The entries (in their order) copied or moved into carry.targetFolder,
   // each whole or not at all; the target's catalogue is made or restored on
   // the way. A refused entry is a failure and the next is tried; the folder
-  // limit ends the carry. A move takes the entries that arrived out of the
+  // limit or a failed copy of an entry's files ends the carry, and what
+  // arrived before stays. A move takes the entries that arrived out of the
   // entry list and announces the change once. Done when any entry arrived.
   // Nothing for the shown folder.
   EditResult CarryToFolder(const std::vector<int>& entries, const FolderCarry& carry);

@@ -94,20 +94,14 @@ class EntryPasteRun {
 bool EntryPasteRun::openSource(const std::string& source) {
   if (openSource_ == source) return true;
   closeSource();
-  int isCatalogue = 0, version = 0;
-  int code = source_.DoesFolderExist(source, isCatalogue, version);
-  if (code > 0) {
+  const auto ask = [this](const std::string& text, const std::string& caption) {
     flush_();
-    if (!paste_.ask || !paste_.ask(source + " 内のデータベースが壊れています。\nバックアップを使用しますか？", kPasteCaption))
-      return false;
-    source_.RestoreFromBackup(source);
-    code = source_.DoesFolderExist(source, isCatalogue, version);
-    if (code > 0) {
-      tell("バックアップが使用できません\n初期化します。");
-      isCatalogue = 0;
-    }
-  }
-  if (!isCatalogue) noteDb(source_, source_.InitFolder(platform::workFolder(platform::workfolder::kDb), source));
+    return paste_.ask && paste_.ask(text, caption);
+  };
+  if (ReadyFolderCatalogue(source_, source, source + " 内のデータベースが壊れています。\nバックアップを使用しますか？",
+                           kPasteCaption, ask, result_.failures)
+          .declined)
+    return false;
   if (noteDb(source_, source_.OpenFolder(source, true)) != 0) return false;
   openSource_ = source;
   return true;

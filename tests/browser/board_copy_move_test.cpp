@@ -196,41 +196,66 @@ TEST_F(BoardCopyMoveTest, ACopyKeepsTheBoardAndRefusesANameTakenInTheTarget) {
                           "コピー先のフォルダ「 移動先 」に同名の文書「 束 」が存在します。\nコピーを中止します。"}));
 }
 
-TEST_F(BoardCopyMoveTest, AMoveDroppedOnTheTreeIsAnnouncedOnceAndADocumentWhoseCopyFailsStaysWhole) {
-  // The stack's second page cannot be copied: the stack stays where it was,
-  // with every page, and the documents around it move.
-  platform::ScopedFileFaults faults([](const platform::FileOpCall& call) {
-    return call.op == platform::FileOp::Copy && call.to.ends_with("/p2.bmp") ? EIO : 0;
-  });
-  CarryAnnouncements heard;
-  document.AddObserver(&heard);
-  select({"a.doc", "束", "c.doc"});
-  boxes.script({platform::Answer::Ok});
-  emit board->folderDropRequested(other, false);
-  document.RemoveObserver(&heard);
+// A document whose files cannot be copied stays whole where it was, and the
+// move stops there, as its box says: the documents after it are not tried,
+// and those that arrived before stay moved, announced once.
+TEST_F(BoardCopyMoveTest, AMoveDroppedOnTheTreeStopsAtADocumentWhoseCopyFails) {
+  const auto indexOf = [&](const std::string& title) {
+    for (int i = 0; i < document.EntryList().GetCount(); ++i)
+      if (document.EntryList().GetAt(i)->title == title) return i;
+    return -1;
+  };
+  struct Case {
+    const char* what;
+    const char* failingFile;
+    std::vector<std::string> selected;  // in entry order
+    std::vector<std::string> arrived;   // as targetItems() gives them
+    std::vector<std::string> shownAfter;
+  } cases[] = {
+      {"the stack's second page fails first", "/p2.bmp", {"束", "a.doc", "c.doc"}, {}, {"a.doc", "b.doc", "c.doc", "束"}},
+      {"the middle of three items fails", "/b.doc", {"a.doc", "b.doc", "c.doc"}, {"a.doc@0,0"}, {"b.doc", "c.doc", "束"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t i = 1; i < c.selected.size(); ++i) ASSERT_LT(indexOf(c.selected[i - 1]), indexOf(c.selected[i]));
+    const std::string failing = c.failingFile;
+    platform::ScopedFileFaults faults([failing](const platform::FileOpCall& call) {
+      return call.op == platform::FileOp::Copy && call.to.ends_with(failing) ? EIO : 0;
+    });
+    CarryAnnouncements heard;
+    document.AddObserver(&heard);
+    boxes.clear();
+    board->SelectOnly(-1);
+    for (const std::string& title : c.selected) board->Tile(indexOf(title))->SetSelected(true);
+    boxes.script({platform::Answer::Ok});
+    emit board->folderDropRequested(other, false);
+    document.RemoveObserver(&heard);
 
-  ASSERT_EQ(boxes.shown().size(), 2u);
-  EXPECT_EQ(boxes.shown()[1].text, "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
-  EXPECT_EQ(boxes.shown()[1].caption, "文書の移動");
-  EXPECT_EQ(targetItems(), (std::vector<std::string>{"a.doc@0,0", "c.doc@0,0"}));
-  for (const auto& file : fs::directory_iterator(other)) {
-    const std::string name = file.path().filename().string();
-    EXPECT_TRUE(name == "a.doc" || name == "c.doc" || IsDatabaseFileName(name)) << name;
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
+    EXPECT_EQ(boxes.shown()[1].caption, "文書の移動");
+    EXPECT_EQ(targetItems(), c.arrived);
+    for (const auto& file : fs::directory_iterator(other)) {
+      const std::string name = file.path().filename().string();
+      EXPECT_TRUE(name == "a.doc" || IsDatabaseFileName(name)) << name;
+    }
+    for (const char* page : {"p1.bmp", "p2.bmp", "p3.bmp"}) EXPECT_TRUE(fs::exists(folder + "/" + page)) << page;
+    EXPECT_TRUE(fs::exists(folder + "/b.doc"));
+    EXPECT_TRUE(fs::exists(folder + "/c.doc"));
+    int found = 0, stackNo = 0;
+    ASSERT_EQ(document.Database().FindStack("束", found, stackNo), 0);
+    ASSERT_TRUE(found);
+    StackInfo stack;
+    ASSERT_EQ(document.Database().GetStackInfo(stackNo, stack), 0);
+    EXPECT_EQ(stack.PageCount, 3);
+    EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
+    // The board and the entry list follow one announcement, when anything
+    // arrived.
+    EXPECT_EQ(heard.removed.size(), c.arrived.size());
+    EXPECT_EQ(heard.entriesChanged, c.arrived.empty() ? 0 : 1);
+    EXPECT_EQ(titles(), c.shownAfter);
+    EXPECT_EQ(board->tileCount(), static_cast<int>(c.shownAfter.size()));
   }
-  for (const char* page : {"p1.bmp", "p2.bmp", "p3.bmp"}) EXPECT_TRUE(fs::exists(folder + "/" + page)) << page;
-  EXPECT_FALSE(fs::exists(folder + "/a.doc"));
-  int found = 0, stackNo = 0;
-  ASSERT_EQ(document.Database().FindStack("束", found, stackNo), 0);
-  ASSERT_TRUE(found);
-  StackInfo stack;
-  ASSERT_EQ(document.Database().GetStackInfo(stackNo, stack), 0);
-  EXPECT_EQ(stack.PageCount, 3);
-  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
-  // The board and the entry list follow one announcement.
-  EXPECT_EQ(heard.removed.size(), 2u);
-  EXPECT_EQ(heard.entriesChanged, 1);
-  EXPECT_EQ(titles(), (std::vector<std::string>{"b.doc", "束"}));
-  EXPECT_EQ(board->tileCount(), 2);
 }
 
 TEST_F(BoardCopyMoveTest, FilesDroppedOnAFolderOfTheTreeAreImportedThere) {

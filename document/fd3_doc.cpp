@@ -587,10 +587,7 @@ void CFD3Doc::MakeStackCell(const DisplayEntry& stackEntry, const std::string& f
 
 void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, const ItemInfo& item) {
   if (!engine) return;
-  if (progress) {
-    thumbProgress = progress;
-    loadInProgress = false;
-  }
+  if (progress) thumbProgress = progress;
   ThumbInfo thumb;
   thumb.ItemNo = item.ItemNo;
   const bool made = ScaleToThumbnail(*engine, thumb, [this](int from, int to) {

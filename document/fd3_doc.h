@@ -233,14 +233,11 @@ class CFD3Doc : public QObject {
   // access, and the user was told so.
   std::set<std::string> readOnlyFoldersTold_;
   int paneMode = kThumbnailMode;
-  // Import's progress while the image engine loads a page or makes a
-  // thumbnail: the dialog, the percentage window the control's progress is
-  // mapped into, and whether a load runs or was cancelled.
+  // Import's progress while the image engine makes a thumbnail: the dialog,
+  // and the percentage window the making's stages are mapped into.
   ImportProgress* thumbProgress = nullptr;
   int thumbProgressFrom = 0;
   int thumbProgressTo = 0;
-  bool loadInProgress = false;
-  bool loadCancelled = false;
   std::string folderPath;  // without trailing slash
   int reopenRequested = 0;
   int titleEditing = 0;

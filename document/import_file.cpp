@@ -687,16 +687,8 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
   ImageEngine* engine = imageEngine();
   if ((classWord & importclass::kImageKinds) != 0 && !copyUnchanged) {
     if (!engine) return fail(kErrorStop);
-    thumbProgress = progress;
-    thumbProgressFrom = 44;
-    thumbProgressTo = 84;
-    loadInProgress = true;
-    loadCancelled = false;
     const short saved = engine->SaveToFile(partial, static_cast<short>(format), static_cast<short>(bitsPerPixel),
                                          static_cast<short>(quality), 0);
-    loadInProgress = false;
-    thumbProgress = nullptr;
-    if (loadCancelled) return fail(nullptr);
     if (saved == kDiskFullCode) return fail(kDiskFull);
     if (saved != 0 || fileSize(partial) <= 0) return fail(kErrorStop);
     if (CheckDiskFree(platform::withoutTrailingSlash(destFolder))) return fail(nullptr);

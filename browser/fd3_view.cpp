@@ -721,7 +721,9 @@ void CFD3View::OnEditDuplicate() {
 void CFD3View::OnEditReorderPages() {
   if (!operations_) return;
   if (paneMode() == kThumbnailMode) {
-    if (board_->SelectedCount() == 1) operations_->ReorderStackPages(firstSelectedTile());
+    if (board_->SelectedCount() != 1) return;
+    PendingWorkScope busy(this);
+    operations_->ReorderStackPages(firstSelectedTile());
     return;
   }
   const std::vector<int> rows = list_->SelectedEntryIndices();

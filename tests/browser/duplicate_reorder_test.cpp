@@ -3,6 +3,7 @@
 
 #include "browser/board_operations.h"
 #include "browser/fd3_view.h"
+#include "browser/list_pane.h"
 #include "browser/page_reorder_dlg.h"
 #include "browser/sort_drag_list_ctrl.h"
 #include "browser/thumbnail_pane_wnd.h"
@@ -10,6 +11,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "dialogs/busy_flag.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
@@ -49,6 +51,19 @@ class DuplicateReorderTest : public BrowserViewFixture {
     ASSERT_EQ(document.Database().GetItemInfo(item, info), 0);
     info.TextExt = "TXT";
     ASSERT_EQ(document.Database().SetItemInfo(info, fieldmask::kItemTextExt), 0);
+  }
+  // The view over a stack "束" of the pages p1 and p2; the stack's number.
+  int showTwoPageStack() {
+    {
+      cataloguetest::CatalogueRows rows(folder);
+      rows.addStack(10, "束", 1);
+      rows.addItem({.itemNo = 1, .title = "p1", .stackNo = 10, .pageNo = 1});
+      rows.addItem({.itemNo = 2, .title = "p2", .stackNo = 10, .pageNo = 2});
+    }
+    touch("p1.bmp");
+    touch("p2.bmp");
+    show();
+    return stackNo("束");
   }
   void expectInStep() {
     EXPECT_EQ(board->tileCount(), document.EntryList().GetCount());
@@ -130,17 +145,9 @@ TEST_F(DuplicateReorderTest, ADuplicateWhoseCopyFailsLeavesNoRowAndNoFile) {
 }
 
 TEST_F(DuplicateReorderTest, AFolderAtItsLimitRefusesBeforeCopying) {
-  {
-    cataloguetest::CatalogueRows rows(folder);
-    rows.addStack(10, "束", 1);
-    rows.addItem({.itemNo = 1, .title = "p1", .stackNo = 10, .pageNo = 1});
-    rows.addItem({.itemNo = 2, .title = "p2", .stackNo = 10, .pageNo = 2});
-  }
-  touch("p1.bmp");
-  touch("p2.bmp");
-  show();
+  const int stack = showTwoPageStack();
   ops->folderMax = 3;  // room for one more item, not for two pages
-  EXPECT_EQ(ops->DuplicateStack(tileOf(1, stackNo("束")), BoardOperations::kDuplicateOffset, true, true), 1);
+  EXPECT_EQ(ops->DuplicateStack(tileOf(1, stack), BoardOperations::kDuplicateOffset, true, true), 1);
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"データの登録は、各フォルダ 3 件までです"}));
   EXPECT_EQ(itemNo("p1のコピー", "bmp"), 0);
   EXPECT_FALSE(exists("p1のコピー.bmp"));
@@ -214,16 +221,7 @@ TEST_F(DuplicateReorderTest, DraggingTwoNonAdjacentRowsToTheTopKeepsTheirOrder) 
 }
 
 TEST_F(DuplicateReorderTest, CancelOrAnIncompleteOrderStoresNothing) {
-  {
-    cataloguetest::CatalogueRows rows(folder);
-    rows.addStack(10, "束", 1);
-    rows.addItem({.itemNo = 1, .title = "p1", .stackNo = 10, .pageNo = 1});
-    rows.addItem({.itemNo = 2, .title = "p2", .stackNo = 10, .pageNo = 2});
-  }
-  touch("p1.bmp");
-  touch("p2.bmp");
-  show();
-  const int stack = stackNo("束");
+  const int stack = showTwoPageStack();
   StackInfo before;
   ASSERT_EQ(document.Database().GetStackInfo(stack, before), 0);
   using Answer = std::optional<std::vector<int>>;
@@ -238,6 +236,31 @@ TEST_F(DuplicateReorderTest, CancelOrAnIncompleteOrderStoresNothing) {
   ops->reorderDialog = [](const std::vector<ItemInfo>&) { return std::optional<std::vector<int>>(std::vector<int>{1, 0}); };
   ops->ReorderStackPages(tileOf(1, stack));
   EXPECT_EQ(pageTitles(stack), (std::vector<std::string>{"p2", "p1"}));
+}
+
+// The reorder works on the open folder's files: scans and imports asked for
+// while its dialog is up wait for it, from the board as from the list.
+TEST_F(DuplicateReorderTest, TheReorderHoldsTheBusyFlagInEitherPane) {
+  const int stack = showTwoPageStack();
+  for (const bool inList : {false, true}) {
+    SCOPED_TRACE(inList ? "list" : "board");
+    std::optional<bool> busyInDialog;
+    ops->reorderDialog = [&](const std::vector<ItemInfo>&) -> std::optional<std::vector<int>> {
+      busyInDialog = IsBusy();
+      return std::vector<int>{1, 0};
+    };
+    if (inList) {
+      view->OnViewList();
+      view->GetListPane()->SelectOnlyRow(tileOf(1, stack));
+    } else {
+      board->SelectOnly(tileOf(1, stack));
+    }
+    view->OnEditReorderPages();
+    ASSERT_TRUE(busyInDialog.has_value());
+    EXPECT_TRUE(*busyInDialog);
+    EXPECT_FALSE(IsBusy());
+  }
+  EXPECT_EQ(pageTitles(stack), (std::vector<std::string>{"p1", "p2"}));  // turned twice
 }
 
 // ---- titles ---------------------------------------------------------------------------

@@ -74,6 +74,12 @@ void removeScanFolder(const std::string& scanFolder) {
   QDir().rmdir(QString::fromStdString(scanFolder));
 }
 
+// The pages' files in the scan folder deleted (their copies are registered).
+void removeScanPages(const std::string& scanFolder, const std::vector<std::string>& pages) {
+  QDir source(QString::fromStdString(scanFolder));
+  for (const std::string& page : pages) source.remove(QString::fromStdString(page));
+}
+
 // Keeps pages (all of them or the tail that was not registered), tells the
 // user, and deletes the scan folder only when nothing is left in it.
 std::string keepAndTell(const std::string& scanFolder, const std::vector<std::string>& pages,
@@ -199,8 +205,12 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
     doc.SelectEntry(entry.Kind, entry.No);
   }
   if (code != 1 && handled < pages.size()) {
-    const std::vector<std::string> rest(pages.begin() + static_cast<std::ptrdiff_t>(handled), pages.end());
+    const auto firstLeft = pages.begin() + static_cast<std::ptrdiff_t>(handled);
+    const std::vector<std::string> rest(firstLeft, pages.end());
     result.keptFolder = keepAndTell(scanFolder, rest, keepRoot);
+    // Where the rest wait in the scan folder, the pages registered leave it:
+    // the next scan sets aside what is waiting there, and only those.
+    if (result.keptFolder == scanFolder) removeScanPages(scanFolder, {pages.begin(), firstLeft});
     return result;
   }
   removeScanFolder(scanFolder);

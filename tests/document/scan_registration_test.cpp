@@ -9,6 +9,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/document/scan_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-const QDateTime kScanMoment = QDateTime(QDate(2004, 5, 3), QTime(15, 7));
 
 TEST(ScanTitle, FollowsTheNamingSettings) {
   struct Case {
@@ -41,38 +40,22 @@ TEST(ScanTitle, FollowsTheNamingSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    EXPECT_EQ(MakeScanTitle({QString::fromUtf8(c.base), c.date, c.time}, QDateTime(kScanMoment.date(), c.at)),
+    EXPECT_EQ(MakeScanTitle({QString::fromUtf8(c.base), c.date, c.time}, QDateTime(ScannedPagesFixture::scanMoment().date(), c.at)),
               QString::fromUtf8(c.title));
   }
 }
 
-// A folder open in a document, and a scan folder to fill with pages.
-class ScanRegistrationTest : public ::testing::Test {
+// Pages registered from a scan folder of the test's own.
+class ScanRegistrationTest : public ScannedPagesFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::ensureProgramFolder());  // the empty catalogue a new folder starts from
-    platform::setFixedNowForTests(kScanMoment);
-    folder = platform::joinPath(dir.path(), "書類");
-    QDir().mkpath(QString::fromStdString(folder));
-    scanFolder = platform::joinPath(dir.path(), "scan");
-    keepRoot = platform::joinPath(dir.path(), "scankeep");
-    CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
-    doc.LoadFolder(folder + "/", 0);
-  }
-  void TearDown() override {
-    doc.CloseFolderDatabase();
-    platform::setFixedNowForTests(std::nullopt);
-  }
-  void page(const std::string& name, int shade = 0) {
-    ASSERT_TRUE(testsupport::writeGreyPage(scanFolder, name, shade));
+    ScannedPagesFixture::SetUp();
+    scanFolder = env.path("scan");
+    keepRoot = env.path("scankeep");
   }
   ScanRegistrationResult registerPages() { return ImportScannedPages(doc, settings, scanFolder, keepRoot); }
 
-  testsupport::TempDir dir;
-  platform::RecordingUserInteraction boxes;
-  CFD3Doc doc;
-  KankyoSettings settings;
-  std::string folder, scanFolder, keepRoot;
+  std::string keepRoot;
 };
 
 TEST_F(ScanRegistrationTest, PagesBecomeOneStackInNumberOrderAndGapsLoseNothing) {
@@ -149,7 +132,8 @@ TEST_F(ScanRegistrationTest, PagesThatCannotBeRegisteredAreKeptAndTheUserIsTold)
 }
 
 // A page that cannot be moved out of the scan folder stays there with the
-// folder, the pages moved with it come back, and the user is sent to it.
+// folder, the pages moved with it come back, and the user is sent to it;
+// the page registered leaves it.
 TEST_F(ScanRegistrationTest, APageThatCannotBeMovedStaysInTheScanFolder) {
   for (const char* name : {"1.bmp", "2.bmp", "3.bmp"}) page(name);
   settings.KankyoShowFolderMax2000 = 1;  // pages 2 and 3 are to be kept
@@ -159,7 +143,7 @@ TEST_F(ScanRegistrationTest, APageThatCannotBeMovedStaysInTheScanFolder) {
   });
   const auto result = registerPages();
   EXPECT_EQ(result.keptFolder, scanFolder);
-  EXPECT_EQ(QDir(QString::fromStdString(scanFolder)).entryList(QDir::Files), (QStringList{"1.bmp", "2.bmp", "3.bmp"}));
+  EXPECT_EQ(QDir(QString::fromStdString(scanFolder)).entryList(QDir::Files), (QStringList{"2.bmp", "3.bmp"}));
   EXPECT_TRUE(QDir(QString::fromStdString(keepRoot)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   ASSERT_FALSE(boxes.shown().empty());
   EXPECT_NE(boxes.shown().back().text.find(scanFolder), std::string::npos);

@@ -23,6 +23,7 @@
 #include "shell/scan_page_writer.h"
 #include "document/scan_registration.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/document/scan_fixture.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
 #include "tests/support/test_env.h"
@@ -42,8 +43,6 @@
 using testsupport::readFile;
 
 namespace {
-
-const QDateTime kMay3 = QDateTime(QDate(2004, 5, 3), QTime(15, 7));
 
 std::uint32_t get32(const std::string& s, std::size_t at) {
   std::uint32_t v = 0;
@@ -147,37 +146,6 @@ TEST_F(PageWriterTest, TwoMebibytesMustStayFreeBesideThePage) {
   EXPECT_EQ(WriteScannedPage(block, path("gone/4.bmp"), false, free(need)), ScanPageResult::CannotCreate);
 }
 
-// ---- a folder for the scans ---------------------------------------------------
-
-// A folder open in a document, and a scan folder to fill with pages.
-class ScanFolderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::ensureProgramFolder();
-    platform::setFixedNowForTests(kMay3);
-    folder = env.path("書類");
-    QDir().mkpath(QString::fromStdString(folder));
-    scanFolder = platform::workFolder(platform::workfolder::kScanOut);
-    SetMainWindow(&window);
-    CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
-    doc.LoadFolder(folder + "/", 0);
-  }
-  void TearDown() override {
-    doc.CloseFolderDatabase();
-    platform::setFixedNowForTests(std::nullopt);
-  }
-  void page(const std::string& name, int shade = 0) {
-    ASSERT_TRUE(testsupport::writeGreyPage(scanFolder, name, shade));
-  }
-
-  FreshEnvironment env;
-  platform::RecordingUserInteraction boxes;
-  QWidget window;
-  CFD3Doc doc;
-  KankyoSettings settings;
-  std::string folder, scanFolder;
-};
-
 // ---- the scanner driver ------------------------------------------------------
 
 TEST(ScannerDriver, PagesReachTheHandlerInOrderOnTheUserInterfaceThread) {
@@ -214,10 +182,14 @@ TEST(ScannerDriver, PagesReachTheHandlerInOrderOnTheUserInterfaceThread) {
 
 // ---- whole scans through the frame ------------------------------------------
 
-class FrameScanTest : public ScanFolderTest {
+// The frame on a document whose folder is open; pages go to the program's
+// scan folder.
+class FrameScanTest : public ScannedPagesFixture {
  protected:
   void SetUp() override {
-    ScanFolderTest::SetUp();
+    SetMainWindow(&window);
+    ScannedPagesFixture::SetUp();
+    scanFolder = platform::workFolder(platform::workfolder::kScanOut);
     InitModuleFolder();
     frame = std::make_unique<CMainFrame>();
     frame->PreCreateWindow();
@@ -230,7 +202,7 @@ class FrameScanTest : public ScanFolderTest {
   }
   void TearDown() override {
     frame.reset();
-    ScanFolderTest::TearDown();
+    ScannedPagesFixture::TearDown();
   }
   platform::FakeScannerSource& useFake(int pages, int failAfter = -1) {
     platform::FakeScannerSource::Options options;
@@ -241,6 +213,7 @@ class FrameScanTest : public ScanFolderTest {
     frame->Scanning().SetScannerSource(std::move(fake));
     return ref;
   }
+  QWidget window;
   std::unique_ptr<CMainFrame> frame;
 };
 
@@ -324,6 +297,36 @@ TEST_F(FrameScanTest, PagesWaitingInTheScanFolderOutliveTheNextScan) {
       EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), itemsBefore);
     }
   }
+}
+
+// Pages registered before the folder filled up leave the scan folder also
+// when the rest cannot be moved out of it: the next scan sets aside only
+// the pages that were never registered, and counts only those.
+TEST_F(FrameScanTest, PagesRegisteredBeforeAStopAreNotSetAsideAgain) {
+  frame->Settings().KankyoShowFolderMax2000 = 1;  // full after page 1
+  const std::string third = scanFolder + "/3.bmp";
+  useFake(3);
+  {
+    platform::ScopedFileFaults refuse([third](const platform::FileOpCall& call) {
+      return call.op == platform::FileOp::Rename && call.path == third ? EXDEV : 0;
+    });
+    frame->RunCommand(cmd::kScan);
+  }
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), 1u);
+  EXPECT_EQ(frame->Scanning().LastScanRegistration().keptFolder, scanFolder);
+  EXPECT_EQ(QDir(QString::fromStdString(scanFolder)).entryList(QDir::Files), (QStringList{"2.bmp", "3.bmp"}));
+
+  frame->Settings().KankyoShowFolderMax2000 = 2000;
+  boxes.clear();
+  useFake(1);
+  frame->RunCommand(cmd::kScan);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  const std::string& told = boxes.shown()[0].text;
+  EXPECT_EQ(told.substr(0, told.find('\n')), "スキャンした 2 ページを登録できませんでした。");
+  const std::string where = told.substr(told.rfind('\n') + 1);
+  EXPECT_NE(where, scanFolder);
+  EXPECT_EQ(QDir(QString::fromStdString(where)).entryList(QDir::Files), (QStringList{"2.bmp", "3.bmp"}));
+  EXPECT_EQ(cataloguetest::itemTitles(doc.Database()).size(), 2u);
 }
 
 TEST_F(FrameScanTest, ScanRequestsAreServedOnceAndDroppedOverTheViewer) {

@@ -146,29 +146,29 @@ OcrBatchOutcome RunOcrPagesOffGuiThread(PageRecogniser& recogniser, const std::v
                                         JobDelegate& display, const std::function<void(int)>& onPage) {
   if (!recogniser.MayRunOffGuiThread())
     return RunOcrPages(recogniser, pages, [&] { return display.PumpAndCheckCancel(); }, onPage);
-  // The answers come from the calling thread (home's); where the runner reads
-  // in place, they are asked directly.
+  // The answers come from the calling thread (home's): asked directly where
+  // the runner reads in place (step's inPlace), else from the worker, which
+  // waits for them.
   QObject home;
-  const auto onHome = [&home](const std::function<void()>& step) {
+  const auto onHome = [&home](const std::function<void(bool inPlace)>& step) {
     if (QThread::currentThread() == home.thread())
-      step();
+      step(true);
     else
-      QMetaObject::invokeMethod(&home, step, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(&home, [&step] { step(false); }, Qt::BlockingQueuedConnection);
   };
   OcrBatchOutcome outcome = OcrBatchOutcome::NotStarted;
   RunJobOffGuiThread(display, [&](JobDelegate&) {
     outcome = RunOcrPages(
         recogniser, pages,
         [&] {
+          // In place nothing else pumps home's events; a worker's request is
+          // only taken, home pumping on its own meanwhile.
           bool stop = false;
-          if (QThread::currentThread() == home.thread())
-            stop = display.PumpAndCheckCancel();
-          else
-            onHome([&] { stop = display.TakeCancelRequest(); });
+          onHome([&](bool inPlace) { stop = inPlace ? display.PumpAndCheckCancel() : display.TakeCancelRequest(); });
           return stop;
         },
         [&](int i) {
-          if (onPage) onHome([&] { onPage(i); });
+          if (onPage) onHome([&](bool) { onPage(i); });
         });
   });
   return outcome;

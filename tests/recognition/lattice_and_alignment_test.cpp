@@ -96,6 +96,32 @@ TEST(LineAlignment, AnInsertedKanaIsNotPutOnAStrokeOfItsNeighbour) {
   EXPECT_EQ(boxes[0], rect(0, 0, 49, 39));
 }
 
+// The symbols of a line (their traits, and boxes as the model reported
+// them) placed on its ink: each on its expected ink, or left out where
+// expected holds rect(-1, -1, -1, -1).
+void expectPlacedOnInk(const std::vector<CharRect>& ink, LineDirection direction, int extent,
+                       const std::vector<SymbolTraits>& traits, std::vector<CharRect> boxes,
+                       const std::vector<CharRect>& expected) {
+  const CharRect unplaced = rect(-1, -1, -1, -1);
+  std::vector<InkSegment> segments;
+  for (const CharRect& r : ink) segments.push_back({r});
+  std::vector<bool> placed;
+  alignSymbols(segments, direction, extent, traits, boxes, placed);
+  ASSERT_EQ(placed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(placed[i], !(expected[i] == unplaced)) << "symbol " << i;
+    if (placed[i] && !(expected[i] == unplaced)) {
+      EXPECT_EQ(boxes[i], expected[i]) << "symbol " << i;
+    }
+  }
+}
+
+// Reported boxes that all cover a column 39 wide down to the last ink: only
+// their order counts.
+std::vector<CharRect> columnBoxes(std::size_t count, const std::vector<CharRect>& ink) {
+  return std::vector<CharRect>(count, rect(0, 0, 38, ink.back().bottom));
+}
+
 // A column 39 wide (x 0-38) read by the vertical model, whose boxes give the
 // order of the symbols only. Kana and kanji have ink at least 0.45 of the
 // column across; a comma or full stop at most 0.6, right of the middle.
@@ -130,19 +156,7 @@ TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<InkSegment> segments;
-    for (const CharRect& r : c.ink) segments.push_back({r});
-    // The reported boxes all cover the column: only the order counts.
-    std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, 38, c.ink.back().bottom));
-    std::vector<bool> placed;
-    alignSymbols(segments, LineDirection::Vertical, 39, c.symbols, boxes, placed);
-    ASSERT_EQ(placed.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(placed[i], !(c.expected[i] == unplaced)) << "symbol " << i;
-      if (placed[i] && !(c.expected[i] == unplaced)) {
-        EXPECT_EQ(boxes[i], c.expected[i]) << "symbol " << i;
-      }
-    }
+    expectPlacedOnInk(c.ink, LineDirection::Vertical, 39, c.symbols, columnBoxes(c.symbols.size(), c.ink), c.expected);
   }
 }
 
@@ -183,20 +197,9 @@ TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<InkSegment> segments;
-    for (const CharRect& r : c.ink) segments.push_back({r});
     std::vector<SymbolTraits> traits;
     for (const Symbol& s : c.symbols) traits.push_back(alignment_traits(reading(s.code, s.distance), LineDirection::Vertical));
-    std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, 38, c.ink.back().bottom));
-    std::vector<bool> placed;
-    alignSymbols(segments, LineDirection::Vertical, 39, traits, boxes, placed);
-    ASSERT_EQ(placed.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(placed[i], !(c.expected[i] == unplaced)) << "symbol " << i;
-      if (placed[i] && !(c.expected[i] == unplaced)) {
-        EXPECT_EQ(boxes[i], c.expected[i]) << "symbol " << i;
-      }
-    }
+    expectPlacedOnInk(c.ink, LineDirection::Vertical, 39, traits, columnBoxes(c.symbols.size(), c.ink), c.expected);
   }
 }
 
@@ -237,24 +240,14 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<InkSegment> segments;
-    for (const CharRect& r : c.ink) segments.push_back({r});
     std::vector<CellResult> results;
     std::vector<CharRect> boxes;
     for (const Symbol& s : c.symbols) {
       results.push_back(reading(sjisCode(s.text, true), s.distance));
       boxes.push_back(s.box);
     }
-    std::vector<bool> placed;
-    alignSymbols(segments, LineDirection::Horizontal, 46, line_alignment_traits(results, LineDirection::Horizontal),
-                 boxes, placed);
-    ASSERT_EQ(placed.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(placed[i], !(c.expected[i] == unplaced)) << "symbol " << i;
-      if (placed[i] && !(c.expected[i] == unplaced)) {
-        EXPECT_EQ(boxes[i], c.expected[i]) << "symbol " << i;
-      }
-    }
+    expectPlacedOnInk(c.ink, LineDirection::Horizontal, 46, line_alignment_traits(results, LineDirection::Horizontal),
+                      boxes, c.expected);
   }
   // Down a column the boxes say nothing of where a symbol lies: a pair
   // there is left to the sizes of the ink.

@@ -168,7 +168,9 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   constexpr double kInf = std::numeric_limits<double>::infinity();
   // cost[i][j]: segments [0, i) and symbols [0, j) dealt with.
   std::vector<double> cost(static_cast<std::size_t>(m + 1) * (k + 1), kInf);
-  struct Move { int di = 0, dj = 0; };
+  // `first_left_out`: of the `dj` symbols, the first (a kana read twice) is
+  // left out and the second takes the segments.
+  struct Move { int di = 0, dj = 0; bool first_left_out = false; };
   std::vector<Move> via(cost.size());
   auto at = [&](int i, int j) -> std::size_t { return static_cast<std::size_t>(i) * (k + 1) + j; };
   cost[at(0, 0)] = 0;
@@ -176,38 +178,45 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     for (int j = 0; j <= k; ++j) {
       const double base = cost[at(i, j)];
       if (base == kInf) continue;
-      auto relax = [&](int di, int dj, double extra) {
+      auto relax = [&](int di, int dj, double extra, bool first_left_out = false) {
         const std::size_t to = at(i + di, j + dj);
         if (base + extra < cost[to]) {
           cost[to] = base + extra;
-          via[to] = Move{di, dj};
+          via[to] = Move{di, dj, first_left_out};
         }
       };
       if (i < m) relax(1, 0, isSpeck(i) ? kUnpairedSpeck : isSmall(i) ? kUnpairedSmall : kUnpairedSegment);
-      if (j < k) {
-        const bool twice = j < static_cast<int>(traits.size()) && traits[j].read_twice;
-        relax(0, 1, twice ? kUnpairedTwice
-                          : kUnpairedSymbol * (0.5 + 0.5 * (j < static_cast<int>(traits.size()) ? traits[j].sureness : 1.0)));
-      }
+      if (j < k)
+        relax(0, 1, kUnpairedSymbol * (0.5 + 0.5 * (j < static_cast<int>(traits.size()) ? traits[j].sureness : 1.0)));
+      // Only one of a kana read twice is an extra: the first goes cheaply
+      // only where the second takes ink. Leaving both out at that price made
+      // a line drop the pair rather than an unsure symbol the reading made
+      // up before it, and every symbol between moved one character on.
+      const bool twice = j + 1 < k && j < static_cast<int>(traits.size()) && traits[j].read_twice;
       if (i < m && j < k) {
-        // One symbol over segments i .. i + b - 1.
-        Span span = along(segments[i].rect, d);
-        CharRect cross = segments[i].rect;
-        double gaps = 0;
-        for (int b = 1; b <= kMaxParts && i + b <= m; ++b) {
-          if (b > 1) {
-            const Span next = along(segments[i + b - 1].rect, d);
-            if ((next.lo - span.hi - 1) > kGapLimit * c) gaps += kGapCost;
-            span.hi = next.hi;
+        // One symbol (`sym`) over segments i .. i + b - 1.
+        auto place = [&](int sym, int moves_j, double extra, bool first_left_out) {
+          Span span = along(segments[i].rect, d);
+          CharRect cross = segments[i].rect;
+          double gaps = 0;
+          for (int b = 1; b <= kMaxParts && i + b <= m; ++b) {
+            if (b > 1) {
+              const Span next = along(segments[i + b - 1].rect, d);
+              if ((next.lo - span.hi - 1) > kGapLimit * c) gaps += kGapCost;
+              span.hi = next.hi;
+            }
+            const double width = (span.hi - span.lo + 1) / c;
+            if (width > 2.5 * kWideLimit) break;
+            const double wide = std::max(0.0, width - kWideLimit) * kWideWeight;
+            const double least = sym < static_cast<int>(traits.size()) ? traits[sym].minAlong : 0.0;
+            const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
+            cross = unite(cross, segments[i + b - 1].rect);
+            relax(b, moves_j, extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + mis_sized(sym, i, cross),
+                  first_left_out);
           }
-          const double width = (span.hi - span.lo + 1) / c;
-          if (width > 2.5 * kWideLimit) break;
-          const double wide = std::max(0.0, width - kWideLimit) * kWideWeight;
-          const double least = j < static_cast<int>(traits.size()) ? traits[j].minAlong : 0.0;
-          const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
-          cross = unite(cross, segments[i + b - 1].rect);
-          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + mis_sized(j, i, cross));
-        }
+        };
+        place(j, 1, 0.0, false);
+        if (twice) place(j + 1, 2, kUnpairedTwice, true);
         // Several symbols sharing segment i.
         const Span s = along(segments[i].rect, d);
         const double width = (s.hi - s.lo + 1) / c;
@@ -225,7 +234,12 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   while (i > 0 || j > 0) {
     const Move mv = via[at(i, j)];
     const int i0 = i - mv.di, j0 = j - mv.dj;
-    if (mv.di > 0 && mv.dj > 0) {
+    if (mv.first_left_out) {
+      CharRect ink = segments[i0].rect;
+      for (int q = i0 + 1; q < i; ++q) ink = unite(ink, segments[q].rect);
+      boxes[j0 + 1] = ink;
+      placed[j0 + 1] = true;
+    } else if (mv.di > 0 && mv.dj > 0) {
       CharRect ink = segments[i0].rect;
       for (int q = i0 + 1; q < i; ++q) ink = unite(ink, segments[q].rect);
       const int a = mv.dj;

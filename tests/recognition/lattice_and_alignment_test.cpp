@@ -234,6 +234,18 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
        {rect(0, 2, 38, 42), rect(46, 2, 84, 42)},
        {{"ほ", 560, rect(0, 0, 40, 45)}, {"ぼ", 600, rect(41, 0, 84, 45)}},
        {rect(0, 2, 38, 42), rect(46, 2, 84, 42)}},
+      // A made-up ム before へ and き read twice: one symbol too many for
+      // each. The pair leaving only one symbol out keeps へ and 行 on their
+      // own ink; leaving both out shifted ム onto へ and へ onto 行.
+      {"ル ム へ 行 き ぎ 、 ベ on the ink of ル へ 行 き 、 ベ",
+       {rect(411, 124, 422, 158), rect(430, 123, 449, 158), rect(459, 127, 496, 155), rect(505, 121, 546, 161),
+        rect(556, 122, 591, 159), rect(603, 149, 613, 161), rect(651, 124, 687, 156)},
+       {{"ル", 520, rect(411, 120, 449, 161)}, {"ム", 643, rect(444, 120, 461, 161)},
+        {"へ", 520, rect(462, 120, 519, 161)}, {"行", 524, rect(525, 120, 591, 161)},
+        {"き", 570, rect(603, 120, 610, 161)}, {"ぎ", 692, rect(610, 120, 628, 161)},
+        {"、", 532, rect(628, 120, 668, 161)}, {"ベ", 524, rect(669, 120, 709, 161)}},
+       {rect(411, 123, 449, 158), unplaced, rect(459, 127, 496, 155), rect(505, 121, 546, 161), unplaced,
+        rect(556, 122, 591, 159), rect(603, 149, 613, 161), rect(651, 124, 687, 156)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -246,6 +246,13 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
         {"、", 532, rect(628, 120, 668, 161)}, {"ベ", 524, rect(669, 120, 709, 161)}},
        {rect(411, 123, 449, 158), unplaced, rect(459, 127, 496, 155), rect(505, 121, 546, 161), unplaced,
         rect(556, 122, 591, 159), rect(603, 149, 613, 161), rect(651, 124, 687, 156)}},
+      {"コ ピ ビ ピ ー し on the ink of コ ピ ー し: one kana read three times",
+       {rect(298, 577, 323, 602), rect(346, 569, 378, 605), rect(389, 587, 424, 590), rect(444, 572, 469, 606)},
+       {{"コ", 511, rect(298, 565, 323, 618)}, {"ピ", 530, rect(346, 565, 365, 618)},
+        {"ビ", 661, rect(365, 565, 374, 618)}, {"ピ", 530, rect(374, 565, 392, 618)},
+        {"ー", 526, rect(389, 565, 590, 618)}, {"し", 519, rect(437, 565, 486, 618)}},
+       {rect(298, 577, 323, 602), unplaced, unplaced, rect(346, 569, 378, 605), rect(389, 587, 424, 590),
+        rect(444, 572, 469, 606)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,6 +296,22 @@ TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(kindOfCode(0x8250), kKindDigit);
   EXPECT_EQ(kindOfCode(0x8260), kKindLatin);
   EXPECT_EQ(kindOfCode(0x8142), kKindSymbol);
+}
+
+TEST(CharacterCodes, KanaFormsGroupAKanaWithItsMarkedForms) {
+  struct Case {
+    const char* kana;
+    const char* plain;  // "": no marked forms
+    int forms;
+  };
+  const Case cases[] = {{"が", "か", 2}, {"ぢ", "ち", 2}, {"づ", "つ", 2}, {"ぱ", "は", 3}, {"ぼ", "ほ", 3},
+                        {"ヂ", "チ", 2}, {"ド", "ト", 2}, {"ハ", "ハ", 3}, {"ポ", "ホ", 3}, {"ゴ", "コ", 2},
+                        {"っ", "", 0},   {"ッ", "", 0},   {"ま", "", 0},   {"ヴ", "", 0},   {"ー", "", 0}};
+  for (const Case& c : cases) {
+    const KanaForms k = kanaForms(sjisCode(c.kana, true));
+    EXPECT_EQ(k.plain, *c.plain ? sjisCode(c.plain, true) : 0) << c.kana;
+    EXPECT_EQ(k.forms, c.forms) << c.kana;
+  }
 }
 
 // A 1-bit image with a filled rectangle and a cross, for the pattern tests.

@@ -59,4 +59,18 @@ std::uint16_t kindOfCode(std::uint16_t code) {
   return kKindSymbol;
 }
 
+KanaForms kanaForms(std::uint16_t code) {
+  struct Run {
+    std::uint16_t first, last;
+    int forms;
+  };
+  // か-ぢ, つ-ど, は-ぽ; カ-ヂ, ツ-ド, ハ-ポ.
+  static constexpr Run kRuns[] = {{0x82A9, 0x82C0, 2}, {0x82C2, 0x82C7, 2}, {0x82CD, 0x82DB, 3},
+                                  {0x834A, 0x8361, 2}, {0x8363, 0x8368, 2}, {0x836E, 0x837C, 3}};
+  for (const Run& run : kRuns)
+    if (code >= run.first && code <= run.last)
+      return {static_cast<std::uint16_t>(code - (code - run.first) % run.forms), run.forms};
+  return {};
+}
+
 }  // namespace recognition

@@ -32,4 +32,13 @@ std::uint16_t sjisCode(std::string_view utf8Symbol, bool fullWidth);
 std::string utf8OfCode(std::uint16_t code);
 std::uint16_t kindOfCode(std::uint16_t code);
 
+// A kana with voiced or semi-voiced forms: its plain form (か for が, は for
+// ぱ), and how many forms the plain one and its marked ones make (2: か が;
+// 3: は ば ぱ, in that code order). `plain` is 0 for any other code.
+struct KanaForms {
+  std::uint16_t plain = 0;
+  int forms = 0;
+};
+KanaForms kanaForms(std::uint16_t code);
+
 }  // namespace recognition

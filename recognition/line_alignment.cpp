@@ -35,6 +35,7 @@ constexpr double kFarOffset = 0.15;        // a mark's least offset from the mid
 constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
+constexpr int kMaxRepeats = 2;             // readings of one kana beyond the one kept
 
 struct Span {
   int lo, hi;
@@ -168,7 +169,9 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   constexpr double kInf = std::numeric_limits<double>::infinity();
   // cost[i][j]: segments [0, i) and symbols [0, j) dealt with.
   std::vector<double> cost(static_cast<std::size_t>(m + 1) * (k + 1), kInf);
-  struct Move { int di = 0, dj = 0; };
+  // `left_out`: of the `dj` symbols, the first `left_out` (one kana read
+  // more than once) are left out and the last takes the segments.
+  struct Move { int di = 0, dj = 0, left_out = 0; };
   std::vector<Move> via(cost.size());
   auto at = [&](int i, int j) -> std::size_t { return static_cast<std::size_t>(i) * (k + 1) + j; };
   cost[at(0, 0)] = 0;
@@ -176,38 +179,49 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     for (int j = 0; j <= k; ++j) {
       const double base = cost[at(i, j)];
       if (base == kInf) continue;
-      auto relax = [&](int di, int dj, double extra) {
+      auto relax = [&](int di, int dj, double extra, int left_out = 0) {
         const std::size_t to = at(i + di, j + dj);
         if (base + extra < cost[to]) {
           cost[to] = base + extra;
-          via[to] = Move{di, dj};
+          via[to] = Move{di, dj, left_out};
         }
       };
       if (i < m) relax(1, 0, isSpeck(i) ? kUnpairedSpeck : isSmall(i) ? kUnpairedSmall : kUnpairedSegment);
-      if (j < k) {
-        const bool twice = j < static_cast<int>(traits.size()) && traits[j].read_twice;
-        relax(0, 1, twice ? kUnpairedTwice
-                          : kUnpairedSymbol * (0.5 + 0.5 * (j < static_cast<int>(traits.size()) ? traits[j].sureness : 1.0)));
-      }
+      if (j < k)
+        relax(0, 1, kUnpairedSymbol * (0.5 + 0.5 * (j < static_cast<int>(traits.size()) ? traits[j].sureness : 1.0)));
+      // A kana read twice (or three times) has one character of ink: the
+      // readings before the last go cheaply only where the last takes ink.
+      // Leaving all of them out at that price made a line drop the pair
+      // rather than an unsure symbol the reading made up before it, and
+      // every symbol between moved one character on.
+      int repeats = 0;
+      while (repeats < kMaxRepeats && j + repeats + 1 < k && j + repeats < static_cast<int>(traits.size()) &&
+             traits[j + repeats].read_twice)
+        ++repeats;
       if (i < m && j < k) {
-        // One symbol over segments i .. i + b - 1.
-        Span span = along(segments[i].rect, d);
-        CharRect cross = segments[i].rect;
-        double gaps = 0;
-        for (int b = 1; b <= kMaxParts && i + b <= m; ++b) {
-          if (b > 1) {
-            const Span next = along(segments[i + b - 1].rect, d);
-            if ((next.lo - span.hi - 1) > kGapLimit * c) gaps += kGapCost;
-            span.hi = next.hi;
+        // One symbol (`sym`) over segments i .. i + b - 1.
+        auto place = [&](int sym, int moves_j, double extra, int left_out) {
+          Span span = along(segments[i].rect, d);
+          CharRect cross = segments[i].rect;
+          double gaps = 0;
+          for (int b = 1; b <= kMaxParts && i + b <= m; ++b) {
+            if (b > 1) {
+              const Span next = along(segments[i + b - 1].rect, d);
+              if ((next.lo - span.hi - 1) > kGapLimit * c) gaps += kGapCost;
+              span.hi = next.hi;
+            }
+            const double width = (span.hi - span.lo + 1) / c;
+            if (width > 2.5 * kWideLimit) break;
+            const double wide = std::max(0.0, width - kWideLimit) * kWideWeight;
+            const double least = sym < static_cast<int>(traits.size()) ? traits[sym].minAlong : 0.0;
+            const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
+            cross = unite(cross, segments[i + b - 1].rect);
+            relax(b, moves_j, extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + mis_sized(sym, i, cross),
+                  left_out);
           }
-          const double width = (span.hi - span.lo + 1) / c;
-          if (width > 2.5 * kWideLimit) break;
-          const double wide = std::max(0.0, width - kWideLimit) * kWideWeight;
-          const double least = j < static_cast<int>(traits.size()) ? traits[j].minAlong : 0.0;
-          const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
-          cross = unite(cross, segments[i + b - 1].rect);
-          relax(b, 1, hint(j, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + mis_sized(j, i, cross));
-        }
+        };
+        place(j, 1, 0.0, 0);
+        for (int r = 1; r <= repeats; ++r) place(j + r, r + 1, r * kUnpairedTwice, r);
         // Several symbols sharing segment i.
         const Span s = along(segments[i].rect, d);
         const double width = (s.hi - s.lo + 1) / c;
@@ -225,7 +239,12 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   while (i > 0 || j > 0) {
     const Move mv = via[at(i, j)];
     const int i0 = i - mv.di, j0 = j - mv.dj;
-    if (mv.di > 0 && mv.dj > 0) {
+    if (mv.left_out > 0) {
+      CharRect ink = segments[i0].rect;
+      for (int q = i0 + 1; q < i; ++q) ink = unite(ink, segments[q].rect);
+      boxes[j0 + mv.left_out] = ink;
+      placed[j0 + mv.left_out] = true;
+    } else if (mv.di > 0 && mv.dj > 0) {
       CharRect ink = segments[i0].rect;
       for (int q = i0 + 1; q < i; ++q) ink = unite(ink, segments[q].rect);
       const int a = mv.dj;

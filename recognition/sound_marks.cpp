@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "recognition/cell_image.h"
+#include "recognition/character_codes.h"
 
 namespace recognition {
 namespace {
@@ -11,11 +12,14 @@ namespace {
 // The voiced code of a voiced / semi-voiced pair (the semi-voiced one is
 // the next code), or 0.
 std::uint16_t voicedOfPair(std::uint16_t code) {
-  static constexpr std::uint16_t kVoiced[] = {0x836F, 0x8372, 0x8375, 0x8378, 0x837B,   // バ ビ ブ ベ ボ
-                                              0x82CE, 0x82D1, 0x82D4, 0x82D7, 0x82DA};  // ば び ぶ べ ぼ
-  for (const std::uint16_t v : kVoiced)
-    if (code == v || code == v + 1) return v;
-  return 0;
+  const KanaForms k = kanaForms(code);
+  return k.forms == 3 && code != k.plain ? static_cast<std::uint16_t>(k.plain + 1) : 0;
+}
+
+// The plain kana of a voiced / semi-voiced pair (は, ハ).
+bool plainOfPair(std::uint16_t code) {
+  const KanaForms k = kanaForms(code);
+  return k.forms == 3 && code == k.plain;
 }
 
 enum class Mark { Unknown, Voiced, SemiVoiced };
@@ -282,12 +286,17 @@ Mark markOf(const EngineImage& image, const CharRect& read_box, bool katakana) {
 
 void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image) {
   for (RecognizedChar& c : line) {
-    const std::uint16_t voiced = voicedOfPair(c.result.best());
+    const std::uint16_t read_code = c.result.best();
+    // A kana read with no mark at all (フ for プ: the model lost a thin
+    // ring) is looked at too, but takes only a ring: two strokes at its
+    // shoulder are too like a plain kana's own (the dots of ふ).
+    const bool plain = plainOfPair(read_code);
+    const std::uint16_t voiced = plain ? static_cast<std::uint16_t>(read_code + 1) : voicedOfPair(read_code);
     if (voiced == 0) continue;
     const Mark mark = markOf(image, c.rect, (voiced >> 8) == 0x83);
-    if (mark == Mark::Unknown) continue;
+    if (mark == Mark::Unknown || (plain && mark != Mark::SemiVoiced)) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
-    if (shown == c.result.best()) continue;
+    if (shown == read_code) continue;
     CellResult& r = c.result;
     const std::uint16_t read = r.candidates[0];
     // The other reading first, the model's after it.

@@ -2,7 +2,9 @@
 // Voiced and semi-voiced kana told apart by their mark's ink.
 //
 //   mendSoundMarks   a kana read with the one mark takes the other when the
-//                    ink at its upper right shows the other
+//                    ink at its upper right shows the other; one of は ひ ふ
+//                    へ ほ read with no mark takes the semi-voiced one when
+//                    that ink shows a ring
 //
 // Models trained on a few faces swap バ and パ, ビ and ピ, ボ and ポ in
 // faces they have not seen: the mark is small, and at 200 dpi the ring of

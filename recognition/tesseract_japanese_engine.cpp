@@ -199,25 +199,6 @@ SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction
           vertical && most_size(code) > 0};
 }
 
-namespace {
-
-// The kana without its voiced or semi-voiced mark (か for が, は for ぱ); 0
-// for a code that has no marked forms.
-std::uint16_t unmarked_kana(std::uint16_t code) {
-  struct Run {
-    std::uint16_t first, last;
-    int forms;  // the plain kana and its marked ones, in code order
-  };
-  // か-ぢ, つ-ど, は-ぽ; カ-ヂ, ツ-ド, ハ-ポ.
-  static constexpr Run kRuns[] = {{0x82A9, 0x82C0, 2}, {0x82C2, 0x82C7, 2}, {0x82CD, 0x82DB, 3},
-                                  {0x834A, 0x8361, 2}, {0x8363, 0x8368, 2}, {0x836E, 0x837C, 3}};
-  for (const Run& run : kRuns)
-    if (code >= run.first && code <= run.last) return static_cast<std::uint16_t>(code - (code - run.first) % run.forms);
-  return 0;
-}
-
-}  // namespace
-
 std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& readings, LineDirection direction) {
   std::vector<SymbolTraits> traits;
   for (const CellResult& r : readings) traits.push_back(alignment_traits(r, direction));
@@ -226,7 +207,8 @@ std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& r
   if (direction != LineDirection::Horizontal) return traits;
   for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
     const std::uint16_t a = readings[i].best(), b = readings[i + 1].best();
-    traits[i].read_twice = a != b && unmarked_kana(a) != 0 && unmarked_kana(a) == unmarked_kana(b);
+    const std::uint16_t plain = kanaForms(a).plain;
+    traits[i].read_twice = a != b && plain != 0 && plain == kanaForms(b).plain;
   }
   return traits;
 }

@@ -237,6 +237,25 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
        {rect(0, 2, 38, 42), rect(46, 2, 84, 42)},
        {{"ほ", 560, rect(0, 0, 40, 45)}, {"ぼ", 600, rect(41, 0, 84, 45)}},
        {rect(0, 2, 38, 42), rect(46, 2, 84, 42)}},
+      // A made-up ム before へ and き read twice: one symbol too many for
+      // each. The pair leaving only one symbol out keeps へ and 行 on their
+      // own ink; leaving both out shifted ム onto へ and へ onto 行.
+      {"ル ム へ 行 き ぎ 、 ベ on the ink of ル へ 行 き 、 ベ",
+       {rect(411, 124, 422, 158), rect(430, 123, 449, 158), rect(459, 127, 496, 155), rect(505, 121, 546, 161),
+        rect(556, 122, 591, 159), rect(603, 149, 613, 161), rect(651, 124, 687, 156)},
+       {{"ル", 520, rect(411, 120, 449, 161)}, {"ム", 643, rect(444, 120, 461, 161)},
+        {"へ", 520, rect(462, 120, 519, 161)}, {"行", 524, rect(525, 120, 591, 161)},
+        {"き", 570, rect(603, 120, 610, 161)}, {"ぎ", 692, rect(610, 120, 628, 161)},
+        {"、", 532, rect(628, 120, 668, 161)}, {"ベ", 524, rect(669, 120, 709, 161)}},
+       {rect(411, 123, 449, 158), unplaced, rect(459, 127, 496, 155), rect(505, 121, 546, 161), unplaced,
+        rect(556, 122, 591, 159), rect(603, 149, 613, 161), rect(651, 124, 687, 156)}},
+      {"コ ピ ビ ピ ー し on the ink of コ ピ ー し: one kana read three times",
+       {rect(298, 577, 323, 602), rect(346, 569, 378, 605), rect(389, 587, 424, 590), rect(444, 572, 469, 606)},
+       {{"コ", 511, rect(298, 565, 323, 618)}, {"ピ", 530, rect(346, 565, 365, 618)},
+        {"ビ", 661, rect(365, 565, 374, 618)}, {"ピ", 530, rect(374, 565, 392, 618)},
+        {"ー", 526, rect(389, 565, 590, 618)}, {"し", 519, rect(437, 565, 486, 618)}},
+       {rect(298, 577, 323, 602), unplaced, unplaced, rect(346, 569, 378, 605), rect(389, 587, 424, 590),
+        rect(444, 572, 469, 606)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,6 +289,22 @@ TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(kindOfCode(0x8250), kKindDigit);
   EXPECT_EQ(kindOfCode(0x8260), kKindLatin);
   EXPECT_EQ(kindOfCode(0x8142), kKindSymbol);
+}
+
+TEST(CharacterCodes, KanaFormsGroupAKanaWithItsMarkedForms) {
+  struct Case {
+    const char* kana;
+    const char* plain;  // "": no marked forms
+    int forms;
+  };
+  const Case cases[] = {{"が", "か", 2}, {"ぢ", "ち", 2}, {"づ", "つ", 2}, {"ぱ", "は", 3}, {"ぼ", "ほ", 3},
+                        {"ヂ", "チ", 2}, {"ド", "ト", 2}, {"ハ", "ハ", 3}, {"ポ", "ホ", 3}, {"ゴ", "コ", 2},
+                        {"っ", "", 0},   {"ッ", "", 0},   {"ま", "", 0},   {"ヴ", "", 0},   {"ー", "", 0}};
+  for (const Case& c : cases) {
+    const KanaForms k = kanaForms(sjisCode(c.kana, true));
+    EXPECT_EQ(k.plain, *c.plain ? sjisCode(c.plain, true) : 0) << c.kana;
+    EXPECT_EQ(k.forms, c.forms) << c.kana;
+  }
 }
 
 // A 1-bit image with a filled rectangle and a cross, for the pattern tests.

@@ -161,6 +161,24 @@ TEST(SoundMarks, ABrokenOrCutRingIsStillARing) {
     EXPECT_EQ(mended(c.read, c.mark), c.expected) << "mark " << static_cast<int>(c.mark) << " read " << std::hex << c.read;
 }
 
+// The reading may lose a thin ring altogether (プ read as フ): a plain kana
+// of a pair with a ring at its shoulder takes it. Two strokes there do not
+// make a plain kana voiced, and a kana with no semi-voiced form is left be.
+TEST(SoundMarks, APlainKanaWithARingTakesTheSemiVoicedMark) {
+  constexpr std::uint16_t kHa = 0x836E, kHu = 0x8374, kHo = 0x82D9;
+  struct Case {
+    Drawn mark;
+    std::uint16_t read, expected;
+  };
+  const Case cases[] = {
+      {Drawn::Ring, kHu, kPu},       {Drawn::SlantedRing, kHa, kPa}, {Drawn::Ring, kHo, kPo},
+      {Drawn::None, kHu, kHu},       {Drawn::Strokes, kHu, kHu},     {Drawn::CloseStrokes, kHa, kHa},
+      {Drawn::Ring, kKa, kKa},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mended(c.read, c.mark), c.expected) << "mark " << static_cast<int>(c.mark) << " read " << std::hex << c.read;
+}
+
 // A taller page for marks as the line reading boxes them on scanned pages.
 struct TallPage : DrawnPage<64, 96> {
   // The body of ハ-like kana: an upright and a bar, its top at `top`.

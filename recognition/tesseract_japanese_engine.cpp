@@ -345,6 +345,29 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
   return true;
 }
 
+void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
+  for (std::size_t j = 0; j < other.size(); ++j) {
+    const RecognizedChar& o = other[j];
+    // The reduced stretch now and then gives a kanji twice running, the
+    // second copy on the next character's ink (白く as 白白): a kanji is not
+    // written twice running in Japanese text (々 stands for the repeat), so
+    // such a copy is no opinion on either ink.
+    const std::uint16_t code = o.result.best();
+    const bool repeated = kindOfCode(code) == kKindKanji && !isBarLike(code) &&
+                          ((j > 0 && other[j - 1].result.best() == code) ||
+                           (j + 1 < other.size() && other[j + 1].result.best() == code));
+    if (repeated) continue;
+    for (RecognizedChar& mine : line) {
+      if (!(mine.rect == o.rect) || mine.result.distance <= kSecondOpinionDistance ||
+          o.result.distance >= mine.result.distance)
+        continue;
+      CellResult merged = o.result;
+      for (int k = 0; k < mine.result.count; ++k) addCandidate(merged, mine.result.candidates[k]);
+      mine.result = merged;
+    }
+  }
+}
+
 namespace {
 
 // Whether preferDigitsAmongDigits could change the line, were the
@@ -481,6 +504,21 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   return kEngineDone;
 }
 
+namespace {
+
+std::vector<RecognizedChar> symbols_as_chars(const std::vector<TesseractJapaneseEngine::LineSymbol>& line) {
+  std::vector<RecognizedChar> out;
+  for (const auto& s : line) out.push_back({s.rect, s.result});
+  return out;
+}
+
+void take_chars(std::vector<TesseractJapaneseEngine::LineSymbol>& line, const std::vector<RecognizedChar>& chars) {
+  line.clear();
+  for (const RecognizedChar& c : chars) line.push_back({c.rect, c.result});
+}
+
+}  // namespace
+
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineWithOpinions(
     const EngineImage& image, const CharRect& rect, LineDirection direction) {
   const int cross = acrossLine(rect, direction).length();
@@ -513,12 +551,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const int border = std::max(2, cross * kOtherCropBorderPercent / 100);
     std::vector<LineSymbol> other = readLineOnce(image, rect, direction, segments, scale, 1.0,
                                                  alternatives || strokeBesideDigit(symbols), border, raw);
-    const auto chars = [](const std::vector<LineSymbol>& line) {
-      std::vector<RecognizedChar> out;
-      for (const LineSymbol& s : line) out.push_back({s.rect, s.result});
-      return out;
-    };
-    if (wider_border_reading_wins(chars(symbols), chars(other))) symbols = std::move(other);
+    if (wider_border_reading_wins(symbols_as_chars(symbols), symbols_as_chars(other))) symbols = std::move(other);
   }
   // Unsure symbols get a second opinion from the line reduced: the model
   // misreads some rare kanji at one size and not at another. Only a stretch
@@ -530,18 +563,10 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     for (const InkSegment& seg : segments)
       if (overlap(alongLine(seg.rect, direction), alongLine(window, direction)) > 0) inside.push_back(seg);
     for (double reduction : kSecondOpinionScales) {
-    for (const LineSymbol& other :
-         readLineOnce(image, window, direction, inside, scale, reduction, alternatives || kindMask_ != 0,
-                      kLineBorder, raw)) {
-      for (LineSymbol& mine : symbols) {
-        if (!(mine.rect == other.rect) || mine.result.distance <= kSecondOpinionDistance ||
-            other.result.distance >= mine.result.distance)
-          continue;
-        CellResult merged = other.result;
-        for (int i = 0; i < mine.result.count; ++i) addCandidate(merged, mine.result.candidates[i]);
-        mine.result = merged;
-      }
-    }
+      std::vector<RecognizedChar> line = symbols_as_chars(symbols);
+      take_second_opinion(line, symbols_as_chars(readLineOnce(image, window, direction, inside, scale, reduction,
+                                                              alternatives || kindMask_ != 0, kLineBorder, raw)));
+      take_chars(symbols, line);
     }
   }
   return symbols;

@@ -5,6 +5,7 @@
 //   distanceFromConfidence      the calibrated distance of a Tesseract confidence
 //   preferDigitsAmongDigits     digits read as strokes beside digits
 //   wider_border_reading_wins   which of two crops' readings of a line stands
+//   take_second_opinion         an unsure symbol's surer reading from the line reduced
 //
 // Method. Tesseract reads whole lines far better than single characters
 // (measured on clean print: 0.2-0.5 % character errors on horizontal lines,
@@ -75,6 +76,12 @@ void preferDigitsAmongDigits(std::vector<CellResult>& line);
 // where the first read two half-width symbols as one (¥4 as 唄), the wider
 // crop's split into ¥ and 4 stands.
 bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const std::vector<RecognizedChar>& wider);
+
+// A second opinion on a line (`other`, read from a stretch of it reduced):
+// an unsure symbol of `line` takes the surer reading on the same ink, its
+// own choices kept after it, unless that reading is a kanji that `other`
+// gives twice running.
+void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other);
 
 // What the alignment of a line reading to the ink may assume of a symbol
 // read as `reading`: the extents its ink can have and how dear it is to

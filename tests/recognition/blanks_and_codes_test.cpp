@@ -300,3 +300,42 @@ TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// A horizontal line's small kana against its full-size characters' height:
+// one read on ink as high as they are is the full-size kana.
+TEST(LineReadings, ASmallKanaOnFullHeightInkIsTheFullSizeKana) {
+  using recognition::RecognizedChar;
+  constexpr std::uint16_t kU = 0x82A4 /* う */, kE = 0x82A6 /* え */, kSmallE = 0x82A5 /* ぇ */,
+                          kTsu = 0x82C2 /* つ */, kSmallTsu = 0x82C1 /* っ */, kSmallTsuK = 0x8362 /* ッ */,
+                          kTsuK = 0x8363 /* ツ */, kHo = 0x95DB /* 保 */, kZon = 0x91B6 /* 存 */;
+  auto at = [](int index, std::uint16_t code, int top, int bottom) {
+    return RecognizedChar{recogtest::rect(40 * index, top, 40 * index + 34, bottom), recogtest::reading(code, 540)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<RecognizedChar> line;
+    std::vector<std::uint16_t> expected;
+  };
+  const Case cases[] = {
+      {"ぇ on ink as high as the line's: え",
+       {at(0, kU, 12, 46), at(1, kSmallE, 11, 47), at(2, kHo, 10, 48), at(3, kZon, 10, 48)},
+       {kU, kE, kHo, kZon}},
+      {"っ and ッ on full-height ink: つ and ツ",
+       {at(0, kHo, 10, 48), at(1, kSmallTsu, 14, 45), at(2, kZon, 10, 48), at(3, kSmallTsuK, 13, 46), at(4, kHo, 10, 48)},
+       {kHo, kTsu, kZon, kTsuK, kHo}},
+      {"a small kana on ink two thirds high stays",
+       {at(0, kU, 12, 46), at(1, kSmallE, 24, 48), at(2, kHo, 10, 48), at(3, kSmallTsu, 26, 48), at(4, kZon, 10, 48)},
+       {kU, kSmallE, kHo, kSmallTsu, kZon}},
+      {"too few full-size characters to tell", {at(0, kHo, 10, 48), at(1, kSmallTsu, 10, 48)}, {kHo, kSmallTsu}},
+  };
+  for (Case c : cases) {
+    recognition::full_height_kana_are_not_small(c.line);
+    std::vector<std::uint16_t> codes;
+    for (const RecognizedChar& r : c.line) codes.push_back(r.result.best());
+    EXPECT_EQ(codes, c.expected) << c.name;
+  }
+}
+
+}  // namespace

@@ -373,20 +373,27 @@ void full_height_kana_are_not_small(std::vector<RecognizedChar>& line) {
 }
 
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
+  // The reduced stretch now and then gives a kanji twice running, or the
+  // sure kanji beside an unsure symbol once more on the unsure symbol's ink
+  // (白く as 白白): a kanji is not written twice running in Japanese text (々
+  // stands for the repeat), so such a copy is no opinion. An unsure
+  // neighbour may itself be read otherwise.
+  const auto twice = [](const std::vector<RecognizedChar>& symbols, std::size_t at, std::uint16_t code,
+                        int sure) {
+    const auto same = [&](std::size_t q) {
+      return symbols[q].result.best() == code && symbols[q].result.distance <= sure;
+    };
+    return (at > 0 && same(at - 1)) || (at + 1 < symbols.size() && same(at + 1));
+  };
   for (std::size_t j = 0; j < other.size(); ++j) {
     const RecognizedChar& o = other[j];
-    // The reduced stretch now and then gives a kanji twice running, the
-    // second copy on the next character's ink (白く as 白白): a kanji is not
-    // written twice running in Japanese text (々 stands for the repeat), so
-    // such a copy is no opinion on either ink.
     const std::uint16_t code = o.result.best();
-    const bool repeated = kindOfCode(code) == kKindKanji && !isBarLike(code) &&
-                          ((j > 0 && other[j - 1].result.best() == code) ||
-                           (j + 1 < other.size() && other[j + 1].result.best() == code));
-    if (repeated) continue;
-    for (RecognizedChar& mine : line) {
+    const bool kanji = kindOfCode(code) == kKindKanji && !isBarLike(code);
+    if (kanji && twice(other, j, code, kNoReadingDistance)) continue;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      RecognizedChar& mine = line[i];
       if (!(mine.rect == o.rect) || mine.result.distance <= kSecondOpinionDistance ||
-          o.result.distance >= mine.result.distance)
+          o.result.distance >= mine.result.distance || (kanji && twice(line, i, code, kSecondOpinionDistance)))
         continue;
       CellResult merged = o.result;
       for (int k = 0; k < mine.result.count; ++k) addCandidate(merged, mine.result.candidates[k]);

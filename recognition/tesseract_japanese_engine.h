@@ -81,7 +81,7 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
 // A second opinion on a line (`other`, read from a stretch of it reduced):
 // an unsure symbol of `line` takes the surer reading on the same ink, its
 // own choices kept after it, unless that reading is a kanji that `other`
-// gives twice running.
+// gives twice running or that `line` reads surely beside the symbol.
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other);
 
 // A horizontal line's symbols placed on their ink: a symbol read as a small

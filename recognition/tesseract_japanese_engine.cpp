@@ -327,6 +327,63 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
   return true;
 }
 
+void full_height_kana_are_not_small(std::vector<RecognizedChar>& line) {
+  // The height of the line's full-size characters: the middle one of its
+  // kana and kanji other than small kana and bars.
+  std::vector<int> heights;
+  for (const RecognizedChar& c : line) {
+    const std::uint16_t code = c.result.best();
+    if (c.result.count > 0 && (kindOfCode(code) & (kKindKanji | kKindHiragana | kKindKatakana)) != 0 &&
+        !isSmallKana(code) && !isBarLike(code))
+      heights.push_back(c.rect.height());
+  }
+  if (heights.size() < 3) return;
+  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+  const int full = heights[heights.size() / 2];
+  for (RecognizedChar& c : line) {
+    if (c.result.count == 0 || !isSmallKana(c.result.best())) continue;
+    // A small kana's ink is about two thirds of a full one's high.
+    if (5 * c.rect.height() < 4 * full) continue;
+    // In both syllabaries the full-size kana follows its small form.
+    const std::uint16_t large = static_cast<std::uint16_t>(c.result.best() + 1);
+    CellResult r = c.result;
+    r.candidates[0] = large;
+    for (int k = 1; k < r.count; ++k)
+      if (r.candidates[k] == large) r.candidates[k] = c.result.best();
+    c.result = r;
+  }
+}
+
+void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
+  // The reduced stretch now and then gives a kanji twice running, or the
+  // sure kanji beside an unsure symbol once more on the unsure symbol's ink
+  // (白く as 白白): a kanji is not written twice running in Japanese text (々
+  // stands for the repeat), so such a copy is no opinion. An unsure
+  // neighbour may itself be read otherwise.
+  const auto twice = [](const std::vector<RecognizedChar>& symbols, std::size_t at, std::uint16_t code,
+                        int sure) {
+    const auto same = [&](std::size_t q) {
+      return symbols[q].result.best() == code && symbols[q].result.distance <= sure;
+    };
+    return (at > 0 && same(at - 1)) || (at + 1 < symbols.size() && same(at + 1));
+  };
+  for (std::size_t j = 0; j < other.size(); ++j) {
+    const RecognizedChar& o = other[j];
+    const std::uint16_t code = o.result.best();
+    const bool kanji = kindOfCode(code) == kKindKanji && !isBarLike(code);
+    if (kanji && twice(other, j, code, kNoReadingDistance)) continue;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      RecognizedChar& mine = line[i];
+      if (!(mine.rect == o.rect) || mine.result.distance <= kSecondOpinionDistance ||
+          o.result.distance >= mine.result.distance || (kanji && twice(line, i, code, kSecondOpinionDistance)))
+        continue;
+      CellResult merged = o.result;
+      for (int k = 0; k < mine.result.count; ++k) addCandidate(merged, mine.result.candidates[k]);
+      mine.result = merged;
+    }
+  }
+}
+
 namespace {
 
 // Whether preferDigitsAmongDigits could change the line, were the
@@ -463,6 +520,21 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   return kEngineDone;
 }
 
+namespace {
+
+std::vector<RecognizedChar> symbols_as_chars(const std::vector<TesseractJapaneseEngine::LineSymbol>& line) {
+  std::vector<RecognizedChar> out;
+  for (const auto& s : line) out.push_back({s.rect, s.result});
+  return out;
+}
+
+void take_chars(std::vector<TesseractJapaneseEngine::LineSymbol>& line, const std::vector<RecognizedChar>& chars) {
+  line.clear();
+  for (const RecognizedChar& c : chars) line.push_back({c.rect, c.result});
+}
+
+}  // namespace
+
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineWithOpinions(
     const EngineImage& image, const CharRect& rect, LineDirection direction) {
   const int cross = acrossLine(rect, direction).length();
@@ -495,12 +567,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     const int border = std::max(2, cross * kOtherCropBorderPercent / 100);
     std::vector<LineSymbol> other = readLineOnce(image, rect, direction, segments, scale, 1.0,
                                                  alternatives || strokeBesideDigit(symbols), border, raw);
-    const auto chars = [](const std::vector<LineSymbol>& line) {
-      std::vector<RecognizedChar> out;
-      for (const LineSymbol& s : line) out.push_back({s.rect, s.result});
-      return out;
-    };
-    if (wider_border_reading_wins(chars(symbols), chars(other))) symbols = std::move(other);
+    if (wider_border_reading_wins(symbols_as_chars(symbols), symbols_as_chars(other))) symbols = std::move(other);
   }
   // Unsure symbols get a second opinion from the line reduced: the model
   // misreads some rare kanji at one size and not at another. Only a stretch
@@ -512,19 +579,16 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     for (const InkSegment& seg : segments)
       if (overlap(alongLine(seg.rect, direction), alongLine(window, direction)) > 0) inside.push_back(seg);
     for (double reduction : kSecondOpinionScales) {
-    for (const LineSymbol& other :
-         readLineOnce(image, window, direction, inside, scale, reduction, alternatives || kindMask_ != 0,
-                      kLineBorder, raw)) {
-      for (LineSymbol& mine : symbols) {
-        if (!(mine.rect == other.rect) || mine.result.distance <= kSecondOpinionDistance ||
-            other.result.distance >= mine.result.distance)
-          continue;
-        CellResult merged = other.result;
-        for (int i = 0; i < mine.result.count; ++i) addCandidate(merged, mine.result.candidates[i]);
-        mine.result = merged;
-      }
+      std::vector<RecognizedChar> line = symbols_as_chars(symbols);
+      take_second_opinion(line, symbols_as_chars(readLineOnce(image, window, direction, inside, scale, reduction,
+                                                              alternatives || kindMask_ != 0, kLineBorder, raw)));
+      take_chars(symbols, line);
     }
-    }
+  }
+  if (direction == LineDirection::Horizontal) {
+    std::vector<RecognizedChar> line = symbols_as_chars(symbols);
+    full_height_kana_are_not_small(line);
+    take_chars(symbols, line);
   }
   return symbols;
 }

@@ -5,6 +5,8 @@
 //   distanceFromConfidence      the calibrated distance of a Tesseract confidence
 //   preferDigitsAmongDigits     digits read as strokes beside digits
 //   wider_border_reading_wins   which of two crops' readings of a line stands
+//   take_second_opinion         an unsure symbol's surer reading from the line reduced
+//   full_height_kana_are_not_small  a small kana read on a full-size one's ink
 //
 // Method. Tesseract reads whole lines far better than single characters
 // (measured on clean print: 0.2-0.5 % character errors on horizontal lines,
@@ -75,6 +77,17 @@ void preferDigitsAmongDigits(std::vector<CellResult>& line);
 // where the first read two half-width symbols as one (¥4 as 唄), the wider
 // crop's split into ¥ and 4 stands.
 bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const std::vector<RecognizedChar>& wider);
+
+// A second opinion on a line (`other`, read from a stretch of it reduced):
+// an unsure symbol of `line` takes the surer reading on the same ink, its
+// own choices kept after it, unless that reading is a kanji that `other`
+// gives twice running or that `line` reads surely beside the symbol.
+void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other);
+
+// A horizontal line's symbols placed on their ink: a symbol read as a small
+// kana (ぁ ぇ っ ゃ ァ ッ ...) whose ink is as high as the line's full-size
+// kana and kanji is the full-size kana (え read as ぇ from a wider crop).
+void full_height_kana_are_not_small(std::vector<RecognizedChar>& line);
 
 // What the alignment of a line reading to the ink may assume of a symbol
 // read as `reading`: the extents its ink can have and how dear it is to

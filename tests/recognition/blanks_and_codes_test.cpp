@@ -240,3 +240,106 @@ TEST(LineReadings, TheWiderCropsReadingStandsWhenSurerAndNotSplittingACharacter)
 }
 
 }  // namespace
+
+namespace {
+
+using recognition::RecognizedChar;
+
+RecognizedChar placedSymbol(int index, std::uint16_t code, int distance) {
+  return RecognizedChar{recogtest::rect(40 * index, 10, 40 * index + 36, 50), recogtest::reading(code, distance)};
+}
+
+std::vector<std::uint16_t> bestCodes(const std::vector<RecognizedChar>& line) {
+  std::vector<std::uint16_t> codes;
+  for (const RecognizedChar& c : line) codes.push_back(c.result.best());
+  return codes;
+}
+
+constexpr std::uint16_t kTen = 0x9359 /* 添 */, kHou = 0x9641 /* 泡 */, kE = 0x82A6 /* え */,
+                        kSmallE = 0x82A5 /* ぇ */, kHo = 0x95DB /* 保 */, kShiro = 0x9492 /* 白 */,
+                        kKu = 0x82AD /* く */, kYama = 0x8E52 /* 山 */, kGi = 0x82AC /* ぎ */;
+
+// The reduced stretch read for an unsure symbol: its surer reading on the
+// same ink replaces it, unless that stretch gives the kanji twice running
+// (as on a real line: 白く with く unsure, read again as 白白).
+TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
+  using recognition::take_second_opinion;
+  struct Case {
+    const char* name;
+    std::vector<RecognizedChar> line, other;
+    std::vector<std::uint16_t> expected;
+  };
+  const Case cases[] = {
+      {"白く: く unsure, read again as the 白 before it",
+       {placedSymbol(0, kShiro, 560), placedSymbol(1, kKu, 683), placedSymbol(2, kYama, 520)},
+       {placedSymbol(0, kShiro, 530), placedSymbol(1, kShiro, 600), placedSymbol(2, kYama, 520)},
+       {kShiro, kKu, kYama}},
+      {"く山: く unsure, read again as the 山 after it",
+       {placedSymbol(0, kKu, 683), placedSymbol(1, kYama, 520)},
+       {placedSymbol(0, kYama, 600), placedSymbol(1, kYama, 520)},
+       {kKu, kYama}},
+      {"白く: く unsure, read again as 白 after another kanji",
+       {placedSymbol(0, kShiro, 560), placedSymbol(1, kKu, 683)},
+       {placedSymbol(0, kHou, 540), placedSymbol(1, kShiro, 600)},
+       {kShiro, kKu}},
+      {"a reading one character on is mended symbol by symbol",
+       {placedSymbol(0, kKu, 520), placedSymbol(1, kKu, 700), placedSymbol(2, kYama, 700)},
+       {placedSymbol(0, kKu, 520), placedSymbol(1, kYama, 560), placedSymbol(2, kGi, 560)},
+       {kKu, kYama, kGi}},
+      {"an unsure kanji takes another kanji read more surely",
+       {placedSymbol(0, kE, 520), placedSymbol(1, kHou, 908), placedSymbol(2, kHo, 520)},
+       {placedSymbol(0, kE, 520), placedSymbol(1, kTen, 560), placedSymbol(2, kHo, 520)},
+       {kE, kTen, kHo}},
+      {"a kana may repeat the kana beside it",
+       {placedSymbol(0, kKu, 520), placedSymbol(1, kE, 900)},
+       {placedSymbol(0, kKu, 520), placedSymbol(1, kKu, 560)},
+       {kKu, kKu}},
+      {"a sure symbol keeps its reading", {placedSymbol(0, kE, 590)}, {placedSymbol(0, kSmallE, 520)}, {kE}},
+      {"a less sure reading is no opinion", {placedSymbol(0, kHou, 908)}, {placedSymbol(0, kTen, 950)}, {kHou}},
+  };
+  for (Case c : cases) {
+    take_second_opinion(c.line, c.other);
+    EXPECT_EQ(bestCodes(c.line), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A horizontal line's small kana against its full-size characters' height:
+// one read on ink as high as they are is the full-size kana.
+TEST(LineReadings, ASmallKanaOnFullHeightInkIsTheFullSizeKana) {
+  using recognition::RecognizedChar;
+  constexpr std::uint16_t kU = 0x82A4 /* う */, kE = 0x82A6 /* え */, kSmallE = 0x82A5 /* ぇ */,
+                          kTsu = 0x82C2 /* つ */, kSmallTsu = 0x82C1 /* っ */, kSmallTsuK = 0x8362 /* ッ */,
+                          kTsuK = 0x8363 /* ツ */, kHo = 0x95DB /* 保 */, kZon = 0x91B6 /* 存 */;
+  auto at = [](int index, std::uint16_t code, int top, int bottom) {
+    return RecognizedChar{recogtest::rect(40 * index, top, 40 * index + 34, bottom), recogtest::reading(code, 540)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<RecognizedChar> line;
+    std::vector<std::uint16_t> expected;
+  };
+  const Case cases[] = {
+      {"ぇ on ink as high as the line's: え",
+       {at(0, kU, 12, 46), at(1, kSmallE, 11, 47), at(2, kHo, 10, 48), at(3, kZon, 10, 48)},
+       {kU, kE, kHo, kZon}},
+      {"っ and ッ on full-height ink: つ and ツ",
+       {at(0, kHo, 10, 48), at(1, kSmallTsu, 14, 45), at(2, kZon, 10, 48), at(3, kSmallTsuK, 13, 46), at(4, kHo, 10, 48)},
+       {kHo, kTsu, kZon, kTsuK, kHo}},
+      {"a small kana on ink two thirds high stays",
+       {at(0, kU, 12, 46), at(1, kSmallE, 24, 48), at(2, kHo, 10, 48), at(3, kSmallTsu, 26, 48), at(4, kZon, 10, 48)},
+       {kU, kSmallE, kHo, kSmallTsu, kZon}},
+      {"too few full-size characters to tell", {at(0, kHo, 10, 48), at(1, kSmallTsu, 10, 48)}, {kHo, kSmallTsu}},
+  };
+  for (Case c : cases) {
+    recognition::full_height_kana_are_not_small(c.line);
+    std::vector<std::uint16_t> codes;
+    for (const RecognizedChar& r : c.line) codes.push_back(r.result.best());
+    EXPECT_EQ(codes, c.expected) << c.name;
+  }
+}
+
+}  // namespace

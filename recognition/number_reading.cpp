@@ -329,6 +329,57 @@ std::vector<std::size_t> leading_digits_read_as_other(const std::vector<Recogniz
   return out;
 }
 
+std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+    const std::uint16_t c = code(k);
+    if (c == 0 || isDigit(c) || isCommaLike(c) || isPeriodLike(c) || !isDigit(code(k - 1)) || !isDigit(code(k + 1)))
+      continue;
+    const CharRect &box = line[k].rect, &before = line[k - 1].rect, &after = line[k + 1].rect;
+    const int height = std::max(before.height(), after.height());
+    const int width = std::max(before.width(), after.width());
+    // A kanji between digits (年, 月) is wider than they are.
+    if (box.empty() || 5 * box.height() < 4 * height || 4 * box.height() > 5 * height || 10 * box.width() > 11 * width)
+      continue;
+    out.push_back(k);
+  }
+  return out;
+}
+
+std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedChar>& line,
+                                                   const std::vector<CharRect>& ink) {
+  std::vector<std::size_t> out;
+  for (std::size_t p = 0; p < ink.size(); ++p) {
+    const CharRect& piece = ink[p];
+    if (piece.empty()) continue;
+    const RecognizedChar* nearest = nullptr;
+    int gap = 0;
+    bool covered = false;
+    for (const RecognizedChar& c : line) {
+      if (c.rect.empty()) continue;
+      if (c.rect.right >= piece.left && c.rect.left <= piece.right) {
+        covered = true;
+        break;
+      }
+      const int g = c.rect.left > piece.right ? c.rect.left - piece.right : piece.left - c.rect.right;
+      if (nearest == nullptr || g < gap) {
+        nearest = &c;
+        gap = g;
+      }
+    }
+    if (covered || nearest == nullptr || !isDigit(nearest->result.best())) continue;
+    const CharRect& digit = nearest->rect;
+    // Within a character's pitch of the digit, of its height, no wider than
+    // a square: a separator's speck or a word's piece of ink is none.
+    if (gap > 3 * digit.height() / 2 || 5 * piece.height() < 4 * digit.height() ||
+        4 * piece.height() > 5 * digit.height() || piece.width() > digit.height())
+      continue;
+    out.push_back(p);
+  }
+  return out;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> amounts_off_their_ink(const std::vector<RecognizedChar>& line,
                                                                         const std::vector<CharRect>& ink) {
   std::vector<std::pair<std::size_t, std::size_t>> out;

@@ -40,6 +40,18 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
 // or separator, nor kana or kanji: read alone, the ink may show the digit.
 std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line);
 
+// The symbols of a horizontal `line` that stand between two digits, as wide
+// and as high as they, but were read as no digit nor separator (7 as 了, 1 as
+// ］): read alone, without the line's context, the ink may show the digit.
+std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<RecognizedChar>& line);
+
+// The pieces of `ink` (runs of ink along a horizontal `line`, left to right)
+// that no symbol of the line lies on, next to a digit of it and as high as
+// that digit and no wider than a character: a digit the line reading dropped
+// (a narrow 1 at the end of a number).
+std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedChar>& line,
+                                                   const std::vector<CharRect>& ink);
+
 // The amounts of a horizontal `line` (digits with a separator between them)
 // whose symbols do not lie one on each piece of ink (`ink`: runs of ink along
 // the line, left to right) within their extent: the context made the model

@@ -87,6 +87,9 @@ constexpr int kDustGapPercent = 12;
 // type, and a thin face's 、 came within the share of it.
 constexpr int kDustMicrons = 350;
 constexpr int kOtherCropBorderPercent = 30;
+// Symbols of a number read with a piece of ink beside it that the line's
+// reading left out (read_digits_out_of_context).
+constexpr std::size_t kDroppedDigitContext = 3;
 
 struct Extent {
   int lo, hi;
@@ -500,6 +503,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   preferDigitsAmongDigits(results);
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
+  if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
   // A leading digit the line's context read as a sign: its ink alone says
@@ -591,6 +595,70 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     take_chars(symbols, line);
   }
   return symbols;
+}
+
+namespace {
+
+// A reading alone of ink that stands where a digit does, as the digit it
+// shows: its best when that is a digit, else the digit among the
+// alternatives of a stroke (1 read as ］); nothing when it shows none.
+std::optional<CellResult> as_digit(const CellResult& alone) {
+  if (alone.count == 0) return std::nullopt;
+  if (digitCode(alone.best())) return alone;
+  if (!strokeLike(alone.best())) return std::nullopt;
+  for (int k = 1; k < alone.count; ++k)
+    if (digitCode(alone.candidates[k])) {
+      CellResult r = alone;
+      std::rotate(r.candidates, r.candidates + k, r.candidates + k + 1);
+      return r;
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
+                                                         std::vector<RecognizedChar>& characters) {
+  for (const std::size_t k : digits_read_as_other_inside_numbers(characters)) {
+    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
+    const std::optional<CellResult> digit = as_digit(alone);
+    if (!digit) continue;
+    CellResult merged = *digit;
+    for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
+    characters[k].result = merged;
+  }
+  std::vector<CharRect> ink;
+  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  const std::vector<std::size_t> dropped = ink_dropped_beside_digits(characters, ink);
+  // From the last, so that the places of the earlier ones hold.
+  for (auto p = dropped.rbegin(); p != dropped.rend(); ++p) {
+    const CharRect& piece = ink[*p];
+    const auto next = std::find_if(characters.begin(), characters.end(),
+                                   [&](const RecognizedChar& c) { return c.rect.left > piece.right; });
+    // The model reads the piece with the digits it follows (or leads) as a
+    // line; alone, a Mincho 1 comes out as ］ with no digit among its
+    // alternatives. Two 1s side by side are what the line lost one of.
+    const std::size_t at = static_cast<std::size_t>(next - characters.begin());
+    const bool after_digits = at > 0 && digitCode(characters[at - 1].result.best());
+    const std::size_t from = after_digits ? at - std::min<std::size_t>(at, kDroppedDigitContext) : at;
+    const std::size_t to = after_digits ? at : std::min(characters.size(), at + kDroppedDigitContext);
+    if (from >= to) continue;
+    CharRect window = rect;
+    window.left = std::min(piece.left, characters[from].rect.left);
+    window.right = std::max(piece.right, characters[to - 1].rect.right);
+    std::vector<InkSegment> inside;
+    for (const InkSegment& segment : inkSegments(image, window, LineDirection::Horizontal))
+      inside.push_back(segment);
+    const auto read = readLineOnce(image, window, LineDirection::Horizontal, inside,
+                                   enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, true, kLineBorder);
+    std::optional<CellResult> digit;
+    for (const LineSymbol& s : read)
+      if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
+          kFillShare * piece.width())
+        digit = as_digit(s.result);
+    if (!digit) continue;
+    characters.insert(next, RecognizedChar{piece, *digit});
+  }
 }
 
 void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,

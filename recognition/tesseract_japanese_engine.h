@@ -151,6 +151,10 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A line of one or two symbols read again with the ink before it on the
   // page; the symbols take that reading when it cuts the line's ink alike.
   void readShortLineInContext(const EngineImage& image, const CharRect& rect, std::vector<LineSymbol>& symbols);
+  // Digits the line's context misread inside a number or dropped beside
+  // it, read from their ink alone.
+  void read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
+                                  std::vector<RecognizedChar>& characters);
   // The amounts of a horizontal line whose symbols do not lie one on each
   // piece of their ink, read again piece by piece: each piece a digit read
   // alone or a separator's speck; an amount with any other piece stands.

@@ -287,3 +287,62 @@ TEST(NumberReading, AmountsReadPieceByPieceMustBeThousands) {
   };
   for (const auto& [read, thousands] : cases) EXPECT_EQ(reads_as_thousands(lineOf(read)), thousands) << read;
 }
+
+// A symbol of a digit's size standing between digits but read as something
+// else is read again alone; separators, wide kanji of dates and flat dashes
+// between digits stay as read.
+TEST(NumberReading, OtherSymbolsOfADigitsSizeInsideNumbersAreFound) {
+  struct Case {
+    const char* read;
+    std::size_t widened;  // a symbol drawn twice as wide, npos: none
+    int flat;             // the height of symbol 2 when it is a flat stroke, 0: not
+    std::vector<std::size_t> found;
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      {"１２了４１２", kNone, 0, {2}},  // 7 read as a kanji
+      {"１１３７］１", kNone, 0, {4}},  // 1 read as a bracket
+      {"１２，４１２", kNone, 0, {}},   // a separator
+      {"あ了４１２", kNone, 0, {}},     // no digit before it
+      {"１２了", kNone, 0, {}},         // no digit after it
+      {"２年１２月", 1, 0, {}},         // a kanji of a date is wider
+      {"０３－１２", kNone, 3, {}},     // a dash is flat
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    if (c.widened != kNone) line[c.widened].rect.right = static_cast<std::int16_t>(line[c.widened].rect.left + 30);
+    if (c.flat != 0) {
+      line[2].rect.top = 14;
+      line[2].rect.bottom = static_cast<std::int16_t>(14 + c.flat);
+    }
+    EXPECT_EQ(digits_read_as_other_inside_numbers(line), c.found) << c.read;
+  }
+}
+
+// Ink beside a digit that no symbol of the line lies on, of the digit's
+// height (a 1 the model lost after another 1), is found; specks, ink under a
+// symbol, far or wide ink and ink beside words are not.
+TEST(NumberReading, InkTheLineReadingDroppedBesideDigitsIsFound) {
+  struct Case {
+    const char* read;
+    CharRect piece;  // the digits stand from 0 to 30, 20 pixels apart, 15 wide
+    bool found;
+  };
+  const Case cases[] = {
+      {"１１３７１", CharRect{100, 0, 108, 30}, true},    // after the last digit
+      {"１１３７１", CharRect{-20, 1, -12, 30}, true},    // before the first
+      {"１１３７１", CharRect{100, 24, 104, 34}, false},  // a separator's speck
+      {"１１３７１", CharRect{62, 0, 70, 30}, false},     // under a symbol
+      {"１１３７１", CharRect{160, 0, 168, 30}, false},   // far from the number
+      {"１１３７１", CharRect{100, 0, 140, 30}, false},   // wider than a character
+      {"請求金額", CharRect{80, 0, 88, 30}, false},       // beside a word
+  };
+  for (const Case& c : cases) {
+    const std::vector<RecognizedChar> line = lineOf(c.read);
+    std::vector<CharRect> ink;
+    for (const RecognizedChar& r : line) ink.push_back(r.rect);
+    ink.push_back(c.piece);
+    const std::vector<std::size_t> expected = c.found ? std::vector<std::size_t>{line.size()} : std::vector<std::size_t>{};
+    EXPECT_EQ(ink_dropped_beside_digits(line, ink), expected) << c.read << " at " << c.piece.left;
+  }
+}

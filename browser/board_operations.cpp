@@ -293,11 +293,9 @@ void BoardOperations::ChangeTitle(int entryIndex) {
     return;
   }
   FailuresShownAtOnce early(document_.Edits());
-  TitleChangeDlg dialog(document_.Database(), folder(), e->number, board_.window());
-  dialog.store = [this, entryIndex](const StackInfo& stack, std::vector<ItemInfo>& pages,
-                                    const std::vector<std::string>& titles) {
-    return document_.Edits().RetitleStack(entryIndex, stack, pages, titles);
-  };
+  std::optional<StackTitleEdit> edit = document_.Edits().StackTitles(entryIndex);
+  if (!edit) return;
+  TitleChangeDlg dialog(std::move(*edit), board_.window());
   const int result = titleDialogRunner ? titleDialogRunner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
   board_.SelectOnly(entryIndex);

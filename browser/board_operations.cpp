@@ -8,7 +8,6 @@
 #include "browser/title_change_dlg.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
-#include "catalogue/folder_database.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "document/image_utilities.h"
@@ -262,13 +261,6 @@ int BoardOperations::DuplicateStack(int entryIndex, int mode, bool addEntry, boo
 }
 
 // ---- page order ---------------------------------------------------------------
-
-bool BoardOperations::ReorderPagesOf(FolderDatabase& db, int stackNo, const ReorderDialog& dialog) {
-  std::vector<EditFailure> failures;
-  const bool stored = ReorderStackPagesIn(db, stackNo, dialog, failures);
-  ShowFailures(failures);
-  return stored;
-}
 
 void BoardOperations::ReorderStackPages(int entryIndex) {
   const DisplayEntry* e = entry(entryIndex);

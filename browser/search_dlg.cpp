@@ -217,6 +217,10 @@ class SearchHitSource : public ThumbnailBoardSource {
     const DisplayEntry* e = hits_.GetAt(index);
     return e ? edits_.Properties(keyOf(*e)) : std::nullopt;
   }
+  EditResult ReorderPages(int index, const PageOrderDialog& dialog) {
+    const DisplayEntry* e = hits_.GetAt(index);
+    return e ? edits_.ReorderPages(keyOf(*e), dialog) : EditResult{};
+  }
   std::optional<StackTitleEdit> StackTitles(int index) {
     const DisplayEntry* e = hits_.GetAt(index);
     return e ? edits_.StackTitles(keyOf(*e)) : std::nullopt;
@@ -1119,16 +1123,14 @@ void CSearchDlg::OnHitReorderPages() {
   if (selected.size() != 1) return;
   const DisplayEntry* entry = hitList_.GetAt(selected.front());
   if (!entry || !entry->isStack()) return;
-  FolderDatabase* db = database_.FolderByNo(entry->flags);
-  if (!db) return;
   const BoardOperations::ReorderDialog dialog =
       reorderRunner ? reorderRunner : [this](const std::vector<ItemInfo>& pages) -> std::optional<std::vector<int>> {
     PageReorderDlg reorder(pages, setup_.showExtension, this);
     if (reorder.exec() != QDialog::Accepted) return std::nullopt;
     return reorder.ResultOrder();
   };
-  if (!BoardOperations::ReorderPagesOf(*db, entry->number, dialog)) return;
-  source_->RecordsChanged(selected.front());
+  // A new order is announced for the hit (and the open folder's entry).
+  BoardOperations::ShowFailures(source_->ReorderPages(selected.front(), dialog).failures);
 }
 
 void CSearchDlg::OnHitDelete(bool forGood) {

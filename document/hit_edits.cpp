@@ -155,6 +155,17 @@ std::optional<PageEdits> HitEdits::FolderEdits(int folderNo) {
   return PageEdits(*db, folder);
 }
 
+EditResult HitEdits::ReorderPages(const HitKey& hit, const PageOrderDialog& dialog) {
+  std::string folder;
+  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
+  if (!db) return {};
+  EditResult result;
+  if (!ReorderStackPagesIn(*db, hit.number, dialog, result.failures)) return result;
+  result.status = EditResult::Status::Done;
+  announce(hit, *db);
+  return result;
+}
+
 void HitEdits::RecordsChanged(const HitKey& hit) {
   std::string folder;
   if (FolderDatabase* db = folderOf(hit.folderNo, folder)) announce(hit, *db);

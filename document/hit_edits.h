@@ -10,6 +10,7 @@
 //   RenameStack, RenameDocument   the hit board's in-place title edit
 //   StoreOcrText                  a hit's recognised text recorded as attached
 //   StackTitles                   a stack hit's title change for its dialog
+//   ReorderPages                  a stack hit's pages in a new order
 //   Properties                    a hit's property dialog's reads and stores
 //   SetCurrentPage                the page a stack hit shows
 //   RecordOpened                  a hit's document opened: accessed today
@@ -67,6 +68,9 @@ class HitEdits {
   // (StoreStackTitlesIn) and announced; nothing when the hit is no stack or
   // its folder cannot be opened.
   std::optional<StackTitleEdit> StackTitles(const HitKey& hit);
+  // ReorderStackPagesIn for the stack hit, announced when a new order was
+  // stored (done).
+  EditResult ReorderPages(const HitKey& hit, const PageOrderDialog& dialog);
   // The hit's property dialog's reads (entry_properties.h), stored into
   // its folder (StoreItemPropertiesIn, StoreStackPropertiesIn), the hit
   // announced once a store ran; nothing when its folder cannot be opened.

@@ -8,7 +8,6 @@
 #include "browser/title_change_dlg.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
-#include "catalogue/folder_database.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "document/image_utilities.h"
@@ -263,13 +262,6 @@ int BoardOperations::DuplicateStack(int entryIndex, int mode, bool addEntry, boo
 
 // ---- page order ---------------------------------------------------------------
 
-bool BoardOperations::ReorderPagesOf(FolderDatabase& db, int stackNo, const ReorderDialog& dialog) {
-  std::vector<EditFailure> failures;
-  const bool stored = ReorderStackPagesIn(db, stackNo, dialog, failures);
-  ShowFailures(failures);
-  return stored;
-}
-
 void BoardOperations::ReorderStackPages(int entryIndex) {
   const DisplayEntry* e = entry(entryIndex);
   if (!e || !e->isStack()) return;
@@ -293,11 +285,9 @@ void BoardOperations::ChangeTitle(int entryIndex) {
     return;
   }
   FailuresShownAtOnce early(document_.Edits());
-  TitleChangeDlg dialog(document_.Database(), folder(), e->number, board_.window());
-  dialog.store = [this, entryIndex](const StackInfo& stack, std::vector<ItemInfo>& pages,
-                                    const std::vector<std::string>& titles) {
-    return document_.Edits().RetitleStack(entryIndex, stack, pages, titles);
-  };
+  std::optional<StackTitleEdit> edit = document_.Edits().StackTitles(entryIndex);
+  if (!edit) return;
+  TitleChangeDlg dialog(std::move(*edit), board_.window());
   const int result = titleDialogRunner ? titleDialogRunner(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return;
   board_.SelectOnly(entryIndex);

@@ -27,7 +27,6 @@
 #include "document/document_edits.h"
 
 class CFD3Doc;
-class FolderDatabase;
 class JobDelegate;
 class ThumbnailPaneWnd;
 class TitleChangeDlg;
@@ -91,9 +90,6 @@ class BoardOperations {
   using ReorderDialog = PageOrderDialog;
   ReorderDialog reorderDialog;
   void ReorderStackPages(int entryIndex);
-  // The reorder of stack stackNo in db (any folder's catalogue): true when
-  // a new order was stored, with the stack's dates.
-  static bool ReorderPagesOf(FolderDatabase& db, int stackNo, const ReorderDialog& dialog);
   // The title change dialog for a stack; its tile is rebuilt after OK.
   // titleDialogRunner (tests) runs the dialog in place of exec().
   std::function<int(TitleChangeDlg&)> titleDialogRunner;

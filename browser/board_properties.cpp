@@ -1,8 +1,7 @@
 #include "browser/board_properties.h"
 
 #include "browser/pending_work_scope.h"
-#include "catalogue/folder_database.h"
-#include "document/document_edits.h"
+#include "document/entry_properties.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -24,91 +23,74 @@ int bmpResolutionOf(QWidget* parent) {
   return frame ? frame->Settings().KankyoBmpRes : kDefaultBmpResolution;
 }
 
-// Reads the three attributes; false after a catalogue error (shown).
-bool readAttributes(FolderDatabase& db, int itemNo, QString& creator, QString& keyword, QString& comment) {
-  std::string texts[3];
-  const char* kinds[3] = {"Creator", "Keyword", "Comment"};
-  for (int i = 0; i < 3; ++i)
-    if (ShowLastDbError(db.GetAttribute(itemNo, texts[i], kinds[i]), false) != 0) return false;
-  creator = QString::fromStdString(texts[0]);
-  keyword = QString::fromStdString(texts[1]);
-  comment = QString::fromStdString(texts[2]);
-  return true;
-}
+QString textOf(const std::string& text) { return QString::fromStdString(text); }
 
 DocumentAttributes attributesOf(const QString& creator, const QString& keyword, const QString& comment) {
   return {creator.toStdString(), keyword.toStdString(), comment.toStdString()};
 }
 
-void showFailures(const EditResult& result) {
+// Shows the failures left; whether there were none.
+bool showFailures(const EditResult& result) {
   for (const EditFailure& failure : result.failuresLeft())
     platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);
+  return result.failuresLeft().empty();
 }
 
-// Where a document's records and files are, and how its changes are stored:
-// through the document for the browser's open folder, straight into a
-// hit's folder for the search.
-struct PropertyTarget {
-  FolderDatabase& db;
-  std::string folder;
-  std::function<ImageEngine*()> imagingControl;
-  std::function<EditResult(ItemInfo& item, const ItemPropertyChange& change)> storeItem;
-  std::function<EditResult(StackInfo& stack, const StackPropertyChange& change)> storeStack;
-};
+// The imaging control that examines the files, made when first wanted (null
+// when there is none).
+using ImagingControl = std::function<ImageEngine*()>;
 
-ImageFacts factsOf(const PropertyTarget& target, const std::string& path, const ItemInfo& item, int bmpResolution) {
+ImageFacts factsOf(const ImagingControl& imagingControl, const std::string& path, const ItemInfo& item,
+                   int bmpResolution) {
   if (!item.IsImage()) return {};
-  ImageEngine* ctrl = target.imagingControl ? target.imagingControl() : nullptr;
+  ImageEngine* ctrl = imagingControl ? imagingControl() : nullptr;
   return ctrl ? ExamineImageFile(*ctrl, path, bmpResolution) : ImageFacts{};
 }
 
-void showItemProperties(const PropertyTarget& target, int itemNo, QWidget* parent) {
-  FolderDatabase& db = target.db;
-  ItemInfo item;
-  if (ShowLastDbError(db.GetItemInfo(itemNo, item), false) != 0) return;
+void showItemProperties(const PropertyEdit& edit, const ImagingControl& imagingControl, int itemNo,
+                        QWidget* parent) {
+  ItemProperties read;
+  if (!showFailures(edit.ReadItem(itemNo, read))) return;
+  ItemInfo& item = read.item;
   ItemPropertyDlg dialog(parent);
-  if (!readAttributes(db, item.ItemNo, dialog.creator, dialog.keyword, dialog.comment)) return;
+  dialog.creator = textOf(read.attributes.creator);
+  dialog.keyword = textOf(read.attributes.keyword);
+  dialog.comment = textOf(read.attributes.comment);
   ItemPropertyChange change;
   change.before = attributesOf(dialog.creator, dialog.keyword, dialog.comment);
-  const std::string path = platform::joinPath(target.folder, FileNameOf(item));
+  const std::string path = platform::joinPath(edit.Folder(), FileNameOf(item));
   dialog.filePath = QString::fromStdString(path);
   dialog.officialDate = item.OfficialDate;
   dialog.modifiedDate = item.LastModifiedDate;
   dialog.accessedDate = item.LastAccessedDate;
-  dialog.facts = factsOf(target, path, item, bmpResolutionOf(parent));
+  dialog.facts = factsOf(imagingControl, path, item, bmpResolutionOf(parent));
   dialog.OnInitDialog();
   change.accepted = run(dialog) == QDialog::Accepted;
   change.after = attributesOf(dialog.creator, dialog.keyword, dialog.comment);
   change.officialDate = dialog.officialDate;
-  showFailures(target.storeItem(item, change));
+  showFailures(edit.StoreItem(item, change));
 }
 
-void showStackProperties(const PropertyTarget& target, int stackNo, QWidget* parent) {
-  FolderDatabase& db = target.db;
-  StackInfo stack;
-  if (ShowLastDbError(db.GetStackInfo(stackNo, stack), false) != 0) return;
+void showStackProperties(const PropertyEdit& edit, const ImagingControl& imagingControl, int stackNo,
+                         QWidget* parent) {
+  StackProperties read;
+  if (!showFailures(edit.ReadStack(stackNo, read))) return;
+  StackInfo& stack = read.stack;
   DocumentPropertyDlg dialog(parent);
-  if (ShowLastDbError(db.GetFirstStackPage(stack.StackNo), false) != 0) return;
-  for (;;) {
+  const std::string& folder = edit.Folder();
+  for (const StackProperties::Page& stored : read.pages) {
     DocumentPropertyDlg::Page page;
-    int end = 0;
-    if (ShowLastDbError(db.GetSingleItemNextInfo(page.info, end), false) != 0) {
-      db.PostSingleItem();
-      return;
-    }
-    if (end) break;
-    dialog.pages.push_back(std::move(page));
-  }
-  db.PostSingleItem();
-  const std::string& folder = target.folder;
-  for (DocumentPropertyDlg::Page& page : dialog.pages) {
-    if (!readAttributes(db, page.info.ItemNo, page.creator, page.keyword, page.comment)) return;
+    page.info = stored.info;
+    page.creator = textOf(stored.attributes.creator);
+    page.keyword = textOf(stored.attributes.keyword);
+    page.comment = textOf(stored.attributes.comment);
     page.filePath = QString::fromStdString(platform::joinPath(folder, FileNameOf(page.info)));
     page.state = DocumentPropertyDlg::kRead;
+    dialog.pages.push_back(std::move(page));
   }
   const int bmpResolution = bmpResolutionOf(parent);
-  dialog.examine = [&target, &folder, bmpResolution](const ItemInfo& page) {
-    return factsOf(target, platform::joinPath(folder, FileNameOf(page)), page, bmpResolution);
+  dialog.examine = [&imagingControl, &folder, bmpResolution](const ItemInfo& page) {
+    return factsOf(imagingControl, platform::joinPath(folder, FileNameOf(page)), page, bmpResolution);
   };
   dialog.stackTitle = QString::fromStdString(stack.Title);
   dialog.stackOfficialDate = stack.OfficialDate;
@@ -123,19 +105,20 @@ void showStackProperties(const PropertyTarget& target, int stackNo, QWidget* par
     for (const DocumentPropertyDlg::Page& page : dialog.pages)
       if (page.state == DocumentPropertyDlg::kChanged)
         change.changedPages.push_back({page.info, attributesOf(page.creator, page.keyword, page.comment)});
-  showFailures(target.storeStack(stack, change));
-}
-
-void showProperties(const PropertyTarget& target, const DisplayEntry& entry, QWidget* parent) {
-  if (entry.isStack())
-    showStackProperties(target, entry.number, parent);
-  else
-    showItemProperties(target, entry.number, parent);
+  showFailures(edit.StoreStack(stack, change));
 }
 
 }  // namespace
 
 void SetPropertyDialogRunner(PropertyDialogRunner runner) { gPropertyRunner = std::move(runner); }
+
+void ShowProperties(const PropertyEdit& edit, const DisplayEntry& entry, const ImagingControl& imagingControl,
+                    QWidget* parent) {
+  if (entry.isStack())
+    showStackProperties(edit, imagingControl, entry.number, parent);
+  else
+    showItemProperties(edit, imagingControl, entry.number, parent);
+}
 
 void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent) {
   if (entryIndices.size() != 1) return;
@@ -144,36 +127,10 @@ void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWi
   if (!entry) return;
   PendingWorkScope busy(parent);
   if (!doc.OpenFolderDatabase(doc.EntryList().GetFolderPath())) return;
-  const PropertyTarget target{
-      doc.Database(), doc.EntryList().GetFolderPath(),
-      [&doc] {
-        doc.CreateImageEngine(true);
-        return doc.imageEngine();
-      },
-      [&doc, index](ItemInfo& item, const ItemPropertyChange& change) {
-        return doc.Edits().ItemProperties(index, item, change);
-      },
-      [&doc, index](StackInfo& stack, const StackPropertyChange& change) {
-        return doc.Edits().StackProperties(index, stack, change);
-      }};
-  showProperties(target, *entry, parent);
-}
-
-std::optional<EntryDates> ShowHitProperties(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
-                                            CImageCtrl* ctrl, QWidget* parent) {
-  std::optional<EntryDates> dates;
-  const PropertyTarget target{
-      db, folder, [ctrl]() -> ImageEngine* { return ctrl ? &ctrl->engine() : nullptr; },
-      [&db, &dates](ItemInfo& item, const ItemPropertyChange& change) {
-        EditResult result = StoreItemPropertiesIn(db, item, change);
-        if (result.done()) dates = EntryDates{item.OfficialDate, item.LastModifiedDate, item.LastAccessedDate};
-        return result;
-      },
-      [&db, &dates](StackInfo& stack, const StackPropertyChange& change) {
-        EditResult result = StoreStackPropertiesIn(db, stack, change);
-        if (result.done()) dates = EntryDates{stack.OfficialDate, stack.LastModifiedDate, stack.LastAccessedDate};
-        return result;
-      }};
-  showProperties(target, entry, parent);
-  return dates;
+  ShowProperties(doc.Edits().Properties(index), *entry,
+                 [&doc] {
+                   doc.CreateImageEngine(true);
+                   return doc.imageEngine();
+                 },
+                 parent);
 }

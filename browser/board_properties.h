@@ -7,17 +7,17 @@
 // change of the issue date or of an attribute makes it a modification too.
 //
 //   ShowEntryProperties        the command (one selected entry)
-//   ShowHitProperties          the same for a hit of the search dialog
+//   ShowProperties             the same over any folder's PropertyEdit (a
+//                              hit of the search dialog)
 //   SetPropertyDialogRunner    how the dialogs run (tests answer them)
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 class CFD3Doc;
-class CImageCtrl;
-class FolderDatabase;
+class ImageEngine;
+class PropertyEdit;
 struct DisplayEntry;
 class QDialog;
 class QWidget;
@@ -30,15 +30,8 @@ void SetPropertyDialogRunner(PropertyDialogRunner runner);
 // Works on the only entry of entryIndices; nothing for none or several.
 void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent);
 
-// A document's dates as its catalogue row holds them.
-struct EntryDates {
-  int officialDate = 0;
-  int lastModifiedDate = 0;
-  int lastAccessedDate = 0;
-};
-
-// A search hit's document: its folder's catalogue as the search reaches it,
-// the folder's path and an imaging control for the image facts (may be null).
-// The dates stored, for the hit to show; nothing when none were.
-std::optional<EntryDates> ShowHitProperties(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
-                                            CImageCtrl* ctrl, QWidget* parent);
+// The dialog of entry over edit (the document's reads and stores of the
+// entry's folder); imagingControl gives the control that examines the
+// files (null: none). A failure is shown in the catalogue's words.
+void ShowProperties(const PropertyEdit& edit, const DisplayEntry& entry, const std::function<ImageEngine*()>& imagingControl,
+                    QWidget* parent);

@@ -138,10 +138,12 @@ CommandResult EntryCommands::deleteEntry(int index, bool toTrash, int& refusal) 
     items.push_back(item);
   }
   // The rows before the files: a row never names a file that is gone.
-  const int code = source_.UnregisterEntry(index);
-  source_.ReportDbError(code);
-  refusal = code;
-  if (code != 0) return CommandResult::Failed();
+  const EditResult unregistered = source_.DeleteRecords(index);
+  EntryCommands::ShowFailures(unregistered);
+  if (!unregistered.done()) {
+    refusal = unregistered.failures.empty() ? 0 : unregistered.failures.front().code;
+    return CommandResult::Failed();
+  }
 
   const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));
   std::vector<std::string> stayed;

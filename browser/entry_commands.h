@@ -14,7 +14,7 @@
 //   Launch, Mail   the documents handed to a registered application, or mailed
 //   Open           a page image in the viewer, another file in its application
 //   Rotate         the documents' image pages turned on disk
-//   ShowResult     a result's message, as every pane shows it
+//   ShowResult, ShowFailures   a result's message, as every pane shows it
 //
 // Every command answers with a CommandResult: done, cancelled (nothing to
 // do, or the user said no), refused (the user's input is wrong and may be
@@ -25,6 +25,7 @@
 
 #include "catalogue/job_delegate.h"
 #include "document/document_duplicate.h"
+#include "document/document_edits.h"
 
 #include <cstddef>
 #include <functional>
@@ -163,6 +164,8 @@ class EntryCommands {
 
   // Shows a result's message (nothing when it has none).
   static void ShowResult(const CommandResult& result, const std::string& caption);
+  // Shows the failures an edit of the document handed back and did not show.
+  static void ShowFailures(const EditResult& result);
 
   EntrySource& source() const { return source_; }
 

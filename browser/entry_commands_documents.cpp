@@ -27,10 +27,9 @@ CommandResult EntryCommands::Export(const std::vector<int>& indices, CFD3Doc& le
   for (int index : indices) {
     const DisplayEntry* entry = source_.Entry(index);
     if (!entry) continue;
-    FolderDatabase* db = source_.EntryDatabase(index);
+    std::optional<PageEdits> folder = source_.FolderEdits(index);
     // No dialog opens for a selection that cannot be read whole.
-    if (!db || !CollectExportDocument(*db, source_.EntryFolder(index), *entry, documents))
-      return CommandResult::Failed();
+    if (!folder || !folder->ExportDocument(*entry, documents)) return CommandResult::Failed();
   }
   if (documents.empty()) return CommandResult::Cancelled();
   ExportDocuments(lender, documents, parent);
@@ -98,15 +97,6 @@ CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
     return CommandResult::Failed(launcher.isEmpty() ? std::string("アプリケーションの起動に失敗しました")
                                                     : "アプリケーションの起動に失敗しました\n" + launcher.toStdString());
   }
-  const int today = platform::todayYmd();
-  if (entry->isStack()) {
-    stack.LastAccessedDate = today;
-    source_.ReportDbError(source_.SetStackInfo(index, stack, fieldmask::kStackLastAccessedDate));
-  }
-  item.LastAccessedDate = today;
-  source_.ReportDbError(source_.SetItemInfo(index, item, fieldmask::kItemLastAccessedDate));
-  EntryUpdate accessed;
-  accessed.lastAccessedDate = today;
-  source_.UpdateEntry(index, accessed);
+  ShowFailures(source_.RecordOpened(index, item.ItemNo));
   return CommandResult::Done({index});
 }

@@ -78,16 +78,14 @@ CommandResult EntryCommands::Duplicate(const std::vector<int>& indices, const Du
 
 CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& request, JobDelegate* progress) {
   const DisplayEntry* e = source_.Entry(index);
-  FolderDatabase* db = source_.EntryDatabase(index);
-  if (!db) return CommandResult::Failed(kItemFolderNotOpen);
+  std::optional<PageEdits> folder = source_.FolderEdits(index);
+  if (!folder) return CommandResult::Failed(kItemFolderNotOpen);
   StackInfo stack;
   ItemInfo original;
   if (!source_.ReadRecords(index, stack, original) || original.ItemNo == 0) return CommandResult::Failed();
   const int x = e->isStack() ? stack.StackPosX : original.SingleItemPosX;
   const int y = e->isStack() ? stack.StackPosY : original.SingleItemPosY;
-  const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));
-  const duplicate::ItemCopy made =
-      duplicate::DuplicateItem(*db, dir, original, x, y, request.placement, request.folderMax, progress);
+  const duplicate::ItemCopy made = folder->DuplicateItem(original, x, y, request.placement, request.folderMax, progress);
   if (made.result != duplicate::Result::Done) return resultOf(made.result, request.folderMax);
   if (!request.addEntries) return CommandResult::Done({});
   const ItemInfo& copy = made.copy;
@@ -103,11 +101,9 @@ CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& re
 
 CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& request, JobDelegate* progress) {
   const DisplayEntry* origin = source_.Entry(index);
-  FolderDatabase* db = source_.EntryDatabase(index);
-  if (!db) return CommandResult::Failed(kStackFolderNotOpen);
-  const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));
-  duplicate::StackCopy made =
-      duplicate::DuplicateStack(*db, dir, origin->number, request.placement, request.folderMax, progress);
+  std::optional<PageEdits> folder = source_.FolderEdits(index);
+  if (!folder) return CommandResult::Failed(kStackFolderNotOpen);
+  duplicate::StackCopy made = folder->DuplicateStack(origin->number, request.placement, request.folderMax, progress);
   CommandResult end = resultOf(made.result, request.folderMax);
   if (!request.addEntries) return end;
   if (progress) progress->SetProgressTexts("", "表示更新処理中");
@@ -137,4 +133,9 @@ CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& r
 void EntryCommands::ShowResult(const CommandResult& result, const std::string& caption) {
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning, caption);
+}
+
+void EntryCommands::ShowFailures(const EditResult& result) {
+  for (const EditFailure& failure : result.failuresLeft())
+    platform::messageBox(failure.message, platform::Buttons::Ok, failure.icon, failure.caption);
 }

@@ -4,14 +4,10 @@
 
 #include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
-#include "catalogue/folder_database.h"
-#include "document/annotation_turn.h"
 #include "document/entry_holder.h"
 #include "document/image_utilities.h"
-#include "platform/clock.h"
+#include "document/page_edits.h"
 #include "platform/file_ops.h"
-#include "platform/imaging/image_codec.h"
-#include "platform/imaging/image_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "dialogs/image_ctrl.h"
@@ -21,11 +17,11 @@
 #include <QSize>
 
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace {
-
-namespace img = platform::imaging;
 
 constexpr const char* kRotateCaption = "回転";
 constexpr std::int32_t kWhite = 0xFFFFFF;
@@ -74,43 +70,6 @@ bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpR
   return ok;
 }
 
-// The stored thumbnail turned as its page was; false when there is none or
-// it cannot be read.
-bool rotateThumbnail(ThumbInfo& thumb, int degrees) {
-  if (thumb.ThumbData.empty()) return false;
-  img::FileInfo info;
-  if (img::examineImage(thumb.ThumbData, 1, info) != img::kOk) return false;
-  img::PixPtr pix = img::decodeImage(thumb.ThumbData, 1, info.format, 1);
-  if (!pix) return false;
-  img::PixPtr turned = img::rotateImage(pix.get(), degrees * 100, true, 0xFFFFFF);
-  if (!turned) return false;
-  std::vector<std::uint8_t> bytes;
-  if (img::encodeImage(turned.get(), info.format, info.bitsPerPixel, 0, {}, bytes) != img::kOk || bytes.empty())
-    return false;
-  thumb.ThumbData.assign(bytes.begin(), bytes.end());
-  if (degrees != 180) std::swap(thumb.ThumbSizeX, thumb.ThumbSizeY);
-  thumb.ThumbDateTime = platform::now();
-  return true;
-}
-
-// Records of the given numbers whose last modified and accessed dates are today.
-template <typename Record>
-std::vector<Record> datedToday(const std::set<int>& numbers, std::int32_t Record::*key, int today) {
-  std::vector<Record> records;
-  for (int number : numbers) {
-    Record r;
-    r.*key = number;
-    r.LastModifiedDate = r.LastAccessedDate = today;
-    records.push_back(r);
-  }
-  return records;
-}
-
-void reportOf(FolderDatabase& db, int code) {
-  SetActiveFolderDatabase(&db);
-  ShowLastDbError(code, false);
-}
-
 }  // namespace
 
 CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees, int bmpResolution,
@@ -119,14 +78,18 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
   // A control of the rotation's own: a pane refreshing a picture remakes the
   // document's control, which would pull it from under the loop.
   CImageCtrl ctrl;
-  // The rotated documents by catalogue, whose dates become today at the end.
-  std::map<FolderDatabase*, std::set<int>> rotatedItems, rotatedStacks;
+  // The rotated documents by folder, whose dates become today at the end.
+  struct Turned {
+    PageEdits edits;
+    std::set<int> items, stacks;
+  };
+  std::map<std::string, Turned> turned;
   CommandResult end = CommandResult::Done({});
   bool cancelled = false;
   for (int index : indices) {
     const DisplayEntry* e = source_.Entry(index);
-    FolderDatabase* db = e ? source_.EntryDatabase(index) : nullptr;
-    if (!db) continue;
+    std::optional<PageEdits> folder = e ? source_.FolderEdits(index) : std::nullopt;
+    if (!folder) continue;
     StackInfo stack;
     ItemInfo item;
     if (!source_.ReadRecords(index, stack, item)) continue;
@@ -162,31 +125,24 @@ CommandResult EntryCommands::Rotate(const std::vector<int>& indices, int degrees
         tellRotate("ファイル %s.%s を回転できませんでした。", page);
         continue;
       }
-      // The annotations turn with the page, as in the viewer.
-      if (const int code = TurnStoredAnnotations(*db, page.ItemNo, degrees, before, after); code != 0)
-        reportOf(*db, code);
-      ThumbInfo thumb;
-      int found = 0;
-      if (db->GetThumbInfo(page.ItemNo, thumb, found) == 0 && found && rotateThumbnail(thumb, degrees))
-        reportOf(*db, db->SetThumbInfo(thumb));
+      // The annotations and the thumbnail turn with the page, as in the viewer.
+      ShowFailures(folder->TurnPageRecords(page, degrees, before, after));
       rotated = true;
       if (e->isStack() && page.PageNo == stack.CurPageNo) currentRotated = true;
     }
     if (rotated) {
-      (e->isStack() ? rotatedStacks : rotatedItems)[db].insert(e->number);
+      Turned& inFolder = turned.try_emplace(dir, Turned{*folder, {}, {}}).first->second;
+      (e->isStack() ? inFolder.stacks : inFolder.items).insert(e->number);
       // A stack shows its current page: only then is its picture stale.
       if (!e->isStack() || currentRotated) end.changed.push_back(index);
     }
     if (cancelled) break;
   }
   if (progress) progress->SetProgressTexts("", "表示更新処理中");
-  const int today = platform::todayYmd();
-  for (const auto& [db, numbers] : rotatedStacks)
-    reportOf(*db, db->SetStackInfos(datedToday(numbers, &StackInfo::StackNo, today),
-                                    fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate));
-  for (const auto& [db, numbers] : rotatedItems)
-    reportOf(*db, db->SetItemInfos(datedToday(numbers, &ItemInfo::ItemNo, today),
-                                   fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate));
+  for (auto& [dir, inFolder] : turned)
+    if (!inFolder.stacks.empty()) ShowFailures(inFolder.edits.DateTurned(inFolder.stacks, true));
+  for (auto& [dir, inFolder] : turned)
+    if (!inFolder.items.empty()) ShowFailures(inFolder.edits.DateTurned(inFolder.items, false));
   if (cancelled) end.status = CommandStatus::Cancelled;
   return end;
 }

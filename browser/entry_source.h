@@ -6,14 +6,16 @@
 // the folder (and the catalogue) that entry lives in.
 //
 //   entries   EntryCount, Entry, UpdateEntry, EntryFolder
-//   records   ReadRecords, ReadStackPages, FindStack, FindItem, SetStackInfo,
-//             SetItemInfo
-//   removal   UnregisterEntry, RemoveEntry
-//   edits     Edits (the open folder's), RenameStack, RenameDocument
-//   new ones  EntryDatabase, AddEntry, MakeThumbnail
+//   records   ReadRecords, ReadStackPages, FindStack, FindItem
+//   removal   DeleteRecords, RemoveEntry
+//   edits     Edits (the open folder's), RenameStack, RenameDocument,
+//             SetCurrentPage, RecordOpened
+//   folder    FolderEdits (copies, export, rotation in the entry's folder)
+//   new ones  AddEntry, MakeThumbnail
 //   handing   Selection, OcrStore (the launch, mail and OCR roads)
 //   errors    ReportDbError
 
+#include "document/document_edits.h"
 #include "document/entry_holder.h"
 #include "document/launch_documents.h"
 #include "document/ocr_run.h"
@@ -21,11 +23,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class DocumentEdits;
-class FolderDatabase;
 struct ItemInfo;
 struct StackInfo;
 
@@ -51,11 +53,9 @@ class EntrySource {
   // folder (and, on the hit board, which record kind) is meant.
   virtual int FindStack(int index, const std::string& title, int& found, int& stackNo) = 0;
   virtual int FindItem(int index, const std::string& title, const std::string& ext, int& found, int& itemNo) = 0;
-  virtual int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) = 0;
-  virtual int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) = 0;
-  // Removes the catalogue rows of entry index (a stack with its pages); the
-  // catalogue's code. The files are the caller's.
-  virtual int UnregisterEntry(int index) = 0;
+  // The catalogue rows of entry index (a stack with its pages) taken out by
+  // the document's edits of its folder; the files are the caller's.
+  virtual EditResult DeleteRecords(int index) = 0;
   // Entry index leaves the list (and every pane that shows it); the
   // entries after it move up by one.
   virtual void RemoveEntry(int index) = 0;
@@ -72,10 +72,17 @@ class EntrySource {
   // nothing is renamed.
   virtual PageEditResult RenameStack(int index, const std::string& title);
   virtual PageEditResult RenameDocument(int index, const std::string& title);
+  // The stack of entry index shows page (1-based) now; its document was
+  // opened (itemNo: the item opened, a stack's current page), accessed
+  // today. Both go through the document's edits of the entry's folder,
+  // which announce the entry.
+  virtual EditResult SetCurrentPage(int index, int page) = 0;
+  virtual EditResult RecordOpened(int index, int itemNo) = 0;
 
-  // The catalogue of entry index's folder, open; null when it cannot be
-  // opened. The commands that make documents (copies) work in it.
-  virtual FolderDatabase* EntryDatabase(int /*index*/) { return nullptr; }
+  // The document's edits of entry index's folder, its catalogue open;
+  // nothing when it cannot be opened. The commands that copy, export or
+  // turn documents work through them.
+  virtual std::optional<PageEdits> FolderEdits(int /*index*/) { return std::nullopt; }
   // A document made from entry origin in origin's folder joins the list
   // behind the others (and every pane that shows it); its index, or -1.
   virtual int AddEntry(int /*origin*/, std::unique_ptr<DisplayEntry> /*entry*/, const StackInfo* /*stack*/,

@@ -95,26 +95,26 @@ int FolderBoardSource::FindItem(int, const std::string& title, const std::string
   return document_.Reads().FindItem(title, ext, found, itemNo);
 }
 
-int FolderBoardSource::SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) {
-  if (!openFolder()) return dbresult::kNotOpen;
-  return BoardRows(document_).StoreStackRow(index, stack, mask);
+EditResult FolderBoardSource::DeleteRecords(int index) {
+  return openFolder() ? document_.Edits().UnregisterEntry(index) : EditResult{};
 }
 
-int FolderBoardSource::SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) {
-  if (!openFolder()) return dbresult::kNotOpen;
-  return BoardRows(document_).StoreItemRow(index, item, mask);
+EditResult FolderBoardSource::SetCurrentPage(int index, int page) {
+  return openFolder() ? document_.Edits().SetCurrentPage(index, page) : EditResult{};
 }
 
-int FolderBoardSource::UnregisterEntry(int index) {
-  if (!Entry(index) || !openFolder()) return dbresult::kNotOpen;
-  return BoardRows(document_).UnregisterEntry(index);
+EditResult FolderBoardSource::RecordOpened(int index, int itemNo) {
+  return openFolder() ? document_.Edits().RecordOpened(index, itemNo) : EditResult{};
 }
 
 void FolderBoardSource::RemoveEntry(int index) { document_.DeleteEntry(index); }
 
 DocumentEdits* FolderBoardSource::Edits() { return openFolder() ? &document_.Edits() : nullptr; }
 
-FolderDatabase* FolderBoardSource::EntryDatabase(int) { return openFolder() ? &document_.Database() : nullptr; }
+std::optional<PageEdits> FolderBoardSource::FolderEdits(int) {
+  if (!openFolder()) return std::nullopt;
+  return PageEdits(document_);
+}
 
 int FolderBoardSource::AddEntry(int, std::unique_ptr<DisplayEntry> entry, const StackInfo* stack,
                                 const ItemInfo* item) {

@@ -31,12 +31,12 @@ class FolderBoardSource : public ThumbnailBoardSource {
   void WritePositions(const std::vector<ItemInfo>& items, const std::vector<StackInfo>& stacks) override;
   int FindStack(int index, const std::string& title, int& found, int& stackNo) override;
   int FindItem(int index, const std::string& title, const std::string& ext, int& found, int& itemNo) override;
-  int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) override;
-  int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) override;
-  int UnregisterEntry(int index) override;
+  EditResult DeleteRecords(int index) override;
   void RemoveEntry(int index) override;
   DocumentEdits* Edits() override;
-  FolderDatabase* EntryDatabase(int index) override;
+  EditResult SetCurrentPage(int index, int page) override;
+  EditResult RecordOpened(int index, int itemNo) override;
+  std::optional<PageEdits> FolderEdits(int index) override;
   int AddEntry(int origin, std::unique_ptr<DisplayEntry> entry, const StackInfo* stack, const ItemInfo* item) override;
   bool MakeThumbnail(int origin, const ItemInfo& item, int& width, int& height) override;
   std::unique_ptr<DocumentSelection> Selection(std::vector<int> indices) override;

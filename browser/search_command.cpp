@@ -22,8 +22,6 @@ int RunSearchCommand(FrameServices& frame, CFD3Doc* document, bool tidyUp) {
   setup.desktopRoot = QDir::cleanPath(frame.DesktopCombo()->currentText()).toStdString();
   setup.currentFolder = document ? document->FolderPath() : std::string();
   setup.tidyUp = tidyUp;
-  // The folder the browser holds is searched through the browser's catalogue.
-  setup.openFolder = document && !document->FolderPath().empty() ? &document->Database() : nullptr;
   setup.fontSize = frame.Settings().KankyoShowFontSize;
   setup.tidyDateType = frame.Settings().KankyoToriaezuDateType;
   setup.tidyDateRange = frame.Settings().KankyoToriaezuDateRange;

@@ -17,6 +17,7 @@
 #include "catalogue/sjis_text.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
+#include "document/entry_properties.h"
 #include "document/hit_edits.h"
 #include "document/launch_documents.h"
 #include "platform/clock.h"
@@ -158,12 +159,9 @@ class SearchHitSource : public ThumbnailBoardSource {
     return true;
   }
   void WritePositions(const std::vector<ItemInfo>&, const std::vector<StackInfo>&) override {}
-  int UnregisterEntry(int index) override {
+  EditResult DeleteRecords(int index) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    if (!e) return 1;
-    DissolvedStack dissolved;
-    return outcome(e, e->isStack() ? db_.UnregisterFolderStack(e->flags, e->number)
-                                   : db_.UnregisterFolderItem(e->flags, e->number, dissolved));
+    return e ? edits_.UnregisterEntry(keyOf(*e)) : EditResult{};
   }
   // The hit leaves the list and its tile the board.
   std::function<void(int index)> onRemoved;
@@ -172,10 +170,9 @@ class SearchHitSource : public ThumbnailBoardSource {
     hits_.DeleteAt(index);
     if (onRemoved) onRemoved(index);
   }
-  FolderDatabase* EntryDatabase(int index) override {
+  std::optional<PageEdits> FolderEdits(int index) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    std::string folder;
-    return e && db_.GetFolderPath(e->flags, folder) ? db_.FolderByNo(e->flags) : nullptr;
+    return e ? edits_.FolderEdits(e->flags) : std::nullopt;
   }
   // A copy is a hit in its source's folder; it joins the list and its tile
   // the board.
@@ -216,6 +213,18 @@ class SearchHitSource : public ThumbnailBoardSource {
     const DisplayEntry* e = hits_.GetAt(index);
     return e ? edits_.RenameDocument(keyOf(*e), title) : PageEditResult{};
   }
+  std::optional<PropertyEdit> Properties(int index) {
+    const DisplayEntry* e = hits_.GetAt(index);
+    return e ? edits_.Properties(keyOf(*e)) : std::nullopt;
+  }
+  EditResult ReorderPages(int index, const PageOrderDialog& dialog) {
+    const DisplayEntry* e = hits_.GetAt(index);
+    return e ? edits_.ReorderPages(keyOf(*e), dialog) : EditResult{};
+  }
+  std::optional<StackTitleEdit> StackTitles(int index) {
+    const DisplayEntry* e = hits_.GetAt(index);
+    return e ? edits_.StackTitles(keyOf(*e)) : std::nullopt;
+  }
   // A hit's tile is built again after its entry read its records again.
   std::function<void(int index)> onChanged;
   // Entry index's rows were written by one of its folder's dialogs: the
@@ -223,13 +232,13 @@ class SearchHitSource : public ThumbnailBoardSource {
   void RecordsChanged(int index) {
     if (const DisplayEntry* e = hits_.GetAt(index)) edits_.RecordsChanged(keyOf(*e));
   }
-  int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) override {
+  EditResult SetCurrentPage(int index, int page) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    return outcome(e, e && db_.SetFolderStackInfo(e->flags, stack, mask));
+    return e ? edits_.SetCurrentPage(keyOf(*e), page) : EditResult{};
   }
-  int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) override {
+  EditResult RecordOpened(int index, int itemNo) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    return outcome(e, e && db_.SetFolderItemInfo(e->flags, item, mask));
+    return e ? edits_.RecordOpened(keyOf(*e), itemNo) : EditResult{};
   }
   bool SortedOrder(int, std::vector<board::EntryKey>&) override { return false; }
   ImageEngine* ImagingControl() override { return nullptr; }
@@ -695,7 +704,7 @@ bool CSearchDlg::OpenSearchDatabase() {
   // folder's, when the root cannot keep one).
   databaseOpen_ = database_.OpenWorkCatalogue(setup_.desktopRoot);
   if (!databaseOpen_) return false;
-  database_.SetOpenFolder(setup_.openFolder);
+  LendOpenFolder(database_, setup_.document);
   return true;
 }
 
@@ -1089,14 +1098,12 @@ void CSearchDlg::OnHitProperties() {
   const std::vector<int> selected = pane_->SelectedEntryIndices();
   if (selected.size() != 1) return;
   const DisplayEntry* entry = hitList_.GetAt(selected.front());
-  std::string folder;
-  FolderDatabase* db = entry && database_.GetFolderPath(entry->flags, folder) ? database_.FolderByNo(entry->flags)
-                                                                              : nullptr;
-  if (!db) return;
+  // Its stores announce the hit: opening the dialog dates it whatever the
+  // user does.
+  std::optional<PropertyEdit> edit = entry ? source_->Properties(selected.front()) : std::nullopt;
+  if (!edit) return;
   if (!imagingControl_) imagingControl_ = std::make_unique<CImageCtrl>();
-  // Opening the dialog dates the hit whatever the user does.
-  ShowHitProperties(*db, folder, *entry, imagingControl_.get(), this);
-  source_->RecordsChanged(selected.front());
+  ShowProperties(*edit, *entry, [this]() -> ImageEngine* { return &imagingControl_->engine(); }, this);
 }
 
 void CSearchDlg::OnHitStackTitle() {
@@ -1104,13 +1111,11 @@ void CSearchDlg::OnHitStackTitle() {
   if (selected.size() != 1) return;
   const DisplayEntry* entry = hitList_.GetAt(selected.front());
   if (!entry || !entry->isStack()) return;
-  std::string folder;
-  FolderDatabase* db = database_.GetFolderPath(entry->flags, folder) ? database_.FolderByNo(entry->flags) : nullptr;
-  if (!db) return;
-  TitleChangeDlg dialog(*db, folder, entry->number, this);
-  const int result = titleRunner ? titleRunner(dialog) : dialog.exec();
-  if (result != QDialog::Accepted) return;
-  source_->RecordsChanged(selected.front());
+  // The store announces the hit (and the open folder's entry that shows it).
+  std::optional<StackTitleEdit> edit = source_->StackTitles(selected.front());
+  if (!edit) return;
+  TitleChangeDlg dialog(std::move(*edit), this);
+  titleRunner ? titleRunner(dialog) : dialog.exec();
 }
 
 void CSearchDlg::OnHitReorderPages() {
@@ -1118,16 +1123,14 @@ void CSearchDlg::OnHitReorderPages() {
   if (selected.size() != 1) return;
   const DisplayEntry* entry = hitList_.GetAt(selected.front());
   if (!entry || !entry->isStack()) return;
-  FolderDatabase* db = database_.FolderByNo(entry->flags);
-  if (!db) return;
   const BoardOperations::ReorderDialog dialog =
       reorderRunner ? reorderRunner : [this](const std::vector<ItemInfo>& pages) -> std::optional<std::vector<int>> {
     PageReorderDlg reorder(pages, setup_.showExtension, this);
     if (reorder.exec() != QDialog::Accepted) return std::nullopt;
     return reorder.ResultOrder();
   };
-  if (!BoardOperations::ReorderPagesOf(*db, entry->number, dialog)) return;
-  source_->RecordsChanged(selected.front());
+  // A new order is announced for the hit (and the open folder's entry).
+  BoardOperations::ShowFailures(source_->ReorderPages(selected.front(), dialog).failures);
 }
 
 void CSearchDlg::OnHitDelete(bool forGood) {

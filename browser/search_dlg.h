@@ -62,7 +62,6 @@ class CSearchDlg : public QDialog {
     std::string desktopRoot;
     std::string currentFolder;
     bool tidyUp = false;
-    FolderDatabase* openFolder = nullptr;  // the browser's catalogue, or null
     int fontSize = 120;                    // KankyoShowFontSize
     int tidyDateType = 1;                  // KankyoToriaezuDateType
     int tidyDateRange = 1;                 // KankyoToriaezuDateRange
@@ -71,7 +70,8 @@ class CSearchDlg : public QDialog {
     bool showExtension = false;            // KankyoShowExtMode
     PagePrintSettings print;
     // The registered applications the hit board's menu offers, and the
-    // browser's document lending its work folder and imaging control.
+    // browser's document lending its work folder, imaging control and the
+    // catalogue of the folder it holds open (LendOpenFolder).
     std::vector<AppRegistration> applications;
     CFD3Doc* document = nullptr;
     // The main window's application-bar button under a screen point, where

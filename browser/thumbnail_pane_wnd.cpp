@@ -1268,9 +1268,9 @@ void ThumbnailPaneWnd::OnPageStep(int tileIndex, int step) {
   // The hit board keeps the stack where it stands.
   stack.StackPosX = tile->anchor().x;
   stack.StackPosY = tile->anchor().y;
-  const int code = source_->SetStackInfo(tileIndex, stack, fieldmask::kStackCurPageNo);
-  source_->ReportDbError(code);
-  if (code != 0) return;
+  const EditResult shown = source_->SetCurrentPage(tileIndex, stack.CurPageNo);
+  EntryCommands::ShowFailures(shown);
+  if (!shown.done()) return;
   const board::Point anchor = tile->anchor();
   const bool placed = tile->placed();
   const QSize cell = tile->cell();

@@ -1,8 +1,6 @@
 #include "browser/title_change_dlg.h"
 
-#include "document/stack_titles.h"
 #include "catalogue/catalogue_text.h"
-#include "catalogue/folder_database.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "platform/wait_cursor.h"
@@ -79,8 +77,8 @@ void BaseTitleDlg::accept() {
 
 // ---- title change ----------------------------------------------------------------
 
-TitleChangeDlg::TitleChangeDlg(FolderDatabase& db, const std::string& folder, int stackNo, QWidget* parent)
-    : QDialog(parent), db_(db), folder_(folder) {
+TitleChangeDlg::TitleChangeDlg(StackTitleEdit edit, QWidget* parent)
+    : QDialog(parent), edit_(std::move(edit)), folder_(edit_.Folder()) {
   setObjectName(QStringLiteral("dlg10520"));
   setWindowTitle(QString::fromUtf8(kTitleChangeCaption));
   auto* layout = new QVBoxLayout(this);
@@ -101,21 +99,13 @@ TitleChangeDlg::TitleChangeDlg(FolderDatabase& db, const std::string& folder, in
   connect(list_, &QListWidget::itemChanged, this, &TitleChangeDlg::onRowEdited);
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* row) { list_->editItem(row); });
   connect(stackEdit_, &QLineEdit::editingFinished, this, [this] { checkStackTitle(); });
-  store = [this](const StackInfo& stack, std::vector<ItemInfo>& pages, const std::vector<std::string>& titles) {
-    return StoreStackTitlesIn(db_, folder_, stack, pages, titles);
-  };
   baseTitleRunner = [this](int maxLength) -> std::optional<std::string> {
     BaseTitleDlg dialog(maxLength, this);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.baseTitle();
   };
 
-  if (db_.GetStackInfo(stackNo, stack_) != 0) return;
-  for (int p = 1; p <= stack_.PageCount; ++p) {
-    ItemInfo page;
-    if (db_.Stack2Item(stackNo, p, page) != 0) return;
-    pages_.push_back(page);
-  }
+  if (!edit_.Read(stack_, pages_)) return;
   stackEdit_->setText(QString::fromStdString(stack_.Title));
   settingRows_ = true;
   for (std::size_t i = 0; i < pages_.size(); ++i) {
@@ -154,7 +144,7 @@ void TitleChangeDlg::onRowEdited(QListWidgetItem* row) {
   if (const std::string message = stacktitles::PageTitleFormMessage(title, folder_); !message.empty())
     return refuse(message);
   if (title != accepted.toStdString() &&
-      !stacktitles::PageTitleFree(db_, folder_, pages_, rowTitles(), index, title))
+      !edit_.PageTitleFree(pages_, rowTitles(), index, title))
     return refuse("同名のタイトルが存在します。");
   settingRows_ = true;
   row->setText(QString::fromStdString(title));
@@ -164,7 +154,7 @@ void TitleChangeDlg::onRowEdited(QListWidgetItem* row) {
 
 bool TitleChangeDlg::checkStackTitle() {
   const std::string title = stackEdit_->text().toStdString();
-  const std::string message = stacktitles::StackTitleMessage(db_, stack_.StackNo, title);
+  const std::string message = edit_.StackTitleMessage(title);
   if (!message.empty()) {
     tell(message);
     stackEdit_->setText(QString::fromStdString(stack_.Title));
@@ -181,10 +171,10 @@ void TitleChangeDlg::OnBulkChange() {
   setWindowTitle(QStringLiteral("タイトル変更(競合チェック中････)"));
   {
     WaitCursor wait;
-    stack_.Title = stacktitles::BulkStackTitle(db_, stack_.StackNo, *base);
+    stack_.Title = edit_.BulkStackTitle(*base);
     stackEdit_->setText(QString::fromStdString(stack_.Title));
     int leftAlone = 0;
-    const std::vector<std::string> titles = stacktitles::BulkPageTitles(db_, folder_, pages_, *base, leftAlone);
+    const std::vector<std::string> titles = edit_.BulkPageTitles(pages_, *base, leftAlone);
     settingRows_ = true;
     for (int r = 0; r < list_->count() && r < static_cast<int>(titles.size()); ++r) {
       list_->item(r)->setText(QString::fromStdString(titles[static_cast<std::size_t>(r)]));
@@ -203,7 +193,7 @@ void TitleChangeDlg::accept() {
   EditResult stored;
   {
     WaitCursor wait;
-    if (store) stored = store(stack_, pages_, rowTitles());
+    stored = edit_.Store(stack_, pages_, rowTitles());
   }
   for (const EditFailure& failure : stored.failuresLeft())
     platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);

@@ -3,10 +3,11 @@
 // dialog: the stack title in an edit field, each page title in place in the
 // list, or all pages at once from a base title (BaseTitleDlg, "一括変更").
 // Nothing is stored before OK; OK renames the pages' files first and stores
-// each new title only once its files bear it.
+// each new title only once its files bear it. The reads, checks and store
+// are the document's (StackTitleEdit); the dialog shows their outcome.
 
 #include "catalogue/catalogue_records.h"
-#include "document/document_edits.h"
+#include "document/stack_titles.h"
 
 #include <QDialog>
 
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class FolderDatabase;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -38,14 +38,7 @@ class BaseTitleDlg : public QDialog {
 class TitleChangeDlg : public QDialog {
   Q_OBJECT
  public:
-  // folder without a trailing slash; db holds the folder's catalogue open.
-  TitleChangeDlg(FolderDatabase& db, const std::string& folder, int stackNo, QWidget* parent = nullptr);
-
-  // Stores the titles on OK (by default straight into db; the board stores
-  // through its document, which then shows the new title).
-  using TitleStore =
-      std::function<EditResult(const StackInfo& stack, std::vector<ItemInfo>& pages, const std::vector<std::string>& titles)>;
-  TitleStore store;
+  explicit TitleChangeDlg(StackTitleEdit edit, QWidget* parent = nullptr);
 
   // Stands in for the base-title dialog (tests): the base, or nothing for Cancel.
   std::function<std::optional<std::string>(int maxLength)> baseTitleRunner;
@@ -63,7 +56,7 @@ class TitleChangeDlg : public QDialog {
   bool checkStackTitle();
   void tell(const std::string& text, const char* caption = "タイトル変更");
 
-  FolderDatabase& db_;
+  StackTitleEdit edit_;
   std::string folder_;
   StackInfo stack_;
   std::vector<ItemInfo> pages_;

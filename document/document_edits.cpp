@@ -2,6 +2,7 @@
 
 #include "catalogue/folder_database.h"
 #include "document/entry_holder.h"
+#include "document/entry_properties.h"
 #include "document/fd3_doc.h"
 #include "document/image_utilities.h"
 #include "document/page_edits.h"
@@ -358,6 +359,16 @@ EditResult DocumentEdits::RetitleStack(int entry, const StackInfo& stack, std::v
   return result;
 }
 
+std::optional<StackTitleEdit> DocumentEdits::StackTitles(int entry) {
+  const DisplayEntry* e = entryAt(entry);
+  if (!e || !e->isStack()) return std::nullopt;
+  return StackTitleEdit(document_.db, document_.entries.GetFolderPath(), e->number,
+                        [this, entry](const StackInfo& stack, std::vector<ItemInfo>& pages,
+                                      const std::vector<std::string>& titles) {
+                          return RetitleStack(entry, stack, pages, titles);
+                        });
+}
+
 EditResult StoreStackTitlesIn(FolderDatabase& db, const std::string& folder, const StackInfo& stack,
                               std::vector<ItemInfo>& pages, const std::vector<std::string>& titles) {
   EditResult result;
@@ -471,6 +482,15 @@ EditResult DocumentEdits::StackProperties(int entry, StackInfo stack, const Stac
 }
 
 // ---- in-place titles and recognised texts --------------------------------------------
+
+PropertyEdit DocumentEdits::Properties(int entry) {
+  return PropertyEdit(
+      document_.db, document_.entries.GetFolderPath(),
+      [this, entry](ItemInfo& item, const ItemPropertyChange& change) { return ItemProperties(entry, item, change); },
+      [this, entry](StackInfo& stack, const StackPropertyChange& change) {
+        return StackProperties(entry, stack, change);
+      });
+}
 
 PageEditResult DocumentEdits::RenameStack(int entry, const std::string& title) {
   const DisplayEntry* e = entryAt(entry);

@@ -14,11 +14,14 @@
 //                     for any folder's catalogue)
 //   RetitleStack      a stack's title and its pages' titles stored, the
 //                     pages' files renamed first (StoreStackTitlesIn for
-//                     any folder's catalogue)
+//                     any folder's catalogue); StackTitles hands its
+//                     dialog the stack's reads with this store
 //   ItemProperties    a single item's attributes and dates from its
 //                     property dialog (StoreItemPropertiesIn)
 //   StackProperties   a stack's and its pages' attributes and dates from
-//                     the stack's property dialog (StoreStackPropertiesIn)
+//                     the stack's property dialog (StoreStackPropertiesIn);
+//                     Properties hands the dialog the entry's reads with
+//                     these stores
 //   RenameStack, RenameDocument  the in-place title edit of a stack, or of
 //                     a document with its files (the viewer's rules,
 //                     page_edits.h)
@@ -28,6 +31,10 @@
 //                     open folder only what arrived there
 //   PasteEntries      documents copied from any folder pasted into the
 //                     open folder, which is loaded again
+//   SetCurrentPage    the page a stack shows (StoreCurrentPageIn)
+//   RecordOpened      a document opened: accessed today (StoreOpenedIn)
+//   UnregisterEntry   an entry's rows out of the catalogue, before its files
+//                     go (UnregisterEntryIn)
 //   EntryRecordsChanged  an entry reads its title and dates again after
 //                     its records were changed behind it (the viewer's
 //                     renames and saves, page_edits.h)
@@ -46,6 +53,8 @@
 
 class CFD3Doc;
 class FolderDatabase;
+class PropertyEdit;
+class StackTitleEdit;
 struct DisplayEntry;
 struct PageEditResult;
 
@@ -117,6 +126,15 @@ PageEditResult RenameDocumentIn(FolderDatabase& db, const std::string& folder, c
 // stack's) modified date today. Done when both rows took it; recorded
 // tells whether the item's row did (whoever shows it is then to be told).
 EditResult StoreOcrTextIn(FolderDatabase& db, const ItemInfo& item, int today, bool& recorded);
+
+// Stack stackNo of db shows page (1-based) now. Done when its row took it.
+EditResult StoreCurrentPageIn(FolderDatabase& db, int stackNo, int page);
+// Item itemNo of db, and stack stackNo with it unless 0, last accessed
+// today. Both rows are tried; done when both took it.
+EditResult StoreOpenedIn(FolderDatabase& db, int stackNo, int itemNo, int today);
+// The rows of the document of kind and number (1 stack, with its pages; 0
+// single item) out of db. The files are the caller's.
+EditResult UnregisterEntryIn(FolderDatabase& db, int kind, int number);
 
 // A document's attributes as its property dialog shows them.
 struct DocumentAttributes {
@@ -239,10 +257,16 @@ class DocumentEdits {
   // bears the title stored.
   EditResult RetitleStack(int entry, const StackInfo& stack, std::vector<ItemInfo>& pages,
                           const std::vector<std::string>& titles);
+  // The title change of stack entry for its dialog (stack_titles.h), which
+  // stores through RetitleStack; nothing when entry is not a stack.
+  std::optional<StackTitleEdit> StackTitles(int entry);
   // StoreItemPropertiesIn and StoreStackPropertiesIn for entry of the open
   // folder (a single item or a stack); its entry then bears the dates stored.
   EditResult ItemProperties(int entry, ItemInfo item, const ItemPropertyChange& change);
   EditResult StackProperties(int entry, StackInfo stack, const StackPropertyChange& change);
+  // The property dialog's reads of entry (entry_properties.h), stored
+  // through ItemProperties or StackProperties for that entry.
+  PropertyEdit Properties(int entry);
   // Stack entry's title, or the document of entry (a single item, or a
   // stack's current page, whose stack is then dated today too) with its
   // file and attached text renamed first, by the folder's one set of file
@@ -253,6 +277,14 @@ class DocumentEdits {
   // item of the open folder has an attached text now ("TXT"), its (and
   // its stack's) modified date today; the entry that shows it is announced.
   EditResult StoreOcrText(const ItemInfo& item, int today);
+  // StoreCurrentPageIn for stack entry; the entry is announced.
+  EditResult SetCurrentPage(int entry, int page);
+  // StoreOpenedIn for entry's document (itemNo: the item opened, a stack's
+  // current page); the entry shows the date and is announced.
+  EditResult RecordOpened(int entry, int itemNo);
+  // UnregisterEntryIn for entry; the entry stays until it is removed
+  // (CFD3Doc::DeleteEntry).
+  EditResult UnregisterEntry(int entry);
   // The entry of kind and number (1 stack, 0 single item) reads its title
   // and dates again after its records were changed behind it; nothing when
   // no entry shows it.

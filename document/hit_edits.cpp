@@ -3,7 +3,12 @@
 #include "catalogue/folder_database.h"
 #include "catalogue/search_database.h"
 #include "document/document_edits.h"
+#include "document/entry_properties.h"
+#include "document/entry_holder.h"
 #include "document/fd3_doc.h"
+#include "document/stack_titles.h"
+
+#include "platform/clock.h"
 
 #include <algorithm>
 
@@ -20,8 +25,18 @@ PageEditResult hitRowFailed(int code, FolderDatabase* db, SearchDatabase& search
 
 }  // namespace
 
+void LendOpenFolder(SearchDatabase& search, CFD3Doc* document) {
+  search.SetOpenFolder(document && !document->FolderPath().empty() ? &document->Database() : nullptr);
+}
+
 FolderDatabase* HitEdits::folderOf(int folderNo, std::string& path) {
   return database_.GetFolderPath(folderNo, path) ? database_.FolderByNo(folderNo) : nullptr;
+}
+
+EditResult HitEdits::folderNotOpen() const {
+  EditResult result;
+  result.failures.push_back({1, DbMessageForUser(database_.LastError())});
+  return result;
 }
 
 void HitEdits::announce(const HitKey& hit, FolderDatabase& db) {
@@ -66,6 +81,88 @@ EditResult HitEdits::StoreOcrText(int folderNo, const ItemInfo& item, int today)
   EditResult result = StoreOcrTextIn(*db, item, today, recorded);
   if (recorded)
     announce(item.StackNo != 0 ? HitKey{folderNo, 1, item.StackNo} : HitKey{folderNo, 0, item.ItemNo}, *db);
+  return result;
+}
+
+std::optional<StackTitleEdit> HitEdits::StackTitles(const HitKey& hit) {
+  std::string folder;
+  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
+  if (!db) return std::nullopt;
+  return StackTitleEdit(*db, folder, hit.number,
+                        [this, hit, db, folder](const StackInfo& stack, std::vector<ItemInfo>& pages,
+                                                const std::vector<std::string>& titles) {
+                          EditResult result = StoreStackTitlesIn(*db, folder, stack, pages, titles);
+                          if (result.done()) announce(hit, *db);
+                          return result;
+                        });
+}
+
+std::optional<PropertyEdit> HitEdits::Properties(const HitKey& hit) {
+  std::string folder;
+  FolderDatabase* db = folderOf(hit.folderNo, folder);
+  if (!db) return std::nullopt;
+  // Opening the dialog dates the hit whatever the user does, so every store
+  // is told.
+  return PropertyEdit(
+      *db, folder,
+      [this, hit, db](ItemInfo& item, const ItemPropertyChange& change) {
+        EditResult result = StoreItemPropertiesIn(*db, item, change);
+        announce(hit, *db);
+        return result;
+      },
+      [this, hit, db](StackInfo& stack, const StackPropertyChange& change) {
+        EditResult result = StoreStackPropertiesIn(*db, stack, change);
+        announce(hit, *db);
+        return result;
+      });
+}
+
+EditResult HitEdits::SetCurrentPage(const HitKey& hit, int page) {
+  std::string folder;
+  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
+  if (!db) return hit.kind == 1 ? folderNotOpen() : EditResult{};
+  EditResult result = StoreCurrentPageIn(*db, hit.number, page);
+  if (result.done()) announce(hit, *db);
+  return result;
+}
+
+EditResult HitEdits::RecordOpened(const HitKey& hit, int itemNo) {
+  std::string folder;
+  FolderDatabase* db = folderOf(hit.folderNo, folder);
+  if (!db) return folderNotOpen();
+  EditResult result = StoreOpenedIn(*db, hit.kind == 1 ? hit.number : 0, itemNo, platform::todayYmd());
+  announce(hit, *db);
+  return result;
+}
+
+EditResult HitEdits::UnregisterEntry(const HitKey& hit) {
+  std::string folder;
+  FolderDatabase* db = folderOf(hit.folderNo, folder);
+  if (!db) return folderNotOpen();
+  EditResult result = UnregisterEntryIn(*db, hit.kind, hit.number);
+  // The open folder's panes would go on showing a document that is gone.
+  if (result.done() && open_ && db == &open_->Database()) {
+    const int shown = open_->EntryList().Find(hit.kind, hit.number);
+    if (shown >= 0) open_->DeleteEntry(shown);
+  }
+  return result;
+}
+
+std::optional<PageEdits> HitEdits::FolderEdits(int folderNo) {
+  std::string folder;
+  FolderDatabase* db = folderOf(folderNo, folder);
+  if (!db) return std::nullopt;
+  return PageEdits(*db, folder);
+}
+
+EditResult HitEdits::ReorderPages(const HitKey& hit, const PageOrderDialog& dialog) {
+  std::string folder;
+  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
+  if (!db) return {};
+  EditResult result;
+  if (!ReorderStackPagesIn(*db, hit.number, dialog, result.failures)) return result;
+  result.status = EditResult::Status::Done;
+  announce(hit, *db);
   return result;
 }
 

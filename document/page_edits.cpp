@@ -1,11 +1,17 @@
 #include "document/page_edits.h"
 
 #include "catalogue/folder_database.h"
+#include "document/annotation_turn.h"
 #include "document/fd3_doc.h"
 #include "document/image_utilities.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/file_seam.h"
+#include "platform/paths.h"
+#include "platform/imaging/image_codec.h"
+#include "platform/imaging/image_ops.h"
+
+#include <QSize>
 
 #include <filesystem>
 #include <span>
@@ -22,6 +28,39 @@ bool pageLeftChanges(const ItemInfo& shown, const ItemInfo& left, bool saved) {
   if (shown.LastAccessedDate != left.LastAccessedDate) return true;
   return saved && (shown.LastModifiedDate != left.LastModifiedDate || shown.OfficialDate != left.OfficialDate ||
                    shown.TextExt != left.TextExt);
+}
+
+// The stored thumbnail turned as its page was; false when there is none or
+// it cannot be read.
+bool turnThumbnail(ThumbInfo& thumb, int degrees) {
+  namespace img = platform::imaging;
+  if (thumb.ThumbData.empty()) return false;
+  img::FileInfo info;
+  if (img::examineImage(thumb.ThumbData, 1, info) != img::kOk) return false;
+  img::PixPtr pix = img::decodeImage(thumb.ThumbData, 1, info.format, 1);
+  if (!pix) return false;
+  img::PixPtr turned = img::rotateImage(pix.get(), degrees * 100, true, 0xFFFFFF);
+  if (!turned) return false;
+  std::vector<std::uint8_t> bytes;
+  if (img::encodeImage(turned.get(), info.format, info.bitsPerPixel, 0, {}, bytes) != img::kOk || bytes.empty())
+    return false;
+  thumb.ThumbData.assign(bytes.begin(), bytes.end());
+  if (degrees != 180) std::swap(thumb.ThumbSizeX, thumb.ThumbSizeY);
+  thumb.ThumbDateTime = platform::now();
+  return true;
+}
+
+// Records of the given numbers whose last modified and accessed dates are today.
+template <typename Record>
+std::vector<Record> datedToday(const std::set<int>& numbers, std::int32_t Record::*key, int today) {
+  std::vector<Record> records;
+  for (int number : numbers) {
+    Record r;
+    r.*key = number;
+    r.LastModifiedDate = r.LastAccessedDate = today;
+    records.push_back(r);
+  }
+  return records;
 }
 
 }  // namespace
@@ -230,5 +269,50 @@ PageFileResult PageEdits::ReplacePageFile(const std::string& path,
     result.error = error;
   }
   if (!result.done()) platform::releasePartialCopy(temporary);
+  return result;
+}
+
+// ---- the entry commands' work in the folder ------------------------------------
+
+duplicate::ItemCopy PageEdits::DuplicateItem(const ItemInfo& source, int x, int y, int placement, int folderMax,
+                                             JobDelegate* progress) {
+  return duplicate::DuplicateItem(db_, platform::withTrailingSlash(folder_), source, x, y, placement, folderMax,
+                                  progress);
+}
+
+duplicate::StackCopy PageEdits::DuplicateStack(int stackNo, int placement, int folderMax, JobDelegate* progress) {
+  return duplicate::DuplicateStack(db_, platform::withTrailingSlash(folder_), stackNo, placement, folderMax, progress);
+}
+
+bool PageEdits::ExportDocument(const DisplayEntry& entry, std::vector<::ExportDocument>& out) {
+  return CollectExportDocument(db_, folder_, entry, out);
+}
+
+EditResult PageEdits::TurnPageRecords(const ItemInfo& page, int degrees, const QSize& before, const QSize& after) {
+  EditResult result;
+  const auto note = [&](int code) {
+    if (code != 0) result.failures.push_back({code, DbFailureForUser(code, db_)});
+  };
+  note(TurnStoredAnnotations(db_, page.ItemNo, degrees, before, after));
+  ThumbInfo thumb;
+  int found = 0;
+  if (db_.GetThumbInfo(page.ItemNo, thumb, found) == 0 && found && turnThumbnail(thumb, degrees))
+    note(db_.SetThumbInfo(thumb));
+  if (result.failures.empty()) result.status = EditResult::Status::Done;
+  return result;
+}
+
+EditResult PageEdits::DateTurned(const std::set<int>& numbers, bool stacks) {
+  const int today = platform::todayYmd();
+  const int code =
+      stacks ? db_.SetStackInfos(datedToday(numbers, &StackInfo::StackNo, today),
+                                 fieldmask::kStackLastModifiedDate | fieldmask::kStackLastAccessedDate)
+             : db_.SetItemInfos(datedToday(numbers, &ItemInfo::ItemNo, today),
+                                fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
+  EditResult result;
+  if (code != 0)
+    result.failures.push_back({code, DbFailureForUser(code, db_)});
+  else
+    result.status = EditResult::Status::Done;
   return result;
 }

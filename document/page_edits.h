@@ -14,21 +14,32 @@
 //   StoreThumbnail    the page's thumbnail made again from its image
 //   SaveAttachedText  the page's attached text written, or removed when empty
 //   ReplacePageFile   the page's image file replaced by a new one whole
+//   DuplicateItem, DuplicateStack   the entry commands' copies in the folder
+//                     (document_duplicate.h)
+//   ExportDocument    an entry's files as a document to export
+//   TurnPageRecords   a page turned on disk: its boxes and thumbnail follow
+//   DateTurned        the documents turned on disk dated today
 //   Reads             what the viewer reads of the folder (PageReads)
 
 #include "catalogue/ann_box.h"
 #include "catalogue/catalogue_records.h"
+#include "document/document_duplicate.h"
+#include "document/document_edits.h"
+#include "document/document_export.h"
 #include "document/document_rename.h"
 #include "document/page_reads.h"
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class CFD3Doc;
 class FolderDatabase;
 class ImageEngine;
+class QSize;
+struct DisplayEntry;
 
 struct PageEditResult {
   enum class Status {
@@ -103,6 +114,22 @@ class PageEdits {
   // path it is given (true: written and checked). Until the last step the
   // old file stays as it was, and nothing of the new one is left behind.
   PageFileResult ReplacePageFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+
+  // duplicate::DuplicateItem and DuplicateStack in this folder; whoever
+  // shows the copies adds their entries.
+  duplicate::ItemCopy DuplicateItem(const ItemInfo& source, int x, int y, int placement, int folderMax,
+                                    JobDelegate* progress);
+  duplicate::StackCopy DuplicateStack(int stackNo, int placement, int folderMax, JobDelegate* progress);
+  // CollectExportDocument for entry of this folder.
+  bool ExportDocument(const DisplayEntry& entry, std::vector<::ExportDocument>& out);
+  // page's file was turned by degrees (its first page of size before, now
+  // after): its stored boxes turn with it, and its stored thumbnail when it
+  // has one that can be read. Both are tried; the catalogue's failures in
+  // order.
+  EditResult TurnPageRecords(const ItemInfo& page, int degrees, const QSize& before, const QSize& after);
+  // The stacks (or the single items) numbers, turned on disk, last modified
+  // and accessed today. Whoever shows them rebuilds their pictures.
+  EditResult DateTurned(const std::set<int>& numbers, bool stacks);
 
   const PageReads& Reads() const { return reads_; }
 

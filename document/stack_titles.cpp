@@ -189,3 +189,32 @@ int StoreTitles(FolderDatabase& db, const std::string& folder, const StackInfo& 
 }
 
 }  // namespace stacktitles
+
+bool StackTitleEdit::Read(StackInfo& stack, std::vector<ItemInfo>& pages) const {
+  pages.clear();
+  if (db_.GetStackInfo(stackNo_, stack) != 0) return false;
+  for (int p = 1; p <= stack.PageCount; ++p) {
+    ItemInfo page;
+    if (db_.Stack2Item(stackNo_, p, page) != 0) return false;
+    pages.push_back(page);
+  }
+  return true;
+}
+
+bool StackTitleEdit::PageTitleFree(const std::vector<ItemInfo>& pages, const std::vector<std::string>& titles,
+                                   int index, const std::string& title) const {
+  return stacktitles::PageTitleFree(db_, folder_, pages, titles, index, title);
+}
+
+std::string StackTitleEdit::StackTitleMessage(const std::string& title) const {
+  return stacktitles::StackTitleMessage(db_, stackNo_, title);
+}
+
+std::string StackTitleEdit::BulkStackTitle(const std::string& base) const {
+  return stacktitles::BulkStackTitle(db_, stackNo_, base);
+}
+
+std::vector<std::string> StackTitleEdit::BulkPageTitles(const std::vector<ItemInfo>& pages, const std::string& base,
+                                                        int& leftAlone) const {
+  return stacktitles::BulkPageTitles(db_, folder_, pages, base, leftAlone);
+}

@@ -463,14 +463,13 @@ TEST_F(BoardInteractionTest, ThePageCountersMiddleChoosesAPageInTheDialog) {
   QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, client(*board, counter.topLeft() + QPoint(50, 10)));
   EXPECT_EQ(name, QStringLiteral("dlg10240"));
   EXPECT_EQ(preselected, 0);
-  ASSERT_EQ(source.stackWrites.size(), 1u);
-  EXPECT_EQ(source.stackWrites[0].first.CurPageNo, 3);
+  EXPECT_EQ(source.currentPages, std::vector<int>{3});
   EXPECT_EQ(board->Tile(0)->pageCounter().currentPage(), 3);
 
   // Cancel changes nothing.
   board->pageDialogRunner = [](PageSelectDlg&) { return int(QDialog::Rejected); };
   QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, client(*board, counter.topLeft() + QPoint(50, 10)));
-  EXPECT_EQ(source.stackWrites.size(), 1u);
+  EXPECT_EQ(source.currentPages.size(), 1u);
 }
 
 // ---- the documents behind the board ---------------------------------------------------

@@ -350,9 +350,6 @@ TEST_F(DuplicateReorderTest, PageEditsAreCheckedInTheList) {
   touch("Page.bmp");
   touch("p2.bmp");
   show();
-  TitleChangeDlg dialog(document.Database(), folder, stackNo("束"));
-  ASSERT_TRUE(dialog.loaded());
-  QListWidgetItem* second = dialog.pageList()->item(1);
   const struct {
     std::string text;
     std::string message;
@@ -360,17 +357,23 @@ TEST_F(DuplicateReorderTest, PageEditsAreCheckedInTheList) {
                  {"  ", "頁名を入力してください。"},
                  {"a:b", "\"\\/:<>'*?][#|の文字はタイトルには使用できません。"},
                  {"PAGE", "同名のタイトルが存在します。"}};
-  for (const auto& c : refused) {
+  ops->titleDialogRunner = [&](TitleChangeDlg& dialog) {
+    EXPECT_TRUE(dialog.loaded());
+    QListWidgetItem* second = dialog.pageList()->item(1);
+    for (const auto& c : refused) {
+      boxes.clear();
+      second->setText(QString::fromStdString(c.text));
+      EXPECT_EQ(second->text(), QStringLiteral("p2")) << c.text;
+      EXPECT_EQ(boxes.texts(), (std::vector<std::string>{c.message})) << c.text;
+    }
     boxes.clear();
-    second->setText(QString::fromStdString(c.text));
-    EXPECT_EQ(second->text(), QStringLiteral("p2")) << c.text;
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{c.message})) << c.text;
-  }
-  boxes.clear();
-  second->setText(QStringLiteral("  二頁 "));
-  EXPECT_EQ(second->text(), QStringLiteral("二頁"));
-  EXPECT_TRUE(boxes.shown().empty());
-  dialog.accept();
+    second->setText(QStringLiteral("  二頁 "));
+    EXPECT_EQ(second->text(), QStringLiteral("二頁"));
+    EXPECT_TRUE(boxes.shown().empty());
+    dialog.accept();
+    return dialog.result();
+  };
+  ops->ChangeTitle(tileOf(1, stackNo("束")));
   EXPECT_EQ(pageTitles(stackNo("束")), (std::vector<std::string>{"Page", "二頁"}));
   EXPECT_TRUE(exists("二頁.bmp"));
 }

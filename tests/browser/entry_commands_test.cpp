@@ -481,7 +481,6 @@ class ThreePanes : public BrowserViewFixture {
     setup.applications = std::move(applications);
     setup.desktopRoot = root;
     setup.currentFolder = folder;
-    setup.openFolder = &document.Database();
     setup.document = &document;
     setup.folderMax = folderMax;
     hits = std::make_unique<CSearchDlg>(setup);
@@ -658,6 +657,56 @@ TEST_F(ThreePanes, AHitRenamedInPlaceIsAnnouncedToBothBoards) {
   document.RemoveObserver(&heard);
 }
 
+// A hit deleted from the hit board leaves its folder's catalogue and disk
+// and, lying in the open folder, the folder's own panes too, which would
+// otherwise go on showing a document that is gone.
+TEST_F(ThreePanes, AHitDeletedLeavesTheOpenFoldersPanesToo) {
+  fill("doc");
+  CSearchDlg& dlg = hitBoard();
+  const int shown = document.EntryList().GetCount();
+  boxes.clear();
+  boxes.script({platform::Answer::Ok});
+  dlg.OnHitDelete(true);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"文書を削除します。\nよろしいですか？"});
+  EXPECT_FALSE(exists("onhits.doc"));
+  ItemInfo gone;
+  EXPECT_NE(document.Database().GetItemInfo(3, gone), 0);
+  EXPECT_EQ(dlg.hits().GetCount(), 0);
+  EXPECT_EQ(entryOf(0, 3), -1);
+  EXPECT_EQ(document.EntryList().GetCount(), shown - 1);
+  EXPECT_EQ(board->tileCount(), shown - 1);
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
+}
+
+// Turning a stack hit's page stores the page in its folder, and the open
+// folder's board, which shows the same stack, follows it.
+TEST_F(ThreePanes, AHitStacksPageTurnedIsStoredAndFollowedByTheFoldersBoard) {
+  {
+    CatalogueRows rows(folder);
+    rows.addStack(5, "onhits", 1);
+    rows.addItem({.itemNo = 1, .title = "p1", .stackNo = 5, .pageNo = 1});
+    rows.addItem({.itemNo = 2, .title = "p2", .stackNo = 5, .pageNo = 2});
+  }
+  touch("p1.bmp");
+  touch("p2.bmp");
+  show();
+  CSearchDlg& dlg = hitBoard();
+  ASSERT_TRUE(dlg.hits().GetAt(0)->isStack());
+  const int stackNo = dlg.hits().GetAt(0)->number;  // as the open renumbered it
+  HeardCells heard;
+  document.AddObserver(&heard);
+  boxes.clear();
+  dlg.hitPane()->OnPageStep(0, PageNumberWnd::kNext);
+  document.RemoveObserver(&heard);
+  EXPECT_TRUE(boxes.texts().empty());
+  StackInfo stack;
+  ASSERT_EQ(document.Database().GetStackInfo(stackNo, stack), 0);
+  EXPECT_EQ(stack.CurPageNo, 2);
+  EXPECT_EQ(dlg.hitPane()->Tile(0)->pageCounter().currentPage(), 2);
+  EXPECT_EQ(heard.entries, std::vector<int>{entryOf(1, stackNo)});
+  EXPECT_EQ(board->Tile(entryOf(1, stackNo))->pageCounter().currentPage(), 2);
+}
+
 // A selection without an image reads nothing and says so the same way on
 // every pane; the hit board takes the folder's road.
 TEST_F(ThreePanes, BoardListAndHitBoardRefuseAnOcrWithoutImagesAlike) {
@@ -793,6 +842,7 @@ TEST_P(PanesOpenAlike, BoardAndListOpenAlike) {
     ItemInfo item;
     ASSERT_EQ(document.Database().GetItemInfo(n, item), 0);
     EXPECT_EQ(item.LastAccessedDate == 20261224, c.opened) << n;
+    EXPECT_EQ(document.EntryList().GetAt(entryOf(0, n))->lastAccessedDate == 20261224, c.opened) << n;
   }
 }
 

@@ -30,8 +30,7 @@ class FakeBoardSource : public ThumbnailBoardSource {
   std::string folder;
   std::vector<Record> records;
   std::vector<std::pair<std::vector<ItemInfo>, std::vector<StackInfo>>> positionWrites;
-  std::vector<std::pair<StackInfo, std::uint32_t>> stackWrites;
-  std::vector<std::pair<ItemInfo, std::uint32_t>> itemWrites;
+  std::vector<int> currentPages;  // the pages the board made current
   std::vector<board::EntryKey> catalogueOrder;  // empty: no catalogue order
   std::vector<bool> titleEditing;
   std::vector<int> infoShown;
@@ -158,27 +157,25 @@ class FakeBoardSource : public ThumbnailBoardSource {
     }
     return result;
   }
-  int SetStackInfo(int index, const StackInfo& stack, std::uint32_t mask) override {
-    stackWrites.emplace_back(stack, mask);
-    StackInfo& s = records[static_cast<size_t>(index)].stack;
-    if (mask & fieldmask::kStackTitle) s.Title = stack.Title;
-    if (mask & fieldmask::kStackCurPageNo) {
-      s.CurPageNo = stack.CurPageNo;
-      records[static_cast<size_t>(index)].item.PageNo = stack.CurPageNo;
-      records[static_cast<size_t>(index)].item.Title = s.Title + "の" + std::to_string(stack.CurPageNo) + "頁";
-    }
-    return 0;
+  static EditResult done() {
+    EditResult result;
+    result.status = EditResult::Status::Done;
+    return result;
   }
-  int SetItemInfo(int index, const ItemInfo& item, std::uint32_t mask) override {
-    itemWrites.emplace_back(item, mask);
-    if (mask & fieldmask::kItemTitle) records[static_cast<size_t>(index)].item.Title = item.Title;
-    return 0;
+  EditResult SetCurrentPage(int index, int page) override {
+    currentPages.push_back(page);
+    Record& r = records[static_cast<size_t>(index)];
+    r.stack.CurPageNo = page;
+    r.item.PageNo = page;
+    r.item.Title = r.stack.Title + "の" + std::to_string(page) + "頁";
+    return done();
   }
+  EditResult RecordOpened(int, int) override { return done(); }
   // Removal drops the record; what the catalogue would unregister is kept.
   std::vector<int> unregistered;
-  int UnregisterEntry(int index) override {
+  EditResult DeleteRecords(int index) override {
     unregistered.push_back(records[static_cast<size_t>(index)].entry.number);
-    return 0;
+    return done();
   }
   void RemoveEntry(int index) override { records.erase(records.begin() + index); }
   bool SortedOrder(int, std::vector<board::EntryKey>& order) override {

@@ -179,7 +179,6 @@ TEST_F(OcrCommands, TheHitBoardsOcrIsAnnouncedToTheHitAndTheFoldersPanes) {
   CSearchDlg::Setup setup;
   setup.desktopRoot = root;
   setup.currentFolder = folder;
-  setup.openFolder = &document.Database();
   setup.document = &document;
   CSearchDlg dlg(setup);
   ASSERT_TRUE(dlg.OpenSearchDatabase());

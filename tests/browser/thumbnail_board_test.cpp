@@ -146,11 +146,9 @@ TEST_F(ThumbnailBoardTest, ThePageCounterStepsThroughTheStackAndBeepsAtTheEnds) 
   board->ArrangeItems(0, 1, 0);
   const QRect counter = board->Tile(0)->pageCounter().rect;
   QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, boardClient(*board, counter.topLeft() + QPoint(5, 10)));
-  EXPECT_TRUE(source.stackWrites.empty());
+  EXPECT_TRUE(source.currentPages.empty());
   QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, boardClient(*board, counter.topLeft() + QPoint(95, 10)));
-  ASSERT_EQ(source.stackWrites.size(), 1u);
-  EXPECT_EQ(source.stackWrites[0].second, fieldmask::kStackCurPageNo);
-  EXPECT_EQ(source.stackWrites[0].first.CurPageNo, 2);
+  EXPECT_EQ(source.currentPages, std::vector<int>{2});
   EXPECT_EQ(board->Tile(0)->pageCounter().currentPage(), 2);
   EXPECT_EQ(board->Tile(0)->lowerCaption().text(), QStringLiteral("束の2頁"));
   EXPECT_TRUE(board->Tile(0)->IsSelected());

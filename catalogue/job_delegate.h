@@ -12,7 +12,8 @@
 //              user sets it through the display, and a caller whose own
 //              event loop runs takes it without pumping (TakeCancelRequest)
 //   questions  Ask: one message box's choice
-//   errors     ReportError: a failure the user must be told of
+//   errors     ReportError: a failure the user must be told of; Tell: a
+//              notice or failure that carries an icon of its own
 //
 // Every call but PumpAndCheckCancel is optional for an implementer. Questions
 // and errors go, unless the delegate takes them itself, to the program's
@@ -50,7 +51,13 @@ class JobDelegate {
   }
   // A failure to tell the user of.
   virtual void ReportError(const std::string& text, const std::string& caption) {
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
+    Tell(text, platform::Icon::Warning, caption);
+  }
+  // Something the user is told, with one button: Information for news the
+  // work goes on after, Error for a failure it cannot go past. A display
+  // that takes Tell alone sees ReportError's failures as well.
+  virtual void Tell(const std::string& text, platform::Icon icon, const std::string& caption) {
+    platform::messageBox(text, platform::Buttons::Ok, icon, caption);
   }
 };
 

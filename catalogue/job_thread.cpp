@@ -72,6 +72,15 @@ class JobRelay final : public JobDelegate, public platform::UserInteraction {
         },
         Qt::BlockingQueuedConnection);
   }
+  void Tell(const std::string& text, platform::Icon icon, const std::string& caption) override {
+    QMetaObject::invokeMethod(
+        &home_,
+        [&] {
+          Flush();
+          display_.Tell(text, icon, caption);
+        },
+        Qt::BlockingQueuedConnection);
+  }
   // A box the work's own code shows is a question to the display.
   platform::Answer messageBox(const std::string& text, const std::string& caption, platform::Buttons buttons,
                               platform::Icon icon) override {

@@ -77,10 +77,10 @@ std::string keepDamagedCatalogue(const std::string& folder) {
 // A damaged catalogue that could not be moved aside is left as it is: what
 // replaces it would destroy the only copy of what it still holds. True when
 // that is so (the user was told).
-bool damagedCatalogueStays(const std::string& folder) {
+bool damagedCatalogueStays(const std::string& folder, JobDelegate& delegate) {
   const std::string catalogue = platform::joinPath(folder, kCatalogueName);
   if (!platform::pathExists(catalogue)) return false;
-  platform::messageBox(kDamagedCatalogueStaysMessage + catalogue, platform::Buttons::Ok, platform::Icon::Error);
+  delegate.Tell(kDamagedCatalogueStaysMessage + catalogue, platform::Icon::Error, platform::kDefaultCaption);
   return true;
 }
 
@@ -204,7 +204,11 @@ int CFD3Doc::InitFolderDatabase(const std::string& path) {
 
 void CFD3Doc::reportDb(int code) const {
   SetActiveFolderDatabase(&db);
-  ShowLastDbError(code, false);
+  if (code != 0) delegate().ReportError(DbFailureForUser(code, db), platform::kDefaultCaption);
+}
+
+JobDelegate& CFD3Doc::delegate() const {
+  return delegate_ && QThread::currentThread() == thread() ? *delegate_ : MessageBoxDelegate();
 }
 
 void CFD3Doc::bringMainWindowForward() {
@@ -242,16 +246,16 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     char text[1024];
     std::snprintf(text, sizeof text, "DAO エラー コード  %d\nエラー内容         %s\n", error.daoErrorCode,
                   error.description.c_str());
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Error);
-    if (platform::messageBox("データベースが壊れています。\nバックアップを使用しますか？",
-                             platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
+    delegate().Tell(text, platform::Icon::Error, platform::kDefaultCaption);
+    if (delegate().Ask("データベースが壊れています。\nバックアップを使用しますか？", platform::Buttons::YesNo,
+                       platform::Icon::Question, platform::kDefaultCaption) != platform::Answer::Yes)
       return code;
     // The damaged file is kept beside the backup that replaces it: what it
     // still holds may be rescued by hand.
     std::string keptBeforeRestore;
     if (platform::pathExists(platform::joinPath(work, kBackupName))) {
       keptBeforeRestore = keepDamagedCatalogue(work);
-      if (keptBeforeRestore.empty() && damagedCatalogueStays(work)) {
+      if (keptBeforeRestore.empty() && damagedCatalogueStays(work, delegate())) {
         existsOut = 0;
         return code;
       }
@@ -267,13 +271,13 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
       // A backup as damaged as the catalogue is still info.bk: its copy is
       // not kept twice.
       const std::string kept = keptBeforeRestore.empty() ? keepDamagedCatalogue(work) : keptBeforeRestore;
-      if (kept.empty() && damagedCatalogueStays(work)) {
+      if (kept.empty() && damagedCatalogueStays(work, delegate())) {
         existsOut = 0;
         return code;
       }
       std::string message = "バックアップが使用できません\n初期化します。";
       if (!kept.empty()) message += "\n壊れたデータベースは次の名前で残しました:\n" + kept;
-      platform::messageBox(message, platform::Buttons::Ok, platform::Icon::Warning);
+      delegate().ReportError(message, platform::kDefaultCaption);
       existsOut = 1;
       reportDb(db.InitFolder(platform::workFolder(platform::workfolder::kDb), work));
       return 0;
@@ -281,8 +285,8 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
   }
   if (existsOut == 1 && version != kCatalogueVersion) {
     bringMainWindowForward();
-    platform::messageBox("データベースのバージョンが違います。\n処理を中断します。", platform::Buttons::Ok,
-                         platform::Icon::Error);
+    delegate().Tell("データベースのバージョンが違います。\n処理を中断します。", platform::Icon::Error,
+                    platform::kDefaultCaption);
     existsOut = 0;
     return kWrongVersion;
   }
@@ -303,7 +307,7 @@ bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
     // none it fails at every open. The folder is still read; said once.
     compact = false;
     if (readOnlyFoldersTold_.insert(path).second)
-      platform::messageBox(kReadOnlyFolderMessage + path, platform::Buttons::Ok, platform::Icon::Information);
+      delegate().Tell(kReadOnlyFolderMessage + path, platform::Icon::Information, platform::kDefaultCaption);
   }
   // Compaction renumbers items and stacks, so it waits for a load that makes
   // the entries afresh; entries of this folder that are shown keep their
@@ -334,7 +338,7 @@ bool CFD3Doc::ShowsEntriesOf(const std::string& path) const {
 
 void CFD3Doc::tellRecovery() {
   if (!db.TakeRecoveryNotice()) return;
-  platform::messageBox(kRecoveredMessage, platform::Buttons::Ok, platform::Icon::Information);
+  delegate().Tell(kRecoveredMessage, platform::Icon::Information, platform::kDefaultCaption);
 }
 
 void CFD3Doc::CloseFolderDatabase() {
@@ -404,14 +408,14 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
     bringMainWindowForward();
     // A catalogue held by another program (or another user) is no fault of
     // the folder's: the user learns to close it there and try again.
-    platform::messageBox(FolderDatabase::IsInUse(db.GetDbLastError()) ? kFolderInUseMessage
-                                                                       : "指定されたフォルダにアクセスできませんでした。",
-                         platform::Buttons::Ok, platform::Icon::Warning);
+    delegate().ReportError(FolderDatabase::IsInUse(db.GetDbLastError()) ? kFolderInUseMessage
+                                                                         : "指定されたフォルダにアクセスできませんでした。",
+                           platform::kDefaultCaption);
     return;
   }
   if (catalogueExists == 0) return;
   if (!OpenFolderDatabase(folder)) {
-    platform::messageBox("パスが不正です。(DMLFTV:01)", platform::Buttons::Ok, platform::Icon::Warning);
+    delegate().ReportError("パスが不正です。(DMLFTV:01)", platform::kDefaultCaption);
     return;
   }
 
@@ -618,14 +622,14 @@ void CFD3Doc::CreateImageEngine(bool recreate) {
     DestroyImageEngine();
     std::unique_ptr<ImageEngine> engine = MakeImageEngine();
     if (!engine) {
-      platform::messageBox(kImagingInitFailedMessage, platform::Buttons::Ok, platform::Icon::Error);
+      delegate().Tell(kImagingInitFailedMessage, platform::Icon::Error, platform::kDefaultCaption);
       fatalExit()(1);
       return;
     }
     imageEngine_ = std::move(engine);
   } catch (...) {
     // Out of memory or a failure inside the engine: the program cannot go on.
-    platform::messageBox(kImagingInitExceptionMessage, platform::Buttons::Ok, platform::Icon::Error);
+    delegate().Tell(kImagingInitExceptionMessage, platform::Icon::Error, platform::kDefaultCaption);
     fatalExit()(1);
   }
 }

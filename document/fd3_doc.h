@@ -2,10 +2,10 @@
 // CFD3Doc: the application's one document. While a folder is shown it owns
 // that folder's open catalogue, the entry list the panes show, and its own
 // image engine. The views never hold a catalogue of the current folder: they
-// ask the document. It opens no window: questions to the user go through the
-// message-box service, progress through ImportProgress and ProgressSink
-// (document_progress.h), and what it needs of the views through
-// DocumentViews (document_views.h). Its state is its own: the views change it
+// ask the document. It opens no window: its questions and errors go through
+// its JobDelegate (the message-box service when none is set), progress
+// through ImportProgress and ProgressSink (document_progress.h), and what it
+// needs of the views through DocumentViews (document_views.h). Its state is its own: the views change it
 // only through the operations below, and learn of every change through
 // DocumentObserver (document_observer.h), each the same way.
 //
@@ -74,6 +74,12 @@ class CFD3Doc : public QObject {
   // What shows the progress of a large folder's load; not owned. May be
   // null (nothing is shown then).
   void SetProgressSink(ProgressSink* sink) { progressSink_ = sink; }
+  // Where the document's own questions and errors go (opening and loading a
+  // folder, the image engine, the catalogue's failures); not owned. Null
+  // shows them as the program's message boxes. It is asked on the
+  // document's thread only: work running off it shows its boxes through the
+  // message-box service, which the off-thread runner relays.
+  void SetJobDelegate(JobDelegate* delegate) { delegate_ = delegate; }
   void AddObserver(DocumentObserver* observer);
   void RemoveObserver(DocumentObserver* observer);
   // The resolution given to a BMP file that carries none (the BMP setting).
@@ -97,8 +103,8 @@ class CFD3Doc : public QObject {
   FolderDatabase& Database() { return db; }
   // The open folder's catalogue as the panes read it (folder_reads.h).
   const FolderReads& Reads() const { return reads_; }
-  // The open catalogue's last message for a failed code, in a box (nothing
-  // for 0), as the document reports its own failures.
+  // The open catalogue's last message for a failed code, told as the
+  // document tells its own failures (nothing for 0).
   void ShowCatalogueError(int code) const { reportDb(code); }
   // The document's edits of the open folder's stacks and pages.
   DocumentEdits& Edits() { return edits_; }
@@ -202,6 +208,7 @@ class CFD3Doc : public QObject {
 
  private:
   void reportDb(int code) const;
+  JobDelegate& delegate() const;
   // Tells the user when the catalogue was put back from its backup after a
   // compaction that was cut short.
   void tellRecovery();
@@ -244,6 +251,7 @@ class CFD3Doc : public QObject {
 
   DocumentViews* views_ = nullptr;
   ProgressSink* progressSink_ = nullptr;
+  JobDelegate* delegate_ = nullptr;
   std::vector<DocumentObserver*> observers_;
   bool loading_ = false;
   DocumentChanges changesDuringLoad_;

@@ -39,6 +39,9 @@ class JobDisplayRecorder : public JobDelegate {
   void ReportError(const std::string& text, const std::string& caption) override {
     note("error " + text + " [" + caption + "]");
   }
+  void Tell(const std::string& text, platform::Icon icon, const std::string& caption) override {
+    note("tell " + text + (icon == platform::Icon::Information ? " (i)" : " (?)") + " [" + caption + "]");
+  }
 
   // The calls but the cancel polls, which come as often as the loop runs.
   std::vector<std::string> shown() const {
@@ -74,6 +77,7 @@ TEST(JobOffGuiThread, ProgressQuestionsErrorsAndBoxesReachTheDisplayOnTheGuiThre
     // A box shown deep inside the work is a question to the display too.
     boxed = platform::messageBox("deep", platform::Buttons::YesNo, platform::Icon::Warning, "inner");
     job.ReportError("failed", "cap");
+    job.Tell("news", platform::Icon::Information, "cap");
     job.SetProgressCount(3, 0);
   });
   EXPECT_NE(worker, gui);
@@ -82,7 +86,8 @@ TEST(JobOffGuiThread, ProgressQuestionsErrorsAndBoxesReachTheDisplayOnTheGuiThre
   EXPECT_EQ(boxed, platform::Answer::No);
   // What came before a question is shown before it; nothing is lost at the end.
   EXPECT_EQ(display.shown(), (std::vector<std::string>{"text one", "detail first", "ask go on? [cap]",
-                                                        "ask deep [inner]", "error failed [cap]", "count 3/0"}));
+                                                        "ask deep [inner]", "error failed [cap]",
+                                                        "tell news (i) [cap]", "count 3/0"}));
   // The GUI thread's loop runs meanwhile: the display is never asked to pump.
   EXPECT_EQ(display.pumps, 0);
   // Off the job, boxes go to the program's service again.

@@ -12,6 +12,7 @@
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <QDateTime>
@@ -826,6 +827,118 @@ TEST(DocumentImageEngine, TheProgramEndsWhenTheEngineCannotBeMade) {
   doc.CreateImageEngine(false);
   EXPECT_NE(doc.imageEngine(), nullptr);
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// What the document asks and tells while it opens, loads and starts its
+// engine goes to its delegate, with the texts, icons and order of its boxes,
+// and no box is shown beside it.
+TEST_F(DocumentTest, QuestionsAndErrorsGoThroughTheDocumentsDelegate) {
+  const std::string caption = std::string(" [") + platform::kDefaultCaption + "] ";
+  const std::string damagedQuestion =
+      "? question" + caption + "データベースが壊れています。\nバックアップを使用しますか？";
+  struct Case {
+    const char* name;
+    std::vector<Answer> answers;
+    // Readies the folder, then does what the user did to it.
+    std::function<void(CFD3Doc&, const std::string& place)> act;
+    std::vector<std::string> said;  // each line starts so
+  };
+  const auto compacted = [](const std::string& place) {
+    addDocItems(place, {"a"});
+    CFD3Doc compacting;
+    ASSERT_TRUE(compacting.OpenFolderDatabase(place));  // leaves a backup
+  };
+  const Case cases[] = {
+      {"a damaged catalogue without a backup, restored",
+       {Answer::Yes},
+       [](CFD3Doc& d, const std::string& place) {
+         ASSERT_TRUE(testsupport::writeFile(joinPath(place, "info.mdb"), "damaged bytes"));
+         int exists = 0;
+         EXPECT_EQ(d.CheckFolderDatabase(place, exists), 0);
+       },
+       {"error" + caption + "DAO エラー コード", damagedQuestion,
+        "warning" + caption + "バックアップが使用できません\n初期化します。\n壊れたデータベースは次の名前で残しました"}},
+      {"a damaged catalogue, the backup refused",
+       {Answer::No},
+       [](CFD3Doc& d, const std::string& place) {
+         ASSERT_TRUE(testsupport::writeFile(joinPath(place, "info.mdb"), "damaged bytes"));
+         int exists = 0;
+         EXPECT_NE(d.CheckFolderDatabase(place, exists), 0);
+       },
+       {"error" + caption + "DAO エラー コード", damagedQuestion}},
+      {"a catalogue of another version",
+       {},
+       [](CFD3Doc& d, const std::string& place) {
+         CatalogueRows(place).db().execute("UPDATE SysEnv SET DatabaseVersion = 20000");
+         d.LoadFolder(place + "/", 0);
+       },
+       {"error" + caption + "データベースのバージョンが違います。\n処理を中断します。",
+        "warning" + caption + "指定されたフォルダにアクセスできませんでした。"}},
+      {"a catalogue held elsewhere",
+       {},
+       [&](CFD3Doc& d, const std::string& place) {
+         compacted(place);
+         FolderDatabase holder;
+         ASSERT_EQ(holder.OpenFolder(place, false), 0);
+         d.LoadFolder(place + "/", 0);
+       },
+       {"warning" + caption + "指定されたフォルダは他のプログラムで使用中のため、開けませんでした。"}},
+      {"a read-only folder",
+       {},
+       [](CFD3Doc& d, const std::string& place) {
+         addDocItems(place, {"a"});
+         platform::setFolderWriteCheckForTests([&](const std::string& path) { return path != place; });
+         EXPECT_TRUE(d.OpenFolderDatabase(place));
+         platform::setFolderWriteCheckForTests({});
+       },
+       {"information" + caption + "このフォルダは読み取り専用のため、データベースを最適化できません。"}},
+      {"a compaction cut short",
+       {},
+       [&](CFD3Doc& d, const std::string& place) {
+         compacted(place);
+         ASSERT_EQ(::unlink(joinPath(place, "info.mdb").c_str()), 0);
+         d.LoadFolder(place + "/", 0);
+       },
+       {"information" + caption + "前回のデータベースの最適化が中断されていました。"}},
+      {"a full disk at the compaction",
+       {},
+       [](CFD3Doc& d, const std::string& place) {
+         addDocItems(place, {"a"});
+         FullDisk full;
+         EXPECT_TRUE(d.OpenFolderDatabase(place));
+       },
+       {"warning" + caption + "空き容量が不足しています。"}},
+      {"no image engine",
+       {},
+       [](CFD3Doc& d, const std::string&) {
+         int exitCode = 0;
+         CFD3Doc::SetFatalExitHandler([&exitCode](int code) { exitCode = code; });
+         SetImageEngineMaker([] { return std::unique_ptr<ImageEngine>(); });
+         d.CreateImageEngine(true);
+         SetImageEngineMaker({});
+         CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
+         EXPECT_EQ(exitCode, 1);
+       },
+       {"error" + caption + kImagingInitFailedMessage}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string place = joinPath(dir.path(), "case" + std::to_string(++n));
+    cataloguetest::makeCatalogueFolder(place);
+    testsupport::RecordingJobDelegate sayings;
+    sayings.answers.assign(c.answers.begin(), c.answers.end());
+    platform::RecordingUserInteraction boxes;
+    {
+      CFD3Doc d;
+      d.SetJobDelegate(&sayings);
+      c.act(d, place);
+    }
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+    ASSERT_EQ(sayings.said.size(), c.said.size()) << ::testing::PrintToString(sayings.said);
+    for (std::size_t i = 0; i < c.said.size(); ++i)
+      EXPECT_TRUE(sayings.said[i].starts_with(c.said[i])) << sayings.said[i];
+  }
 }
 
 TEST_F(DocumentTest, EditsOfAStackChangeTheEntriesInPlaceAndAnnounceItWithoutABox) {

@@ -2,13 +2,13 @@
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/job_delegate.h"
 #include "document/fd3_doc.h"
 #include "document/import_loop.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
-#include "platform/user_interaction.h"
 #include "document/kankyo_settings.h"
 
 #include <QDir>
@@ -61,11 +61,11 @@ std::string keepPages(const std::string& scanFolder, const std::vector<std::stri
   return scanFolder;
 }
 
-void tellKept(const std::string& folder, std::size_t count) {
+void tellKept(const std::string& folder, std::size_t count, JobDelegate& delegate) {
   char text[1200];
   std::snprintf(text, sizeof text, "スキャンした %zu ページを登録できませんでした。\n画像は次のフォルダに残してあります:\n%s",
                 count, folder.c_str());
-  platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, "スキャン");
+  delegate.ReportError(text, "スキャン");
 }
 
 // The scan folder and everything in it.
@@ -83,23 +83,23 @@ void removeScanPages(const std::string& scanFolder, const std::vector<std::strin
 // Keeps pages (all of them or the tail that was not registered), tells the
 // user, and deletes the scan folder only when nothing is left in it.
 std::string keepAndTell(const std::string& scanFolder, const std::vector<std::string>& pages,
-                        const std::string& keepRoot) {
+                        const std::string& keepRoot, JobDelegate& delegate) {
   bool keptAll = true;
   const std::string where = keepPages(scanFolder, pages, keepRoot, keptAll);
-  if (!pages.empty()) tellKept(where, pages.size());
+  if (!pages.empty()) tellKept(where, pages.size(), delegate);
   if (keptAll) removeScanFolder(scanFolder);
   return where;
 }
 
 }  // namespace
 
-bool ClearScanFolder(const std::string& scanFolder, const std::string& keepRoot) {
+bool ClearScanFolder(const std::string& scanFolder, const std::string& keepRoot, JobDelegate& delegate) {
   const std::vector<std::string> waiting = CollectScannedPages(scanFolder);
   if (!waiting.empty()) {
     bool keptAll = true;
     const std::string where = keepPages(scanFolder, waiting, keepRoot, keptAll);
     if (!keptAll) return false;
-    tellKept(where, waiting.size());
+    tellKept(where, waiting.size(), delegate);
   }
   removeScanFolder(scanFolder);
   // A folder that cannot be made is told of by the first page written to it.
@@ -150,6 +150,7 @@ std::vector<std::string> CollectScannedPages(const std::string& scanFolder) {
 
 ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& settings, const std::string& scanFolder,
                                           const std::string& keepRoot, const ScanRegistrationDisplay& display) {
+  JobDelegate& delegate = display.delegate ? *display.delegate : MessageBoxDelegate();
   ScanRegistrationResult result;
   const std::vector<std::string> pages = CollectScannedPages(scanFolder);
   result.pages = static_cast<int>(pages.size());
@@ -161,16 +162,18 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
   const std::string folder = platform::withoutTrailingSlash(doc.EntryList().GetFolderPath());
   int exists = 0;
   if (folder.empty() || doc.CheckFolderDatabase(folder, exists) != 0) {
-    result.keptFolder = keepAndTell(scanFolder, pages, keepRoot);
+    result.keptFolder = keepAndTell(scanFolder, pages, keepRoot, delegate);
     return result;
   }
   if (exists == 0) {
     FolderDatabase fresh;
-    ShowLastDbError(fresh.InitFolder(platform::workFolder(platform::workfolder::kDb), folder), false);
+    const int made = fresh.InitFolder(platform::workFolder(platform::workfolder::kDb), folder);
+    // The new catalogue's own failure, not the last one of the document's.
+    if (made != 0) delegate.ReportError(DbFailureForUser(made, fresh), platform::kDefaultCaption);
   }
   if (!doc.OpenFolderDatabase(folder)) {
-    platform::messageBox("パスが不正です。(DISI:01)");
-    result.keptFolder = keepAndTell(scanFolder, pages, keepRoot);
+    delegate.ReportError("パスが不正です。(DISI:01)", platform::kDefaultCaption);
+    result.keptFolder = keepAndTell(scanFolder, pages, keepRoot, delegate);
     return result;
   }
 
@@ -207,7 +210,7 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
   if (code != 1 && handled < pages.size()) {
     const auto firstLeft = pages.begin() + static_cast<std::ptrdiff_t>(handled);
     const std::vector<std::string> rest(firstLeft, pages.end());
-    result.keptFolder = keepAndTell(scanFolder, rest, keepRoot);
+    result.keptFolder = keepAndTell(scanFolder, rest, keepRoot, delegate);
     // Where the rest wait in the scan folder, the pages registered leave it:
     // the next scan sets aside what is waiting there, and only those.
     if (result.keptFolder == scanFolder) removeScanPages(scanFolder, {pages.begin(), firstLeft});

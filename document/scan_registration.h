@@ -51,12 +51,15 @@ struct ScanRegistrationResult {
   std::string keptFolder;    // where unregistered pages were put; empty when none
 };
 
-// What a registration shows, either part may be empty: the progress
-// display opened for the import of the pages (closed when dropped), and the
-// window that takes the pages, brought to the front before and after.
+// What a registration shows, any part may be empty: the progress display
+// opened for the import of the pages (closed when dropped), the window that
+// takes the pages, brought to the front before and after, and where the
+// registration's own errors go (not owned; the program's message boxes
+// when null). The document's own questions go through its delegate.
 struct ScanRegistrationDisplay {
   std::function<std::unique_ptr<ImportProgress>(int pages)> progress;
   std::function<void()> bringForward;
+  JobDelegate* delegate = nullptr;
 };
 
 // Registers the pages of scanFolder in the open folder of doc, with the
@@ -71,4 +74,5 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
 // keepRoot first, and the user is told where. False, with every page where
 // it was, only when they cannot all be moved: a new scan's pages would take
 // their names.
-bool ClearScanFolder(const std::string& scanFolder, const std::string& keepRoot);
+bool ClearScanFolder(const std::string& scanFolder, const std::string& keepRoot,
+                     JobDelegate& delegate = MessageBoxDelegate());

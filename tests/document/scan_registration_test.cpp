@@ -10,6 +10,7 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/document/scan_fixture.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -147,6 +148,40 @@ TEST_F(ScanRegistrationTest, APageThatCannotBeMovedStaysInTheScanFolder) {
   EXPECT_TRUE(QDir(QString::fromStdString(keepRoot)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   ASSERT_FALSE(boxes.shown().empty());
   EXPECT_NE(boxes.shown().back().text.find(scanFolder), std::string::npos);
+}
+
+
+// The registration tells of the pages it keeps through the display's
+// delegate, after the document has asked through its own about the folder's
+// catalogue; no box is shown beside them. Clearing the scan folder tells
+// through the delegate it is given.
+TEST_F(ScanRegistrationTest, KeptPagesAreToldThroughTheDelegateAfterTheDocumentsQuestion) {
+  for (const char* name : {"1.bmp", "2.bmp"}) page(name);
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(folder, "info.mdb"), "damaged bytes"));
+  testsupport::RecordingJobDelegate documentSaid, scanSaid;
+  documentSaid.answers = {platform::Answer::No};
+  doc.SetJobDelegate(&documentSaid);
+  ScanRegistrationDisplay display;
+  display.delegate = &scanSaid;
+  const auto result = ImportScannedPages(doc, settings, scanFolder, keepRoot, display);
+  EXPECT_FALSE(result.registered);
+  ASSERT_FALSE(result.keptFolder.empty());
+  ASSERT_EQ(documentSaid.said.size(), 2u);
+  EXPECT_TRUE(documentSaid.said[0].starts_with("error [ブリンデル] DAO エラー コード")) << documentSaid.said[0];
+  EXPECT_EQ(documentSaid.said[1], "? question [ブリンデル] データベースが壊れています。\nバックアップを使用しますか？");
+  EXPECT_EQ(scanSaid.said, std::vector<std::string>{"warning [スキャン] スキャンした 2 ページを登録できませんでした。\n"
+                                                    "画像は次のフォルダに残してあります:\n" + result.keptFolder});
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+
+  // Pages left waiting in the scan folder are moved out before a new scan.
+  page("1.bmp");
+  testsupport::RecordingJobDelegate clearSaid;
+  ASSERT_TRUE(ClearScanFolder(scanFolder, keepRoot, clearSaid));
+  ASSERT_EQ(clearSaid.said.size(), 1u);
+  EXPECT_TRUE(clearSaid.said[0].starts_with("warning [スキャン] スキャンした 1 ページを登録できませんでした。"))
+      << clearSaid.said[0];
+  EXPECT_TRUE(boxes.shown().empty());
+  doc.SetJobDelegate(nullptr);
 }
 
 }  // namespace

@@ -247,32 +247,32 @@ bool IsReservedForDocuments(ReservedRelation r) {
 
 // ---- checks with a message ------------------------------------------------
 
-bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes) {
+bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate) {
   if (!freeBytes) {
-    platform::messageBox("ドライブ情報が取得できませんでした。", platform::Buttons::Ok);
+    delegate.ReportError("ドライブ情報が取得できませんでした。", platform::kDefaultCaption);
     return true;
   }
   if (*freeBytes < kMinDiskFreeBytes) {
-    platform::messageBox("空き容量が不足しています。", platform::Buttons::Ok);
+    delegate.ReportError("空き容量が不足しています。", platform::kDefaultCaption);
     return true;
   }
   return false;
 }
 
-bool CheckDiskFree(const std::string& root) { return CheckDiskFreeBytes(platform::freeDiskBytes(root)); }
+bool CheckDiskFree(const std::string& root, JobDelegate& delegate) {
+  return CheckDiskFreeBytes(platform::freeDiskBytes(root), delegate);
+}
 
-bool CheckTargetFolder(const std::string& folder, const std::string& label) {
+bool CheckTargetFolder(const std::string& folder, const std::string& label, JobDelegate& delegate) {
   if (folder.size() <= 1) return false;  // the root always passes
   const std::string path = platform::withoutTrailingSlash(folder);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    platform::messageBox(label + "先のフォルダを発見できませんでした。\n処理を中断します。",
-                         platform::Buttons::Ok);
+    delegate.ReportError(label + "先のフォルダを発見できませんでした。\n処理を中断します。", platform::kDefaultCaption);
     return true;
   }
   if (platform::fileNameOf(path).starts_with('.')) {
-    platform::messageBox(label + "先のフォルダは扱えません。\n処理を中断します。",
-                         platform::Buttons::Ok);
+    delegate.ReportError(label + "先のフォルダは扱えません。\n処理を中断します。", platform::kDefaultCaption);
     return true;
   }
   return false;

@@ -9,7 +9,10 @@
 //   IsDatabaseFileName                                 the catalogue's own files
 //   CanDrawTextInRect                                  a text-drawing guard
 //
-// Paths are POSIX paths in UTF-8. Messages go through platform::messageBox.
+// Paths are POSIX paths in UTF-8. The checks tell the user through the
+// job delegate they are given (the program's message boxes by default).
+
+#include "catalogue/job_delegate.h"
 
 #include <cstdint>
 #include <optional>
@@ -84,13 +87,14 @@ inline constexpr std::uint64_t kMinDiskFreeBytes = 16ull * 1024 * 1024;
 // True (after a message) when the file system of root has less than 16 MiB
 // free for the user, or its free space cannot be read; false when there is
 // enough.
-bool CheckDiskFree(const std::string& root);
+bool CheckDiskFree(const std::string& root, JobDelegate& delegate = MessageBoxDelegate());
 // The same rule for a measured amount (nullopt: could not be read).
-bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes);
+bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate = MessageBoxDelegate());
 
 // True (after a message naming label) when the folder (with a trailing
 // slash) is missing, is not a folder, or is hidden; false when usable.
-bool CheckTargetFolder(const std::string& folder, const std::string& label);
+bool CheckTargetFolder(const std::string& folder, const std::string& label,
+                       JobDelegate& delegate = MessageBoxDelegate());
 
 // True for the catalogue's own files, ASCII case ignored: info.mdb,
 // info.ldb, info.bk, infos.mdb, infos.ldb, search.mdb, search.ldb, info.ini,

@@ -33,8 +33,8 @@ constexpr const char* kMigrationCaption = "データ移行";
 constexpr const char* kUnexpected = "処理中に予期しないエラーが発生しました。";
 
 
-void tell(const std::string& text, const std::string& caption = platform::kDefaultCaption) {
-  platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, caption);
+void tell(JobDelegate& delegate, const std::string& text, const std::string& caption = platform::kDefaultCaption) {
+  delegate.ReportError(text, caption);
 }
 
 // A name from a request file is looked up inside the drop folder only.
@@ -125,7 +125,7 @@ std::string RequestFileOfCommandLine(const std::string& commandLine, const std::
   return commandLine.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
 }
 
-bool CleanImportName(std::string& name, bool& messagePending) {
+bool CleanImportName(std::string& name, bool& messagePending, JobDelegate& delegate) {
   bool changed = false;
   for (;;) {
     std::size_t at = name.find('[');
@@ -141,25 +141,25 @@ bool CleanImportName(std::string& name, bool& messagePending) {
     changed = true;
     if (messagePending) {
       messagePending = false;
-      tell("ファイル名にブリンデルでは扱えない文字が使われています。\nファイル名を変更します。");
+      tell(delegate, "ファイル名にブリンデルでは扱えない文字が使われています。\nファイル名を変更します。");
     }
   }
   if (name.empty()) name = "NonTitle";
   return changed;
 }
 
-int CreateImportFolder(std::string& path) {
+int CreateImportFolder(std::string& path, JobDelegate& delegate) {
   std::string free = path;
   if (platform::pathExists(free)) {
     free = MakeUniqueFileName(path);
     if (free.empty()) {
-      tell("フォルダの作成に失敗しました。(1)");
+      tell(delegate, "フォルダの作成に失敗しました。(1)");
       return 1;
     }
   }
   // A folder made for the user's papers is the user's alone.
   if (::mkdir(free.c_str(), 0700) != 0) {
-    tell("フォルダの作成に失敗しました。(2)");
+    tell(delegate, "フォルダの作成に失敗しました。(2)");
     return 2;
   }
   path = free;
@@ -179,12 +179,12 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
   if (run.targetFolder.empty()) {
     // Without a folder to register below, nothing is made anywhere else.
     if (run.openFolder.empty() || run.openFolder.front() != '/') {
-      tell(std::string(kUnexpected) + "(7)");
+      tell(run.progress, std::string(kUnexpected) + "(7)");
       return intake::kFirstFolderNotMade;
     }
     std::string first = platform::joinPath(run.openFolder, run.targetName);
-    if (CreateImportFolder(first) != 0) {
-      tell(std::string(kUnexpected) + "(7)");
+    if (CreateImportFolder(first, run.progress) != 0) {
+      tell(run.progress, std::string(kUnexpected) + "(7)");
       return intake::kFirstFolderNotMade;
     }
     recordTargetFolder(run, first);
@@ -195,18 +195,18 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
   std::size_t done = 0;
   while (done < total) {
     const std::string& target = run.targetFolder;
-    if (CheckDiskFree(target)) return intake::kDiskShort;
+    if (CheckDiskFree(target, run.progress)) return intake::kDiskShort;
     int catalogueExists = 0;
     if (doc.CheckFolderDatabase(target, catalogueExists) != 0) return intake::kCatalogueCheckFailed;
     if (catalogueExists == 0) {
       const int code = doc.Database().InitFolder(platform::workFolder(platform::workfolder::kDb), target);
       if (code != 0) {
-        ShowLastDbError(code, false);
+        doc.ShowCatalogueError(code);
         return intake::kCatalogueNotCreated;
       }
     }
     if (!doc.OpenFolderDatabase(target)) {
-      tell(run.openFailureMessage);
+      tell(run.progress, run.openFailureMessage);
       return intake::kCatalogueNotOpened;
     }
     const int count = itemCount(doc);
@@ -218,8 +218,8 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
       doc.CloseFolderDatabase();
       RefreshFolderBackup(target);
       std::string next = platform::joinPath(run.openFolder, run.targetName);
-      if (CreateImportFolder(next) != 0) {
-        tell(std::string(kUnexpected) + "(10)");
+      if (CreateImportFolder(next, run.progress) != 0) {
+        tell(run.progress, std::string(kUnexpected) + "(10)");
         return intake::kNextFolderNotMade;
       }
       recordTargetFolder(run, next);
@@ -228,7 +228,7 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
     }
     const int m = std::min(remaining, run.folderLimit - count);
     if (m < 1) {
-      tell(kUnexpected);
+      tell(run.progress, kUnexpected);
       return intake::kNothingToRegister;
     }
     const auto size = static_cast<std::size_t>(m);
@@ -277,12 +277,12 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
     const std::string name = FileNameOf(title, ext);
     const std::string text = textExt.empty() ? std::string() : name + "." + textExt;
     if (!isPlainFileName(name) || (!text.empty() && !isPlainFileName(text))) {
-      tell("ファイル名が不正です。\n" + name);
+      tell(run.progress, "ファイル名が不正です。\n" + name);
       run.incomplete = true;
       continue;
     }
     std::string cleaned = name;
-    CleanImportName(cleaned, run.renameMessagePending);
+    CleanImportName(cleaned, run.renameMessagePending, run.progress);
     names.push_back(name);
     attached.push_back(text);
     titles.push_back(cleaned);
@@ -291,9 +291,9 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
   return RegisterIntakeGroup(run, stackTitle, importFolder, names, attached, titles);
 }
 
-bool CheckListImportRequest(const std::string& requestFile) {
+bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegate) {
   if (QFileInfo(QString::fromStdString(requestFile)).isFile()) return true;
-  tell("インポート情報がありません。");
+  tell(delegate, "インポート情報がありません。");
   return false;
 }
 
@@ -325,7 +325,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
       QFile::remove(QString::fromStdString(done));
     }
   } else {
-    tell("インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
+    tell(run.progress, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
   }
   return outcome;
 }
@@ -402,7 +402,7 @@ constexpr std::size_t kNamedFilesShown = 20;
 
 }  // namespace
 
-bool TidyListImportDropFolder(const std::string& importFolder) {
+bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& delegate) {
   const QString folder = QString::fromStdString(importFolder);
   const QString done = QString::fromStdString(completionMarker(importFolder));
   const QString record = QString::fromStdString(intakeRecordPath(importFolder));
@@ -428,7 +428,7 @@ bool TidyListImportDropFolder(const std::string& importFolder) {
   std::string names;
   for (std::size_t i = 0; i < left.size() && i < kNamedFilesShown; ++i) names += "\n" + left[i];
   if (left.size() > kNamedFilesShown) names += "\nほか " + std::to_string(left.size() - kNamedFilesShown) + " ファイル";
-  tell("前回のリスト インポートで渡されたファイルが、登録されないまま残っています。\n"
+  tell(delegate, "前回のリスト インポートで渡されたファイルが、登録されないまま残っています。\n"
        "ファイルは次のフォルダにあります。必要なファイルは手動で登録してください。\n" +
        importFolder + "\n" + names);
   return true;
@@ -479,7 +479,7 @@ std::vector<std::string> ReadMigrationCandidates(const std::string& requestFile)
   return folders;
 }
 
-std::vector<std::string> KeepEarlierProductFolders(const std::vector<std::string>& folders) {
+std::vector<std::string> KeepEarlierProductFolders(const std::vector<std::string>& folders, JobDelegate& delegate) {
   std::vector<std::string> kept;
   std::string missing;
   for (const std::string& folder : folders) {
@@ -490,7 +490,7 @@ std::vector<std::string> KeepEarlierProductFolders(const std::vector<std::string
     if (platform::pathExists(platform::joinPath(folder, "info.idd")) && platform::pathExists(platform::joinPath(folder, "info.sig")))
       kept.push_back(folder);
   }
-  if (!missing.empty()) tell("次のフォルダが見つかりません。" + missing, kMigrationCaption);
+  if (!missing.empty()) tell(delegate, "次のフォルダが見つかりません。" + missing, kMigrationCaption);
   return kept;
 }
 

@@ -18,6 +18,11 @@
 //
 // Files are always looked up by the names they have and registered under
 // cleaned titles; nothing handed over is deleted unless it was registered.
+// A run tells the user of what went wrong through its progress display's
+// delegate; the functions outside a run take a delegate of their own (the
+// program's message boxes when none is given).
+
+#include "catalogue/job_delegate.h"
 
 #include <string>
 #include <utility>
@@ -38,12 +43,12 @@ std::string RequestFileOfCommandLine(const std::string& commandLine, const std::
 // else drops the first apostrophe or "#"; an empty result becomes
 // "NonTitle". When anything changed and messagePending is set, the user is
 // told once and the flag cleared. True when the name changed.
-bool CleanImportName(std::string& name, bool& messagePending);
+bool CleanImportName(std::string& name, bool& messagePending, JobDelegate& delegate = MessageBoxDelegate());
 
 // Makes path free by numbering (name2, name3, ...) when it exists and
 // creates the folder; path becomes the name used. 0 done; 1 no free name;
 // 2 the folder could not be made (each after its message).
-int CreateImportFolder(std::string& path);
+int CreateImportFolder(std::string& path, JobDelegate& delegate = MessageBoxDelegate());
 
 // Copies folder's info.mdb over its info.bk (the catalogue must be closed).
 void RefreshFolderBackup(const std::string& folder);
@@ -58,7 +63,7 @@ struct IntakeRun {
         folderLimit(limit) {}
 
   CFD3Doc& doc;
-  ImportProgress& progress;
+  ImportProgress& progress;       // the run's progress, and where its errors go
   std::string openFolder;         // the folder below which targets are made, no trailing slash
   std::string targetName;         // kListImportFolderName or kMigrationFolderName
   std::string openFailureMessage; // shown when a target's catalogue cannot be opened
@@ -102,7 +107,7 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
                             int n);
 
 // False after "インポート情報がありません。" when the request file is missing.
-bool CheckListImportRequest(const std::string& requestFile);
+bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegate = MessageBoxDelegate());
 
 struct ListImportOutcome {
   bool complete = false;  // every object registered whole
@@ -120,7 +125,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
 // registered (the program was killed during the import or before it), so
 // the folder stays and the user is told where it lies and which of its
 // files have no row. True when the folder was kept.
-bool TidyListImportDropFolder(const std::string& importFolder);
+bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& delegate = MessageBoxDelegate());
 // A start with a list import: the drop folder holds a new request, so an
 // earlier request's completion no longer speaks for it.
 void ForgetListImportCompletion(const std::string& importFolder);
@@ -137,7 +142,8 @@ std::vector<std::string> ReadMigrationCandidates(const std::string& requestFile)
 
 // The folders that are the earlier product's ("info.idd" and "info.sig"
 // both there), in their order.
-std::vector<std::string> KeepEarlierProductFolders(const std::vector<std::string>& folders);
+std::vector<std::string> KeepEarlierProductFolders(const std::vector<std::string>& folders,
+                                                   JobDelegate& delegate = MessageBoxDelegate());
 
 int MigrateEarlierFolder(IntakeRun& run, const std::string& folder);
 

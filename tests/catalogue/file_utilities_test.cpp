@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>
@@ -242,6 +243,21 @@ TEST(CheckTargetFolder, RefusesMissingAndHiddenFolders) {
                                "移動先のフォルダを発見できませんでした。\n処理を中断します。",
                                "コピー先のフォルダを発見できませんでした。\n処理を中断します。",
                                "移動先のフォルダは扱えません。\n処理を中断します。"}));
+}
+
+// A check given a delegate tells it, as a warning, and shows no box.
+TEST(CheckTargetFolder, TheChecksTellTheDelegateTheyAreGiven) {
+  platform::RecordingUserInteraction boxes;
+  TempDir dir;
+  testsupport::RecordingJobDelegate told;
+  EXPECT_TRUE(CheckTargetFolder(dir.file("missing/"), "移動", told));
+  EXPECT_TRUE(CheckDiskFreeBytes(16777215, told));
+  EXPECT_TRUE(CheckDiskFree("/no/such/folder", told));
+  EXPECT_EQ(told.said, (std::vector<std::string>{
+                           "warning [ブリンデル] 移動先のフォルダを発見できませんでした。\n処理を中断します。",
+                           "warning [ブリンデル] 空き容量が不足しています。",
+                           "warning [ブリンデル] ドライブ情報が取得できませんでした。"}));
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST(IsDatabaseFileName, KnowsTheCatalogueFiles) {

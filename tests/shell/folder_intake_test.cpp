@@ -18,6 +18,7 @@
 #include "dialogs/main_window.h"
 #include "shell/migration_dlg.h"
 #include "dialogs/progress_dialogs.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 using testsupport::fileExists;
 using testsupport::writeFile;
@@ -264,6 +266,55 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
     EXPECT_EQ(r.registered, c.registered);
     EXPECT_EQ(contentsOf(open + "/KPXからのインポート").items, c.registered);
     EXPECT_FALSE(fileExists(open + "/KPXからのインポート/secret.txt"));
+  }
+}
+
+// A run's progress display that keeps what the run tells the user.
+class RecordingIntakeProgress final : public ImportProgress, public testsupport::RecordingJobDelegate {
+ public:
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return std::exchange(position_, position); }
+
+ private:
+  int position_ = 0;
+};
+
+// What a run refuses is told through its progress display, in order, and no
+// box is shown beside it.
+TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
+  const std::string caption = std::string("warning [") + platform::kDefaultCaption + "] ";
+  const std::string dropKept = caption + "インポートできなかったファイルがあります。\n"
+                               "インポート用のフォルダはそのまま残しました。\n" + drop;
+  struct Case {
+    const char* name;
+    bool withOpenFolder;
+    std::vector<std::string> said;  // each line starts so
+  };
+  const Case cases[] = {
+      {"a name to clean and a name outside the drop folder",
+       true,
+       {caption + kRenameMessage, caption + "ファイル名が不正です。\n", dropKept}},
+      {"no folder to register below",
+       false,
+       {caption + kRenameMessage, caption + "ファイル名が不正です。\n",
+        caption + "処理中に予期しないエラーが発生しました。(7)", dropKept}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(QString::fromStdString(open)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(open));
+    ASSERT_TRUE(writeFile(drop + "/a[1].txt", "a"));
+    ASSERT_TRUE(writeFile(dir.path() + "/secret.txt", "outside"));
+    const std::string ini = request({{"a[1].txt", "../secret.txt"}});
+    RecordingIntakeProgress told;
+    IntakeRun r(doc, told, c.withOpenFolder ? open : std::string(), kListImportFolderName,
+                "パスが不正です。(MWIO:01)", 2000);
+    EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+    ASSERT_EQ(told.said.size(), c.said.size()) << ::testing::PrintToString(told.said);
+    for (std::size_t i = 0; i < c.said.size(); ++i)
+      EXPECT_TRUE(told.said[i].starts_with(c.said[i])) << told.said[i];
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
   }
 }
 

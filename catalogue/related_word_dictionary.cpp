@@ -5,7 +5,6 @@
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/unique_handles.h"
-#include "platform/user_interaction.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -366,13 +365,13 @@ bool openWorkLog(Dictionary& d) {
 
 }  // namespace
 
-std::int16_t OpenRelatedWordDictionary(const std::string& programFolder) {
+std::int16_t OpenRelatedWordDictionary(const std::string& programFolder, JobDelegate& delegate) {
   Dictionary& d = dict();
   d.opened = false;
   const std::int16_t loaded = LoadRelatedWordDictionary(programFolder);
   if (loaded != kDone) {
     const char* text = loaded == kFailed ? kMsgNoMemory : loaded == kBodyNotFound ? kMsgNotFound : kMsgCannotOpen;
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
+    delegate.ReportError(text, platform::kDefaultCaption);
     return loaded;
   }
   d.opened = true;
@@ -380,13 +379,13 @@ std::int16_t OpenRelatedWordDictionary(const std::string& programFolder) {
   d.logPath = folderFile(programFolder, kLogFile);
   d.archivePath = folderFile(programFolder, kArchiveFile);
   if (!openWorkLog(d)) {
-    platform::messageBox(kMsgLogNotCreated, platform::Buttons::Ok, platform::Icon::Error);
+    delegate.Tell(kMsgLogNotCreated, platform::Icon::Error, platform::kDefaultCaption);
     return kLoadedWithoutLog;
   }
   return kDone;
 }
 
-std::int16_t CloseRelatedWordDictionary() {
+std::int16_t CloseRelatedWordDictionary(JobDelegate& delegate) {
   Dictionary& d = dict();
   std::int16_t result = kDone;
   if (d.log) {
@@ -396,19 +395,19 @@ std::int16_t CloseRelatedWordDictionary() {
     if (hasRecords) {
       File archive = openFile(d.archivePath, "ab");
       if (!archive) {
-        platform::messageBox(kMsgLogNotCreated, platform::Buttons::Ok, platform::Icon::Error);
+        delegate.Tell(kMsgLogNotCreated, platform::Icon::Error, platform::kDefaultCaption);
         result = kArchiveNotOpened;
       } else {
         const bool appended = AppendFileData(archive.get(), log) == kDone &&
                               std::fflush(archive.get()) == 0 && ::fsync(::fileno(archive.get())) == 0;
         archive.reset();
         if (!appended) {
-          platform::messageBox(kMsgLogNotSaved, platform::Buttons::Ok, platform::Icon::Error);
+          delegate.Tell(kMsgLogNotSaved, platform::Icon::Error, platform::kDefaultCaption);
           result = kLogNotArchived;
         } else if (::ftruncate(::fileno(log), 0) != 0) {
           // The records are safe in the archive; a log that cannot be emptied
           // would be archived twice by the next start, so say so.
-          platform::messageBox(kMsgLogNotSaved, platform::Buttons::Ok, platform::Icon::Error);
+          delegate.Tell(kMsgLogNotSaved, platform::Icon::Error, platform::kDefaultCaption);
           result = kLogNotArchived;
         }
       }

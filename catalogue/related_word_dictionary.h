@@ -27,6 +27,8 @@
 //
 // Every text argument and result here is Shift-JIS.
 
+#include "catalogue/job_delegate.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -87,11 +89,13 @@ void FailWritesAfter(int writes);
 }  // namespace relatedword
 
 // kDone loaded and log open; kLoadedWithoutLog; kFailed no memory; the load
-// failures (kBodyNotFound .. kNoMemoryForWork).
-std::int16_t OpenRelatedWordDictionary(const std::string& programFolder);
+// failures (kBodyNotFound .. kNoMemoryForWork). Each failure is told through
+// delegate as well.
+std::int16_t OpenRelatedWordDictionary(const std::string& programFolder,
+                                       JobDelegate& delegate = MessageBoxDelegate());
 // kDone; kArchiveNotOpened when Synonym.jf0 cannot be opened; kLogNotArchived
-// when the log cannot be appended to it.
-std::int16_t CloseRelatedWordDictionary();
+// when the log cannot be appended to it (each told through delegate).
+std::int16_t CloseRelatedWordDictionary(JobDelegate& delegate = MessageBoxDelegate());
 std::int16_t LoadRelatedWordDictionary(const std::string& folder);
 void ReleaseRelatedWordDictionary();
 

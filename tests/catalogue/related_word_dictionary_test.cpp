@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -363,6 +365,27 @@ TEST_F(RelatedWordDictionary, LogHeldElsewhereStartsWithoutLog) {
   EXPECT_EQ(readFile(dir.file("Synonym.jf1")), "held");  // another run's log is not touched
   EXPECT_EQ(AddRelatedGroup(sjis("花,華")), 1);
   EXPECT_EQ(CloseRelatedWordDictionary(), 1);
+}
+
+// Start-up and exit tell the delegate they are given, with the boxes'
+// icons, and show no box of their own.
+TEST_F(RelatedWordDictionary, OpenAndCloseTellTheDelegateTheyAreGiven) {
+  testsupport::RecordingJobDelegate told;
+  testsupport::TempDir bodiless;
+  ASSERT_TRUE(CreateEmptyRelatedWordDictionary(bodiless.path(), 100));
+  std::remove(bodiless.file("synonym.bdy").c_str());
+  EXPECT_EQ(OpenRelatedWordDictionary(bodiless.path(), told), -2);
+
+  ASSERT_EQ(OpenRelatedWordDictionary(dir.path(), told), 1);
+  std::fputs("logged", RelatedWordLogFile());
+  std::remove(dir.file("Synonym.jf0").c_str());
+  ASSERT_EQ(::mkdir(dir.file("Synonym.jf0").c_str(), 0700), 0);  // the archive cannot be opened
+  EXPECT_NE(CloseRelatedWordDictionary(told), 1);
+  EXPECT_EQ(told.said, (std::vector<std::string>{
+                           "warning [ブリンデル] 警告：関連語辞書が見つかりません",
+                           "error [ブリンデル] エラー：関連語バックアップ用のファイルを作成できません\n"
+                           "辞書編集に関する作業記録の保管は行いません"}));
+  EXPECT_TRUE(recorder.shown().empty());
 }
 
 }  // namespace

@@ -184,4 +184,29 @@ TEST_F(ScanRegistrationTest, KeptPagesAreToldThroughTheDelegateAfterTheDocuments
   doc.SetJobDelegate(nullptr);
 }
 
+
+// A new catalogue that cannot be made is told in its own words, not in the
+// last words of some other catalogue (or not at all), before the pages are
+// kept.
+TEST_F(ScanRegistrationTest, ACatalogueThatCannotBeMadeIsToldInItsOwnWords) {
+  page("1.bmp");
+  testsupport::RecordingJobDelegate documentSaid, scanSaid;
+  doc.SetJobDelegate(&documentSaid);
+  ScanRegistrationDisplay display;
+  display.delegate = &scanSaid;
+  ScanRegistrationResult result;
+  {
+    platform::ScopedFileFaults refuse(
+        [](const platform::FileOpCall& call) { return call.op == platform::FileOp::Copy ? EIO : 0; });
+    result = ImportScannedPages(doc, settings, scanFolder, keepRoot, display);
+  }
+  EXPECT_FALSE(result.registered);
+  ASSERT_FALSE(scanSaid.said.empty());
+  EXPECT_EQ(scanSaid.said.front(), "warning [ブリンデル] コピーに失敗");
+  EXPECT_TRUE(scanSaid.said.back().starts_with("warning [スキャン] スキャンした 1 ページを登録できませんでした。"))
+      << scanSaid.said.back();
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+  doc.SetJobDelegate(nullptr);
+}
+
 }  // namespace

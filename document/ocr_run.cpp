@@ -40,10 +40,9 @@ bool FolderOcrStore::DocumentNamed(const OcrPage&, const std::string& fileName) 
          found != 0;
 }
 
-bool FolderOcrStore::Record(const OcrPage& page, int today) {
+bool FolderOcrStore::Record(const OcrPage& page, int today, JobDelegate& job) {
   const EditResult result = document_.Edits().StoreOcrText(page.item, today);
-  for (const EditFailure& failure : result.failures)
-    platform::messageBox(failure.message, platform::Buttons::Ok, platform::Icon::Warning);
+  for (const EditFailure& failure : result.failures) job.ReportError(failure.message, platform::kDefaultCaption);
   return result.done();
 }
 
@@ -56,7 +55,7 @@ bool HitOcrStore::DocumentNamed(const OcrPage& page, const std::string& fileName
          found != 0;
 }
 
-bool HitOcrStore::Record(const OcrPage& page, int today) {
+bool HitOcrStore::Record(const OcrPage& page, int today, JobDelegate&) {
   return edits_.StoreOcrText(page.folderNo, page.item, today).done();
 }
 
@@ -99,7 +98,7 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask,
     const std::string targetName = FileNameOf(page.item) + ".TXT";
     switch (InstallAttachedText(text, target, store.DocumentNamed(page, targetName))) {
       case InstallResult::Installed:
-        if (store.Record(page, today)) ++stored;
+        if (store.Record(page, today, job)) ++stored;
         break;
       case InstallResult::BelongsToOtherDocument:
         job.ReportError("文書「 " + targetName + " 」があるため、文書「 " + FileNameOf(page.item) +

@@ -48,7 +48,8 @@ class OcrTextStore {
   virtual bool ReadyForDialog(JobDelegate& job) { return true; }
   // True when the folder holds a document whose own file is `fileName`.
   virtual bool DocumentNamed(const OcrPage& page, const std::string& fileName) = 0;
-  virtual bool Record(const OcrPage& page, int today) = 0;
+  // Records page's new text; a failure is told through job.
+  virtual bool Record(const OcrPage& page, int today, JobDelegate& job) = 0;
 };
 
 // The open folder's catalogue, through the document.
@@ -60,7 +61,7 @@ class FolderOcrStore final : public OcrTextStore {
   // folder has nothing to say, one that will not open says so.
   bool ReadyForDialog(JobDelegate& job) override;
   bool DocumentNamed(const OcrPage& page, const std::string& fileName) override;
-  bool Record(const OcrPage& page, int today) override;
+  bool Record(const OcrPage& page, int today, JobDelegate& job) override;
 
  private:
   CFD3Doc& document_;
@@ -71,7 +72,7 @@ class HitOcrStore final : public OcrTextStore {
  public:
   explicit HitOcrStore(HitEdits& edits) : edits_(edits) {}
   bool DocumentNamed(const OcrPage& page, const std::string& fileName) override;
-  bool Record(const OcrPage& page, int today) override;
+  bool Record(const OcrPage& page, int today, JobDelegate& job) override;
 
  private:
   HitEdits& edits_;

@@ -7,6 +7,7 @@
 #include "tests/document/document_work_fixture.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -57,6 +58,7 @@ class RecordingOcrDelegate : public OcrRunDelegate {
     const OcrBatchOutcome outcome =
         offThread ? RunOcrPagesOffGuiThread(recogniser, pages, *this, {}) : RunOcrPages(recogniser, pages, {}, {});
     result.ranToEnd = outcome == OcrBatchOutcome::Done;
+    if (afterReading) afterReading();
     return true;
   }
 
@@ -65,6 +67,7 @@ class RecordingOcrDelegate : public OcrRunDelegate {
   std::vector<platform::Answer> answers;
   int stopAtPage = 0;
   int pagesShown = 0;
+  std::function<void()> afterReading;  // what happens to the folder while the pages are read
 };
 
 class OcrRunRoad : public DocumentWorkTest {
@@ -176,6 +179,24 @@ TEST_F(OcrRunRoad, QuestionsAndErrorsGoToTheDelegateInTheirOrder) {
   EXPECT_TRUE(run({}).givenUp);
   EXPECT_EQ(delegate.events, std::vector<std::string>{"error (OCR): 画像データが選択されていません。"});
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+
+// A text that cannot be recorded in the catalogue is told through the
+// delegate, once a page, and no box is shown.
+TEST_F(OcrRunRoad, ATextThatCannotBeRecordedIsToldThroughTheDelegate) {
+  fill(2);
+  delegate.afterReading = [this] {
+    doc.CloseFolderDatabase();  // the store opens it again
+    cataloguetest::CatalogueRows(folder).db().execute(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  };
+  const OcrRunResult result = run(all());
+  EXPECT_EQ(result.stored, 0);
+  ASSERT_GE(delegate.events.size(), 2u);
+  const std::vector<std::string> told(delegate.events.end() - 2, delegate.events.end());
+  for (const std::string& line : told) EXPECT_TRUE(line.starts_with("error (ブリンデル): ")) << line;
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
 }
 
 }  // namespace

@@ -37,10 +37,7 @@ constexpr const char* kNeverRegistered[] = {".DLL", ".SYS", ".VXD", ".386", ".DR
 bool cancelled(JobDelegate* progress) { return progress && progress->PumpAndCheckCancel(); }
 
 void tellRescanFailure(JobDelegate* progress, const std::string& text) {
-  if (progress)
-    progress->ReportError(text, platform::kDefaultCaption);
-  else
-    platform::messageBox(text, platform::Buttons::Ok);
+  (progress ? *progress : MessageBoxDelegate()).ReportError(text, platform::kDefaultCaption);
 }
 
 bool endsWithIgnoringCase(const std::string& name, const char* tail) {

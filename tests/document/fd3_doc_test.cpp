@@ -24,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -939,6 +940,25 @@ TEST_F(DocumentTest, QuestionsAndErrorsGoThroughTheDocumentsDelegate) {
     for (std::size_t i = 0; i < c.said.size(); ++i)
       EXPECT_TRUE(sayings.said[i].starts_with(c.said[i])) << sayings.said[i];
   }
+}
+
+// Work running off the document's thread does not call its delegate, which
+// belongs to the document's thread: it shows the program's box, which the
+// off-thread runner relays.
+TEST_F(DocumentTest, TheDelegateIsNotAskedOffTheDocumentsThread) {
+  testsupport::RecordingJobDelegate sayings;
+  doc.SetJobDelegate(&sayings);
+  platform::RecordingUserInteraction boxes;
+  int exitCode = 0;
+  CFD3Doc::SetFatalExitHandler([&exitCode](int code) { exitCode = code; });
+  SetImageEngineMaker([] { return std::unique_ptr<ImageEngine>(); });
+  std::thread([this] { doc.CreateImageEngine(true); }).join();
+  SetImageEngineMaker({});
+  CFD3Doc::SetFatalExitHandler([](int code) { FAIL() << "program would end with " << code; });
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_TRUE(sayings.said.empty());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kImagingInitFailedMessage});
+  doc.SetJobDelegate(nullptr);
 }
 
 TEST_F(DocumentTest, EditsOfAStackChangeTheEntriesInPlaceAndAnnounceItWithoutABox) {

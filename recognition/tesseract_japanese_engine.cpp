@@ -330,33 +330,6 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
   return true;
 }
 
-void full_height_kana_are_not_small(std::vector<RecognizedChar>& line) {
-  // The height of the line's full-size characters: the middle one of its
-  // kana and kanji other than small kana and bars.
-  std::vector<int> heights;
-  for (const RecognizedChar& c : line) {
-    const std::uint16_t code = c.result.best();
-    if (c.result.count > 0 && (kindOfCode(code) & (kKindKanji | kKindHiragana | kKindKatakana)) != 0 &&
-        !isSmallKana(code) && !isBarLike(code))
-      heights.push_back(c.rect.height());
-  }
-  if (heights.size() < 3) return;
-  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
-  const int full = heights[heights.size() / 2];
-  for (RecognizedChar& c : line) {
-    if (c.result.count == 0 || !isSmallKana(c.result.best())) continue;
-    // A small kana's ink is about two thirds of a full one's high.
-    if (5 * c.rect.height() < 4 * full) continue;
-    // In both syllabaries the full-size kana follows its small form.
-    const std::uint16_t large = static_cast<std::uint16_t>(c.result.best() + 1);
-    CellResult r = c.result;
-    r.candidates[0] = large;
-    for (int k = 1; k < r.count; ++k)
-      if (r.candidates[k] == large) r.candidates[k] = c.result.best();
-    c.result = r;
-  }
-}
-
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
   // The reduced stretch now and then gives a kanji twice running, or the
   // sure kanji beside an unsure symbol once more on the unsure symbol's ink
@@ -588,11 +561,6 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
                                                               alternatives || kindMask_ != 0, kLineBorder, raw)));
       take_chars(symbols, line);
     }
-  }
-  if (direction == LineDirection::Horizontal) {
-    std::vector<RecognizedChar> line = symbols_as_chars(symbols);
-    full_height_kana_are_not_small(line);
-    take_chars(symbols, line);
   }
   return symbols;
 }

@@ -6,7 +6,6 @@
 //   preferDigitsAmongDigits     digits read as strokes beside digits
 //   wider_border_reading_wins   which of two crops' readings of a line stands
 //   take_second_opinion         an unsure symbol's surer reading from the line reduced
-//   full_height_kana_are_not_small  a small kana read on a full-size one's ink
 //
 // Method. Tesseract reads whole lines far better than single characters
 // (measured on clean print: 0.2-0.5 % character errors on horizontal lines,
@@ -83,11 +82,6 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
 // own choices kept after it, unless that reading is a kanji that `other`
 // gives twice running or that `line` reads surely beside the symbol.
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other);
-
-// A horizontal line's symbols placed on their ink: a symbol read as a small
-// kana (ぁ ぇ っ ゃ ァ ッ ...) whose ink is as high as the line's full-size
-// kana and kanji is the full-size kana (え read as ぇ from a wider crop).
-void full_height_kana_are_not_small(std::vector<RecognizedChar>& line);
 
 // What the alignment of a line reading to the ink may assume of a symbol
 // read as `reading`: the extents its ink can have and how dear it is to

@@ -1,7 +1,7 @@
 #include "document/import_loop.h"
 
 #include "catalogue/folder_database.h"
-#include "catalogue/job_thread.h"
+#include "catalogue/job_delegate.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
@@ -174,9 +174,12 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
       batch.Commit();
     };
     // Off the GUI thread under a display: the window repaints and the
-    // dialog's Cancel works while the files are copied and converted.
+    // dialog's Cancel works while the files are copied and converted. The
+    // catalogue is the import's meanwhile: its transaction stays open from
+    // file to file, and a pane that reopened the shown folder under it
+    // would roll the pending files back.
     if (display)
-      RunJobOffGuiThread(shownAsJob, importAll);
+      doc.RunOffGuiThread(shownAsJob, importAll);
     else
       importAll(shownAsJob);
   }

@@ -2,6 +2,7 @@
 // import progress dialog, and the import's small dialogs. The import of one
 // file is the document's (tests/document/import_file_test.cpp).
 
+#include "document/document_views.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/file_ops.h"
@@ -114,10 +115,18 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
   ASSERT_TRUE(testsupport::writeFile(source + "/" + longName, "long"));
   ASSERT_TRUE(testsupport::writeFile(source + "/private.txt", "mine"));
   ASSERT_EQ(::chmod((source + "/private.txt").c_str(), 0600), 0);
+  // The refusal raises the main window first, on the window's own thread.
+  struct RaisedOn : DocumentViews {
+    bool ViewerShown() const override { return false; }
+    void BringMainWindowForward() override { threads.push_back(QThread::currentThread()); }
+    std::vector<QThread*> threads;
+  } views;
+  doc.SetViews(&views);
   std::vector<ImportLoopFile> files;
   for (const std::string& name : {std::string("fifo.tif"), longName, std::string("private.txt")})
     files.push_back({source + "/" + name, std::nullopt});
   EXPECT_EQ(ImportFileLoop(doc, folder, files, ImportDisplayOn(&window)), 2);
+  EXPECT_EQ(views.threads, std::vector<QThread*>{qApp->thread()});
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_NE(boxes.shown()[0].text.find("fifo.tif"), std::string::npos);
   ASSERT_TRUE(doc.Database().IsOpen());

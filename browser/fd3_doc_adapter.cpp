@@ -2,7 +2,6 @@
 
 #include <QWidget>  // before fd3_doc.h: its QPointer<QWidget> needs the whole class
 
-#include "catalogue/job_thread.h"
 #include "document/fd3_doc.h"
 #include "document/rescan_folder.h"
 #include "dialogs/progress_dialogs.h"
@@ -28,10 +27,11 @@ void Fd3DocAdapter::SetLabelEditing(bool editing) { document_.SetTitleEditing(ed
 std::string Fd3DocAdapter::RescanFolderTree(RefreshProgressDlg* dialog, const std::string& path) {
   RescanReport report;
   const int folderMax = document_.importSettings().folderMax;
-  // Off the GUI thread: the window repaints while the tree is walked.
+  // Off the GUI thread: the window repaints while the tree is walked, and
+  // the document is the walk's until it ends.
   const auto rescan = [&](JobDelegate& job) { ::RescanFolderTree(document_, &job, path, folderMax, report); };
   if (dialog)
-    RunJobOffGuiThread(*dialog, rescan);
+    document_.RunOffGuiThread(*dialog, rescan);
   else
     ::RescanFolderTree(document_, nullptr, path, folderMax, report);
   return RescanReportMessage(report);

@@ -51,7 +51,14 @@ sqlite3* openFile(const std::string& path, int flags) {
 
 SqliteDatabase::~SqliteDatabase() { close(); }
 
+void SqliteDatabase::checkThread() const {
+  const std::thread::id borrower = borrower_.load();
+  if (borrower != std::thread::id() && borrower != std::this_thread::get_id())
+    throw DbException(SQLITE_MISUSE, "the connection is lent to another thread");
+}
+
 void SqliteDatabase::openExclusive(const std::string& path, bool readOnly) {
+  checkThread();
   close();
   // A file the process may not write is opened read-only by the engine
   // anyway; asking for it up front keeps the error message honest.
@@ -79,6 +86,7 @@ void SqliteDatabase::openExclusive(const std::string& path, bool readOnly) {
 }
 
 void SqliteDatabase::openShared(const std::string& path) {
+  checkThread();
   close();
   db_ = openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   readOnly_ = false;
@@ -98,6 +106,7 @@ bool SqliteDatabase::canUpdate() const {
 }
 
 void SqliteDatabase::executeScript(const std::string& sql) {
+  checkThread();
   char* error = nullptr;
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
   sqlite3_free(error);
@@ -110,6 +119,7 @@ void SqliteDatabase::raise(int rc) const { raiseCode(db_, rc); }
 
 Statement::Statement(SqliteDatabase& db, std::string_view sql) : db_(db) {
   if (!db.isOpen()) throw DbException(SQLITE_MISUSE, "database not open");
+  db.checkThread();
   const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
                                     nullptr);
   if (rc != SQLITE_OK) {
@@ -215,6 +225,12 @@ DbBytes Statement::bytesAt(int column) const {
   if (!data || size <= 0) return {};
   return DbBytes(data, data + size);
 }
+
+// ---- ThreadLoan -----------------------------------------------------------
+
+ThreadLoan::ThreadLoan(SqliteDatabase& db) : db_(db) { db_.borrower_ = std::this_thread::get_id(); }
+
+ThreadLoan::~ThreadLoan() { db_.borrower_ = std::thread::id(); }
 
 // ---- Transaction ----------------------------------------------------------
 

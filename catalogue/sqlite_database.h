@@ -4,6 +4,8 @@
 //   DbException    an engine failure (thrown inside the catalogue only: every
 //                  public catalogue operation catches it and returns a code)
 //   SqliteDatabase one connection; exclusive open of an existing file
+//   ThreadLoan     the connection lent to one thread: any other that uses it
+//                  meanwhile is refused instead of racing it
 //   Statement      one prepared statement with bound values
 //   Transaction    BEGIN on construction, ROLLBACK unless committed; inside
 //                  another transaction of the connection a savepoint, so
@@ -20,11 +22,13 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -81,7 +85,14 @@ class SqliteDatabase {
 
  private:
   friend class Transaction;
+  friend class Statement;
+  friend class ThreadLoan;
+  // Throws SQLITE_MISUSE on a thread other than the one the connection is
+  // lent to: the engine is opened without its own mutex.
+  void checkThread() const;
   sqlite3* db_ = nullptr;
+  // The thread the connection is lent to; none while it is not lent.
+  std::atomic<std::thread::id> borrower_{};
   bool readOnly_ = false;
   // Transaction objects alive on this connection.
   int transactions_ = 0;
@@ -169,6 +180,22 @@ class Transaction {
   SqliteDatabase& db_;
   bool nested_ = false;
   bool active_ = true;
+};
+
+// The connection lent to the thread that makes the loan, for as long as the
+// loan lives: long work off the GUI thread takes the document's catalogue
+// this way, and a window that repaints meanwhile and reaches for it gets
+// SQLITE_MISUSE (a failure code of the catalogue) instead of using a
+// connection that another thread is in the middle of. Loans do not nest.
+class ThreadLoan {
+ public:
+  explicit ThreadLoan(SqliteDatabase& db);
+  ~ThreadLoan();
+  ThreadLoan(const ThreadLoan&) = delete;
+  ThreadLoan& operator=(const ThreadLoan&) = delete;
+
+ private:
+  SqliteDatabase& db_;
 };
 
 // Date/Time values as the catalogue stores them.

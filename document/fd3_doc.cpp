@@ -2,6 +2,8 @@
 
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/job_thread.h"
+#include "catalogue/sqlite_database.h"
 #include "document/document_views.h"
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
@@ -136,6 +138,28 @@ void CFD3Doc::NotifyEntryChanged(int index, DocumentChanges changes) {
   notify([index, changes](DocumentObserver& o) { o.EntryChanged(index, changes); });
 }
 
+// ------------------------------------------------------------------ lent to work
+
+void CFD3Doc::RunOffGuiThread(JobDelegate& display, const std::function<void(JobDelegate&)>& work) {
+  // Lent before the loop runs: until the work has started, no thread may
+  // take the catalogue.
+  lent_ = true;
+  struct Return {
+    CFD3Doc& doc;
+    ~Return() {
+      doc.borrower_ = std::thread::id();
+      doc.lent_ = false;
+    }
+  } giveBack{*this};
+  RunJobOffGuiThread(display, [&](JobDelegate& job) {
+    borrower_ = std::this_thread::get_id();
+    const ThreadLoan connection(db.Engine());
+    work(job);
+  });
+}
+
+bool CFD3Doc::LentElsewhere() const { return lent_ && borrower_.load() != std::this_thread::get_id(); }
+
 // ------------------------------------------------------------------ entry list
 
 int CFD3Doc::AppendEntry(std::unique_ptr<DisplayEntry> entry, const StackInfo* stack, const ItemInfo* item) {
@@ -212,7 +236,13 @@ JobDelegate& CFD3Doc::delegate() const {
 }
 
 void CFD3Doc::bringMainWindowForward() {
-  if (views_) views_->BringMainWindowForward();
+  if (!views_) return;
+  // Work off the GUI thread (an import) raises the window on the window's.
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(this, [this] { bringMainWindowForward(); }, Qt::BlockingQueuedConnection);
+    return;
+  }
+  views_->BringMainWindowForward();
 }
 
 // ------------------------------------------------------------------ catalogue
@@ -294,6 +324,7 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
 }
 
 bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
+  if (LentElsewhere()) return false;
   bool compact = true;
   if (db.IsOpen()) {
     if (path == folderPath && reopenRequested == 0) return true;
@@ -342,7 +373,7 @@ void CFD3Doc::tellRecovery() {
 }
 
 void CFD3Doc::CloseFolderDatabase() {
-  if (!db.IsOpen()) return;
+  if (LentElsewhere() || !db.IsOpen()) return;
   int stacks = -1;
   int items = -1;
   int stackCode = db.GetStackCount(stacks);
@@ -368,6 +399,7 @@ void CFD3Doc::CloseFolderDatabase() {
 // ------------------------------------------------------------------ loading
 
 void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag) {
+  if (LentElsewhere()) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct LoadScope {
     CFD3Doc& doc;

@@ -25,6 +25,7 @@
 //   MakeThumbnail, MakeStackCell, StoreThumbnail   thumbnails and cell sizes
 //   CreateImageEngine, DestroyImageEngine          the document's image engine
 //   GetWorkFolder, DeleteTempFolder                the "tmp" work folder
+//   RunOffGuiThread               long work with the document lent to it
 //
 // Observers are not owned; one that goes away first removes itself.
 
@@ -40,16 +41,19 @@
 #include <QObject>
 #include <QPoint>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class DocumentViews;
 class FolderDatabase;
 class ImageEngine;
+class JobDelegate;
 
 class CFD3Doc : public QObject {
   Q_OBJECT
@@ -96,6 +100,16 @@ class CFD3Doc : public QObject {
   int InitFolderDatabase(const std::string& path);
   void CloseFolderDatabase();
   void LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag);
+
+  // Runs work off the GUI thread (catalogue/job_thread.h) with the document
+  // lent to it: its catalogue connection and image engine are the work's
+  // alone until it ends. Meanwhile OpenFolderDatabase refuses quietly, and
+  // CloseFolderDatabase and LoadFolder do nothing, on any other thread, so a
+  // pane that repaints keeps what it shows rather than reading the catalogue
+  // under the work; the catalogue itself refuses a read that gets past them.
+  void RunOffGuiThread(JobDelegate& display, const std::function<void(JobDelegate&)>& work);
+  // Lent to work on another thread than the caller's.
+  bool LentElsewhere() const;
 
   // The open folder's catalogue, for operations on the entries' records.
   // A change made through it is announced with NotifyEntryChanged or
@@ -260,4 +274,7 @@ class CFD3Doc : public QObject {
   std::string workFolder_;
   bool loadingFolder_ = false;
   bool thumbFailureReported_ = false;
+  // Lent to work off the GUI thread; the work's thread once it has started.
+  std::atomic<bool> lent_{false};
+  std::atomic<std::thread::id> borrower_{};
 };

@@ -51,7 +51,9 @@ using ImportDisplay = std::function<std::unique_ptr<ImportProgress>()>;
 // file (after the display names it) and may skip it after telling the user
 // why. The loop stops at a failure, a cancel or the folder limit; after a
 // failure or the limit it names the files left out (the one that stopped it
-// and those after it). The number of files registered. Without a display
-// the loop runs unseen and is never cancelled.
+// and those after it). The number of files registered. Under a display the
+// files are imported off the GUI thread with the document lent to the
+// import (CFD3Doc::RunOffGuiThread), admit is asked on the caller's; without one the loop runs in place, unseen, and is
+// never cancelled.
 int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<ImportLoopFile>& files,
                    const ImportDisplay& display, const std::function<bool(const std::string& path)>& admit = {});

@@ -9,6 +9,7 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
+#include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "dialogs/command_ids.h"
@@ -214,6 +215,48 @@ TEST_F(BoardDropTest, TheBoardAfterImportingEveryKindOfFile) {
   QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
   EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/import_board.png")));
   for (int i = 0; i < board->tileCount(); ++i) EXPECT_TRUE(board->Tile(i)->picture().IsHeld()) << i;
+}
+
+// The board repaints while a drop is imported on another thread, which holds
+// the catalogue with its batch open. A tile whose picture must be read again
+// then stays empty without a word instead of reading the catalogue under the
+// import (the catalogue refuses a read from the window's thread meanwhile),
+// and after the import every tile reads its picture.
+TEST_F(BoardDropTest, TheBoardRepaintsDuringAnImportWithoutTouchingTheCatalogue) {
+  ASSERT_TRUE(importtest::writeImage(source + "/写真.png", "PNG", QColor(30, 90, 200)));
+  drop(QPoint(100, 100), {source + "/写真.png"});
+  ASSERT_EQ(board->tileCount(), 1);
+  const DisplayEntry picture = *document.EntryList().GetAt(0);
+  ASSERT_TRUE(testsupport::writeFile(source + "/a.txt", "a"));
+
+  bool paintedDuringImport = false;
+  int readDuringImport = 0;
+  platform::ScopedFileFaults duringCopy([&](const platform::FileOpCall& call) {
+    if (call.op != platform::FileOp::Copy || paintedDuringImport) return 0;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          board->RefreshThumbnail(picture.kind, picture.number);
+          board->viewport()->grab();
+          paintedDuringImport = true;
+          ItemInfo item;
+          ThumbInfo thumb;
+          readDuringImport = document.Reads().Thumbnail(false, picture.number, item, thumb);
+        },
+        Qt::BlockingQueuedConnection);
+    return 0;
+  });
+  drop(QPoint(300, 100), {source + "/a.txt"});
+  ASSERT_TRUE(paintedDuringImport);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_NE(readDuringImport, 0);
+
+  ASSERT_EQ(board->tileCount(), 2);
+  board->viewport()->grab();
+  const int at = document.EntryList().Find(picture.kind, picture.number);
+  ASSERT_GE(at, 0);
+  EXPECT_TRUE(board->Tile(at)->picture().HoldsBitmap());
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 
 // The main frame with the browser on the program's document, and a folder

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <future>
+#include <thread>
+
 using namespace cataloguetest;
 
 namespace {
@@ -115,6 +118,39 @@ TEST_F(CallerTransaction, AnOperationAfterTheEngineDroppedTheBatchIsRefused) {
   EXPECT_EQ(db.CommitTransaction(), 120);
   reopen();
   EXPECT_EQ(titles(), "");
+}
+
+// Work off the GUI thread borrows the catalogue with its batch open; a
+// window's read on the thread that lent it is refused with the engine's
+// misuse code, touching neither the batch nor the connection, and once the
+// loan ends that thread reads again.
+TEST_F(CallerTransaction, ALentConnectionRefusesEveryOtherThreadUntilItComesBack) {
+  add("before");
+  std::promise<void> lent;
+  std::promise<void> giveBack;
+  int workerCode = -1;
+  std::thread worker([&] {
+    const ThreadLoan loan(db.Engine());
+    ItemInfo info = item("worker");
+    workerCode = db.BeginTransaction();
+    if (workerCode == 0) workerCode = db.RegisterItem(info);
+    lent.set_value();
+    giveBack.get_future().wait();
+    if (workerCode == 0) workerCode = db.CommitTransaction();
+  });
+  lent.get_future().wait();
+  int count = -1;
+  EXPECT_EQ(db.GetSingleItemCount(count), dbresult::kEngine);
+  EXPECT_EQ(db.GetDbLastError().daoErrorCode, SQLITE_MISUSE);
+  ItemInfo refused = item("refused");
+  EXPECT_EQ(db.RegisterItem(refused), dbresult::kEngine);
+  giveBack.set_value();
+  worker.join();
+  ASSERT_EQ(workerCode, 0) << db.GetDbLastError().message;
+  EXPECT_FALSE(insideTransaction());
+  EXPECT_EQ(titles(), "before.bmp,worker.bmp");
+  EXPECT_EQ(db.GetSingleItemCount(count), 0);
+  EXPECT_EQ(count, 2);
 }
 
 }  // namespace

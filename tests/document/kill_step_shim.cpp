@@ -6,6 +6,10 @@
 // kill_step_shim_arm(n); n = 0 writes one line per change, its kind, to
 // standard output instead.
 //
+// Only writes to files count: a thread waking another's event loop writes
+// to an eventfd or a pipe, as often as the threads' timing makes it, and
+// counting those would move every later kill point from one run to the next.
+//
 // Kinds: o create or truncate, w write, r rename, l link, u unlink,
 // d make or remove a folder, t truncate an open file.
 
@@ -19,29 +23,35 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
-bool gArmed = false;
-long gKillAt = 0;
-long gSteps = 0;
+std::atomic<bool> gArmed{false};
+std::atomic<long> gKillAt{0};
+std::atomic<long> gSteps{0};
 
 void step(char kind) {
   if (!gArmed) return;
-  ++gSteps;
+  const long n = ++gSteps;
   if (gKillAt == 0) {
     const char line[2] = {kind, '\n'};
     // Straight to the kernel: the report is no step of its own.
     ::syscall(SYS_write, 1, line, sizeof line);
     return;
   }
-  if (gSteps == gKillAt) ::raise(SIGKILL);
+  if (n == gKillAt) ::raise(SIGKILL);
 }
 
 template <typename Fn>
 Fn real(const char* name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+bool isFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool creates(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
@@ -126,17 +136,17 @@ FILE* fopen64(const char* path, const char* mode) {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static auto call = real<ssize_t (*)(int, const void*, size_t)>("write");
-  if (fd > 2) step('w');
+  if (fd > 2 && isFile(fd)) step('w');
   return call(fd, data, size);
 }
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   static auto call = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  step('w');
+  if (isFile(fd)) step('w');
   return call(fd, data, size, offset);
 }
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
   static auto call = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-  step('w');
+  if (isFile(fd)) step('w');
   return call(fd, data, size, offset);
 }
 

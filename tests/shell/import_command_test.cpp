@@ -2,6 +2,7 @@
 // import progress dialog, and the import's small dialogs. The import of one
 // file is the document's (tests/document/import_file_test.cpp).
 
+#include "document/document_views.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/file_ops.h"
@@ -17,11 +18,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QThread>
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -108,10 +115,18 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
   ASSERT_TRUE(testsupport::writeFile(source + "/" + longName, "long"));
   ASSERT_TRUE(testsupport::writeFile(source + "/private.txt", "mine"));
   ASSERT_EQ(::chmod((source + "/private.txt").c_str(), 0600), 0);
+  // The refusal raises the main window first, on the window's own thread.
+  struct RaisedOn : DocumentViews {
+    bool ViewerShown() const override { return false; }
+    void BringMainWindowForward() override { threads.push_back(QThread::currentThread()); }
+    std::vector<QThread*> threads;
+  } views;
+  doc.SetViews(&views);
   std::vector<ImportLoopFile> files;
   for (const std::string& name : {std::string("fifo.tif"), longName, std::string("private.txt")})
     files.push_back({source + "/" + name, std::nullopt});
   EXPECT_EQ(ImportFileLoop(doc, folder, files, ImportDisplayOn(&window)), 2);
+  EXPECT_EQ(views.threads, std::vector<QThread*>{qApp->thread()});
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_NE(boxes.shown()[0].text.find("fifo.tif"), std::string::npos);
   ASSERT_TRUE(doc.Database().IsOpen());
@@ -132,17 +147,79 @@ TEST(ImportCommand, TheLoopRefusesAFifoImportsALongNameAndKeepsAPrivateFilePriva
 // A cancel is the user's own stop: the files after it are not imported and
 // nothing is told about them.
 TEST_F(ImportLoopTest, ACancelStopsTheLoopWithoutAWord) {
-  // The user presses Cancel while the first file is copied.
-  platform::setFileFaults([](const platform::FileOpCall& call) {
-    if (call.op == platform::FileOp::Copy)
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<ImportProgressDlg*>(top)) static_cast<QDialog*>(progress)->reject();
+  // The user presses Cancel while the first file is copied. The copy runs
+  // off the window's thread: the press is made on the window's thread, and
+  // a question from the import then waits there, so the request is taken
+  // before the import goes on.
+  bool pressed = false;
+  platform::setFileFaults([&](const platform::FileOpCall& call) {
+    if (call.op != platform::FileOp::Copy || pressed) return 0;
+    pressed = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<ImportProgressDlg*>(top)) static_cast<QDialog*>(progress)->reject();
+        },
+        Qt::BlockingQueuedConnection);
+    platform::messageBox("probe", platform::Buttons::Ok, platform::Icon::Information, "probe");
     return 0;
   });
   EXPECT_EQ(ImportFileLoop(doc, folder, files({"a.txt", "b.txt", "c.txt"}), ImportDisplayOn(&window)), 1);
-  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"probe"});
   EXPECT_TRUE(testsupport::fileExists(folder + "/a.txt"));
   EXPECT_FALSE(testsupport::fileExists(folder + "/b.txt"));
+  EXPECT_FALSE(testsupport::fileExists(folder + "/c.txt"));
+}
+
+// Under its progress dialog the loop imports off the window's thread; the
+// result is the one an import on the window's thread gives (the loop with no
+// display runs there): the same entries in the same order, the same files
+// with the same contents.
+TEST_F(ImportLoopTest, OffTheWindowsThreadTheImportGivesTheSameFolder) {
+  std::vector<ImportLoopFile> chosen = files({"b.txt", "a.txt", "c.txt"});
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(QString::fromStdString(source + "/写真.png")));
+  chosen.push_back({source + "/写真.png", std::nullopt});
+  const std::string other = dir.path() + "/控え";
+  cataloguetest::makeCatalogueFolder(other);
+
+  std::atomic<bool> copiedOffGuiThread = false;
+  platform::setFileFaults([&](const platform::FileOpCall& call) {
+    if (call.op == platform::FileOp::Copy && QThread::currentThread() != qApp->thread()) copiedOffGuiThread = true;
+    return 0;
+  });
+  ASSERT_EQ(ImportFileLoop(doc, folder, chosen, ImportDisplayOn(&window)), 4);
+  EXPECT_TRUE(copiedOffGuiThread);
+  const auto entriesShown = [&] {
+    std::vector<std::string> titles;
+    for (int i = 0; i < doc.EntryList().GetCount(); ++i) titles.push_back(doc.EntryList().GetAt(i)->title);
+    return titles;
+  };
+  const std::vector<std::string> offThread = entriesShown();
+
+  copiedOffGuiThread = false;
+  ASSERT_EQ(ImportFileLoop(doc, other, chosen, {}), 4);
+  EXPECT_FALSE(copiedOffGuiThread);
+  EXPECT_EQ(entriesShown(), offThread);
+  EXPECT_EQ(offThread.size(), 4u);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+
+  const auto documents = [](const std::string& at) {
+    std::map<QString, QByteArray> out;
+    for (const QString& name : QDir(QString::fromStdString(at)).entryList(QDir::Files | QDir::Hidden)) {
+      if (name.startsWith("info.")) continue;
+      QFile file(QString::fromStdString(at) + "/" + name);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      out[name] = file.readAll();
+    }
+    return out;
+  };
+  const auto ours = documents(folder);
+  EXPECT_EQ(ours.size(), 4u);
+  EXPECT_EQ(ours, documents(other));
 }
 
 // Names as a Linux desktop gives them: the wave dash of the input methods

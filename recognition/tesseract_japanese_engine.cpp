@@ -595,6 +595,10 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
     for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
     characters[k].result = merged;
   }
+  // Most lines hold no number: they need not be cut into ink again.
+  if (std::none_of(characters.begin(), characters.end(),
+                   [](const RecognizedChar& c) { return digitCode(c.result.best()); }))
+    return;
   std::vector<CharRect> ink;
   for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
   const std::vector<std::size_t> dropped = ink_dropped_beside_digits(characters, ink);
@@ -614,9 +618,7 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
     CharRect window = rect;
     window.left = std::min(piece.left, characters[from].rect.left);
     window.right = std::max(piece.right, characters[to - 1].rect.right);
-    std::vector<InkSegment> inside;
-    for (const InkSegment& segment : inkSegments(image, window, LineDirection::Horizontal))
-      inside.push_back(segment);
+    const std::vector<InkSegment> inside = inkSegments(image, window, LineDirection::Horizontal);
     const auto read = readLineOnce(image, window, LineDirection::Horizontal, inside,
                                    enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, true, kLineBorder);
     std::optional<CellResult> digit;
@@ -631,6 +633,10 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
 
 void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,
                                                           std::vector<RecognizedChar>& characters) {
+  // Most lines hold no number: they need not be cut into ink again.
+  if (std::none_of(characters.begin(), characters.end(),
+                   [](const RecognizedChar& c) { return digitCode(c.result.best()); }))
+    return;
   std::vector<CharRect> ink;
   for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
   const auto amounts = amounts_off_their_ink(characters, ink);

@@ -77,8 +77,7 @@ class CarryTarget {
     result_.failures.push_back({0, text, icon, caption_});
   }
   int noteDb(int code) {
-    if (code != 0) result_.failures.push_back({code, DbFailureForUser(code, db)});
-    return code;
+    return NoteDbFailure(result_.failures, db, code);
   }
 
   FolderDatabase db;
@@ -113,10 +112,7 @@ FolderCatalogueCheck ReadyFolderCatalogue(FolderDatabase& db, const std::string&
   }
   if (!exists) {
     code = db.InitFolder(platform::workFolder(platform::workfolder::kDb), folder);
-    if (code != 0) {
-      failures.push_back({code, DbFailureForUser(code, db)});
-      check.made = false;
-    }
+    if (NoteDbFailure(failures, db, code) != 0) check.made = false;
     check.version = kCatalogueDatabaseVersion;
   }
   return check;

@@ -14,18 +14,15 @@
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-void noteFailure(std::vector<EditFailure>& failures, FolderDatabase& db, int code) {
+int NoteDbFailure(std::vector<EditFailure>& failures, FolderDatabase& db, int code) {
   if (code != 0) failures.push_back({code, DbFailureForUser(code, db)});
+  return code;
 }
-
-}  // namespace
 
 bool ReorderStackPagesIn(FolderDatabase& db, int stackNo, const PageOrderDialog& dialog,
                          std::vector<EditFailure>& failures) {
   const auto note = [&](int code) {
-    noteFailure(failures, db, code);
+    NoteDbFailure(failures, db, code);
     return code;
   };
   StackInfo stack;
@@ -79,7 +76,7 @@ EditResult StoreOcrTextIn(FolderDatabase& db, const ItemInfo& item, int today, b
   record.TextExt = "TXT";
   record.LastModifiedDate = today;
   if (const int code = db.SetItemInfo(record, fieldmask::kItemTextExt | fieldmask::kItemLastModifiedDate); code != 0) {
-    noteFailure(result.failures, db, code);
+    NoteDbFailure(result.failures, db, code);
     return result;
   }
   recorded = true;
@@ -89,7 +86,7 @@ EditResult StoreOcrTextIn(FolderDatabase& db, const ItemInfo& item, int today, b
     stack.StackNo = item.StackNo;
     stack.LastModifiedDate = today;
     if (const int code = db.SetStackInfo(stack, fieldmask::kStackLastModifiedDate); code != 0) {
-      noteFailure(result.failures, db, code);
+      NoteDbFailure(result.failures, db, code);
       result.status = EditResult::Status::NotDone;
     }
   }
@@ -108,7 +105,7 @@ void DocumentEdits::beforeEntriesChange(EditResult& result) {
 }
 
 int DocumentEdits::note(EditResult& result, int code) {
-  noteFailure(result.failures, document_.db, code);
+  NoteDbFailure(result.failures, document_.db, code);
   return code;
 }
 
@@ -373,7 +370,7 @@ EditResult StoreStackTitlesIn(FolderDatabase& db, const std::string& folder, con
                               std::vector<ItemInfo>& pages, const std::vector<std::string>& titles) {
   EditResult result;
   const int code = stacktitles::StoreTitles(db, folder, stack, pages, titles, result.notRenamed);
-  noteFailure(result.failures, db, code);
+  NoteDbFailure(result.failures, db, code);
   // Done also after a refusal: each title is stored or left on its own, so
   // whoever shows the stack reads what it bears now.
   result.status = EditResult::Status::Done;
@@ -386,9 +383,9 @@ namespace {
 
 void writeAttributesOf(FolderDatabase& db, int itemNo, const DocumentAttributes& attributes,
                        std::vector<EditFailure>& failures) {
-  noteFailure(failures, db, db.SetCreator(itemNo, attributes.creator));
-  noteFailure(failures, db, db.SetKeyword(itemNo, attributes.keyword));
-  noteFailure(failures, db, db.SetComment(itemNo, attributes.comment));
+  NoteDbFailure(failures, db, db.SetCreator(itemNo, attributes.creator));
+  NoteDbFailure(failures, db, db.SetKeyword(itemNo, attributes.keyword));
+  NoteDbFailure(failures, db, db.SetComment(itemNo, attributes.comment));
 }
 
 }  // namespace
@@ -410,7 +407,7 @@ EditResult StoreItemPropertiesIn(FolderDatabase& db, ItemInfo& item, const ItemP
     }
   }
   const int code = db.SetItemInfo(record, mask);
-  noteFailure(result.failures, db, code);
+  NoteDbFailure(result.failures, db, code);
   if (code != 0) return result;
   item = record;
   result.status = EditResult::Status::Done;
@@ -434,7 +431,7 @@ EditResult StoreStackPropertiesIn(FolderDatabase& db, StackInfo& stack, const St
     }
   }
   const int code = db.SetStackInfo(record, mask);
-  noteFailure(result.failures, db, code);
+  NoteDbFailure(result.failures, db, code);
   if (code != 0) return result;
   stack = record;
   result.status = EditResult::Status::Done;
@@ -443,7 +440,7 @@ EditResult StoreStackPropertiesIn(FolderDatabase& db, StackInfo& stack, const St
     writeAttributesOf(db, page.info.ItemNo, page.attributes, result.failures);
     ItemInfo info = page.info;
     info.LastModifiedDate = info.LastAccessedDate = today;
-    noteFailure(result.failures, db,
+    NoteDbFailure(result.failures, db,
                 db.SetItemInfo(info, fieldmask::kItemOfficialDate | fieldmask::kItemLastModifiedDate |
                                          fieldmask::kItemLastAccessedDate));
   }

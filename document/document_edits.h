@@ -96,6 +96,10 @@ struct EditResult {
   bool done() const { return status == Status::Done; }
 };
 
+// A catalogue failure (code 0 is none) noted in the user's words; gives the
+// code back, so that a step can note and test it at once.
+int NoteDbFailure(std::vector<EditFailure>& failures, FolderDatabase& db, int code);
+
 // Shows a stack's pages and gives the former indices in their new order, or
 // nothing for Cancel.
 using PageOrderDialog = std::function<std::optional<std::vector<int>>(const std::vector<ItemInfo>& pages)>;

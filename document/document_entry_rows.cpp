@@ -15,8 +15,7 @@ namespace {
 
 EditResult rowResult(FolderDatabase& db, std::initializer_list<int> codes) {
   EditResult result;
-  for (int code : codes)
-    if (code != 0) result.failures.push_back({code, DbFailureForUser(code, db)});
+  for (int code : codes) NoteDbFailure(result.failures, db, code);
   if (result.failures.empty()) result.status = EditResult::Status::Done;
   return result;
 }

@@ -58,8 +58,7 @@ class EntryPasteRun {
     tell(pasteText("文書「 %s 」を貼り付けようとしましたが、コピーした文書を発見できませんでした。", name));
   }
   int noteDb(FolderDatabase& db, int code) {
-    if (code != 0) result_.failures.push_back({code, DbFailureForUser(code, db)});
-    return code;
+    return NoteDbFailure(result_.failures, db, code);
   }
   bool findItem(FolderDatabase& db, const std::string& title, const std::string& ext) {
     int found = 0, no = 0;
@@ -215,7 +214,7 @@ EditResult DocumentEdits::PasteEntries(const std::vector<PastedEntry>& entries, 
   if (!exists) {
     FolderDatabase fresh;
     const int code = fresh.InitFolder(platform::workFolder(platform::workfolder::kDb), current);
-    if (code != 0) result.failures.push_back({code, DbFailureForUser(code, fresh)});
+    NoteDbFailure(result.failures, fresh, code);
   }
   if (!document_.OpenFolderDatabase(current)) {
     result.failures.push_back({0, "パスが不正です。(VMEP:01)"});

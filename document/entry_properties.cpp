@@ -3,8 +3,7 @@
 #include "catalogue/folder_database.h"
 
 int PropertyEdit::note(EditResult& result, int code) const {
-  if (code != 0) result.failures.push_back({code, DbFailureForUser(code, db_)});
-  return code;
+  return NoteDbFailure(result.failures, db_, code);
 }
 
 int PropertyEdit::readAttributes(int itemNo, DocumentAttributes& attributes, EditResult& result) const {

@@ -290,14 +290,11 @@ bool PageEdits::ExportDocument(const DisplayEntry& entry, std::vector<::ExportDo
 
 EditResult PageEdits::TurnPageRecords(const ItemInfo& page, int degrees, const QSize& before, const QSize& after) {
   EditResult result;
-  const auto note = [&](int code) {
-    if (code != 0) result.failures.push_back({code, DbFailureForUser(code, db_)});
-  };
-  note(TurnStoredAnnotations(db_, page.ItemNo, degrees, before, after));
+  NoteDbFailure(result.failures, db_, TurnStoredAnnotations(db_, page.ItemNo, degrees, before, after));
   ThumbInfo thumb;
   int found = 0;
   if (db_.GetThumbInfo(page.ItemNo, thumb, found) == 0 && found && turnThumbnail(thumb, degrees))
-    note(db_.SetThumbInfo(thumb));
+    NoteDbFailure(result.failures, db_, db_.SetThumbInfo(thumb));
   if (result.failures.empty()) result.status = EditResult::Status::Done;
   return result;
 }
@@ -310,9 +307,6 @@ EditResult PageEdits::DateTurned(const std::set<int>& numbers, bool stacks) {
              : db_.SetItemInfos(datedToday(numbers, &ItemInfo::ItemNo, today),
                                 fieldmask::kItemLastModifiedDate | fieldmask::kItemLastAccessedDate);
   EditResult result;
-  if (code != 0)
-    result.failures.push_back({code, DbFailureForUser(code, db_)});
-  else
-    result.status = EditResult::Status::Done;
+  if (NoteDbFailure(result.failures, db_, code) == 0) result.status = EditResult::Status::Done;
   return result;
 }

@@ -39,14 +39,17 @@ QSize heldSize(CImageCtrl& ctrl) {
 // Rotates every page of the image file at path in place, keeping its format
 // and a depth that format takes; false when the file is left as it was. A
 // file of several pages is written beside it and renamed over it, so that
-// no page is lost. before and after: the first page's size, which the
+// no page is lost: under the program's own temporary name, which no file of
+// the user's bears and which the folder's next open clears should the
+// rotation be cut short. before and after: the first page's size, which the
 // item's annotations lie on.
 bool rotateFile(CImageCtrl& ctrl, const std::string& path, int degrees, int bmpResolution, QSize& before,
                 QSize& after) {
   ctrl.SetImageHandle(0);
   if (ctrl.GetFileInfo(path, 1, 0) != 0) return false;
   const int pages = std::max(1, static_cast<int>(ctrl.GetInfoPageCount()));
-  const std::string target = pages > 1 ? path + ".rotating" : path;
+  std::string target = path;
+  if (pages > 1 && platform::makePartialFile(path, target) != 0) return false;
   bool ok = true;
   for (int page = 1; ok && page <= pages; ++page) {
     ok = ctrl.LoadFile(path, 0, page, 1) == 0;

@@ -55,8 +55,10 @@ bool HitOcrStore::DocumentNamed(const OcrPage& page, const std::string& fileName
          found != 0;
 }
 
-bool HitOcrStore::Record(const OcrPage& page, int today, JobDelegate&) {
-  return edits_.StoreOcrText(page.folderNo, page.item, today).done();
+bool HitOcrStore::Record(const OcrPage& page, int today, JobDelegate& job) {
+  const EditResult result = edits_.StoreOcrText(page.folderNo, page.item, today);
+  for (const EditFailure& failure : result.failures) job.ReportError(failure.message, platform::kDefaultCaption);
+  return result.done();
 }
 
 std::string OcrDictionaryOf(const OcrRunSettings& settings) {

@@ -81,6 +81,8 @@ void PageEdits::announcePage(const ItemInfo& page) {
     announce(0, page.ItemNo);
 }
 
+std::string PageEdits::FailureForUser(int code) const { return DbFailureForUser(code, db_); }
+
 PageEditResult PageEdits::rowFailed(int code) const {
   PageEditResult result;
   result.status = PageEditResult::Status::RowFailed;

@@ -132,6 +132,8 @@ class PageEdits {
   EditResult DateTurned(const std::set<int>& numbers, bool stacks);
 
   const PageReads& Reads() const { return reads_; }
+  // A code the folder's catalogue gave, in the words the user is shown.
+  std::string FailureForUser(int code) const;
 
  private:
   // The entry that shows page (its stack's, when stacked) changed.

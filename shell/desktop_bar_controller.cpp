@@ -47,6 +47,11 @@ bool isFolder(const QString& path) {
   return !path.isEmpty() && QFileInfo(QString::fromStdString(platform::withoutTrailingSlash(path.toStdString()))).isDir();
 }
 
+void tellDesktopMissing() {
+  platform::messageBox("パスを発見できませんでした。\nデスクトップをデフォルトに変更します。", platform::Buttons::Ok,
+                       platform::Icon::Warning, "デスクトップの変更");
+}
+
 QString historyKey(int i) { return BrowserKey(QStringLiteral("DesktopHistory%1").arg(i)); }
 
 }  // namespace
@@ -101,11 +106,18 @@ void DesktopBarController::Restore(QSettings& profile, bool openFolder) {
   }
   const int index = profile.value(BrowserKey(QStringLiteral("CurrentDesktopIndex")), 0).toInt();
   combo_->setCurrentIndex(index >= 0 && index < combo_->count() ? index : 0);
-  const QString desktop = combo_->currentText();
+  QString desktop = combo_->currentText();
   // The sample desktop is ours: a new user finds it ready to file into.
   if (asDesktopFolder(desktop) == sample && !makeSampleDesktop(sample))
     qCWarning(lcStartup) << "cannot create the sample desktop" << sample;
   storedFolderPath_ = profile.value(BrowserKey(QStringLiteral("CurrentFolderPath"))).toString();
+  // A desktop removed or renamed since the last run would show an empty
+  // tree with nowhere to file: as when it is chosen, the default steps in.
+  if (!isFolder(desktop)) {
+    tellDesktopMissing();
+    desktop = SelectDefaultDesktop();
+    openFolder = false;
+  }
   NoteDrive(desktop);
   ShowTree(desktop, storedFolderPath_, openFolder);
 }
@@ -145,8 +157,7 @@ void DesktopBarController::SwitchToChosen() {
   QString desktop = combo_->currentText();
   ReleaseOpenFolder();
   if (!isFolder(desktop)) {
-    platform::messageBox("パスを発見できませんでした。\nデスクトップをデフォルトに変更します。", platform::Buttons::Ok,
-                         platform::Icon::Warning, "デスクトップの変更");
+    tellDesktopMissing();
     desktop = SelectDefaultDesktop();
   }
   NoteDrive(desktop);

@@ -210,9 +210,12 @@ bool InfoPane::Save(ItemInfo& item, std::string& creator, std::string& keyword, 
       item.OfficialDate = y.toInt() * 10000 + m.toInt() * 100 + d.toInt();
     }
   }
+  return changed;
+}
+
+void InfoPane::MarkSaved() {
   for (QLineEdit* edit : {year_, month_, day_, creator_, keyword_}) edit->setModified(false);
   comment_->document()->setModified(false);
-  return changed;
 }
 
 void InfoPane::AppendComment(const std::string& text) {

@@ -3,7 +3,7 @@
 // (year, month, day) and its creator, keyword and comment, with the page's
 // last-modified and last-accessed dates beside the issue date.
 //
-//   Fill, Save, Clear, AppendComment   what the viewer frame calls
+//   Fill, Save, MarkSaved, Clear, AppendComment   what the viewer frame calls
 //   IsModified                         any of the six edits changed
 //   EditCommand, EditCommandEnabled    the edit menu on the focused edit
 //   CutToSjisBytes                     the byte limits of the three texts
@@ -47,8 +47,11 @@ class InfoPane : public QWidget {
             const std::string& comment);
   // Writes the changed texts into creator, keyword, comment and a valid
   // changed issue date into item.OfficialDate; true when something was
-  // changed (a refused date counts, as the user was told).
+  // changed (a refused date counts, as the user was told). The edits stay
+  // changed until MarkSaved: a write that fails leaves them to try again.
   bool Save(ItemInfo& item, std::string& creator, std::string& keyword, std::string& comment);
+  // What Save gave was written: the edits count as unchanged.
+  void MarkSaved();
   void Clear();
   void AppendComment(const std::string& text);
   bool IsModified() const;

@@ -451,8 +451,8 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
   ImageView* image = panes_->imageView();
   InfoPane* info = panes_->infoPane();
   AttachedTextPane* text = panes_->textPane();
-  const bool changed =
-      text->IsModified() || info->IsModified() || image->annotationChanged() || image->imageChanged();
+  const bool changed = rowUnsaved_ || text->IsModified() || info->IsModified() || image->annotationChanged() ||
+                       image->imageChanged();
   if (changed) {
     const auto answer = platform::messageBox("文書が変更されています。\n保存しますか？",
                                              offerCancel ? platform::Buttons::YesNoCancel : platform::Buttons::YesNo,
@@ -462,22 +462,45 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
   }
   frame_->Window()->statusBar()->showMessage(QStringLiteral("データを保存中です。"));
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto tellCatalogueFailure = [this](int code) {
+    platform::messageBox(edits_->FailureForUser(code), platform::Buttons::Ok, platform::Icon::Warning);
+  };
   ItemInfo item = item_;
-  bool saved = false;
+  // A page row that could not be written before is written now.
+  bool saved = rowUnsaved_;
+  bool attributesKept = true;
   if (info->Save(item, creator_, keyword_, comment_)) {
-    edits_->SaveAttributes(item.ItemNo, creator_, keyword_, comment_);
-    saved = true;
+    if (const int code = edits_->SaveAttributes(item.ItemNo, creator_, keyword_, comment_); code != 0) {
+      tellCatalogueFailure(code);
+      attributesKept = false;
+    } else {
+      info->MarkSaved();
+      saved = true;
+    }
   }
   if (image->Save()) saved = true;
   if (text->Save(item, *edits_)) saved = true;
-  edits_->RecordPageLeft(item_, item, saved);
+  // Compared with the row as stored, so that what a failed write left out
+  // (an issue date, a new attached text's extension) is written next time.
+  if (const int code = edits_->RecordPageLeft(storedRow_, item, saved); code == 0) {
+    if (saved)
+      storedRow_ = item;
+    else
+      storedRow_.LastAccessedDate = item.LastAccessedDate;
+    rowUnsaved_ = false;
+  } else if (saved) {
+    // Only a last-accessed date is not worth a box on every page turn.
+    if (attributesKept) tellCatalogueFailure(code);
+    rowUnsaved_ = true;
+  }
   item_ = item;
   frame_->Window()->statusBar()->clearMessage();
   QApplication::restoreOverrideCursor();
-  // An edited image that could not be written exists only on the screen:
-  // the viewer stays on the page (its box has told why), so the user can
-  // save again or leave it unsaved by answering No.
-  return !image->imageChanged();
+  // What could not be written exists only on the screen: the viewer stays
+  // on the page (a box has told why), so the user can save again or leave
+  // it unsaved by answering No. An attached text that could not be written
+  // is left, as its box says.
+  return attributesKept && !rowUnsaved_ && !image->imageChanged() && !image->annotationChanged();
 }
 
 // ---- showing a page -----------------------------------------------------------
@@ -510,6 +533,8 @@ void ViewerFrame::ShowViewerPage() {
   const PageReads& reads = edits_->Reads();
   const auto [stack, number] = documents_[static_cast<std::size_t>(index_)];
   item_ = (stack ? reads.StackPage(number, page_) : reads.Item(number)).value_or(ItemInfo{});
+  storedRow_ = item_;
+  rowUnsaved_ = false;
   QDialog* confirm = frame_->ConfirmLaunchDialog();
   if (item_.IsImage()) {
     if (confirm) hideConfirmation(*confirm);

@@ -137,6 +137,10 @@ class ViewerFrame : public QObject, public ViewerFace {
   int index_ = 0;
   int page_ = 1;
   ItemInfo item_;
+  // The shown page's row as the catalogue holds it; item_ may hold more
+  // when a write of the row failed (rowUnsaved_).
+  ItemInfo storedRow_;
+  bool rowUnsaved_ = false;
   bool pageShown_ = false;
   std::string creator_;
   std::string keyword_;

@@ -156,6 +156,10 @@ bool ViewerFrame::RenamePage(const QString& caption) {
   const std::string newName = FileNameOf(renamedItem);
   const std::string newFile = platform::joinPath(folder, newName);
   item_ = renamedItem;
+  // The rename stored the title and the dates; the rest of the row is as it was.
+  storedRow_.Title = renamedItem.Title;
+  storedRow_.LastModifiedDate = renamedItem.LastModifiedDate;
+  storedRow_.LastAccessedDate = renamedItem.LastAccessedDate;
   panes_->imageView()->PageRenamed(oldFile, newFile);
   panes_->textPane()->PageRenamed(oldFile, newFile);
   const QString line = QString::fromStdString(newName);

@@ -3,6 +3,8 @@
 #include "browser/page_print.h"
 #include "catalogue/sqlite_database.h"
 #include "platform/clock.h"
+#include "platform/imaging/image.h"
+#include "platform/file_ops.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/image_ops.h"
 #include "dialogs/command_ids.h"
@@ -118,6 +120,45 @@ TEST_F(SelectionCommands, RotatingTurnsTheStoredThumbnailWithItsPageAndKeepsEver
   EXPECT_EQ(stored.ThumbSizeX, 40);
   EXPECT_EQ(stored.ThumbSizeY, 80);
   EXPECT_EQ(sizeOf("free"), QSize(100, 200));
+}
+
+// A file of several pages is turned in a work file beside it: every page
+// turns, and a file of the user's that bears a name such work could take is
+// left alone, as is no work file behind.
+TEST_F(SelectionCommands, AMultiPageFileTurnsEveryPageAndLeavesTheFilesBesideItAlone) {
+  namespace img = platform::imaging;
+  rows().db().execute(
+      "INSERT INTO ItemMST (ItemNo, ItemTitle, ItemExt, ImageLevel, OLELevel, FullTextLevel, TextExt, "
+      "OfficialDate, LastModifiedDate, LastAccessedDate, SingleItemPosX, SingleItemPosY) "
+      "VALUES (1, '束', 'tif', 1, 0, 0, '', 20260101, 20260101, 20260101, 0, 0)");
+  const std::string path = folder + "/束.tif";
+  std::vector<std::uint8_t> bytes;
+  for (const QSize size : {QSize(200, 100), QSize(300, 120)}) {
+    QImage page(size, QImage::Format_Grayscale8);
+    page.fill(255);
+    std::vector<std::uint8_t> grown;
+    ASSERT_EQ(img::encodeImage(img::fromQImage(page).get(), img::format::kTiff, 8, 0, bytes, grown), img::kOk);
+    bytes = std::move(grown);
+  }
+  ASSERT_TRUE(testsupport::writeFile(path, std::string(bytes.begin(), bytes.end())));
+  touch("束.tif.rotating", "the user's");
+  showBoard();
+  board->OnSelectAll();
+
+  view->OnRotateRight();
+
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  const std::string turned = testsupport::readFile(path);
+  const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(turned.data()), turned.size());
+  img::FileInfo first, second;
+  ASSERT_EQ(img::examineImage(file, 1, first), img::kOk);
+  ASSERT_EQ(img::examineImage(file, 2, second), img::kOk);
+  EXPECT_EQ(first.pageCount, 2);
+  EXPECT_EQ(QSize(first.width, first.height), QSize(100, 200));
+  EXPECT_EQ(QSize(second.width, second.height), QSize(120, 300));
+  EXPECT_EQ(testsupport::readFile(folder + "/束.tif.rotating"), "the user's");
+  const QStringList left = QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden);
+  for (const QString& name : left) EXPECT_FALSE(platform::isTemporaryName(name.toStdString())) << name.toStdString();
 }
 
 // The stored annotations turn with their page: a redaction still covers

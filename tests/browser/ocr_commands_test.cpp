@@ -6,6 +6,7 @@
 #include "browser/board_menus.h"
 #include "browser/list_pane.h"
 #include "browser/search_dlg.h"
+#include "catalogue/sqlite_database.h"
 #include "document/app_profile.h"
 #include "document/launch_program.h"
 #include "ocrctl/control_identity.h"
@@ -168,30 +169,44 @@ TEST_F(OcrCommands, TheListsMenuOffersOcrAndALaunchWantingTextReadsFirst) {
   EXPECT_EQ(item(2).TextExt, "TXT");
 }
 
+// The search dialog with a.bmp found and selected on its hit board.
+class HitOcrCommands : public OcrCommands {
+ protected:
+  void SetUp() override {
+    OcrCommands::SetUp();
+    ASSERT_EQ(platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb",
+                                          platform::joinPath(platform::programFolder(), "infos.mdb")),
+              0);
+    OpenAppProfile()->clear();
+    CSearchDlg::Setup setup;
+    setup.desktopRoot = root;
+    setup.currentFolder = folder;
+    setup.document = &document;
+    search = std::make_unique<CSearchDlg>(setup);
+    CSearchDlg& dlg = *search;
+    ASSERT_TRUE(dlg.OpenSearchDatabase());
+    dlg.ResetConditions();
+    dlg.Conditions().words = "a";
+    dlg.Conditions().fullText = false;
+    dlg.LoadPages();
+    dlg.show();
+    dlg.OnSearch();
+    ASSERT_EQ(dlg.hits().GetCount(), 1);
+    ASSERT_EQ(dlg.hits().GetAt(0)->title, "a.bmp");
+    dlg.hitPane()->SelectOnly(0);
+  }
+  void TearDown() override {
+    search.reset();
+    OcrCommands::TearDown();
+  }
+  std::unique_ptr<CSearchDlg> search;
+};
+
 // The hit board's OCR records the text through the hits' edits: the hit
 // reads its records again and, lying in the open folder, the folder's panes
 // hear of the one document that got a text.
-TEST_F(OcrCommands, TheHitBoardsOcrIsAnnouncedToTheHitAndTheFoldersPanes) {
-  ASSERT_EQ(platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb",
-                                        platform::joinPath(platform::programFolder(), "infos.mdb")),
-            0);
-  OpenAppProfile()->clear();
-  CSearchDlg::Setup setup;
-  setup.desktopRoot = root;
-  setup.currentFolder = folder;
-  setup.document = &document;
-  CSearchDlg dlg(setup);
-  ASSERT_TRUE(dlg.OpenSearchDatabase());
-  dlg.ResetConditions();
-  dlg.Conditions().words = "a";
-  dlg.Conditions().fullText = false;
-  dlg.LoadPages();
-  dlg.show();
-  dlg.OnSearch();
-  ASSERT_EQ(dlg.hits().GetCount(), 1);
-  ASSERT_EQ(dlg.hits().GetAt(0)->title, "a.bmp");
-  dlg.hitPane()->SelectOnly(0);
-
+TEST_F(HitOcrCommands, TheHitBoardsOcrIsAnnouncedToTheHitAndTheFoldersPanes) {
+  CSearchDlg& dlg = *search;
   CellChanges heard;
   document.AddObserver(&heard);
   runOcr([&] { dlg.OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
@@ -201,4 +216,16 @@ TEST_F(OcrCommands, TheHitBoardsOcrIsAnnouncedToTheHitAndTheFoldersPanes) {
   EXPECT_EQ(item(1).TextExt, "TXT");
   EXPECT_EQ(heard.entries, std::vector<int>{entry("a.bmp")});
   EXPECT_EQ(dlg.hits().GetAt(0)->lastModifiedDate, platform::todayYmd());
+}
+
+// A text the hit's catalogue refuses to record stays on disk beside its
+// page, and the refusal is told rather than passed over.
+TEST_F(HitOcrCommands, ATextTheHitsCatalogueRefusesIsTold) {
+  document.Database().Engine().executeScript(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
+  EXPECT_TRUE(exists("a.bmp.TXT"));
+  EXPECT_EQ(item(1).TextExt, "");
 }

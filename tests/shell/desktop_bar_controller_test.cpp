@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QToolBar>
@@ -109,6 +110,30 @@ TEST_F(DesktopBarControllerTest, RestoreChoosesTheCurrentDesktopAndItsLastFolder
     EXPECT_EQ(desktops.OpenFolderPath(), c.folderPath);
   }
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A desktop removed or renamed since the last run is not shown as an empty
+// tree: the start says so and the default desktop takes its place, without
+// opening the folder kept from the last run.
+TEST_F(DesktopBarControllerTest, ADesktopGoneSinceTheLastRunGivesWayToTheDefaultAtTheStart) {
+  const QString a = QString::fromStdString(folder("a"));
+  const QString gone = QString::fromStdString(env.path("gone"));
+  const QString sample = QString::fromStdString(env.samplesFolder() + "/");
+  store(QStringLiteral("DesktopHistory0"), a);
+  store(QStringLiteral("DesktopHistory1"), gone);
+  store(QStringLiteral("CurrentDesktopIndex"), 1);
+  store(QStringLiteral("CurrentFolderPath"), a);
+
+  desktops.Restore(*profile, true);
+
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "パスを発見できませんでした。\nデスクトップをデフォルトに変更します。");
+  EXPECT_EQ(boxes.shown()[0].caption, "デスクトップの変更");
+  EXPECT_EQ(shown(), (QStringList{a + "/", gone + "/", sample}));
+  EXPECT_EQ(desktops.CurrentDesktop(), sample);
+  EXPECT_EQ(view->built, std::vector<std::string>{sample.toStdString()});
+  EXPECT_EQ(view->selected, std::vector<std::string>{sample.toStdString()});
+  EXPECT_TRUE(QFileInfo(sample).isDir());
 }
 
 TEST_F(DesktopBarControllerTest, SaveWritesTheListTheCurrentIndexAndTheFolderKeptFromTheStart) {

@@ -238,10 +238,14 @@ TEST_F(MainFrameTest, FirstRestoreMakesAndStoresTheSampleDesktopAndSaveCreatesNo
   EXPECT_EQ(stored("KankyoShowFolderMax2000").toInt(), 2000);
   EXPECT_TRUE(stored("ToolBarState/State").toByteArray().size() > 0);
 
-  // The next start restores the same desktops.
+  // The next start restores the same desktops; the chosen one is gone, so
+  // the start says so and the default takes its place.
+  recorder.clear();
   auto again = startFrame();
   ASSERT_EQ(again->DesktopCombo()->count(), 3);
-  EXPECT_EQ(again->DesktopCombo()->currentText(), missing + "/");
+  EXPECT_EQ(again->DesktopCombo()->itemText(1), missing + "/");
+  EXPECT_EQ(again->DesktopCombo()->currentText(), sample);
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>{"パスを発見できませんでした。\nデスクトップをデフォルトに変更します。"});
 }
 
 TEST_F(MainFrameTest, PendingWorkWaitsWhileBusyAndRunsInFixedOrder) {

@@ -201,6 +201,9 @@ TEST_F(InfoPaneTest, AnEmptyYearKeepsTheStoredDateButTheOtherFieldsAreSaved) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "発行日に入力されていない項目があります。\n保存されません。");
   EXPECT_EQ(boxes.shown()[0].caption, "保存");
+  // The edits count as changed until their texts are written.
+  EXPECT_TRUE(pane.IsModified());
+  pane.MarkSaved();
   EXPECT_FALSE(pane.IsModified());
 
   pane.Fill(item, creator, keyword, comment);

@@ -14,6 +14,7 @@
 #include "catalogue/sqlite_database.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
+#include "document/page_edits.h"
 #include "document/launch_program.h"
 #include "ocrctl/control_identity.h"
 #include "platform/clock.h"
@@ -852,6 +853,77 @@ TEST_F(ViewerInWindowTest, AnImageThatCannotBeSavedKeepsTheViewerOnItsPage) {
       EXPECT_NE(viewer->documentIndex(), here);
       ASSERT_EQ(view->SwitchToBrowserMode(false), 0);
     }
+  }
+}
+
+// What the catalogue refuses to store is not dropped when the page is left
+// either: the registration pane's texts, the annotations and the page's row
+// (here a new attached text's extension). The refusal is told, the viewer
+// stays on the page with the edit, and a second try stores it.
+TEST_F(ViewerInWindowTest, WhatTheCatalogueRefusesKeepsTheViewerOnThePage) {
+  const auto creator = [&] {
+    std::string text;
+    document.Database().GetAttribute(4, text, "Creator");
+    return text;
+  };
+  const auto annotations = [&] { return PageEdits(document).PageAnnotations(4).size(); };
+  const auto textExt = [&] {
+    ItemInfo info;
+    document.Database().GetItemInfo(4, info);
+    return info.TextExt;
+  };
+  struct Case {
+    const char* what;
+    const char* refusal;  // the trigger's table and event
+    std::function<void()> edit;
+    std::function<bool()> stored;
+    const char* box;  // nullptr: the catalogue's own words
+  };
+  const Case cases[] = {
+      {"the creator", "BEFORE INSERT ON CreatorMST",
+       [&] {
+         viewer->container()->infoPane()->creatorEdit()->setText(QStringLiteral("営業部"));
+         viewer->container()->infoPane()->creatorEdit()->setModified(true);
+       },
+       [&] { return creator() == "営業部"; }, nullptr},
+      {"an annotation", "BEFORE INSERT ON AnnBoxMST",
+       [&] { viewer->container()->imageView()->AddAnnotation(viewertest::annBox(1, QRect(40, 40, 120, 80))); },
+       [&] { return annotations() == 1; }, "注釈を保存できませんでした。"},
+      {"the row", "BEFORE UPDATE ON ItemMST",
+       [&] {
+         AttachedTextPane* text = viewer->container()->textPane();
+         text->setPlainText(QStringLiteral("控え"));
+         text->document()->setModified(true);
+       },
+       [&] { return textExt() == "TXT"; }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+    const int here = viewer->documentIndex();
+    c.edit();
+    document.Database().Engine().executeScript(std::string("CREATE TRIGGER refuse ") + c.refusal +
+                                               " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    boxes.clear();
+    boxes.script({platform::Answer::Yes});
+    viewer->OnNextDocument();
+    ASSERT_EQ(boxes.shown().size(), 2u) << ::testing::PrintToString(boxes.texts());
+    EXPECT_EQ(boxes.shown()[1].icon, platform::Icon::Warning);
+    if (c.box) {
+      EXPECT_EQ(boxes.shown()[1].text, c.box);
+    }
+    EXPECT_FALSE(c.stored());
+    EXPECT_EQ(viewer->documentIndex(), here);
+
+    // Asked again on the next leave, and stored once the catalogue takes it.
+    document.Database().Engine().executeScript("DROP TRIGGER refuse;");
+    boxes.clear();
+    boxes.script({platform::Answer::Yes});
+    viewer->OnNextDocument();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"文書が変更されています。\n保存しますか？"});
+    EXPECT_TRUE(c.stored());
+    EXPECT_NE(viewer->documentIndex(), here);
+    ASSERT_EQ(view->SwitchToBrowserMode(false), 0);
   }
 }
 

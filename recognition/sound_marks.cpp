@@ -354,7 +354,39 @@ Mark markOf(const EngineImage& image, const CharRect& box, bool katakana) {
 
 }  // namespace
 
+namespace {
+
+// `shown` becomes the reading, the model's own the first alternative.
+void take_as_reading(CellResult& r, std::uint16_t shown) {
+  const std::uint16_t read = r.candidates[0];
+  const std::int16_t count = std::min<std::int16_t>(r.count, CellResult::kMaxCandidates);
+  std::uint16_t rest[CellResult::kMaxCandidates] = {};
+  int n = 0;
+  for (int i = 1; i < count; ++i)
+    if (r.candidates[i] != shown) rest[n++] = r.candidates[i];
+  r.candidates[0] = shown;
+  r.candidates[1] = read;
+  for (int i = 0; i < n && i + 2 < CellResult::kMaxCandidates; ++i) r.candidates[i + 2] = rest[i];
+  r.count = static_cast<std::int16_t>(std::min(CellResult::kMaxCandidates, n + 2));
+}
+
+// べ and ぺ are drawn as ベ and ペ are, and the model takes the kind from
+// the context it reads: a word in katakana after a hiragana particle came
+// out as ぺダル. Before katakana the mark's kana is katakana; a plain へ
+// there is the particle (東京へバスで) and stays.
+void katakana_before_katakana(std::vector<RecognizedChar>& line) {
+  constexpr std::uint16_t kHiraganaBe = 0x82D7, kHiraganaPe = 0x82D8, kKatakanaBe = 0x8378;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const std::uint16_t code = line[i].result.best();
+    if ((code != kHiraganaBe && code != kHiraganaPe) || kindOfCode(line[i + 1].result.best()) != kKindKatakana) continue;
+    take_as_reading(line[i].result, static_cast<std::uint16_t>(kKatakanaBe + (code - kHiraganaBe)));
+  }
+}
+
+}  // namespace
+
 void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image) {
+  katakana_before_katakana(line);
   for (RecognizedChar& c : line) {
     const std::uint16_t read_code = c.result.best();
     // A kana read with no mark at all (フ for プ: the model lost a thin
@@ -372,18 +404,7 @@ void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image)
     if (mark == Mark::Unknown || (plain && mark != Mark::SemiVoiced)) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
     if (shown == read_code) continue;
-    CellResult& r = c.result;
-    const std::uint16_t read = r.candidates[0];
-    // The other reading first, the model's after it.
-    std::int16_t count = std::min<std::int16_t>(r.count, CellResult::kMaxCandidates);
-    std::uint16_t rest[CellResult::kMaxCandidates] = {};
-    int n = 0;
-    for (int i = 1; i < count; ++i)
-      if (r.candidates[i] != shown) rest[n++] = r.candidates[i];
-    r.candidates[0] = shown;
-    r.candidates[1] = read;
-    for (int i = 0; i < n && i + 2 < CellResult::kMaxCandidates; ++i) r.candidates[i + 2] = rest[i];
-    r.count = static_cast<std::int16_t>(std::min(CellResult::kMaxCandidates, n + 2));
+    take_as_reading(c.result, shown);
   }
 }
 

@@ -398,9 +398,11 @@ void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image)
     const bool katakana = (voiced >> 8) == 0x83;
     const CharRect box = mark_box(image, c.rect);
     Mark mark = markOf(image, box, katakana);
-    // Only a katakana: the dots of ふ and the hooks of は and ほ lie at the
-    // shoulder, and a skewed page may break them into specks too.
-    if (plain && katakana && mark != Mark::SemiVoiced && scattered_ring_beside(image, box)) mark = Mark::SemiVoiced;
+    // A scatter of specks is a ring whichever way the kana was read: the
+    // specks also pass for strokes standing apart. Only a katakana: the dots
+    // of ふ and the hooks of は and ほ lie at the shoulder, and a skewed page
+    // may break them into specks too.
+    if (katakana && mark != Mark::SemiVoiced && scattered_ring_beside(image, box)) mark = Mark::SemiVoiced;
     if (mark == Mark::Unknown || (plain && mark != Mark::SemiVoiced)) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
     if (shown == read_code) continue;

@@ -294,7 +294,7 @@ TEST(SoundMarks, AMarkAboveTheReadingsBoxIsRead) {
 
 // A thin ring on a page turned a degree and a half, as the threshold left it
 // (プ in a Mincho face): single specks beside the shoulder of the body, past
-// the reading's box, which holds the body alone. The model read フ.
+// the reading's box, which holds the body alone. The model read フ or ブ.
 TEST(SoundMarks, AThinRingLeftAsSpecksBesideTheBoxIsARing) {
   // The body of プ as it was read, the reading's box from (1, 8) to (34, 44).
   static const std::vector<std::string> kBody = {
@@ -360,6 +360,8 @@ TEST(SoundMarks, AThinRingLeftAsSpecksBesideTheBoxIsARing) {
       {Shoulder::Strokes, kHu, kHu},          // nor the voiced mark
       {Shoulder::SpecksAndStroke, kHu, kHu},  // a stroke among the specks
       {Shoulder::Specks, kHiraganaHe, kHiraganaHe},
+      {Shoulder::Specks, kBu, kPu},  // the specks also pass for two strokes
+      {Shoulder::Strokes, kBu, kBu},
   };
   for (const Case& c : cases) {
     DrawnPage<64, 56> p;

@@ -206,6 +206,85 @@ CharRect ink_of_box(const EngineImage& image, const CharRect& box) {
                   static_cast<std::int16_t>(box.left + c1), static_cast<std::int16_t>(box.top + r1)};
 }
 
+// The box the mark is looked for around: the character's own ink. The
+// reading's box may end at the body's top and cut off a mark that stands a
+// little above it: above the character's ink, a quarter of its height more
+// is looked at, and joins it when no wider gap parts them. (From the
+// reading's box, often a whole skewed line's crop, that reach would take in
+// the line above.)
+CharRect mark_box(const EngineImage& image, const CharRect& read_box) {
+  const CharRect body = ink_of_box(image, read_box);
+  CharRect sought = read_box;
+  sought.top = static_cast<std::int16_t>(std::max(0, std::min<int>(read_box.top, body.top - body.height() / 4)));
+  return ink_of_box(image, sought);
+}
+
+// A one-pixel ring on a page turned a degree or two keeps, past the
+// threshold, only the pixels its stroke crossed squarely: a scatter of
+// specks with none of the ring's outline left to close a hole or to arc
+// round a middle. The line reading then boxes the body alone and the specks
+// lie beside its shoulder, up to a ring's width past the box. The ring is
+// still told by that scatter: three or more specks of up to six pixels each,
+// standing apart from the body and from the neighbours, spread over a
+// ring's size around a clear middle. A stroke there (the voiced mark's, a
+// neighbour's) is a piece larger than a speck and rules the scatter out.
+bool scattered_ring_beside(const EngineImage& image, const CharRect& box) {
+  const int size = box.height();
+  if (box.empty() || size < 12 || box.width() < 12) return false;
+  const int left = box.right - box.width() / 5;
+  const int right = std::min(box.right + size / 3, image.widthInPixels() - 1);
+  const int top = std::max(0, box.top - size / 4);
+  const int bottom = std::min(box.top + size * 2 / 5, image.height - 1);
+  const int w = right - left + 1, h = bottom - top + 1;
+  if (w < 6 || h < 6) return false;
+  std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
+  auto ink = [&](int x, int y) { return inkAt(image, left + x, top + y); };
+  int specks = 0, x0 = w, x1 = -1, y0 = h, y1 = -1;
+  std::vector<std::pair<int, int>> stack, piece;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (seen[static_cast<std::size_t>(y) * w + x] || !ink(x, y)) continue;
+      seen[static_cast<std::size_t>(y) * w + x] = 1;
+      stack.assign(1, {x, y});
+      piece.clear();
+      bool edge = false;
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        piece.push_back({px, py});
+        if (px == 0 || py == 0 || px == w - 1 || py == h - 1) edge = true;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = px + dx, ny = py + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            char& s = seen[static_cast<std::size_t>(ny) * w + nx];
+            if (s || !ink(nx, ny)) continue;
+            s = 1;
+            stack.push_back({nx, ny});
+          }
+      }
+      // The body reaches in from the left and below; neighbours from above
+      // and to the right.
+      if (edge) continue;
+      if (piece.size() > 6) return false;
+      ++specks;
+      for (const auto& [px, py] : piece) {
+        x0 = std::min(x0, px), x1 = std::max(x1, px);
+        y0 = std::min(y0, py), y1 = std::max(y1, py);
+      }
+    }
+  if (specks < 3) return false;
+  const int across = x1 - x0 + 1, down = y1 - y0 + 1;
+  if (std::min(across, down) < std::max(4, size / 7) || std::max(across, down) > size / 3 + 1) return false;
+  // The ring lies past the body's shoulder, round a middle with no ink.
+  if (left + (x0 + x1) / 2 < box.right - box.width() / 10) return false;
+  const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (ink(cx + dx, cy + dy)) return false;
+  return true;
+}
+
 // What the upper right of a character's box shows: a ring around a hole, or
 // two or more pieces of ink standing apart from the character (strokes).
 //
@@ -218,16 +297,7 @@ CharRect ink_of_box(const EngineImage& image, const CharRect& box) {
 // join the two strokes of the voiced mark around a narrow slit: there only a
 // hole as wide as a ring's counts, and any hole forbids reading strokes.
 // Without that, the halves of a broken ring stand apart as two strokes would.
-Mark markOf(const EngineImage& image, const CharRect& read_box, bool katakana) {
-  // The reading's box may end at the body's top and cut off a mark that
-  // stands a little above it: above the character's ink, a quarter of its
-  // height more is looked at, and joins it when no wider gap parts them.
-  // (From the reading's box, often a whole skewed line's crop, that reach
-  // would take in the line above.)
-  const CharRect body = ink_of_box(image, read_box);
-  CharRect sought = read_box;
-  sought.top = static_cast<std::int16_t>(std::max(0, std::min<int>(read_box.top, body.top - body.height() / 4)));
-  const CharRect box = ink_of_box(image, sought);
+Mark markOf(const EngineImage& image, const CharRect& box, bool katakana) {
   if (box.empty() || box.width() < 12 || box.height() < 12) return Mark::Unknown;
   const int reach = std::max(2, box.height() / 8);
   const int left = box.left + box.width() * 55 / 100;
@@ -284,7 +354,39 @@ Mark markOf(const EngineImage& image, const CharRect& read_box, bool katakana) {
 
 }  // namespace
 
+namespace {
+
+// `shown` becomes the reading, the model's own the first alternative.
+void take_as_reading(CellResult& r, std::uint16_t shown) {
+  const std::uint16_t read = r.candidates[0];
+  const std::int16_t count = std::min<std::int16_t>(r.count, CellResult::kMaxCandidates);
+  std::uint16_t rest[CellResult::kMaxCandidates] = {};
+  int n = 0;
+  for (int i = 1; i < count; ++i)
+    if (r.candidates[i] != shown) rest[n++] = r.candidates[i];
+  r.candidates[0] = shown;
+  r.candidates[1] = read;
+  for (int i = 0; i < n && i + 2 < CellResult::kMaxCandidates; ++i) r.candidates[i + 2] = rest[i];
+  r.count = static_cast<std::int16_t>(std::min(CellResult::kMaxCandidates, n + 2));
+}
+
+// べ and ぺ are drawn as ベ and ペ are, and the model takes the kind from
+// the context it reads: a word in katakana after a hiragana particle came
+// out as ぺダル. Before katakana the mark's kana is katakana; a plain へ
+// there is the particle (東京へバスで) and stays.
+void katakana_before_katakana(std::vector<RecognizedChar>& line) {
+  constexpr std::uint16_t kHiraganaBe = 0x82D7, kHiraganaPe = 0x82D8, kKatakanaBe = 0x8378;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const std::uint16_t code = line[i].result.best();
+    if ((code != kHiraganaBe && code != kHiraganaPe) || kindOfCode(line[i + 1].result.best()) != kKindKatakana) continue;
+    take_as_reading(line[i].result, static_cast<std::uint16_t>(kKatakanaBe + (code - kHiraganaBe)));
+  }
+}
+
+}  // namespace
+
 void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image) {
+  katakana_before_katakana(line);
   for (RecognizedChar& c : line) {
     const std::uint16_t read_code = c.result.best();
     // A kana read with no mark at all (フ for プ: the model lost a thin
@@ -293,22 +395,18 @@ void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image)
     const bool plain = plainOfPair(read_code);
     const std::uint16_t voiced = plain ? static_cast<std::uint16_t>(read_code + 1) : voicedOfPair(read_code);
     if (voiced == 0) continue;
-    const Mark mark = markOf(image, c.rect, (voiced >> 8) == 0x83);
+    const bool katakana = (voiced >> 8) == 0x83;
+    const CharRect box = mark_box(image, c.rect);
+    Mark mark = markOf(image, box, katakana);
+    // A scatter of specks is a ring whichever way the kana was read: the
+    // specks also pass for strokes standing apart. Only a katakana: the dots
+    // of ふ and the hooks of は and ほ lie at the shoulder, and a skewed page
+    // may break them into specks too.
+    if (katakana && mark != Mark::SemiVoiced && scattered_ring_beside(image, box)) mark = Mark::SemiVoiced;
     if (mark == Mark::Unknown || (plain && mark != Mark::SemiVoiced)) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
     if (shown == read_code) continue;
-    CellResult& r = c.result;
-    const std::uint16_t read = r.candidates[0];
-    // The other reading first, the model's after it.
-    std::int16_t count = std::min<std::int16_t>(r.count, CellResult::kMaxCandidates);
-    std::uint16_t rest[CellResult::kMaxCandidates] = {};
-    int n = 0;
-    for (int i = 1; i < count; ++i)
-      if (r.candidates[i] != shown) rest[n++] = r.candidates[i];
-    r.candidates[0] = shown;
-    r.candidates[1] = read;
-    for (int i = 0; i < n && i + 2 < CellResult::kMaxCandidates; ++i) r.candidates[i + 2] = rest[i];
-    r.count = static_cast<std::int16_t>(std::min(CellResult::kMaxCandidates, n + 2));
+    take_as_reading(c.result, shown);
   }
 }
 

@@ -4,7 +4,8 @@
 //   mendSoundMarks   a kana read with the one mark takes the other when the
 //                    ink at its upper right shows the other; one of は ひ ふ
 //                    へ ほ read with no mark takes the semi-voiced one when
-//                    that ink shows a ring
+//                    that ink shows a ring (or, for a katakana, the scatter
+//                    of specks a thin ring leaves on a skewed page)
 //
 // Models trained on a few faces swap バ and パ, ビ and ピ, ボ and ポ in
 // faces they have not seen: the mark is small, and at 200 dpi the ring of

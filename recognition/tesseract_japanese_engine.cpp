@@ -205,14 +205,24 @@ SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction
 std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& readings, LineDirection direction) {
   std::vector<SymbolTraits> traits;
   for (const CellResult& r : readings) traits.push_back(alignment_traits(r, direction));
-  // Down a column the boxes give only the order, and kana read twice there
-  // are left to the least sizes of their ink.
-  if (direction != LineDirection::Horizontal) return traits;
-  for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
+  auto one_kana = [&](std::size_t i) {
     const std::uint16_t a = readings[i].best(), b = readings[i + 1].best();
     const std::uint16_t plain = kanaForms(a).plain;
-    traits[i].read_twice = a != b && plain != 0 && plain == kanaForms(b).plain;
+    return a != b && plain != 0 && plain == kanaForms(b).plain;
+  };
+  // Down a column the boxes give only the order, and kana read twice there
+  // are left to the least sizes of their ink: ほぼ and ただ are common words.
+  // A kana read three times, its marks alternating (ボ ポ ボ), is no word
+  // but one character; its extra readings otherwise cost as much as a
+  // character before them, and the line dropped that character instead and
+  // put every symbol between on the ink before its own.
+  if (direction != LineDirection::Horizontal) {
+    for (std::size_t i = 0; i + 2 < readings.size(); ++i)
+      if (one_kana(i) && one_kana(i + 1) && readings[i].best() == readings[i + 2].best())
+        traits[i].read_twice = traits[i + 1].read_twice = true;
+    return traits;
   }
+  for (std::size_t i = 0; i + 1 < readings.size(); ++i) traits[i].read_twice = one_kana(i);
   return traits;
 }
 

@@ -273,6 +273,23 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
   const std::vector<CellResult> column = {reading(sjisCode("き", true), 573), reading(sjisCode("ぎ", true), 640)};
   EXPECT_FALSE(line_alignment_traits(column, LineDirection::Vertical)[0].read_twice);
   EXPECT_TRUE(line_alignment_traits(column, LineDirection::Horizontal)[0].read_twice);
+  // A kana read three times down a column (ボ ポ ボ, a Mincho column): its
+  // last reading takes the ink, and the less sure ポ before it keeps its own
+  // instead of every symbol between moving one character up.
+  {
+    SCOPED_TRACE("。 ポ ケ ッ ト の ボ ポ ボ ー on the ink of 。 ポ ケ ッ ト の ボ ー");
+    const std::vector<CharRect> ink = {rect(29, 0, 40, 10),    rect(3, 47, 39, 84),    rect(4, 97, 38, 133),
+                                       rect(12, 150, 38, 176), rect(13, 193, 34, 229), rect(3, 244, 38, 275),
+                                       rect(3, 286, 39, 324),  rect(17, 337, 22, 373)};
+    const std::pair<const char*, int> read[] = {{"。", 607}, {"ポ", 622}, {"ケ", 545}, {"ッ", 519}, {"ト", 527},
+                                                {"の", 520}, {"ボ", 537}, {"ポ", 775}, {"ボ", 516}, {"ー", 510}};
+    std::vector<CellResult> results;
+    for (const auto& [text, distance] : read) results.push_back(reading(sjisCode(text, true), distance));
+    std::vector<CharRect> expected(ink.begin(), ink.begin() + 6);
+    expected.insert(expected.end(), {unplaced, unplaced, ink[6], ink[7]});
+    expectPlacedOnInk(ink, LineDirection::Vertical, 43, line_alignment_traits(results, LineDirection::Vertical),
+                      columnBoxes(results.size(), ink), expected);
+  }
 }
 
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {

@@ -291,3 +291,139 @@ TEST(SoundMarks, AMarkAboveTheReadingsBoxIsRead) {
     EXPECT_EQ(p.mended(c.read, CharRect{8, 16, 39, 39}), c.expected) << "ring " << c.ring << " read " << std::hex << c.read;
   }
 }
+
+// A thin ring on a page turned a degree and a half, as the threshold left it
+// (プ in a Mincho face): single specks beside the shoulder of the body, past
+// the reading's box, which holds the body alone. The model read フ or ブ.
+TEST(SoundMarks, AThinRingLeftAsSpecksBesideTheBoxIsARing) {
+  // The body of プ as it was read, the reading's box from (1, 8) to (34, 44).
+  static const std::vector<std::string> kBody = {
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      ".................................................",
+      "...........................###...................",
+      ".#..................###########..................",
+      ".########################..###...................",
+      "..##############...........###...................",
+      "...####....................##....................",
+      "...........................##....................",
+      "...........................##....................",
+      "...........................##....................",
+      "..........................###....................",
+      "..........................##.....................",
+      "..........................##.....................",
+      ".........................###.....................",
+      ".........................##......................",
+      ".........................##......................",
+      "........................###......................",
+      "........................##.......................",
+      ".......................###.......................",
+      "......................###........................",
+      "......................###........................",
+      ".....................###.........................",
+      "....................###..........................",
+      "...................###...........................",
+      "...................##............................",
+      ".................###.............................",
+      "................###..............................",
+      "...............###...............................",
+      "..............###................................",
+      "............###..................................",
+      "..........####...................................",
+      "........###......................................",
+      "......###........................................",
+      ".....##..........................................",
+      "................................................."};
+  // The ring's specks, and in their place the voiced mark's two strokes.
+  const std::vector<std::pair<int, int>> ring = {{37, 7}, {34, 8}, {38, 8}, {40, 13}, {33, 14}, {39, 14}, {34, 15}, {37, 15}, {38, 15}};
+  constexpr std::uint16_t kHu = 0x8374, kHiraganaHe = 0x82D6;
+  const CharRect read{1, 8, 34, 44};
+  enum class Shoulder { Specks, Nothing, OneSpeck, Strokes, SpecksAndStroke };
+  struct Case {
+    Shoulder shoulder;
+    std::uint16_t read, expected;
+  };
+  const Case cases[] = {
+      {Shoulder::Specks, kHu, kPu},
+      {Shoulder::Nothing, kHu, kHu},
+      {Shoulder::OneSpeck, kHu, kHu},         // dust is no ring
+      {Shoulder::Strokes, kHu, kHu},          // nor the voiced mark
+      {Shoulder::SpecksAndStroke, kHu, kHu},  // a stroke among the specks
+      {Shoulder::Specks, kHiraganaHe, kHiraganaHe},
+      {Shoulder::Specks, kBu, kPu},  // the specks also pass for two strokes
+      {Shoulder::Strokes, kBu, kBu},
+  };
+  for (const Case& c : cases) {
+    DrawnPage<64, 56> p;
+    p.draw(0, 0, kBody);
+    switch (c.shoulder) {
+      case Shoulder::Specks:
+        for (const auto& [x, y] : ring) p.set(x, y);
+        break;
+      case Shoulder::Nothing:
+        break;
+      case Shoulder::OneSpeck:
+        p.set(37, 7);
+        break;
+      case Shoulder::Strokes:
+        p.box(34, 5, 35, 11);
+        p.box(38, 5, 39, 11);
+        break;
+      case Shoulder::SpecksAndStroke:
+        for (const auto& [x, y] : ring) p.set(x, y);
+        p.box(41, 6, 42, 12);
+        break;
+    }
+    EXPECT_EQ(mendedOn(p.image(), c.read, read), c.expected)
+        << "shoulder " << static_cast<int>(c.shoulder) << " read " << std::hex << c.read;
+  }
+}
+
+// べ and ぺ look as ベ and ペ do: before katakana they are katakana. The
+// particle へ before a katakana word, and べ before hiragana, stay.
+TEST(SoundMarks, TheKanaOfAMarkBeforeKatakanaIsKatakana) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> read, expected;
+  };
+  constexpr std::uint16_t kTo = 0x82C6, kDa = 0x835F, kHiraganaBe = 0x82D7, kHiraganaPe = 0x82D8,
+                          kKatakanaBe = 0x8378, kKatakanaPe = 0x8379, kHiraganaHe = 0x82D6, kTe = 0x82C4,
+                          kBar = 0x815B, kBa2 = 0x836F;
+  const Case cases[] = {
+      {"と ぺ ダ", {kTo, kHiraganaPe, kDa}, {kTo, kKatakanaPe, kDa}},
+      {"べ ー", {kHiraganaBe, kBar}, {kKatakanaBe, kBar}},
+      {"へ バ", {kHiraganaHe, kBa2}, {kHiraganaHe, kBa2}},
+      {"べ て", {kHiraganaBe, kTe}, {kHiraganaBe, kTe}},
+      {"ぺ at the end", {kTo, kHiraganaPe}, {kTo, kHiraganaPe}},
+  };
+  const Page blank;
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line(c.read.size());
+    for (std::size_t i = 0; i < c.read.size(); ++i) {
+      // Each on paper of its own, where no mark is seen.
+      line[i].rect = CharRect{static_cast<std::int16_t>(2 + 12 * i), 2, static_cast<std::int16_t>(12 + 12 * i), 12};
+      line[i].result.candidates[0] = c.read[i];
+      line[i].result.count = 1;
+    }
+    mendSoundMarks(line, blank.image());
+    std::vector<std::uint16_t> got;
+    for (const RecognizedChar& r : line) got.push_back(r.result.best());
+    EXPECT_EQ(got, c.expected) << c.what;
+    // The model's own reading stays the first alternative.
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (c.read[i] != c.expected[i]) {
+        EXPECT_EQ(line[i].result.candidates[1], c.read[i]) << c.what;
+      }
+    }
+  }
+}

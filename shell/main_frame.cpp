@@ -12,6 +12,7 @@
 #include "shell/frame_icons.h"
 #include "shell/frame_menus.h"
 #include "dialogs/imaging_control_startup.h"
+#include "dialogs/paint_now.h"
 #include "shell/intake_controller.h"
 #include "dialogs/lead.h"
 #include "shell/posted_message.h"
@@ -408,8 +409,8 @@ void CMainFrame::OnRestoreAfterStart() {
   auto profile = OpenAppProfile();
   desktops_->Restore(*profile, settings_.KankyoShowExpand != 0);
   profile->sync();
-
-  QCoreApplication::processEvents();
+  // The restored desktops are drawn before the pending work holds the thread.
+  PaintNow(this);
 
   const bool due = tidyUp_->CheckAtStart(*profile);
   profile.reset();

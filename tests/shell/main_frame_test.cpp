@@ -44,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -59,11 +60,13 @@ class MainFrameTest : public ::testing::Test {
   }
   void TearDown() override { platform::setFixedNowForTests(std::nullopt); }
 
-  // A created, shown frame whose restore after start has run.
-  std::unique_ptr<CMainFrame> startFrame() {
+  // A created, shown frame whose restore after start has run; beforeRestore
+  // runs once the restore is posted.
+  std::unique_ptr<CMainFrame> startFrame(const std::function<void(CMainFrame&)>& beforeRestore = {}) {
     auto frame = std::make_unique<CMainFrame>();
     frame->PreCreateWindow();
     EXPECT_TRUE(frame->OnCreate());
+    if (beforeRestore) beforeRestore(*frame);
     // No scanner of the machine is asked: a feeder without paper.
     frame->Scanning().SetScannerSource(std::make_unique<platform::FakeScannerSource>(platform::FakeScannerSource::Options{0}));
     bool restored = false;
@@ -246,6 +249,19 @@ TEST_F(MainFrameTest, FirstRestoreMakesAndStoresTheSampleDesktopAndSaveCreatesNo
   EXPECT_EQ(again->DesktopCombo()->itemText(1), missing + "/");
   EXPECT_EQ(again->DesktopCombo()->currentText(), sample);
   EXPECT_EQ(recorder.texts(), std::vector<std::string>{"パスを発見できませんでした。\nデスクトップをデフォルトに変更します。"});
+}
+
+// What reaches the window while it restores its desktops (another start's
+// request, a timer, a posted command) waits until the restore is over.
+TEST_F(MainFrameTest, TheRestoreAfterStartServesNoOtherEventMidway) {
+  std::vector<std::string> order;
+  QObject other;
+  auto frame = startFrame([&](CMainFrame& f) {
+    QObject::connect(&f, &CMainFrame::restoredAfterStart, [&] { order.push_back("restored"); });
+    QMetaObject::invokeMethod(&other, [&] { order.push_back("other"); }, Qt::QueuedConnection);
+  });
+  ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"restored", "other"}));
 }
 
 TEST_F(MainFrameTest, PendingWorkWaitsWhileBusyAndRunsInFixedOrder) {

@@ -64,6 +64,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   });
   scanning_ = std::make_unique<ScanController>(*this, settings_);
   updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return help_->OpenUrl(url); });
+  connect(updateCheck_.get(), &UpdateCheckController::finished, this, &CMainFrame::RunPendingWork);
   intake_ = std::make_unique<IntakeController>(
       *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
   requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); });
@@ -341,7 +342,8 @@ void CMainFrame::OnSettings() {
 void CMainFrame::OnApplicationSettings() { applications_->EditRegistrations(); }
 
 void CMainFrame::OnUpdateCheck() {
-  if (updateCheck_->Run()) RunPendingWork();
+  // A check that got going serves what waited once it finishes.
+  updateCheck_->Run();
 }
 
 void CMainFrame::OnAppAbout() {

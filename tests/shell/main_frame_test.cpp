@@ -586,13 +586,16 @@ TEST_F(MainFrameTest, UpdateCheckWithoutAServerSaysSo) {
   store(QStringLiteral("UpdateServer"), QStringLiteral("http://updates.example.invalid"));
   recorder.clear();
   frame->RunCommand(cmd::kUpdateCheck);
+  ASSERT_TRUE(waitUntil([&] { return !IsBusy(); }));
   ASSERT_EQ(recorder.shown().size(), 2u);
   EXPECT_EQ(recorder.shown()[1].text.rfind("ヴェルノアサーバーに接続できませんでした。", 0), 0u);
   EXPECT_FALSE(IsBusy());
 }
 
-// A server that takes the connection and never answers: the wait dialog
-// stays live (it is shown and takes its Cancel) and the check ends there.
+// A server that takes the connection and never answers: the command
+// returns to the window's loop at once, the wait dialog stays live (it is
+// shown and takes its Cancel), a second check asked for meanwhile is not
+// started, and the check ends at the Cancel.
 TEST_F(MainFrameTest, UpdateCheckWaitsLiveAndEndsAtCancel) {
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -619,11 +622,15 @@ TEST_F(MainFrameTest, UpdateCheckWaitsLiveAndEndsAtCancel) {
       if (!cancel || !cancel->isVisible() || !cancel->isEnabled()) continue;
       sawDialog = true;
       look.stop();
+      PostCommand(frame.get(), cmd::kUpdateCheck);
+      QCoreApplication::processEvents();
       cancel->click();
     }
   });
   look.start();
   frame->RunCommand(cmd::kUpdateCheck);
+  EXPECT_TRUE(IsBusy()) << "the command held the window until the check ended";
+  ASSERT_TRUE(waitUntil([&] { return !IsBusy(); }));
   look.stop();
   EXPECT_TRUE(sawDialog);
   EXPECT_EQ(recorder.shown().size(), 1u) << "a cancelled check says nothing more";

@@ -1,11 +1,11 @@
 #include "browser/search_related_dlg.h"
 
 #include "catalogue/related_word_dictionary.h"
+#include "dialogs/paint_now.h"
 #include "platform/control_name.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGridLayout>
@@ -567,7 +567,8 @@ void RelatedWordMaintDlg::OnRepair() {
     const RelatedReplayResult result = ReplayRelatedWordLog(archivePath_, [&](const std::string& status) {
       progress.SetStatus(QString::fromStdString(status));
       if (repairWatcher) repairWatcher(progress);
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      // Drawn at once: nothing else may run while the dictionary is rebuilt.
+      PaintNow(&progress);
     });
     if (result == RelatedReplayResult::kCannotOpen)
       tellRelated("関連語バックアップ用のファイルを開けません\n辞書修復はできませんでした", "エラー");

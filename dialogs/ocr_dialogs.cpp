@@ -8,7 +8,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,7 +45,7 @@ OcrProgressDlg::OcrProgressDlg(PageRecogniser& recogniser, const std::vector<Ocr
   stop_->setObjectName(controlName(2));
   layout->addWidget(stop_, 0, Qt::AlignHCenter);
   connect(stop_, &QPushButton::clicked, this, [this] { stopRequested_ = true; });
-  timer_ = platform::createTimer([this] { runBatch(); });
+  timer_ = platform::createTimer([this] { steps_ ? nextStep() : runBatch(); });
   timer_->start(kBatchDelayMs);
 }
 
@@ -67,25 +66,43 @@ void OcrProgressDlg::runBatch() {
   timer_->stop();
   running_ = true;
   stopRequested_ = false;
-  const int count = static_cast<int>(pages_.size());
+  if (!recogniser_.MayRunOffGuiThread()) {
+    // A recogniser that must stay on this thread reads one step a tick; the
+    // dialog's own loop serves the stop button between the steps.
+    steps_ = std::make_unique<OcrBatchSteps>(recogniser_, pages_);
+    nextStep();
+    return;
+  }
   // The pages are read off the window's thread; the stop button's request
   // is taken at each cancel point.
   class StopButtonDisplay final : public JobDelegate {
    public:
     explicit StopButtonDisplay(const bool& stop) : stop_(stop) {}
-    bool PumpAndCheckCancel() override {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      return stop_;
-    }
-    bool TakeCancelRequest() override { return stop_; }
+    bool PumpAndCheckCancel() override { return stop_; }
 
    private:
     const bool& stop_;
   } display(stopRequested_);
-  outcome_ = RunOcrPagesOffGuiThread(recogniser_, pages_, display, [this, count](int i) {
-    text_->setText(QStringLiteral("%1/%2 ページ目").arg(i + 1).arg(count));
-    emit pageStarted(i);
-  });
+  endBatch(RunOcrPagesOffGuiThread(recogniser_, pages_, display, [this](int i) { showPage(i); }));
+}
+
+void OcrProgressDlg::nextStep() {
+  const std::optional<OcrBatchOutcome> outcome =
+      steps_->Step([this] { return stopRequested_; }, [this](int i) { showPage(i); });
+  if (outcome) {
+    endBatch(*outcome);
+  } else {
+    timer_->start(0);
+  }
+}
+
+void OcrProgressDlg::showPage(int index) {
+  text_->setText(QStringLiteral("%1/%2 ページ目").arg(index + 1).arg(pages_.size()));
+  emit pageStarted(index);
+}
+
+void OcrProgressDlg::endBatch(OcrBatchOutcome outcome) {
+  outcome_ = outcome;
   running_ = false;
   if (outcome_ == OcrBatchOutcome::Failed)
     platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning,

@@ -25,6 +25,8 @@ class Timer;
 
 // Runs the batch at the first tick of its timer (500 ms after it opened)
 // and ends with 1 when every page was read, 0 when it stopped or failed.
+// The window stays live through its own loop: the batch is read off its
+// thread, or, for a recogniser that must stay on it, one step a tick.
 class OcrProgressDlg : public QDialog {
   Q_OBJECT
  public:
@@ -43,12 +45,16 @@ class OcrProgressDlg : public QDialog {
 
  private:
   void runBatch();
+  void nextStep();
+  void showPage(int index);
+  void endBatch(OcrBatchOutcome outcome);
 
   PageRecogniser& recogniser_;
   const std::vector<OcrPage>& pages_;
   QLabel* text_;
   QPushButton* stop_;
   std::unique_ptr<platform::Timer> timer_;
+  std::unique_ptr<OcrBatchSteps> steps_;  // the batch of a recogniser that stays on this thread
   bool stopRequested_ = false;
   bool running_ = false;
   OcrBatchOutcome outcome_ = OcrBatchOutcome::NotStarted;

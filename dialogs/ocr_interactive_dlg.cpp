@@ -123,6 +123,13 @@ bool OcrDlg::recognised(int n) const {
 
 void OcrDlg::ShowImage(int n) {
   if (n < 0 || n >= static_cast<int>(pages_.size())) return;
+  if (reading_) {
+    // The page being read stays shown.
+    filling_ = true;
+    images_->setCurrentIndex(current_);
+    filling_ = false;
+    return;
+  }
   current_ = n;
   if (images_->currentIndex() != n) {
     filling_ = true;
@@ -163,6 +170,11 @@ bool OcrDlg::recognise(int n, bool inBatch) {
     if (answer != platform::Answer::Yes) return true;  // this image keeps its text
   }
   const OcrPage& page = pages_[static_cast<std::size_t>(n)];
+  struct Reading {
+    bool& flag;
+    explicit Reading(bool& f) : flag(f) { flag = true; }
+    ~Reading() { flag = false; }
+  } reading(reading_);
   PushOcrParams(control_, params_);
   control_.SetDrawDpi(static_cast<short>(page.resolution));
   control_.SetShowCancel(1);
@@ -183,9 +195,10 @@ bool OcrDlg::recognise(int n, bool inBatch) {
   return true;
 }
 
-bool OcrDlg::RecogniseShown() { return current_ >= 0 && recognise(current_, false); }
+bool OcrDlg::RecogniseShown() { return !reading_ && current_ >= 0 && recognise(current_, false); }
 
 bool OcrDlg::RecogniseAll() {
+  if (reading_) return false;
   for (int n = 0; n < static_cast<int>(pages_.size()); ++n) {
     ShowImage(n);
     if (!recognise(n, true)) return false;
@@ -194,6 +207,7 @@ bool OcrDlg::RecogniseAll() {
 }
 
 void OcrDlg::EditParams() {
+  if (reading_) return;
   OcrParamDlg dialog(params_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   params_ = dialog.params();
@@ -201,6 +215,7 @@ void OcrDlg::EditParams() {
 }
 
 void OcrDlg::accept() {
+  if (reading_) return;
   for (std::size_t n = 0; n < pages_.size(); ++n) {
     if (!recognised(static_cast<int>(n)) || texts_[n].isEmpty()) continue;
     const std::string path = OcrTextPathOf(pages_[n].prepared);
@@ -216,6 +231,7 @@ void OcrDlg::accept() {
 }
 
 void OcrDlg::reject() {
+  if (reading_) return;
   SaveOcrParams(params_);
   QDialog::reject();
 }

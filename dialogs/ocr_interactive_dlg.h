@@ -65,4 +65,7 @@ class OcrDlg : public QDialog {
   short scale_ = 1;
   int current_ = -1;
   bool filling_ = false;
+  // A page is being read: the control keeps this window live between its
+  // lines (for its stop button), and the dialog's own commands wait.
+  bool reading_ = false;
 };

@@ -1,8 +1,10 @@
 #include "dialogs/ocr_sibling.h"
 
+#include "dialogs/main_window.h"
+#include "dialogs/paint_now.h"
+
 #include "platform/user_interaction.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -113,7 +115,8 @@ void LumoraPageRecogniser::Finish() {
 bool LumoraRecognizeList(const std::vector<std::string>& images, const OcrParams& params) {
   platform::ComponentPtr app = StartLumora(false);
   if (!app) return false;
-  QCoreApplication::processEvents();
+  // The window the user came from is drawn before the sibling takes over.
+  PaintNow(MainWindow());
   put(*app, kVisible, 1);
   for (const std::string& path : images) addImage(*app, path);
   put(*app, kCurrentPage, 1);

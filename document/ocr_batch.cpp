@@ -113,33 +113,52 @@ InstallResult InstallAttachedText(const std::string& textFile, const std::string
                                                                                      : InstallResult::Failed;
 }
 
+std::optional<OcrBatchOutcome> OcrBatchSteps::Step(const std::function<bool()>& stop,
+                                                   const std::function<void(int)>& onPage) {
+  if (over_) return over_;
+  const auto stopped = [&] { return stop && stop(); };
+  switch (next_) {
+    case Next::Start:
+      if (!recogniser_.Start()) {
+        over_ = OcrBatchOutcome::NotStarted;
+        return over_;
+      }
+      next_ = Next::Load;
+      return std::nullopt;
+    case Next::Load:
+      if (page_ == pages_.size()) return finish(OcrBatchOutcome::Done);
+      if (stopped()) return finish(OcrBatchOutcome::Stopped);
+      if (onPage) onPage(static_cast<int>(page_));
+      loaded_ = recogniser_.Load(pages_[page_].prepared);
+      next_ = Next::Recognise;
+      return std::nullopt;
+    case Next::Recognise: {
+      if (stopped()) return finish(OcrBatchOutcome::Stopped);
+      std::string text;
+      if (!loaded_ || !recogniser_.Recognise(pages_[page_].resolution, &text)) return finish(OcrBatchOutcome::Failed);
+      // A page read is kept even when a stop comes now. A text that cannot be
+      // written leaves the page without one; the run goes on.
+      if (!text.empty()) WriteOcrText(OcrTextPathOf(pages_[page_].prepared), text);
+      ++page_;
+      next_ = Next::Load;
+      return std::nullopt;
+    }
+  }
+  return over_;
+}
+
+OcrBatchOutcome OcrBatchSteps::finish(OcrBatchOutcome outcome) {
+  recogniser_.Finish();
+  over_ = outcome;
+  return outcome;
+}
+
 OcrBatchOutcome RunOcrPages(PageRecogniser& recogniser, const std::vector<OcrPage>& pages,
                             const std::function<bool()>& pump, const std::function<void(int)>& onPage) {
-  if (!recogniser.Start()) return OcrBatchOutcome::NotStarted;
-  const auto stop = [&] { return pump && pump(); };
-  OcrBatchOutcome outcome = OcrBatchOutcome::Done;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (stop()) {
-      outcome = OcrBatchOutcome::Stopped;
-      break;
-    }
-    if (onPage) onPage(static_cast<int>(i));
-    const bool loaded = recogniser.Load(pages[i].prepared);
-    if (stop()) {
-      outcome = OcrBatchOutcome::Stopped;
-      break;
-    }
-    std::string text;
-    if (!loaded || !recogniser.Recognise(pages[i].resolution, &text)) {
-      outcome = OcrBatchOutcome::Failed;
-      break;
-    }
-    // A page read is kept even when a stop comes now. A text that cannot be
-    // written leaves the page without one; the run goes on.
-    if (!text.empty()) WriteOcrText(OcrTextPathOf(pages[i].prepared), text);
+  OcrBatchSteps steps(recogniser, pages);
+  for (;;) {
+    if (const std::optional<OcrBatchOutcome> outcome = steps.Step(pump, onPage)) return *outcome;
   }
-  recogniser.Finish();
-  return outcome;
 }
 
 OcrBatchOutcome RunOcrPagesOffGuiThread(PageRecogniser& recogniser, const std::vector<OcrPage>& pages,

@@ -13,12 +13,14 @@
 //   TrimSiblingText                              the sibling's list-road text
 //   AttachedOcrTextOf, InstallAttachedText       the document's attached text
 //   PageRecogniser, RunOcrPages                  the batch over the prepared pages
+//   OcrBatchSteps                                the same batch one step at a time
 //   RunOcrPagesOffGuiThread                      the batch on a thread of its own
 
 #include "catalogue/catalogue_records.h"
 #include "document/ocr_page.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,30 @@ class PageRecogniser {
 enum class OcrBatchOutcome { Done, Stopped, Failed, NotStarted };
 OcrBatchOutcome RunOcrPages(PageRecogniser& recogniser, const std::vector<OcrPage>& pages,
                             const std::function<bool()>& pump, const std::function<void(int)>& onPage);
+
+// The batch of RunOcrPages one step at a time (the recogniser's start, then
+// each page's load and its reading), so that a caller on the GUI thread can
+// return to its event loop between the steps instead of pumping events
+// inside them. stop is asked where RunOcrPages asks its pump, and onPage
+// runs as a page begins. Step gives the outcome once the batch is over (the
+// recogniser then finished), and nothing while it goes on.
+class OcrBatchSteps {
+ public:
+  OcrBatchSteps(PageRecogniser& recogniser, const std::vector<OcrPage>& pages)
+      : recogniser_(recogniser), pages_(pages) {}
+  std::optional<OcrBatchOutcome> Step(const std::function<bool()>& stop, const std::function<void(int)>& onPage);
+
+ private:
+  enum class Next { Start, Load, Recognise };
+  OcrBatchOutcome finish(OcrBatchOutcome outcome);
+
+  PageRecogniser& recogniser_;
+  const std::vector<OcrPage>& pages_;
+  Next next_ = Next::Start;
+  std::size_t page_ = 0;
+  bool loaded_ = false;
+  std::optional<OcrBatchOutcome> over_;
+};
 
 // RunOcrPages on a thread of its own while the calling thread's event loop
 // runs (RunJobOffGuiThread), so the window stays live while pages are read.

@@ -390,6 +390,7 @@ short OcrControl::preparePage() {
 }
 
 short OcrControl::LoadImageFile(const std::string& path) {
+  if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
   namespace img = platform::imaging;
   std::vector<std::uint8_t> bytes;
   bool opened = false;
@@ -437,6 +438,7 @@ short OcrControl::LoadImageFile(const std::string& path) {
 }
 
 short OcrControl::SetImageHandle(platform::GlobalHandle dib) {
+  if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
   if (dib == 0) return code::kNoDib;
   const std::uint8_t* bytes = platform::globalLock(dib);
   if (bytes == nullptr) return code::kNoDib;
@@ -470,12 +472,14 @@ short OcrControl::skewResult(short status) {
 }
 
 short OcrControl::SkewAuto() {
+  if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
   if (image_.empty()) return code::kNoSkewImage;
   return skewResult(AutoRotate(image_.bits.data(), 0, static_cast<short>(image_.width),
                                static_cast<short>(image_.height), &defaults_, 0, nullptr));
 }
 
 short OcrControl::SkewAutoEx(short* angle, short* centreX, short* centreY) {
+  if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
   if (image_.empty()) return code::kNoSkewImage;
   short a = 0, x = 0, y = 0;
   const short status = AutoRotateEx(image_.bits.data(), 0, static_cast<short>(image_.width),
@@ -487,6 +491,7 @@ short OcrControl::SkewAutoEx(short* angle, short* centreX, short* centreY) {
 }
 
 short OcrControl::Rotate(short angle) {
+  if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
   if (image_.empty()) return code::kNoSkewImage;
   short turn = angle;
   if (angle == 0) {
@@ -502,6 +507,7 @@ short OcrControl::Rotate(short angle) {
 }
 
 short OcrControl::DoLayout() {
+  if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
   if (image_.empty() || state_ == State::NoImage) return code::kNotReady;
   if (GetLayout(window_, &defaults_, image_.bits.data(), areas_.ring(), static_cast<short>(image_.width),
                 static_cast<short>(image_.height), static_cast<std::uint16_t>(dpi_), nullptr, -1) == 0)
@@ -575,6 +581,10 @@ QRect OcrControl::highlight() const {
 }
 
 short OcrControl::DoRecognize() {
+  // Between the lines of a run the host's window is live (the line pump),
+  // so a second command can arrive here: the running read owns the image,
+  // the areas and the library's one set of callbacks.
+  if (state_ == State::Recognising) return code::kNotReady;
   DoLayout();
   if (!initialised_ || image_.empty() || state_ != State::Layout) return code::kNotReady;
   try {

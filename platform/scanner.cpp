@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <csignal>
@@ -396,56 +398,115 @@ void CNewScanner::Cancel() {
   if (source_) source_->interrupt();
 }
 
+namespace {
+
+// The page the worker hands to the user-interface thread, and the wait for
+// its handler: the next page is read only once the handler is through.
+class PageHandOver {
+ public:
+  // Worker: hands the block over, wakes the user-interface thread and waits
+  // until the block has been served.
+  void handOver(GlobalHandle block, const std::function<void()>& wake) {
+    {
+      std::lock_guard lock(mutex_);
+      page_ = block;
+      changed_.notify_all();
+    }
+    wake();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !page_; });
+  }
+  // Worker: the acquisition is over.
+  void finish() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+  bool finished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
+  }
+  // User-interface thread: runs serve on the page waiting, if one is.
+  void serveWaiting(const std::function<void(GlobalHandle)>& serve) {
+    std::optional<GlobalHandle> page;
+    {
+      std::lock_guard lock(mutex_);
+      page = page_;
+    }
+    if (!page) return;
+    serve(*page);
+    std::lock_guard lock(mutex_);
+    page_.reset();
+    changed_.notify_all();
+  }
+  // User-interface thread: serves each page still coming, without taking any
+  // other event, until the worker is through.
+  void serveUntilFinished(const std::function<void(GlobalHandle)>& serve) {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return page_ || finished_; });
+        if (!page_ && finished_) return;
+      }
+      serveWaiting(serve);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<GlobalHandle> page_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
 bool CNewScanner::Scan() {
   if (!source_ || scanning_) return false;
   scanning_ = true;
   cancelled_ = false;
-  QEventLoop loop;
-  std::atomic<bool> finished{false};
+  PageHandOver handOver;
+  const auto serve = [this](GlobalHandle block) {
+    if (pageHandler_) {
+      pageHandler_(1, block);
+    } else {
+      globalFree(block);
+    }
+  };
   ScanStatus status = ScanStatus::Done;
   const ScanSettings settings = settings_;
-  std::thread worker([&] {
-    const PageSink sink = [&](std::vector<std::uint8_t>&& dib) {
-      if (cancelled_) return false;
-      const GlobalHandle block = globalAllocCopy(dib);
-      dib.clear();
-      dib.shrink_to_fit();
-      if (block == 0) return false;
-      std::mutex m;
-      std::condition_variable taken;
-      bool done = false;
-      // The handler runs on the user-interface thread; the next page waits
-      // until it is through.
-      QMetaObject::invokeMethod(
-          this,
-          [&, block] {
-            if (pageHandler_) {
-              pageHandler_(1, block);
-            } else {
-              globalFree(block);
-            }
-            std::lock_guard lock(m);
-            done = true;
-            taken.notify_one();
-          },
-          Qt::QueuedConnection);
-      std::unique_lock lock(m);
-      taken.wait(lock, [&] { return done; });
-      return !cancelled_.load();
-    };
-    status = source_->acquire(settings, sink, cancelled_);
-    finished = true;
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec();
-  if (!finished) {
-    // The loop was ended from outside (the session ends): the scan is
-    // cancelled, and events are still served until the worker is through,
-    // since a page on its way waits for its handler here.
-    Cancel();
-    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  {
+    // The worker's wake-ups go to home; what is still posted once the scan
+    // is over is dropped with it.
+    QObject home;
+    QEventLoop loop;
+    std::thread worker([&] {
+      const PageSink sink = [&](std::vector<std::uint8_t>&& dib) {
+        if (cancelled_) return false;
+        const GlobalHandle block = globalAllocCopy(dib);
+        dib.clear();
+        dib.shrink_to_fit();
+        if (block == 0) return false;
+        // The handler runs on the user-interface thread.
+        handOver.handOver(block, [&] {
+          QMetaObject::invokeMethod(&home, [&] { handOver.serveWaiting(serve); }, Qt::QueuedConnection);
+        });
+        return !cancelled_.load();
+      };
+      status = source_->acquire(settings, sink, cancelled_);
+      handOver.finish();
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    if (!handOver.finished()) {
+      // The loop was ended from outside (the session ends): the scan is
+      // cancelled. A page on its way waits for its handler, so pages are
+      // still served here until the worker is through, but nothing else.
+      Cancel();
+      handOver.serveUntilFinished(serve);
+    }
+    worker.join();
   }
-  worker.join();
   // A cancel that came after the last page still ends the scan as cancelled.
   if (status == ScanStatus::Done && cancelled_) status = ScanStatus::Cancelled;
   lastStatus_ = status;

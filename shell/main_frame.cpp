@@ -12,6 +12,7 @@
 #include "shell/frame_icons.h"
 #include "shell/frame_menus.h"
 #include "dialogs/imaging_control_startup.h"
+#include "dialogs/paint_now.h"
 #include "shell/intake_controller.h"
 #include "dialogs/lead.h"
 #include "shell/posted_message.h"
@@ -63,6 +64,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   });
   scanning_ = std::make_unique<ScanController>(*this, settings_);
   updateCheck_ = std::make_unique<UpdateCheckController>([this](const QUrl& url) { return help_->OpenUrl(url); });
+  connect(updateCheck_.get(), &UpdateCheckController::finished, this, &CMainFrame::RunPendingWork);
   intake_ = std::make_unique<IntakeController>(
       *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
   requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); });
@@ -340,7 +342,8 @@ void CMainFrame::OnSettings() {
 void CMainFrame::OnApplicationSettings() { applications_->EditRegistrations(); }
 
 void CMainFrame::OnUpdateCheck() {
-  if (updateCheck_->Run()) RunPendingWork();
+  // A check that got going serves what waited once it finishes.
+  updateCheck_->Run();
 }
 
 void CMainFrame::OnAppAbout() {
@@ -408,8 +411,8 @@ void CMainFrame::OnRestoreAfterStart() {
   auto profile = OpenAppProfile();
   desktops_->Restore(*profile, settings_.KankyoShowExpand != 0);
   profile->sync();
-
-  QCoreApplication::processEvents();
+  // The restored desktops are drawn before the pending work holds the thread.
+  PaintNow(this);
 
   const bool due = tidyUp_->CheckAtStart(*profile);
   profile.reset();

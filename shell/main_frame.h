@@ -136,7 +136,8 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   void SetAppRegistrationRunner(AppRegistrationRunner runner) { applications_->SetRegistrationRunner(std::move(runner)); }
   // The registrations dialog; then the bar and the Tools menu are rebuilt.
   void OnApplicationSettings();
-  // The update check (UpdateCheckController), then the pump of what waited.
+  // Starts the update check (UpdateCheckController); what waited is served
+  // once it finishes.
   void OnUpdateCheck();
 
   // The settings sheet over the settings block (SettingsCommand), then the

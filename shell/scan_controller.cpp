@@ -8,11 +8,11 @@
 #include "platform/user_interaction.h"
 #include "document/kankyo_settings.h"
 #include "dialogs/main_window.h"
+#include "dialogs/paint_now.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/shell_log.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QInputDialog>
 #include <QMainWindow>
@@ -65,8 +65,9 @@ ScanRegistrationDisplay ScanDisplayOnMainWindow() {
   display.progress = [](int pages) -> std::unique_ptr<ImportProgress> {
     auto dialog = std::make_unique<ImportProgressDlg>();
     dialog->Create(MainWindow());
-    QCoreApplication::processEvents();
     dialog->SetRange(0, pages);
+    // Shown before the registration holds the thread.
+    PaintNow(dialog.get());
     return dialog;
   };
   display.bringForward = [] {

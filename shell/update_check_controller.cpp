@@ -2,18 +2,19 @@
 
 #include "document/app_profile.h"
 #include "platform/program_folder.h"
+#include "platform/timer_source.h"
 #include "platform/user_interaction.h"
 #include "dialogs/busy_flag.h"
+#include "dialogs/paint_now.h"
 #include "dialogs/progress_dialogs.h"
 #include "shell/update_check.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 
-#include <atomic>
+#include <memory>
 #include <optional>
-#include <thread>
+#include <utility>
 
 namespace {
 
@@ -23,30 +24,45 @@ using platform::Icon;
 constexpr const char* kManualUpdate =
     "お急ぎの場合はお手数ですがヴェルノアホームページより手動でアップデータをダウンロードして適用してください。";
 
-// Runs work on a thread of its own while the window stays live: the dialog
-// repaints and moves, and its Cancel sets cancel, which the transfer looks
-// at while it connects. work may post to relay to reach the window; what is
-// still posted when work ends is dropped with relay.
-void runBesideDialog(ProgressDialog& dialog, std::atomic<bool>& cancel, const std::function<void(QObject&)>& work) {
-  QObject relay;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    work(relay);
-    done = true;
-    QMetaObject::invokeMethod(&relay, [] {}, Qt::QueuedConnection);  // wakes the loop below
-  });
-  while (!done) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (dialog.PumpAndCheckCancel()) cancel = true;
-  }
-  worker.join();
-}
+// How often the dialog's Cancel is looked at while a transfer runs.
+constexpr int kCancelLookMs = 50;
 
 }  // namespace
 
 UpdateCheckController::UpdateCheckController(UrlOpener opener) : opener_(std::move(opener)) {}
 
+UpdateCheckController::~UpdateCheckController() {
+  // A transfer still running is cancelled; what it would have posted is
+  // dropped with this object.
+  cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void UpdateCheckController::runBeside(ProgressDialog& dialog, std::function<void()> work, std::function<void()> then) {
+  // The window's own loop keeps the dialog live (it repaints, moves and
+  // takes its Cancel); the transfer looks at cancel_ while it connects.
+  cancel_ = false;
+  cancelLook_ = platform::createTimer(
+      [this, &dialog] {
+        if (dialog.TakeCancelRequest()) cancel_ = true;
+      },
+      true);
+  cancelLook_->start(kCancelLookMs);
+  worker_ = std::thread([this, work = std::move(work), then = std::move(then)] {
+    work();
+    QMetaObject::invokeMethod(
+        this,
+        [this, then] {
+          worker_.join();
+          cancelLook_.reset();
+          then();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 bool UpdateCheckController::Run() {
+  if (running_) return false;
   if (platform::messageBox("インターネットに接続し、アップデート情報を取得します。\n接続には現在のインターネット設定が使用されます。\n\n"
                            "自動アップデートを開始するには[OK]ボタンをクリックしてください。",
                            Buttons::OkCancel, Icon::Information) != platform::Answer::Ok)
@@ -58,20 +74,23 @@ bool UpdateCheckController::Run() {
     return false;
   }
   SetBusy(true);
-  std::string body;
-  update::Result fetched = update::Result::Unreachable;
-  {
-    // The information file is small: a wait dialog while the server
-    // answers, live the whole time, whose Cancel ends the wait.
-    WaitDialog wait(QStringLiteral("サーバに接続中です。"), {}, true);
-    wait.Create();
-    std::atomic<bool> cancel{false};
-    runBesideDialog(wait, cancel, [&](QObject&) {
-      fetched = update::FetchText(server + "/download/archive/online/vu3rorizi.ziz", body, 30, &cancel);
-    });
-    wait.Close();
-  }
-  if (fetched == update::Result::Cancelled) return true;
+  running_ = true;
+  // The information file is small: a wait dialog while the server answers,
+  // whose Cancel ends the wait.
+  wait_ = std::make_unique<WaitDialog>(QStringLiteral("サーバに接続中です。"), QString(), true);
+  wait_->Create();
+  auto result = std::make_shared<std::pair<update::Result, std::string>>(update::Result::Unreachable, std::string());
+  const std::string url = server + "/download/archive/online/vu3rorizi.ziz";
+  runBeside(
+      *wait_, [this, result, url] { result->first = update::FetchText(url, result->second, 30, &cancel_); },
+      [this, result] { informationFetched(result->first, result->second); });
+  return true;
+}
+
+void UpdateCheckController::informationFetched(update::Result fetched, const std::string& body) {
+  wait_->Close();
+  wait_.reset();
+  if (fetched == update::Result::Cancelled) return end();
   const auto info = fetched == update::Result::Ok ? update::ParseUpdateInfo(body) : std::nullopt;
   if (!info) {
     const std::string first =
@@ -79,50 +98,59 @@ bool UpdateCheckController::Run() {
             ? "ヴェルノアサーバーに接続できませんでした。しばらく経った後に再度自動アップデートを行ってください。\n\n"
             : "アップデート情報が取得できませんでした。\n\n";
     platform::messageBox(first + kManualUpdate, Buttons::Ok, Icon::Warning);
-    return true;
+    return end();
   }
   if (!update::IsNewer(kSpecialBuild, info->publishedVersion)) {
     platform::messageBox(QStringLiteral("現在のバージョン(%1)は最新です。アップデータはありません。")
                              .arg(QString::fromUtf8(kSpecialBuild)).toStdString(),
                          Buttons::Ok, Icon::Information);
-    return true;
+    return end();
   }
   if (platform::messageBox(QStringLiteral("最新アップデータ(%1)が公開されています。アップデートを行いますか？")
                                .arg(QString::fromStdString(info->publishedVersion)).toStdString(),
                            Buttons::OkCancel, Icon::Question) != platform::Answer::Ok)
-    return true;
-  DownloadUpdater(info->publishedVersion, info->updaterUrl);
-  return true;
+    return end();
+  downloadUpdater(info->publishedVersion, info->updaterUrl);
 }
 
-void UpdateCheckController::DownloadUpdater(const std::string& publishedVersion, const std::string& url) {
+void UpdateCheckController::downloadUpdater(const std::string& publishedVersion, const std::string& url) {
   const QString folder = QString::fromStdString(platform::programFolder()) + QStringLiteral("/Updater");
   const std::string name = update::FileNameOfUrl(url);
-  if (!QDir().mkpath(folder) || name.empty()) return;
+  if (!QDir().mkpath(folder) || name.empty()) return end();
   const std::string destination = (folder + QLatin1Char('/')).toStdString() + name;
-  update::Result got = update::Result::Unreachable;
-  {
-    DownloadProgressDlg progress;
-    progress.setWindowTitle(QStringLiteral("自動アップデート"));
-    progress.Create();
-    progress.SetText(QStringLiteral("サーバ接続中..."));
-    progress.PumpAndCheckCancel();
-    const QString downloading =
-        QStringLiteral("アップデータ(%1)のダウンロード中...").arg(QString::fromStdString(publishedVersion));
-    std::atomic<bool> cancel{false};
-    runBesideDialog(progress, cancel, [&](QObject& relay) {
-      got = update::DownloadFile(url, destination, &cancel, [&](int percent) {
-        QMetaObject::invokeMethod(
-            &relay,
-            [&progress, &downloading, percent] {
-              progress.SetText(downloading);
-              progress.SetPosition(percent);
-            },
-            Qt::QueuedConnection);
+  download_ = std::make_unique<DownloadProgressDlg>();
+  download_->setWindowTitle(QStringLiteral("自動アップデート"));
+  download_->Create();
+  download_->SetText(QStringLiteral("サーバ接続中..."));
+  PaintNow(download_.get());
+  const QString downloading =
+      QStringLiteral("アップデータ(%1)のダウンロード中...").arg(QString::fromStdString(publishedVersion));
+  auto got = std::make_shared<update::Result>(update::Result::Unreachable);
+  runBeside(
+      *download_,
+      [this, got, url, destination, downloading] {
+        *got = update::DownloadFile(url, destination, &cancel_, [this, downloading](int percent) {
+          // Reaches the dialog through this object's thread; a percent still
+          // on its way once the dialog has gone is dropped.
+          QMetaObject::invokeMethod(
+              this,
+              [this, downloading, percent] {
+                if (!download_) return;
+                download_->SetText(downloading);
+                download_->SetPosition(percent);
+              },
+              Qt::QueuedConnection);
+        });
+      },
+      [this, got, publishedVersion, destination, folder] {
+        updaterDownloaded(*got, publishedVersion, destination, folder);
       });
-    });
-    progress.Close();
-  }
+}
+
+void UpdateCheckController::updaterDownloaded(update::Result got, const std::string& publishedVersion,
+                                              const std::string& destination, const QString& folder) {
+  download_->Close();
+  download_.reset();
   if (got == update::Result::ServerError)
     platform::messageBox(std::string("サーバ側でエラーが発生しました。しばらく経った後に再度自動アップデートを行ってください。\n\n") +
                              kManualUpdate,
@@ -139,4 +167,10 @@ void UpdateCheckController::DownloadUpdater(const std::string& publishedVersion,
                              .toStdString(),
                          Buttons::Ok, Icon::Information);
   }
+  end();
+}
+
+void UpdateCheckController::end() {
+  running_ = false;
+  emit finished();
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -203,13 +205,23 @@ TEST_F(RelatedDialogs, RepairReplaysTheCumulativeLogOnceAndAChangeEndsTheOffer) 
     RelatedWordMaintDlg dlg(log, archive, true);
     EXPECT_TRUE(dlg.repairButton()->isEnabled());
     QString seen;
-    dlg.repairWatcher = [&](DictRepairDlg& progress) { seen = progress.status(); };
+    // A lookup that reaches the window while the dictionary is rebuilt (a
+    // timer's, a posted one) waits until the rebuild is over.
+    QObject lookup;
+    std::optional<bool> lookedUpMidRepair;
+    dlg.repairWatcher = [&](DictRepairDlg& progress) {
+      seen = progress.status();
+      QMetaObject::invokeMethod(&lookup, [&] { lookedUpMidRepair = !dlg.isEnabled(); }, Qt::QueuedConnection);
+    };
     dlg.confirmRunner = [](DictRepairConfirmDlg& confirm) {
       grab(confirm, "dictionary_repair_confirm_dialog");
       return int(QDialog::Accepted);
     };
     dlg.OnRepair();
     EXPECT_EQ(seen, "追加 : 犬 : 犬,イヌ");
+    EXPECT_FALSE(lookedUpMidRepair.has_value()) << "an event was served inside the rebuild";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lookedUpMidRepair, std::optional<bool>(false));
     EXPECT_FALSE(dlg.repairButton()->isEnabled());
     EXPECT_FALSE(dlg.firstRun());
     EXPECT_TRUE(dlg.isEnabled());

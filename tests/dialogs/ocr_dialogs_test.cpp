@@ -103,7 +103,14 @@ TEST(OcrDialogs, TheSiblingApplicationIsAbsentOrReadsTheListWhole) {
     return 0;
   });
   testsupport::TempDir dir;
+  // Nothing else is served while the application starts and reads.
+  QObject other;
+  bool otherServed = false;
+  QMetaObject::invokeMethod(&other, [&] { otherServed = true; }, Qt::QueuedConnection);
   ASSERT_TRUE(LumoraRecognizeList({dir.file("1.bmp"), dir.file("2.bmp")}, OcrParams{}));
+  EXPECT_FALSE(otherServed);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(otherServed);
   SetLumoraFactory({});
   std::ifstream first(dir.file("1.bmp.TXT"), std::ios::binary), second(dir.file("2.bmp.TXT"), std::ios::binary);
   const std::string a{std::istreambuf_iterator<char>(first), {}}, b{std::istreambuf_iterator<char>(second), {}};
@@ -111,37 +118,60 @@ TEST(OcrDialogs, TheSiblingApplicationIsAbsentOrReadsTheListWhole) {
   EXPECT_EQ(platform::fromCp932(b), "二頁目");
 }
 
+// Both roads: pages read off the window's thread, and a recogniser that
+// must stay on it (the sibling application), read one step a tick.
 TEST(OcrDialogs, ProgressShowsThePageAndItsStopEndsTheBatch) {
-  platform::ManualTimerSource timers;
-  platform::RecordingUserInteraction boxes;
-  class Slow : public PageRecogniser {
-   public:
-    bool Start() override { return true; }
-    bool Load(const std::string&) override { return true; }
-    bool Recognise(int, std::string* text) override {
-      *text = "文";
-      return true;
-    }
-  } recogniser;
-  testsupport::TempDir dir;
-  std::vector<OcrPage> pages(5);
-  for (std::size_t i = 0; i < pages.size(); ++i) pages[i].prepared = dir.file(std::to_string(i) + ".bmp");
-  OcrProgressDlg dialog(recogniser, pages);
-  EXPECT_EQ(dialog.objectName(), QStringLiteral("dlg10210"));
-  EXPECT_EQ(dialog.pageText(), QStringLiteral("0/5 ページ目"));
-  QObject::connect(&dialog, &OcrProgressDlg::pageStarted, &dialog, [&](int i) {
-    if (i != 1) return;
-    QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
-    dialog.grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/ocr_progress.png"));
-    dialog.stopButton()->click();
-  });
-  dialog.show();
-  timers.advance(499);
-  EXPECT_EQ(dialog.outcome(), OcrBatchOutcome::NotStarted) << "the batch waits for the timer";
-  timers.advance(1);
-  EXPECT_EQ(dialog.outcome(), OcrBatchOutcome::Stopped);
-  EXPECT_EQ(dialog.result(), 0);
-  EXPECT_EQ(dialog.pageText(), QStringLiteral("2/5 ページ目"));
-  EXPECT_TRUE(std::ifstream(dir.file("0.bmp.TXT")).good()) << "the page read before the stop keeps its text";
-  EXPECT_FALSE(std::ifstream(dir.file("1.bmp.TXT")).good());
+  for (const bool offThread : {true, false}) {
+    SCOPED_TRACE(offThread ? "off the window's thread" : "on the window's thread");
+    platform::ManualTimerSource timers;
+    platform::RecordingUserInteraction boxes;
+    // Posts an event as each page loads; on the window's thread it must not
+    // be served before the page has been read.
+    class Slow : public PageRecogniser {
+     public:
+      explicit Slow(bool offThread) : offThread_(offThread) {}
+      bool Start() override { return true; }
+      bool Load(const std::string&) override {
+        if (!offThread_) {
+          served_ = false;
+          QMetaObject::invokeMethod(&other_, [this] { served_ = true; }, Qt::QueuedConnection);
+        }
+        return true;
+      }
+      bool Recognise(int, std::string* text) override {
+        if (served_) servedMidPage = true;
+        *text = "文";
+        return true;
+      }
+      bool MayRunOffGuiThread() const override { return offThread_; }
+      bool servedMidPage = false;
+
+     private:
+      bool offThread_;
+      QObject other_;
+      bool served_ = false;
+    } recogniser(offThread);
+    testsupport::TempDir dir;
+    std::vector<OcrPage> pages(5);
+    for (std::size_t i = 0; i < pages.size(); ++i) pages[i].prepared = dir.file(std::to_string(i) + ".bmp");
+    OcrProgressDlg dialog(recogniser, pages);
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("dlg10210"));
+    EXPECT_EQ(dialog.pageText(), QStringLiteral("0/5 ページ目"));
+    QObject::connect(&dialog, &OcrProgressDlg::pageStarted, &dialog, [&](int i) {
+      if (i != 1) return;
+      QDir().mkpath(QStringLiteral(BRINDEL_SCREENSHOT_DIR));
+      dialog.grab().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/ocr_progress.png"));
+      dialog.stopButton()->click();
+    });
+    dialog.show();
+    timers.advance(499);
+    EXPECT_EQ(dialog.outcome(), OcrBatchOutcome::NotStarted) << "the batch waits for the timer";
+    timers.advance(1);
+    EXPECT_EQ(dialog.outcome(), OcrBatchOutcome::Stopped);
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.pageText(), QStringLiteral("2/5 ページ目"));
+    EXPECT_TRUE(std::ifstream(dir.file("0.bmp.TXT")).good()) << "the page read before the stop keeps its text";
+    EXPECT_FALSE(std::ifstream(dir.file("1.bmp.TXT")).good());
+    EXPECT_FALSE(recogniser.servedMidPage) << "an event was served inside a page's reading";
+  }
 }

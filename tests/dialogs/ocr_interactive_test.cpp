@@ -130,6 +130,35 @@ TEST_F(OcrInteractive, ReadsOneImageAndAsksBeforeReadingItAgain) {
   EXPECT_EQ(edit->toPlainText(), QStringLiteral("直した文"));
 }
 
+// The control keeps the window live between the lines of a read (for its
+// stop button): what the user does meanwhile in the dialog waits, and the
+// read ends as if nothing had come.
+TEST_F(OcrInteractive, TheDialogsCommandsWaitWhileAPageIsRead) {
+  auto d = dialog(pages(2));
+  bool closed = false;
+  QObject::connect(d.get(), &QDialog::finished, [&closed] { closed = true; });
+  QObject user;
+  bool served = false;
+  QMetaObject::invokeMethod(
+      &user,
+      [&] {
+        served = true;
+        combo(*d)->setCurrentIndex(1);
+        d->findChild<QPushButton*>(QStringLiteral("ctl10203"))->click();  // read all
+        d->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+      },
+      Qt::QueuedConnection);
+  d->findChild<QPushButton*>(QStringLiteral("ctl10201"))->click();
+  ASSERT_TRUE(served) << "nothing was served during the read";
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(d->current(), 0);
+  EXPECT_EQ(combo(*d)->currentIndex(), 0);
+  EXPECT_EQ(entry(*d, 0), QStringLiteral("0.bmp"));
+  EXPECT_EQ(entry(*d, 1), QStringLiteral("<未処理> 1.bmp"));
+  EXPECT_TRUE(d->text(0).contains(QStringLiteral("文書"))) << d->text(0).toStdString();
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
 TEST_F(OcrInteractive, ReadingAllAsksYesNoCancelForImagesAlreadyRead) {
   auto d = dialog(pages(3));
   d->ShowImage(1);

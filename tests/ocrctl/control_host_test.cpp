@@ -292,6 +292,31 @@ TEST_F(ControlHost, RecognitionReportsEachLineAndStopsWhenTheControlIsAskedTo) {
   EXPECT_FALSE(control.GetOcrResult().empty());
 }
 
+// Between the lines the host's window is live (the line pump), so a second
+// command can arrive in the middle of a run: it is refused, and the run
+// reads on as if nothing had come.
+TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
+  ocrctl::OcrControl control;
+  ASSERT_EQ(control.InitOcr(dir_.path()), 0);
+  const std::string page = writePage(IFF_PNG, "lines.png");
+  ASSERT_EQ(control.LoadImageFile(page), 0);
+  control.setStopDialog([](int) {});
+  ASSERT_EQ(control.DoRecognize(), 0);
+  const std::string alone = control.GetOcrResult();
+  ASSERT_FALSE(alone.empty());
+
+  std::vector<short> answers;
+  control.setLinePump([&] {
+    if (!answers.empty()) return;
+    answers = {control.DoRecognize(), control.DoLayout(), control.Rotate(90), control.SkewAuto(),
+               control.LoadImageFile(page)};
+  });
+  ASSERT_EQ(control.DoRecognize(), 0);
+  EXPECT_EQ(answers, std::vector<short>(5, ocrctl::code::kNotReady));
+  EXPECT_EQ(control.GetOcrResult(), alone);
+  control.setLinePump({});
+}
+
 TEST_F(ControlHost, TheStopWindowShowsWhileJapaneseIsReadAndItsButtonStops) {
   ocrctl::OcrDispatch dispatch;
   QWidget* window = dispatch.window();

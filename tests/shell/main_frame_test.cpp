@@ -44,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -59,11 +60,13 @@ class MainFrameTest : public ::testing::Test {
   }
   void TearDown() override { platform::setFixedNowForTests(std::nullopt); }
 
-  // A created, shown frame whose restore after start has run.
-  std::unique_ptr<CMainFrame> startFrame() {
+  // A created, shown frame whose restore after start has run; beforeRestore
+  // runs once the restore is posted.
+  std::unique_ptr<CMainFrame> startFrame(const std::function<void(CMainFrame&)>& beforeRestore = {}) {
     auto frame = std::make_unique<CMainFrame>();
     frame->PreCreateWindow();
     EXPECT_TRUE(frame->OnCreate());
+    if (beforeRestore) beforeRestore(*frame);
     // No scanner of the machine is asked: a feeder without paper.
     frame->Scanning().SetScannerSource(std::make_unique<platform::FakeScannerSource>(platform::FakeScannerSource::Options{0}));
     bool restored = false;
@@ -246,6 +249,19 @@ TEST_F(MainFrameTest, FirstRestoreMakesAndStoresTheSampleDesktopAndSaveCreatesNo
   EXPECT_EQ(again->DesktopCombo()->itemText(1), missing + "/");
   EXPECT_EQ(again->DesktopCombo()->currentText(), sample);
   EXPECT_EQ(recorder.texts(), std::vector<std::string>{"パスを発見できませんでした。\nデスクトップをデフォルトに変更します。"});
+}
+
+// What reaches the window while it restores its desktops (another start's
+// request, a timer, a posted command) waits until the restore is over.
+TEST_F(MainFrameTest, TheRestoreAfterStartServesNoOtherEventMidway) {
+  std::vector<std::string> order;
+  QObject other;
+  auto frame = startFrame([&](CMainFrame& f) {
+    QObject::connect(&f, &CMainFrame::restoredAfterStart, [&] { order.push_back("restored"); });
+    QMetaObject::invokeMethod(&other, [&] { order.push_back("other"); }, Qt::QueuedConnection);
+  });
+  ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"restored", "other"}));
 }
 
 TEST_F(MainFrameTest, PendingWorkWaitsWhileBusyAndRunsInFixedOrder) {
@@ -570,13 +586,16 @@ TEST_F(MainFrameTest, UpdateCheckWithoutAServerSaysSo) {
   store(QStringLiteral("UpdateServer"), QStringLiteral("http://updates.example.invalid"));
   recorder.clear();
   frame->RunCommand(cmd::kUpdateCheck);
+  ASSERT_TRUE(waitUntil([&] { return !IsBusy(); }));
   ASSERT_EQ(recorder.shown().size(), 2u);
   EXPECT_EQ(recorder.shown()[1].text.rfind("ヴェルノアサーバーに接続できませんでした。", 0), 0u);
   EXPECT_FALSE(IsBusy());
 }
 
-// A server that takes the connection and never answers: the wait dialog
-// stays live (it is shown and takes its Cancel) and the check ends there.
+// A server that takes the connection and never answers: the command
+// returns to the window's loop at once, the wait dialog stays live (it is
+// shown and takes its Cancel), a second check asked for meanwhile is not
+// started, and the check ends at the Cancel.
 TEST_F(MainFrameTest, UpdateCheckWaitsLiveAndEndsAtCancel) {
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -603,11 +622,15 @@ TEST_F(MainFrameTest, UpdateCheckWaitsLiveAndEndsAtCancel) {
       if (!cancel || !cancel->isVisible() || !cancel->isEnabled()) continue;
       sawDialog = true;
       look.stop();
+      PostCommand(frame.get(), cmd::kUpdateCheck);
+      QCoreApplication::processEvents();
       cancel->click();
     }
   });
   look.start();
   frame->RunCommand(cmd::kUpdateCheck);
+  EXPECT_TRUE(IsBusy()) << "the command held the window until the check ended";
+  ASSERT_TRUE(waitUntil([&] { return !IsBusy(); }));
   look.stop();
   EXPECT_TRUE(sawDialog);
   EXPECT_EQ(recorder.shown().size(), 1u) << "a cancelled check says nothing more";

@@ -33,12 +33,16 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 using testsupport::readFile;
 
@@ -178,6 +182,64 @@ TEST(ScannerDriver, PagesReachTheHandlerInOrderOnTheUserInterfaceThread) {
   EXPECT_FALSE(failing.Scan());
   EXPECT_EQ(failing.LastStatus(), platform::ScanStatus::DeviceError);
   EXPECT_EQ(pages, 1);
+}
+
+// A driver whose read waits after the first page until it is interrupted.
+class InterruptedAfterFirstPage final : public platform::ScannerSource {
+ public:
+  std::vector<platform::ScannerDeviceInfo> devices() override { return {}; }
+  platform::ScanStatus acquire(const platform::ScanSettings&, const platform::PageSink& sink,
+                               const std::atomic<bool>&) override {
+    std::vector<std::uint8_t> page(40 + 8 + 4, 0);
+    sink(std::move(page));
+    std::unique_lock lock(mutex_);
+    woken_.wait(lock, [&] { return interrupted_; });
+    return platform::ScanStatus::Cancelled;
+  }
+  void interrupt() override {
+    std::lock_guard lock(mutex_);
+    interrupted_ = true;
+    woken_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool interrupted_ = false;
+};
+
+TEST(ScannerDriver, ASessionEndingMidScanCancelsItWithoutServingOtherEvents) {
+  platform::CNewScanner scanner(std::make_unique<InterruptedAfterFirstPage>());
+  QObject other;
+  bool otherServed = false;
+  scanner.SetPageHandler([&](int, platform::GlobalHandle block) {
+    platform::globalFree(block);
+    QMetaObject::invokeMethod(&other, [&] { otherServed = true; }, Qt::QueuedConnection);
+    QCoreApplication::exit(0);
+  });
+  EXPECT_TRUE(scanner.Scan());
+  EXPECT_EQ(scanner.LastStatus(), platform::ScanStatus::Cancelled);
+  EXPECT_FALSE(otherServed) << "an event was served inside the scan";
+  EXPECT_FALSE(scanner.Scanning());
+  // The session's own loop serves what waited, and lets later loops run again.
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
+  EXPECT_TRUE(otherServed);
+}
+
+TEST(ScannerDriver, TheRegistrationsProgressIsDrawnWithoutServingOtherEvents) {
+  QWidget window;
+  window.show();
+  SetMainWindow(&window);
+  QObject other;
+  bool otherServed = false;
+  QMetaObject::invokeMethod(&other, [&] { otherServed = true; }, Qt::QueuedConnection);
+  const auto progress = ScanDisplayOnMainWindow().progress(3);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(otherServed);
+  SetMainWindow(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(otherServed);
 }
 
 // ---- whole scans through the frame ------------------------------------------

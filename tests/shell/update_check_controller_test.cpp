@@ -9,6 +9,7 @@
 #include "platform/user_interaction.h"
 #include "dialogs/busy_flag.h"
 #include "tests/shell/fresh_environment.h"
+#include "tests/shell/wait_until.h"
 #include "tests/support/loopback_server.h"
 
 #include <QFile>
@@ -61,6 +62,7 @@ TEST(UpdateCheckController, ANewerBuildIsDownloadedAndOnlyShownInItsFolder) {
     });
 
     EXPECT_TRUE(check.Run());
+    ASSERT_TRUE(waitUntil([&] { return !check.Running(); }));
     SetBusy(false);
 
     ASSERT_FALSE(recorder.shown().empty());

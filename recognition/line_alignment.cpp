@@ -215,8 +215,11 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
             const double wide = std::max(0.0, width - kWideLimit) * kWideWeight;
             const double least = sym < static_cast<int>(traits.size()) ? traits[sym].minAlong : 0.0;
             const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
+            const double most = sym < static_cast<int>(traits.size()) ? traits[sym].maxAlong : 0.0;
+            const double broad = most > 0 ? std::max(0.0, width - most) / most * kNarrowCost : 0.0;
             cross = unite(cross, segments[i + b - 1].rect);
-            relax(b, moves_j, extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + mis_sized(sym, i, cross),
+            relax(b, moves_j,
+                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + mis_sized(sym, i, cross),
                   left_out);
           }
         };

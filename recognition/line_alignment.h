@@ -62,6 +62,9 @@ struct SymbolTraits {
   // The largest plausible extent along the line, as a share of the cross
   // size (0: any): a bracket is one thin curve, never as wide as a letter.
   double maxAlong = 0;
+  // The next symbol is this kana's small form (え ぇ): where the ink has room
+  // for one character only, the small one is the extra.
+  bool small_form_next = false;
 };
 void alignSymbols(const std::vector<InkSegment>& segments, LineDirection direction, int crossSize,
                   const std::vector<SymbolTraits>& traits, std::vector<CharRect>& boxes,

@@ -243,8 +243,12 @@ std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& r
   // Down a column the boxes give only the order, and kana read twice there
   // are left to the least sizes of their ink.
   if (direction != LineDirection::Horizontal) return traits;
-  for (std::size_t i = 0; i + 1 < readings.size(); ++i)
-    traits[i].read_twice = look_alikes(readings[i].best(), readings[i + 1].best());
+  for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
+    const std::uint16_t a = readings[i].best(), b = readings[i + 1].best();
+    traits[i].read_twice = look_alikes(a, b);
+    // Each small kana's code comes just before its full-size form's.
+    traits[i].small_form_next = isSmallKana(b) && a == b + 1;
+  }
   return traits;
 }
 

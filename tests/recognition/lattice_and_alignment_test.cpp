@@ -258,12 +258,14 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
   }
 }
 
-// The model now and then reads one kana twice, once with its voiced mark and
-// once without (き ぎ for ぎ, ぐ く for a く with a speck at its shoulder).
-// The pair has the ink of one character: one of the two is left out where
-// it stands, and the rest of the line keeps its own ink instead of moving
-// one character on (は onto the comma, the comma onto a speck).
-TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
+// The model now and then reads one character twice: a kana with its voiced
+// mark and without (き ぎ for ぎ, ぐ く for a く with a speck at its
+// shoulder), a kana and its small form (え ぇ), く and ＜. The pair has the
+// ink of one character: one of the two is left out where it stands (the
+// small form, of a kana and its small form), and the rest of the line keeps
+// its own ink instead of moving one character on (は onto the comma, the
+// comma onto a speck).
+TEST(LineAlignment, ACharacterReadTwiceTakesOneCharacter) {
   const CharRect unplaced = rect(-1, -1, -1, -1);
   struct Symbol {
     const char* text;
@@ -324,6 +326,20 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
        {rect(1481, 254, 1514, 289), unplaced, unplaced, rect(1535, 253, 1553, 289), rect(1577, 253, 1611, 289),
         rect(1628, 251, 1661, 288), rect(1673, 253, 1707, 287)},
        40},
+      // え read as え and ぇ (Takao Gothic): the line came out as うぇ.
+      {"の う え ぇ 保 存 on the ink of の う え 保 存",
+       {rect(1336, 397, 1371, 427), rect(1388, 392, 1412, 428), rect(1434, 393, 1465, 428), rect(1478, 392, 1517, 430),
+        rect(1526, 392, 1564, 430)},
+       {{"の", 510, rect(1371, 387, 1398, 442)}, {"う", 509, rect(1399, 387, 1431, 442)},
+        {"え", 545, rect(1431, 387, 1440, 442)}, {"ぇ", 541, rect(1441, 393, 1465, 428)},
+        {"保", 511, rect(1478, 392, 1564, 430)}, {"存", 510, rect(1557, 392, 1564, 430)}},
+       {rect(1336, 397, 1371, 427), rect(1388, 392, 1412, 428), rect(1434, 393, 1465, 428), unplaced,
+        rect(1478, 392, 1517, 430), rect(1526, 392, 1564, 430)},
+       40},
+      {"ツ ッ where the ink has two characters keeps both",
+       {rect(0, 2, 38, 42), rect(50, 16, 74, 40)},
+       {{"ツ", 520, rect(0, 0, 42, 45)}, {"ッ", 530, rect(46, 0, 76, 45)}},
+       {rect(0, 2, 38, 42), rect(50, 16, 74, 40)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

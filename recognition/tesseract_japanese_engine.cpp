@@ -379,16 +379,28 @@ void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<Re
     };
     return (at > 0 && same(at - 1)) || (at + 1 < symbols.size() && same(at + 1));
   };
+  // Reduced, a kanji loses the detail that sets it apart, and the model
+  // then gives what is left as a kana and the kanji itself as a symbol too
+  // many (添 as 添 び, the び placed on the ink): a kana is taken for a
+  // kanji only where the reduced stretch reads that kanji beside it, as it
+  // does where the first reading was one character off.
+  const auto kanji_beside = [&](std::size_t at, std::uint16_t kanji_code) {
+    return (at > 0 && other[at - 1].result.best() == kanji_code) ||
+           (at + 1 < other.size() && other[at + 1].result.best() == kanji_code);
+  };
+  const auto is_kanji = [](std::uint16_t c) { return kindOfCode(c) == kKindKanji && !isBarLike(c); };
   for (std::size_t j = 0; j < other.size(); ++j) {
     const RecognizedChar& o = other[j];
     const std::uint16_t code = o.result.best();
-    const bool kanji = kindOfCode(code) == kKindKanji && !isBarLike(code);
+    const bool kanji = is_kanji(code);
+    const bool hiragana = kindOfCode(code) == kKindHiragana;
     if (kanji && twice(other, j, code, kNoReadingDistance)) continue;
     for (std::size_t i = 0; i < line.size(); ++i) {
       RecognizedChar& mine = line[i];
       if (!(mine.rect == o.rect) || mine.result.distance <= kSecondOpinionDistance ||
           o.result.distance >= mine.result.distance || (kanji && twice(line, i, code, kSecondOpinionDistance)))
         continue;
+      if (hiragana && is_kanji(mine.result.best()) && !kanji_beside(j, mine.result.best())) continue;
       CellResult merged = o.result;
       for (int k = 0; k < mine.result.count; ++k) addCandidate(merged, mine.result.candidates[k]);
       mine.result = merged;

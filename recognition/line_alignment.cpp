@@ -170,7 +170,8 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   // cost[i][j]: segments [0, i) and symbols [0, j) dealt with.
   std::vector<double> cost(static_cast<std::size_t>(m + 1) * (k + 1), kInf);
   // `left_out`: of the `dj` symbols, the first `left_out` (one kana read
-  // more than once) are left out and the last takes the segments.
+  // more than once) are left out and the last takes the segments; -1: the
+  // first takes them and the second (its small form) is left out.
   struct Move { int di = 0, dj = 0, left_out = 0; };
   std::vector<Move> via(cost.size());
   auto at = [&](int i, int j) -> std::size_t { return static_cast<std::size_t>(i) * (k + 1) + j; };
@@ -215,13 +216,18 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
             const double wide = std::max(0.0, width - kWideLimit) * kWideWeight;
             const double least = sym < static_cast<int>(traits.size()) ? traits[sym].minAlong : 0.0;
             const double narrow = least > 0 ? std::max(0.0, least - width) / least * kNarrowCost : 0.0;
+            const double most = sym < static_cast<int>(traits.size()) ? traits[sym].maxAlong : 0.0;
+            const double broad = most > 0 ? std::max(0.0, width - most) / most * kNarrowCost : 0.0;
             cross = unite(cross, segments[i + b - 1].rect);
-            relax(b, moves_j, extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + mis_sized(sym, i, cross),
+            relax(b, moves_j,
+                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + mis_sized(sym, i, cross),
                   left_out);
           }
         };
         place(j, 1, 0.0, 0);
         for (int r = 1; r <= repeats; ++r) place(j + r, r + 1, r * kUnpairedTwice, r);
+        if (j + 1 < k && j < static_cast<int>(traits.size()) && traits[j].small_form_next)
+          place(j, 2, kUnpairedTwice, -1);
         // Several symbols sharing segment i.
         const Span s = along(segments[i].rect, d);
         const double width = (s.hi - s.lo + 1) / c;
@@ -239,11 +245,12 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   while (i > 0 || j > 0) {
     const Move mv = via[at(i, j)];
     const int i0 = i - mv.di, j0 = j - mv.dj;
-    if (mv.left_out > 0) {
+    if (mv.left_out != 0) {
       CharRect ink = segments[i0].rect;
       for (int q = i0 + 1; q < i; ++q) ink = unite(ink, segments[q].rect);
-      boxes[j0 + mv.left_out] = ink;
-      placed[j0 + mv.left_out] = true;
+      const int taker = j0 + std::max(0, mv.left_out);
+      boxes[taker] = ink;
+      placed[taker] = true;
     } else if (mv.di > 0 && mv.dj > 0) {
       CharRect ink = segments[i0].rect;
       for (int q = i0 + 1; q < i; ++q) ink = unite(ink, segments[q].rect);

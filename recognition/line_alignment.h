@@ -55,10 +55,16 @@ struct SymbolTraits {
   double minSize = 0;
   double maxSize = 0;
   bool farSide = false;
-  // This symbol and the next are one kana read twice, with and without its
-  // mark: where the ink has room for one character only, one of the two is
-  // an extra and cheap to leave out.
+  // This symbol and the next are one character read twice (a kana with and
+  // without its mark, く and ＜): where the ink has room for one character
+  // only, one of the two is an extra and cheap to leave out.
   bool read_twice = false;
+  // The largest plausible extent along the line, as a share of the cross
+  // size (0: any): a bracket is one thin curve, never as wide as a letter.
+  double maxAlong = 0;
+  // The next symbol is this kana's small form (え ぇ): where the ink has room
+  // for one character only, the small one is the extra.
+  bool small_form_next = false;
 };
 void alignSymbols(const std::vector<InkSegment>& segments, LineDirection direction, int crossSize,
                   const std::vector<SymbolTraits>& traits, std::vector<CharRect>& boxes,

@@ -161,24 +161,47 @@ bool isSmallKana(std::uint16_t code) {
 
 // The least extent along the line that the ink of a character can have, as a
 // share of the line's cross size: kanji and kana are never mere strokes
-// across a horizontal line. Down a column flat ones exist (へ is a third of
+// across a horizontal line. Down a column flat kana exist (へ is a third of
 // a cell tall; 一 and ー are left free), but none is as flat as one stroke of
 // 二 or こ: a symbol the reading doubled would otherwise sit on such a
-// stroke, and its neighbour on the other.
+// stroke, and its neighbour on the other. A kanji down a column is at least
+// half a cell tall (二 and 四 are the flattest): on the upper piece of 号
+// alone, a kanji the reading put one place early took that piece and the
+// next kanji the rest, and every symbol between moved one character on
+// rather than the one symbol too many being left out.
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;
   if (isSmallKana(code)) return direction == LineDirection::Horizontal ? 0.3 : 0.2;
-  return direction == LineDirection::Horizontal ? 0.45 : 0.2;
+  if (direction == LineDirection::Horizontal) return 0.45;
+  return kind == kKindKanji ? 0.5 : 0.2;
 }
 
 // The bounds of the larger extent of a character's ink, as shares of the
 // line's cross size (0: any). Only kana and kanji other than bars and small
 // kana have a least size; only the comma and full stop marks a most size.
+// The least size is well above a full stop's blot: at less, a kana the
+// reading gave twice (ば ぼ ば) pushed the kana after it onto the stop and
+// the stop off the column.
 double least_size(std::uint16_t code) {
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || isBarLike(code) || isSmallKana(code)) return 0.0;
-  return 0.45;
+  return 0.6;
+}
+
+// The widest ink along a row that a round, square or angle bracket has, as
+// a share of the row's height (0: any). A Latin capital before a dash (C-,
+// A-) read as （ or 』 took the letter's ink, and the letter, read too, was
+// left out.
+double widest_along(std::uint16_t code, LineDirection direction) {
+  if (direction != LineDirection::Horizontal) return 0.0;
+  switch (code) {
+    case 0x8169: case 0x816A: case 0x816D: case 0x816E:  // （ ） ［ ］
+    case 0x8171: case 0x8172: case 0x8183: case 0x8184:  // 〈 〉 ＜ ＞
+      return 0.4;
+    default:
+      return 0.0;
+  }
 }
 
 double most_size(std::uint16_t code) {
@@ -190,6 +213,18 @@ double most_size(std::uint16_t code) {
   }
 }
 
+// Two readings the model gives one character as, side by side: a kana with
+// and without its mark (き ぎ), or く and the angle bracket it looks like
+// (く ＜ く for one く).
+bool look_alikes(std::uint16_t a, std::uint16_t b) {
+  if (a == b) return false;
+  constexpr std::uint16_t kKu = 0x82AD, kLessThan = 0x8183, kAngleBracket = 0x8171;
+  const auto angle = [](std::uint16_t c) { return c == kLessThan || c == kAngleBracket; };
+  if ((a == kKu && angle(b)) || (angle(a) && b == kKu)) return true;
+  const std::uint16_t plain = kanaForms(a).plain;
+  return plain != 0 && plain == kanaForms(b).plain;
+}
+
 }  // namespace
 
 SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction) {
@@ -199,7 +234,7 @@ SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction
   const bool vertical = direction == LineDirection::Vertical;
   return {leastExtent(code, direction), std::clamp((kNoReadingDistance - reading.distance) / 2000.0, 0.0, 1.0),
           !vertical, vertical ? least_size(code) : 0.0, vertical ? most_size(code) : 0.0,
-          vertical && most_size(code) > 0};
+          vertical && most_size(code) > 0, false, widest_along(code, direction)};
 }
 
 std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& readings, LineDirection direction) {
@@ -222,7 +257,12 @@ std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& r
         traits[i].read_twice = traits[i + 1].read_twice = true;
     return traits;
   }
-  for (std::size_t i = 0; i + 1 < readings.size(); ++i) traits[i].read_twice = one_kana(i);
+  for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
+    const std::uint16_t a = readings[i].best(), b = readings[i + 1].best();
+    traits[i].read_twice = look_alikes(a, b);
+    // Each small kana's code comes just before its full-size form's.
+    traits[i].small_form_next = isSmallKana(b) && a == b + 1;
+  }
   return traits;
 }
 
@@ -353,16 +393,28 @@ void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<Re
     };
     return (at > 0 && same(at - 1)) || (at + 1 < symbols.size() && same(at + 1));
   };
+  // Reduced, a kanji loses the detail that sets it apart, and the model
+  // then gives what is left as a kana and the kanji itself as a symbol too
+  // many (添 as 添 び, the び placed on the ink): a kana is taken for a
+  // kanji only where the reduced stretch reads that kanji beside it, as it
+  // does where the first reading was one character off.
+  const auto kanji_beside = [&](std::size_t at, std::uint16_t kanji_code) {
+    return (at > 0 && other[at - 1].result.best() == kanji_code) ||
+           (at + 1 < other.size() && other[at + 1].result.best() == kanji_code);
+  };
+  const auto is_kanji = [](std::uint16_t c) { return kindOfCode(c) == kKindKanji && !isBarLike(c); };
   for (std::size_t j = 0; j < other.size(); ++j) {
     const RecognizedChar& o = other[j];
     const std::uint16_t code = o.result.best();
-    const bool kanji = kindOfCode(code) == kKindKanji && !isBarLike(code);
+    const bool kanji = is_kanji(code);
+    const bool hiragana = kindOfCode(code) == kKindHiragana;
     if (kanji && twice(other, j, code, kNoReadingDistance)) continue;
     for (std::size_t i = 0; i < line.size(); ++i) {
       RecognizedChar& mine = line[i];
       if (!(mine.rect == o.rect) || mine.result.distance <= kSecondOpinionDistance ||
           o.result.distance >= mine.result.distance || (kanji && twice(line, i, code, kSecondOpinionDistance)))
         continue;
+      if (hiragana && is_kanji(mine.result.best()) && !kanji_beside(j, mine.result.best())) continue;
       CellResult merged = o.result;
       for (int k = 0; k < mine.result.count; ++k) addCandidate(merged, mine.result.candidates[k]);
       mine.result = merged;

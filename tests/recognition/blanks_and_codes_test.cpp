@@ -257,11 +257,13 @@ std::vector<std::uint16_t> bestCodes(const std::vector<RecognizedChar>& line) {
 
 constexpr std::uint16_t kTen = 0x9359 /* 添 */, kHou = 0x9641 /* 泡 */, kE = 0x82A6 /* え */,
                         kSmallE = 0x82A5 /* ぇ */, kHo = 0x95DB /* 保 */, kShiro = 0x9492 /* 白 */,
-                        kKu = 0x82AD /* く */, kYama = 0x8E52 /* 山 */, kGi = 0x82AC /* ぎ */;
+                        kKu = 0x82AD /* く */, kYama = 0x8E52 /* 山 */, kGi = 0x82AC /* ぎ */,
+                        kStop = 0x8142 /* 。 */, kBi = 0x82D1 /* び */, kFu = 0x9574 /* 付 */;
 
 // The reduced stretch read for an unsure symbol: its surer reading on the
 // same ink replaces it, unless that stretch gives the kanji twice running
-// (as on a real line: 白く with く unsure, read again as 白白).
+// (as on a real line: 白く with く unsure, read again as 白白), or gives a
+// kanji as a kana with no sign that the first reading was a character off.
 TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
   using recognition::take_second_opinion;
   struct Case {
@@ -296,6 +298,12 @@ TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
        {kKu, kKu}},
       {"a sure symbol keeps its reading", {placedSymbol(0, kE, 590)}, {placedSymbol(0, kSmallE, 520)}, {kE}},
       {"a less sure reading is no opinion", {placedSymbol(0, kHou, 908)}, {placedSymbol(0, kTen, 950)}, {kHou}},
+      // IPAex Gothic down a column: the reduced stretch read 添 as 添 び and
+      // left 添 out.
+      {"an unsure kanji does not take the kana left of it reduced",
+       {placedSymbol(0, kStop, 520), placedSymbol(1, kTen, 634), placedSymbol(2, kFu, 521)},
+       {placedSymbol(0, kStop, 521), placedSymbol(1, kBi, 614), placedSymbol(2, kFu, 520)},
+       {kStop, kTen, kFu}},
   };
   for (Case c : cases) {
     take_second_opinion(c.line, c.other);

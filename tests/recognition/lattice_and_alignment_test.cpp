@@ -203,12 +203,69 @@ TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
   }
 }
 
-// The model now and then reads one kana twice, once with its voiced mark and
-// once without (き ぎ for ぎ, ぐ く for a く with a speck at its shoulder).
-// The pair has the ink of one character: one of the two is left out where
-// it stands, and the rest of the line keeps its own ink instead of moving
-// one character on (は onto the comma, the comma onto a speck).
-TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
+// Columns of a scanned page (BIZ UDGothic, deskewed by the viewer) where the
+// reading gave one or two symbols too many. Before, the extra ones were
+// absorbed further down: a kanji took the upper piece of 号 or 雲 and the
+// next symbol the rest, or a kana took the full stop's blot, and every
+// symbol between sat one character off its ink.
+TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
+  const CharRect unplaced = rect(-1, -1, -1, -1);
+  struct Symbol {
+    const char* text;
+    int distance;
+  };
+  struct Case {
+    const char* what;
+    int width;
+    std::vector<CharRect> ink;
+    std::vector<Symbol> symbols;
+    std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
+  };
+  const Case cases[] = {
+      {"。 添 付 資 料 の 番 号 と 日 read as 。 汽 び 付 資 料 の 番 号 と 日",
+       44,
+       {rect(28, 0, 42, 13), rect(1, 47, 42, 87), rect(1, 94, 42, 135), rect(2, 141, 41, 183), rect(1, 190, 42, 231),
+        rect(3, 242, 40, 276), rect(2, 287, 42, 327), rect(8, 336, 35, 348), rect(1, 353, 42, 375),
+        rect(6, 384, 38, 420), rect(6, 433, 37, 470)},
+       {{"。", 520}, {"汽", 710}, {"び", 1287}, {"付", 525}, {"資", 509}, {"料", 509}, {"の", 509}, {"番", 509},
+        {"号", 509}, {"と", 509}, {"日", 520}},
+       {rect(28, 0, 42, 13), rect(1, 47, 42, 87), unplaced, rect(1, 94, 42, 135), rect(2, 141, 41, 183),
+        rect(1, 190, 42, 231), rect(3, 242, 40, 276), rect(2, 287, 42, 327), rect(1, 336, 42, 375),
+        rect(6, 384, 38, 420), rect(6, 433, 37, 470)}},
+      {"雲 の 細 く た な び き た る 。 春 は あ け ぼ の 。 with ぼ read as ば ぼ ば",
+       43,
+       {rect(1, 0, 40, 19), rect(5, 21, 36, 23), rect(0, 27, 41, 39), rect(2, 50, 39, 84), rect(0, 94, 39, 135),
+        rect(6, 144, 33, 181), rect(2, 192, 38, 229), rect(2, 240, 40, 277), rect(1, 286, 41, 325),
+        rect(3, 336, 39, 373), rect(2, 384, 38, 421), rect(4, 434, 37, 469), rect(28, 480, 41, 493),
+        rect(0, 526, 42, 567), rect(4, 576, 40, 613), rect(3, 625, 38, 662), rect(5, 672, 39, 711),
+        rect(3, 718, 42, 757), rect(2, 770, 39, 805), rect(28, 816, 41, 829)},
+       {{"雲", 526}, {"の", 522}, {"細", 532}, {"く", 520}, {"た", 522}, {"な", 520}, {"び", 514}, {"き", 511},
+        {"た", 509}, {"る", 520}, {"。", 520}, {"春", 527}, {"は", 510}, {"あ", 509}, {"け", 509}, {"ば", 625},
+        {"ぼ", 565}, {"ば", 555}, {"の", 524}, {"。", 525}},
+       {rect(0, 0, 41, 39), rect(2, 50, 39, 84), rect(0, 94, 39, 135), rect(6, 144, 33, 181), rect(2, 192, 38, 229),
+        rect(2, 240, 40, 277), rect(1, 286, 41, 325), rect(3, 336, 39, 373), rect(2, 384, 38, 421),
+        rect(4, 434, 37, 469), rect(28, 480, 41, 493), rect(0, 526, 42, 567), rect(4, 576, 40, 613),
+        rect(3, 625, 38, 662), rect(5, 672, 39, 711), unplaced, unplaced, rect(3, 718, 42, 757),
+        rect(2, 770, 39, 805), rect(28, 816, 41, 829)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SymbolTraits> traits;
+    for (const Symbol& s : c.symbols)
+      traits.push_back(alignment_traits(reading(sjisCode(s.text, true), s.distance), LineDirection::Vertical));
+    const std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, c.width - 1, c.ink.back().bottom));
+    expectPlacedOnInk(c.ink, LineDirection::Vertical, c.width, traits, boxes, c.expected);
+  }
+}
+
+// The model now and then reads one character twice: a kana with its voiced
+// mark and without (き ぎ for ぎ, ぐ く for a く with a speck at its
+// shoulder), a kana and its small form (え ぇ), く and ＜. The pair has the
+// ink of one character: one of the two is left out where it stands (the
+// small form, of a kana and its small form), and the rest of the line keeps
+// its own ink instead of moving one character on (は onto the comma, the
+// comma onto a speck).
+TEST(LineAlignment, ACharacterReadTwiceTakesOneCharacter) {
   const CharRect unplaced = rect(-1, -1, -1, -1);
   struct Symbol {
     const char* text;
@@ -220,6 +277,7 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
     std::vector<CharRect> ink;
     std::vector<Symbol> symbols;
     std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
+    int height = 46;
   };
   const Case cases[] = {
       {"き ぎ は 、 少 on the ink of ぎ は 、 少",
@@ -256,6 +314,32 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
         {"ー", 526, rect(389, 565, 590, 618)}, {"し", 519, rect(437, 565, 486, 618)}},
        {rect(298, 577, 323, 602), unplaced, unplaced, rect(346, 569, 378, 605), rect(389, 587, 424, 590),
         rect(444, 572, 469, 606)}},
+      // く read as く, the angle bracket it looks like, and く again (Takao
+      // Gothic): 山 and ぎ went one character on, and ぎ was lost.
+      {"ゆ く ＜ く 山 ぎ は on the ink of ゆ く 山 ぎ は",
+       {rect(1481, 254, 1514, 289), rect(1535, 253, 1553, 289), rect(1577, 253, 1611, 289),
+        rect(1628, 251, 1661, 288), rect(1673, 254, 1681, 287), rect(1684, 253, 1707, 287)},
+       {{"ゆ", 520, rect(1481, 254, 1514, 289)}, {"く", 533, rect(1520, 247, 1538, 298)},
+        {"＜", 562, rect(1538, 247, 1542, 298)}, {"く", 640, rect(1542, 253, 1553, 289)},
+        {"山", 530, rect(1577, 251, 1707, 289)}, {"ぎ", 523, rect(1642, 247, 1668, 298)},
+        {"は", 520, rect(1668, 251, 1707, 289)}},
+       {rect(1481, 254, 1514, 289), unplaced, unplaced, rect(1535, 253, 1553, 289), rect(1577, 253, 1611, 289),
+        rect(1628, 251, 1661, 288), rect(1673, 253, 1707, 287)},
+       40},
+      // え read as え and ぇ (Takao Gothic): the line came out as うぇ.
+      {"の う え ぇ 保 存 on the ink of の う え 保 存",
+       {rect(1336, 397, 1371, 427), rect(1388, 392, 1412, 428), rect(1434, 393, 1465, 428), rect(1478, 392, 1517, 430),
+        rect(1526, 392, 1564, 430)},
+       {{"の", 510, rect(1371, 387, 1398, 442)}, {"う", 509, rect(1399, 387, 1431, 442)},
+        {"え", 545, rect(1431, 387, 1440, 442)}, {"ぇ", 541, rect(1441, 393, 1465, 428)},
+        {"保", 511, rect(1478, 392, 1564, 430)}, {"存", 510, rect(1557, 392, 1564, 430)}},
+       {rect(1336, 397, 1371, 427), rect(1388, 392, 1412, 428), rect(1434, 393, 1465, 428), unplaced,
+        rect(1478, 392, 1517, 430), rect(1526, 392, 1564, 430)},
+       40},
+      {"ツ ッ where the ink has two characters keeps both",
+       {rect(0, 2, 38, 42), rect(50, 16, 74, 40)},
+       {{"ツ", 520, rect(0, 0, 42, 45)}, {"ッ", 530, rect(46, 0, 76, 45)}},
+       {rect(0, 2, 38, 42), rect(50, 16, 74, 40)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,8 +349,8 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
       results.push_back(reading(sjisCode(s.text, true), s.distance));
       boxes.push_back(s.box);
     }
-    expectPlacedOnInk(c.ink, LineDirection::Horizontal, 46, line_alignment_traits(results, LineDirection::Horizontal),
-                      boxes, c.expected);
+    expectPlacedOnInk(c.ink, LineDirection::Horizontal, c.height,
+                      line_alignment_traits(results, LineDirection::Horizontal), boxes, c.expected);
   }
   // Down a column the boxes say nothing of where a symbol lies: a pair
   // there is left to the sizes of the ink.
@@ -289,6 +373,48 @@ TEST(LineAlignment, AKanaReadWithAndWithoutItsMarkTakesOneCharacter) {
     expected.insert(expected.end(), {unplaced, unplaced, ink[6], ink[7]});
     expectPlacedOnInk(ink, LineDirection::Vertical, 43, line_alignment_traits(results, LineDirection::Vertical),
                       columnBoxes(results.size(), ink), expected);
+  }
+}
+
+// A bracket is one thin curve. A Latin capital before a dash, read both as a
+// bracket and as itself (（ Ｃ for C in C-73015, BIZ UDMincho skewed 1.5
+// degrees), gives its ink to the letter; real brackets keep their own.
+TEST(LineAlignment, ABracketDoesNotTakeALettersInk) {
+  const CharRect unplaced = rect(-1, -1, -1, -1);
+  struct Symbol {
+    const char* text;
+    int distance;
+    CharRect box;  // as the model reported it
+  };
+  struct Case {
+    const char* what;
+    std::vector<CharRect> ink;
+    std::vector<Symbol> symbols;
+    std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
+  };
+  const Case cases[] = {
+      {"（ Ｃ － ７ ３ on the ink of C - 7 3",
+       {rect(1443, 915, 1458, 949), rect(1463, 931, 1480, 933), rect(1486, 916, 1501, 949), rect(1508, 914, 1522, 949)},
+       {{"（", 604, rect(1443, 915, 1458, 949)}, {"Ｃ", 560, rect(1455, 914, 1462, 949)},
+        {"－", 520, rect(1463, 931, 1480, 933)}, {"７", 534, rect(1486, 916, 1501, 949)},
+        {"３", 520, rect(1508, 914, 1522, 949)}},
+       {unplaced, rect(1443, 915, 1458, 949), rect(1463, 931, 1480, 933), rect(1486, 916, 1501, 949),
+        rect(1508, 914, 1522, 949)}},
+      {"（ 株 ） keep their ink",
+       {rect(0, 0, 8, 35), rect(14, 1, 49, 35), rect(55, 0, 63, 35)},
+       {{"（", 540, rect(0, 0, 10, 35)}, {"株", 520, rect(12, 0, 50, 35)}, {"）", 540, rect(53, 0, 63, 35)}},
+       {rect(0, 0, 8, 35), rect(14, 1, 49, 35), rect(55, 0, 63, 35)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CellResult> results;
+    std::vector<CharRect> boxes;
+    for (const Symbol& s : c.symbols) {
+      results.push_back(reading(sjisCode(s.text, true), s.distance));
+      boxes.push_back(s.box);
+    }
+    expectPlacedOnInk(c.ink, LineDirection::Horizontal, 36, line_alignment_traits(results, LineDirection::Horizontal),
+                      boxes, c.expected);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "browser/fd3_view.h"
 #include "shell/fd3_app.h"
 #include "shell/main_frame.h"
+#include "dialogs/box_job_delegate.h"
 #include "dialogs/qt_user_interaction.h"
 #include "platform/imaging/image.h"
 #include "viewer/viewer_frame.h"
@@ -25,6 +26,9 @@ int main(int argc, char* argv[]) {
   // QMessageBox over the active window.
   QtUserInteraction boxes;
   platform::ScopedUserInteraction boxesInstalled(&boxes);
+  // Work lent no display of its own asks and reports through those boxes.
+  BoxJobDelegate boxDelegate;
+  ScopedProgramJobDelegate boxDelegateInstalled(&boxDelegate);
   CFD3App app;
   const QStringList arguments = QApplication::arguments().mid(1);
   if (!app.InitInstance(arguments)) return app.ExitInstance(app.ExitCode());

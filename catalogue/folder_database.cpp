@@ -11,6 +11,7 @@
 #include "catalogue/folder_stacks.h"
 #include "catalogue/folder_thumbnails.h"
 #include "catalogue/folder_transfer.h"
+#include "catalogue/job_delegate.h"
 #include "catalogue/recordsets.h"
 #include "catalogue/sqlite_database.h"
 #include "catalogue/rename_record.h"
@@ -502,7 +503,7 @@ int ShowLastDbError(int code, bool silentNegative) {
   // failing object was another one: callers with their own instance format
   // their own message.
   if (gActiveDatabase)
-    platform::messageBox(DbFailureForUser(code, *gActiveDatabase), platform::Buttons::Ok, platform::Icon::Warning);
+    MessageBoxDelegate().ReportError(DbFailureForUser(code, *gActiveDatabase), platform::kDefaultCaption);
   return code;
 }
 

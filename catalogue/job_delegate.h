@@ -17,11 +17,32 @@
 //
 // Every call but PumpAndCheckCancel is optional for an implementer. Questions
 // and errors go, unless the delegate takes them itself, to the program's
-// message-box service (platform/user_interaction.h), as they always did.
+// delegate: the one the GUI installs at start-up (SetProgramJobDelegate),
+// which shows them as message boxes. The cores show no box of their own.
 
 #include "platform/user_interaction.h"
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+
+class JobDelegate;
+
+namespace jobdelegate_detail {
+inline std::atomic<JobDelegate*> gProgramDelegate{nullptr};
+// Where asked gets its questions and errors when it does not take them
+// itself: the program's delegate, unless that is asked itself.
+inline JobDelegate* programDelegateFor(const JobDelegate* asked) {
+  JobDelegate* program = gProgramDelegate.load();
+  return program == asked ? nullptr : program;
+}
+// No program delegate (a tool without a GUI): the text on standard error,
+// and the answer of a box that nobody sees.
+inline platform::Answer unseen(const std::string& text, platform::Buttons buttons, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  return platform::sessionEnding() ? platform::escapeAnswerOf(buttons) : platform::firstAnswerOf(buttons);
+}
+}  // namespace jobdelegate_detail
 
 class JobDelegate {
  public:
@@ -47,7 +68,9 @@ class JobDelegate {
   // A question to the user; the answer is one of buttons'.
   virtual platform::Answer Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon,
                                const std::string& caption) {
-    return platform::messageBox(text, buttons, icon, caption);
+    if (JobDelegate* program = jobdelegate_detail::programDelegateFor(this))
+      return program->Ask(text, buttons, icon, caption);
+    return jobdelegate_detail::unseen(text, buttons, caption);
   }
   // A failure to tell the user of.
   virtual void ReportError(const std::string& text, const std::string& caption) {
@@ -57,7 +80,11 @@ class JobDelegate {
   // work goes on after, Error for a failure it cannot go past. A display
   // that takes Tell alone sees ReportError's failures as well.
   virtual void Tell(const std::string& text, platform::Icon icon, const std::string& caption) {
-    platform::messageBox(text, platform::Buttons::Ok, icon, caption);
+    if (JobDelegate* program = jobdelegate_detail::programDelegateFor(this)) {
+      program->Tell(text, icon, caption);
+      return;
+    }
+    jobdelegate_detail::unseen(text, platform::Buttons::Ok, caption);
   }
 };
 
@@ -67,7 +94,25 @@ class NullJobDelegate : public JobDelegate {
   bool PumpAndCheckCancel() override { return false; }
 };
 
-// Questions and errors as the program's message boxes, never a cancel: for a
+// Installs the program's delegate (not owned; nullptr takes it away) and
+// returns the previous one. The GUI installs its box-showing one at
+// start-up (dialogs/box_job_delegate.h), before any work runs.
+inline JobDelegate* SetProgramJobDelegate(JobDelegate* delegate) {
+  return jobdelegate_detail::gProgramDelegate.exchange(delegate);
+}
+
+class ScopedProgramJobDelegate {
+ public:
+  explicit ScopedProgramJobDelegate(JobDelegate* delegate) : previous_(SetProgramJobDelegate(delegate)) {}
+  ~ScopedProgramJobDelegate() { SetProgramJobDelegate(previous_); }
+  ScopedProgramJobDelegate(const ScopedProgramJobDelegate&) = delete;
+  ScopedProgramJobDelegate& operator=(const ScopedProgramJobDelegate&) = delete;
+
+ private:
+  JobDelegate* previous_;
+};
+
+// Questions and errors to the program's delegate, never a cancel: for a
 // caller that has no display of its own to lend.
 inline JobDelegate& MessageBoxDelegate() {
   static NullJobDelegate boxes;

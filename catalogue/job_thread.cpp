@@ -21,7 +21,7 @@ namespace {
 
 // The work's side of the display: called on the work's thread, it queues what
 // the display must show and asks it on the GUI thread (home's).
-class JobRelay final : public JobDelegate, public platform::UserInteraction {
+class JobRelay final : public JobDelegate {
  public:
   JobRelay(JobDelegate& display, QObject& home) : display_(display), home_(home) {}
 
@@ -82,10 +82,7 @@ class JobRelay final : public JobDelegate, public platform::UserInteraction {
         Qt::BlockingQueuedConnection);
   }
   // A box the work's own code shows is a question to the display.
-  platform::Answer messageBox(const std::string& text, const std::string& caption, platform::Buttons buttons,
-                              platform::Icon icon) override {
-    return Ask(text, buttons, icon, caption);
-  }
+  platform::UserInteraction& Boxes() { return boxes_; }
 
   // GUI thread: shows what came since the last time and takes the cancel request.
   void Flush() {
@@ -132,6 +129,10 @@ class JobRelay final : public JobDelegate, public platform::UserInteraction {
   Pending pending_;
   std::atomic<bool> flushPosted_{false};
   std::atomic<bool> cancel_{false};
+  platform::ForwardingUserInteraction boxes_{
+      [this](const std::string& text, platform::Buttons buttons, platform::Icon icon, const std::string& caption) {
+        return Ask(text, buttons, icon, caption);
+      }};
 };
 
 }  // namespace
@@ -150,7 +151,7 @@ void RunJobOffGuiThread(JobDelegate& display, const std::function<void(JobDelega
     JobRelay relay(display, home);
     QEventLoop loop;
     std::thread worker([&] {
-      platform::UserInteraction* previous = platform::setThreadUserInteraction(&relay);
+      platform::UserInteraction* previous = platform::setThreadUserInteraction(&relay.Boxes());
       try {
         work(relay);
       } catch (...) {

@@ -125,8 +125,9 @@ EditResult DocumentEdits::CarryToFolder(const std::vector<int>& entries, const F
   const std::string sourceFolder = platform::withoutTrailingSlash(document_.entries.GetFolderPath());
   const std::string target = platform::withoutTrailingSlash(carry.targetFolder);
   if (target == sourceFolder) return result;
-  if (CheckDiskFree(platform::withTrailingSlash(target))) return result;
-  if (CheckTargetFolder(platform::withTrailingSlash(target), verb)) return result;
+  FailureNotes checks(result.failures);
+  if (CheckDiskFree(platform::withTrailingSlash(target), checks)) return result;
+  if (CheckTargetFolder(platform::withTrailingSlash(target), verb, checks)) return result;
 
   CarryTarget targetDb(carry, target, verb, caption, result);
   if (!targetDb.open()) {
@@ -173,6 +174,8 @@ EditResult DocumentEdits::CarryToFolder(const std::vector<int>& entries, const F
     }
     const entrycopy::TransferResult moved =
         entrycopy::TransferEntry(sourceDb, entry->kind, entry->number, targetDb.db, sourceFolder, target, carry.copy);
+    for (const entrycopy::CatalogueFailure& failure : moved.catalogueFailures)
+      result.failures.push_back({failure.code, failure.message});
     if (moved.outcome != entrycopy::Outcome::Done) {
       if (moved.outcome != entrycopy::Outcome::FilesFailed) continue;
       // As the box says, the carry stops here; what arrived before stays.

@@ -12,7 +12,6 @@
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
-#include "platform/user_interaction.h"
 
 #include <QString>
 
@@ -27,26 +26,25 @@ namespace {
 
 using filework::kBrokenFile;
 using filework::kWriteFailed;
-using filework::tell;
 
 const char* const kNameTaken = "ファイル「%1」がすでに存在するため、変換できません。";
 const char* const kPagesNotHeld = "ファイル「%1」は複数の頁を持つため、この形式には変換できません。";
 
 // Writes every page of source, converted, into target (a temporary file);
 // false after the message.
-bool writeConverted(ImageEngine& ctrl, const std::string& source, const ConversionOptions& c, int pages,
-                    const std::string& target) {
+bool writeConverted(JobDelegate& delegate, ImageEngine& ctrl, const std::string& source, const ConversionOptions& c,
+                    int pages, const std::string& target) {
   for (int page = 1; page <= pages; ++page) {
     ctrl.SetImageHandle(0);
     if (ctrl.LoadFile(source, 0, page, 1) != 0) {
-      tell(kBrokenFile, source);
+      filework::tell(delegate, kBrokenFile, source);
       return false;
     }
     const short rc = ctrl.SaveToFile(target, static_cast<short>(c.format), static_cast<short>(c.bits),
                                      static_cast<short>(c.quality), page > 1 ? 1 : 0);
     ctrl.SetImageHandle(0);
     if (rc != 0) {
-      tell(kWriteFailed, target);
+      filework::tell(delegate, kWriteFailed, target);
       return false;
     }
   }
@@ -86,7 +84,7 @@ bool DocumentConversion::Examine(int entryIndex) {
   if (!ctrl) return false;
   if (ctrl->GetFileInfo(path_, 1, 0) != 0) {
     window_.BringForward();
-    tell(kBrokenFile, path_);
+    filework::tell(doc_.Delegate(), kBrokenFile, path_);
     return false;
   }
   source_.pages = std::max(1, static_cast<int>(ctrl->GetInfoPageCount()));
@@ -100,7 +98,7 @@ bool DocumentConversion::Check(const ConversionOptions& options) {
   chosen_.bits = std::max(options.bits, 0);
   chosen_.quality = std::max(options.quality, 0);
   if (source_.pages > 1 && !platform::imaging::format::isTiff(chosen_.format)) {
-    tell(kPagesNotHeld, path_);
+    filework::tell(doc_.Delegate(), kPagesNotHeld, path_);
     return false;
   }
   keepName_ = ExtensionDenotesFormat(item_.Ext, chosen_.format);
@@ -115,7 +113,7 @@ bool DocumentConversion::Check(const ConversionOptions& options) {
     if (ShowLastDbError(doc_.Database().FindItem(item_.Title, newExt_, found, other), false) != 0) return false;
     if (found || FileNameTakenCaseBlind(folder_, newName_) ||
         (hasText_ && FileNameTakenCaseBlind(folder_, platform::fileNameOf(newText_)))) {
-      tell(kNameTaken, newName_);
+      filework::tell(doc_.Delegate(), kNameTaken, newName_);
       return false;
     }
   }
@@ -141,13 +139,13 @@ bool DocumentConversion::writeInPlace(ImageEngine& ctrl) {
   std::string temporary = platform::joinPath(folder_, ".brindel-convert-XXXXXX");
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
-    tell(kWriteFailed, path_);
+    filework::tell(doc_.Delegate(), kWriteFailed, path_);
     return false;
   }
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);  // the file keeps its permissions
   ::close(fd);
-  if (!writeConverted(ctrl, path_, chosen_, source_.pages, temporary) ||
+  if (!writeConverted(doc_.Delegate(), ctrl, path_, chosen_, source_.pages, temporary) ||
       platform::renameReplacing(temporary, path_) != 0) {
     ::unlink(temporary.c_str());
     return false;
@@ -158,16 +156,16 @@ bool DocumentConversion::writeInPlace(ImageEngine& ctrl) {
 bool DocumentConversion::writeUnderNewName(ImageEngine& ctrl) {
   bool converted = true;
   const int rc = WriteNewFile(newPath_, [&](const std::string& temporary) {
-    converted = writeConverted(ctrl, path_, chosen_, source_.pages, temporary);
+    converted = writeConverted(doc_.Delegate(), ctrl, path_, chosen_, source_.pages, temporary);
     return converted;
   });
   if (rc != 0) {
-    if (converted) tell(rc == EEXIST ? kNameTaken : kWriteFailed, newName_);
+    if (converted) filework::tell(doc_.Delegate(), rc == EEXIST ? kNameTaken : kWriteFailed, newName_);
     return false;
   }
   if (hasText_ && platform::renameNoReplace(oldText_, newText_) != 0) {
     ::unlink(newPath_.c_str());
-    tell(kWriteFailed, newText_);
+    filework::tell(doc_.Delegate(), kWriteFailed, newText_);
     return false;
   }
   ItemInfo renamed = item_;

@@ -42,6 +42,7 @@
 // Reached through CFD3Doc::Edits(); the folder's catalogue must be open.
 
 #include "catalogue/catalogue_records.h"
+#include "catalogue/job_delegate.h"
 #include "platform/user_interaction.h"
 
 #include <algorithm>
@@ -99,6 +100,20 @@ struct EditResult {
 // A catalogue failure (code 0 is none) noted in the user's words; gives the
 // code back, so that a step can note and test it at once.
 int NoteDbFailure(std::vector<EditFailure>& failures, FolderDatabase& db, int code);
+
+// The delegate for a lower step's checks (free space, the target folder):
+// what they tell is noted as failures, in the words, icon and caption given,
+// for the edit's caller to show.
+class FailureNotes final : public NullJobDelegate {
+ public:
+  explicit FailureNotes(std::vector<EditFailure>& failures) : failures_(failures) {}
+  void Tell(const std::string& text, platform::Icon icon, const std::string& caption) override {
+    failures_.push_back({0, text, icon, caption});
+  }
+
+ private:
+  std::vector<EditFailure>& failures_;
+};
 
 // Shows a stack's pages and gives the former indices in their new order, or
 // nothing for Cancel.

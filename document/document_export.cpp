@@ -8,7 +8,6 @@
 #include "platform/file_ops.h"
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
-#include "platform/user_interaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +25,6 @@ namespace {
 
 using filework::kBrokenFile;
 using filework::kWriteFailed;
-using filework::tell;
 
 
 std::string gLastExportPath;
@@ -148,7 +146,7 @@ bool DocumentExport::copy(const std::string& source, const std::string& target) 
     QFile::remove(QString::fromStdString(temporary));
     return QFile::copy(QString::fromStdString(source), QString::fromStdString(temporary));
   });
-  if (rc != 0) tell(kWriteFailed, target);
+  if (rc != 0) filework::tell(doc_.Delegate(), kWriteFailed, target);
   return rc == 0;
 }
 
@@ -159,7 +157,7 @@ bool DocumentExport::convert(const std::string& source, const std::string& targe
   ctrl->SetImageHandle(0);
   if (ctrl->LoadFile(source, 0, 1, 1) != 0) {
     front_.BringForward();
-    tell(kBrokenFile, source);
+    filework::tell(doc_.Delegate(), kBrokenFile, source);
     return false;
   }
   const auto format = static_cast<short>(format_);
@@ -179,7 +177,9 @@ bool DocumentExport::convert(const std::string& source, const std::string& targe
     });
   }
   ctrl->SetImageHandle(0);
-  if (rc != 0) tell(saved == platform::imaging::kErrorNoHelper ? filework::kNoWriterProgram : kWriteFailed, target);
+  if (rc != 0)
+    filework::tell(doc_.Delegate(), saved == platform::imaging::kErrorNoHelper ? filework::kNoWriterProgram : kWriteFailed,
+                   target);
   return rc == 0;
 }
 

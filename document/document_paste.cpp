@@ -193,6 +193,8 @@ bool EntryPasteRun::pasteOne(const PastedEntry& entry) {
     }
   }
   const entrycopy::TransferResult copied = entrycopy::TransferEntry(source_, entry.kind, no, target_, source, current_, true);
+  for (const entrycopy::CatalogueFailure& failure : copied.catalogueFailures)
+    result_.failures.push_back({failure.code, failure.message});
   if (copied.outcome == entrycopy::Outcome::FilesFailed) {
     tell(copied.error == ENOSPC ? "空き容量が不足しています。\n処理を中断します。"
                                 : "ファイルの複製中にエラーが発生しました。\n処理を中断します。");
@@ -207,8 +209,10 @@ bool EntryPasteRun::pasteOne(const PastedEntry& entry) {
 EditResult DocumentEdits::PasteEntries(const std::vector<PastedEntry>& entries, const EntryPaste& paste) {
   EditResult result;
   const std::string current = platform::withoutTrailingSlash(document_.entries.GetFolderPath());
-  if (CheckTargetFolder(platform::withTrailingSlash(current), "文書を貼り付けようとしましたが、貼り付け")) return result;
-  if (CheckDiskFree(platform::withTrailingSlash(current))) return result;
+  FailureNotes checks(result.failures);
+  if (CheckTargetFolder(platform::withTrailingSlash(current), "文書を貼り付けようとしましたが、貼り付け", checks))
+    return result;
+  if (CheckDiskFree(platform::withTrailingSlash(current), checks)) return result;
   int exists = 0;
   if (document_.CheckFolderDatabase(current, exists) != 0) return result;
   if (!exists) {

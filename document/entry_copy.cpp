@@ -104,6 +104,10 @@ int CopyEntryDocuments(FolderDatabase& source, int kind, int number, const std::
 TransferResult TransferEntry(FolderDatabase& source, int kind, int number, FolderDatabase& target,
                              const std::string& sourceFolder, const std::string& targetFolder, bool copy) {
   TransferResult result;
+  const auto noted = [&](FolderDatabase& failed, int code) {
+    if (code != 0) result.catalogueFailures.push_back({code, DbFailureForUser(code, failed)});
+    return code;
+  };
   std::vector<ItemInfo> pages;
   if (!ReadEntryPages(source, kind, number, pages)) {
     result.outcome = Outcome::RowsFailed;
@@ -119,8 +123,8 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
     return result;
   }
   // The rows follow the files: a committed row always names a file that is there.
-  int code = source.DupTo(kind, number, target, result.target);
-  ShowLastDbError(code, false);
+  // The copy's failure is recorded by the catalogue it is asked of.
+  int code = noted(source, source.DupTo(kind, number, target, result.target));
   if (code != 0) {
     documentcopy::DropCopies(copied, partials);
     result.outcome = Outcome::RowsFailed;
@@ -132,22 +136,21 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
   if (result.target.Kind == EntryRef::kStack) {
     StackInfo stack;
     stack.StackNo = result.target.No;
-    ShowLastDbError(target.SetStackInfo(stack, fieldmask::kStackPosition), false);
+    noted(target, target.SetStackInfo(stack, fieldmask::kStackPosition));
   } else {
     ItemInfo item;
     item.ItemNo = result.target.No;
-    ShowLastDbError(target.SetItemInfo(item, fieldmask::kItemPosition), false);
+    noted(target, target.SetItemInfo(item, fieldmask::kItemPosition));
   }
   if (copy) return result;
 
   DissolvedStack dissolved;
-  code = kind != 0 ? source.UnregisterStack(number) : source.UnregisterItem(number, dissolved);
-  ShowLastDbError(code, false);
+  code = noted(source, kind != 0 ? source.UnregisterStack(number) : source.UnregisterItem(number, dissolved));
   if (code != 0) {
     // The source stays whole: the target's copy is taken back.
     const int undo = result.target.Kind == EntryRef::kStack ? target.UnregisterStack(result.target.No)
                                                             : target.UnregisterItem(result.target.No, dissolved);
-    ShowLastDbError(undo, false);
+    noted(target, undo);
     if (undo == 0) removeAll(copied);
     result.outcome = Outcome::SourceKept;
     result.error = code;

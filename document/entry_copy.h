@@ -69,8 +69,16 @@ enum class Outcome {
                  // target's copy was taken back, the source is whole
 };
 
+// A catalogue failure met on the way, in the words of the catalogue that
+// failed, for the caller to tell the user.
+struct CatalogueFailure {
+  int code = 0;
+  std::string message;
+};
+
 struct TransferResult {
   Outcome outcome = Outcome::Done;
+  std::vector<CatalogueFailure> catalogueFailures;  // in the order met
   int error = 0;                 // errno of a file failure, or a catalogue code
   std::string failedName;        // the file that failed
   EntryRef target;               // the new entry in the target

@@ -1,6 +1,6 @@
 #include "document/entry_holder.h"
 
-#include "platform/user_interaction.h"
+#include "catalogue/job_delegate.h"
 
 #include <atomic>
 
@@ -13,8 +13,8 @@ std::atomic<bool> gBadIndexReported{false};
 bool CEntryHolder::checkIndex(int i) const {
   if (i >= 0 && i < GetCount()) return true;
   if (!gBadIndexReported.exchange(true)) {
-    platform::messageBox("データが不正です。HOL(" + std::to_string(i) + ")", platform::Buttons::Ok,
-                         platform::Icon::Error);
+    MessageBoxDelegate().Tell("データが不正です。HOL(" + std::to_string(i) + ")", platform::Icon::Error,
+                              platform::kDefaultCaption);
   }
   return false;
 }

@@ -228,10 +228,10 @@ int CFD3Doc::InitFolderDatabase(const std::string& path) {
 
 void CFD3Doc::reportDb(int code) const {
   SetActiveFolderDatabase(&db);
-  if (code != 0) delegate().ReportError(DbFailureForUser(code, db), platform::kDefaultCaption);
+  if (code != 0) Delegate().ReportError(DbFailureForUser(code, db), platform::kDefaultCaption);
 }
 
-JobDelegate& CFD3Doc::delegate() const {
+JobDelegate& CFD3Doc::Delegate() const {
   return delegate_ && QThread::currentThread() == thread() ? *delegate_ : MessageBoxDelegate();
 }
 
@@ -276,8 +276,8 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     char text[1024];
     std::snprintf(text, sizeof text, "DAO エラー コード  %d\nエラー内容         %s\n", error.daoErrorCode,
                   error.description.c_str());
-    delegate().Tell(text, platform::Icon::Error, platform::kDefaultCaption);
-    if (delegate().Ask("データベースが壊れています。\nバックアップを使用しますか？", platform::Buttons::YesNo,
+    Delegate().Tell(text, platform::Icon::Error, platform::kDefaultCaption);
+    if (Delegate().Ask("データベースが壊れています。\nバックアップを使用しますか？", platform::Buttons::YesNo,
                        platform::Icon::Question, platform::kDefaultCaption) != platform::Answer::Yes)
       return code;
     // The damaged file is kept beside the backup that replaces it: what it
@@ -285,7 +285,7 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     std::string keptBeforeRestore;
     if (platform::pathExists(platform::joinPath(work, kBackupName))) {
       keptBeforeRestore = keepDamagedCatalogue(work);
-      if (keptBeforeRestore.empty() && damagedCatalogueStays(work, delegate())) {
+      if (keptBeforeRestore.empty() && damagedCatalogueStays(work, Delegate())) {
         existsOut = 0;
         return code;
       }
@@ -301,13 +301,13 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
       // A backup as damaged as the catalogue is still info.bk: its copy is
       // not kept twice.
       const std::string kept = keptBeforeRestore.empty() ? keepDamagedCatalogue(work) : keptBeforeRestore;
-      if (kept.empty() && damagedCatalogueStays(work, delegate())) {
+      if (kept.empty() && damagedCatalogueStays(work, Delegate())) {
         existsOut = 0;
         return code;
       }
       std::string message = "バックアップが使用できません\n初期化します。";
       if (!kept.empty()) message += "\n壊れたデータベースは次の名前で残しました:\n" + kept;
-      delegate().ReportError(message, platform::kDefaultCaption);
+      Delegate().ReportError(message, platform::kDefaultCaption);
       existsOut = 1;
       reportDb(db.InitFolder(platform::workFolder(platform::workfolder::kDb), work));
       return 0;
@@ -315,7 +315,7 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
   }
   if (existsOut == 1 && version != kCatalogueVersion) {
     bringMainWindowForward();
-    delegate().Tell("データベースのバージョンが違います。\n処理を中断します。", platform::Icon::Error,
+    Delegate().Tell("データベースのバージョンが違います。\n処理を中断します。", platform::Icon::Error,
                     platform::kDefaultCaption);
     existsOut = 0;
     return kWrongVersion;
@@ -338,7 +338,7 @@ bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
     // none it fails at every open. The folder is still read; said once.
     compact = false;
     if (readOnlyFoldersTold_.insert(path).second)
-      delegate().Tell(kReadOnlyFolderMessage + path, platform::Icon::Information, platform::kDefaultCaption);
+      Delegate().Tell(kReadOnlyFolderMessage + path, platform::Icon::Information, platform::kDefaultCaption);
   }
   // Compaction renumbers items and stacks, so it waits for a load that makes
   // the entries afresh; entries of this folder that are shown keep their
@@ -369,7 +369,7 @@ bool CFD3Doc::ShowsEntriesOf(const std::string& path) const {
 
 void CFD3Doc::tellRecovery() {
   if (!db.TakeRecoveryNotice()) return;
-  delegate().Tell(kRecoveredMessage, platform::Icon::Information, platform::kDefaultCaption);
+  Delegate().Tell(kRecoveredMessage, platform::Icon::Information, platform::kDefaultCaption);
 }
 
 void CFD3Doc::CloseFolderDatabase() {
@@ -440,14 +440,14 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
     bringMainWindowForward();
     // A catalogue held by another program (or another user) is no fault of
     // the folder's: the user learns to close it there and try again.
-    delegate().ReportError(FolderDatabase::IsInUse(db.GetDbLastError()) ? kFolderInUseMessage
+    Delegate().ReportError(FolderDatabase::IsInUse(db.GetDbLastError()) ? kFolderInUseMessage
                                                                          : "指定されたフォルダにアクセスできませんでした。",
                            platform::kDefaultCaption);
     return;
   }
   if (catalogueExists == 0) return;
   if (!OpenFolderDatabase(folder)) {
-    delegate().ReportError("パスが不正です。(DMLFTV:01)", platform::kDefaultCaption);
+    Delegate().ReportError("パスが不正です。(DMLFTV:01)", platform::kDefaultCaption);
     return;
   }
 
@@ -654,14 +654,14 @@ void CFD3Doc::CreateImageEngine(bool recreate) {
     DestroyImageEngine();
     std::unique_ptr<ImageEngine> engine = MakeImageEngine();
     if (!engine) {
-      delegate().Tell(kImagingInitFailedMessage, platform::Icon::Error, platform::kDefaultCaption);
+      Delegate().Tell(kImagingInitFailedMessage, platform::Icon::Error, platform::kDefaultCaption);
       fatalExit()(1);
       return;
     }
     imageEngine_ = std::move(engine);
   } catch (...) {
     // Out of memory or a failure inside the engine: the program cannot go on.
-    delegate().Tell(kImagingInitExceptionMessage, platform::Icon::Error, platform::kDefaultCaption);
+    Delegate().Tell(kImagingInitExceptionMessage, platform::Icon::Error, platform::kDefaultCaption);
     fatalExit()(1);
   }
 }

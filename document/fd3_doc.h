@@ -84,6 +84,9 @@ class CFD3Doc : public QObject {
   // document's thread only: work running off it shows its boxes through the
   // message-box service, which the off-thread runner relays.
   void SetJobDelegate(JobDelegate* delegate) { delegate_ = delegate; }
+  // The delegate set, on the document's thread; elsewhere, or with none
+  // set, the program's. The document's roads tell and ask through it.
+  JobDelegate& Delegate() const;
   void AddObserver(DocumentObserver* observer);
   void RemoveObserver(DocumentObserver* observer);
   // The resolution given to a BMP file that carries none (the BMP setting).
@@ -222,7 +225,6 @@ class CFD3Doc : public QObject {
 
  private:
   void reportDb(int code) const;
-  JobDelegate& delegate() const;
   // Tells the user when the catalogue was put back from its backup after a
   // compaction that was cut short.
   void tellRecovery();

@@ -1,10 +1,10 @@
 #include "document/file_work_messages.h"
 
-#include "platform/user_interaction.h"
+#include "catalogue/job_delegate.h"
 
 #include <QString>
 
-void filework::tell(const char* text, const std::string& path) {
-  platform::messageBox(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(),
-                       platform::Buttons::Ok, platform::Icon::Warning);
+void filework::tell(JobDelegate& delegate, const char* text, const std::string& path) {
+  delegate.Tell(QString::fromUtf8(text).arg(QString::fromStdString(path)).toStdString(), platform::Icon::Warning,
+                platform::kDefaultCaption);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The messages the document's file work (conversion, export) shows about one
-// file, and how it shows them: a warning box naming the file.
+// file, and how it shows them: a warning naming the file, told through the
+// document's job delegate.
 
 #include <string>
+
+class JobDelegate;
 
 namespace filework {
 
@@ -13,7 +16,7 @@ inline constexpr const char* kWriteFailed = "ファイル「%1」を書き込め
 inline constexpr const char* kNoWriterProgram =
     "ファイル「%1」を書き込めませんでした。\nこの形式を書き出すプログラム (netpbm) がインストールされていません。";
 
-// `text` with %1 replaced by `path`, in a warning box with an OK button.
-void tell(const char* text, const std::string& path);
+// `text` with %1 replaced by `path`, told as a warning.
+void tell(JobDelegate& delegate, const char* text, const std::string& path);
 
 }  // namespace filework

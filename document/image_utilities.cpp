@@ -8,7 +8,6 @@
 #include "platform/imaging/image.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
-#include "platform/user_interaction.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -33,8 +32,8 @@ bool inRange(int value, int low, int high) { return value >= low && value <= hig
 
 int sjisLength(const std::string& utf8) { return static_cast<int>(platform::toCp932Lossy(utf8).size()); }
 
-void importRefused(const std::string& text) {
-  platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
+void importRefused(JobDelegate& delegate, const std::string& text) {
+  delegate.Tell(text, platform::Icon::Warning, platform::kDefaultCaption);
 }
 
 bool isListedByte(char c) {
@@ -141,7 +140,7 @@ int CheckTitle(const std::string& title, const std::string& extension, const std
   return kTitleValid;
 }
 
-bool CheckImportTitle(const std::string& fileName, int pages, const std::string& sourcePath) {
+bool CheckImportTitle(const std::string& fileName, int pages, const std::string& sourcePath, JobDelegate& delegate) {
   const std::size_t point = fileName.rfind('.');
   std::string title = point == std::string::npos ? fileName : fileName.substr(0, point);
   const std::string extension = point == std::string::npos ? std::string() : fileName.substr(point + 1);
@@ -151,17 +150,17 @@ bool CheckImportTitle(const std::string& fileName, int pages, const std::string&
   // Among many files the user must learn which one was refused.
   const std::string which = sourcePath.empty() ? std::string() : "\n" + sourcePath;
   if (result == kTitleTooLong) {
-    importRefused("ファイル名が長すぎます。\nこのファイルはインポートできません。" + which);
+    importRefused(delegate, "ファイル名が長すぎます。\nこのファイルはインポートできません。" + which);
   } else if (result == kExtensionTooLong) {
-    importRefused("拡張子が長すぎます。\nこのファイルはインポートできません。" + which);
+    importRefused(delegate, "拡張子が長すぎます。\nこのファイルはインポートできません。" + which);
   } else if (result == kTitleNotShiftJis) {
-    importRefused("文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。\n"
+    importRefused(delegate, "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。\n"
                   "このファイルはインポートできません。" + which);
   } else if (result > 0) {
-    importRefused(std::string("文書名に  ") + kForbiddenSet1 + kForbiddenSet2 +
+    importRefused(delegate, std::string("文書名に  ") + kForbiddenSet1 + kForbiddenSet2 +
                   "  は使えません。\nこのファイルはインポートできません。" + which);
   } else {
-    importRefused("不正なファイル名です。\nこのファイルはインポートできません。\n" + fileName);
+    importRefused(delegate, "不正なファイル名です。\nこのファイルはインポートできません。\n" + fileName);
   }
   return false;
 }

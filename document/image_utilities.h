@@ -20,6 +20,8 @@
 // that the user is told the real reason; the forbidden-character result is
 // for the listed characters only.
 
+#include "catalogue/job_delegate.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,9 +54,11 @@ int FindInvalidTitleChar(const std::string& title);
 // kExtensionEmpty, kExtensionTooLong, kNameTooLongForPath, kTitleNotShiftJis, a forbidden
 // character in the title, then in the extension; kTitleValid.
 int CheckTitle(const std::string& title, const std::string& extension, const std::string& folder);
-// The import's check of a file name for `pages` pages; tells the user why a
-// name is refused, naming sourcePath when given, and returns false then.
-bool CheckImportTitle(const std::string& fileName, int pages, const std::string& sourcePath = {});
+// The import's check of a file name for `pages` pages; tells the user
+// through delegate why a name is refused, naming sourcePath when given, and
+// returns false then.
+bool CheckImportTitle(const std::string& fileName, int pages, const std::string& sourcePath = {},
+                      JobDelegate& delegate = MessageBoxDelegate());
 
 // The resolution (dpi) that a BMP file states in its info header, of any
 // version that has one; 0 when it states none or one outside 50-1200.

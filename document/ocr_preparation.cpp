@@ -1,13 +1,13 @@
 #include "document/ocr_preparation.h"
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/job_delegate.h"
 #include "document/document_selection.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
-#include "platform/user_interaction.h"
 
 #include <QDir>
 
@@ -104,7 +104,7 @@ int PrepareSelectionForOcr(CFD3Doc& document, const std::vector<int>& selectedEn
   document.CreateImageEngine(true);
   const std::string folder = document.EntryList().GetFolderPath();
   if (folder.empty() || !document.OpenFolderDatabase(folder)) {
-    platform::messageBox("パスが不正です。(DSOPB:01)", platform::Buttons::Ok, platform::Icon::Warning);
+    document.Delegate().Tell("パスが不正です。(DSOPB:01)", platform::Icon::Warning, platform::kDefaultCaption);
     return 0;
   }
   const std::string ocrIn = PrepareOcrFolder();

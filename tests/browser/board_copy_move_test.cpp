@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/document_observer.h"
 #include "document/fd3_doc.h"
 #include "platform/file_seam.h"
@@ -15,6 +16,7 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -278,6 +281,59 @@ TEST_F(BoardCopyMoveTest, FilesDroppedOnAFolderOfTheTreeAreImportedThere) {
   EXPECT_EQ(imported[0].substr(0, 8), "new.txt@");
   // The board still shows the folder selected in the tree.
   EXPECT_EQ(document.EntryList().GetCount(), 4);
+}
+
+// What stops a carry of a.doc is told by the board, in the order met, with
+// the failing catalogue's own words; nothing reaches the program's delegate
+// past the board, and the document stays whole where it was.
+TEST_F(BoardCopyMoveTest, ARefusedCarryIsToldByTheBoardAndKeepsTheDocument) {
+  struct Case {
+    const char* what;
+    bool copy;
+    std::string target;                // under the desktop
+    std::function<void()> prepare;
+    std::string told;
+    std::string caption;
+  } cases[] = {
+      {"a hidden target folder", true, ".隠し", {}, "コピー先のフォルダは扱えません。\n処理を中断します。",
+       "ブリンデル"},
+      {"the target's catalogue refuses the copy's rows", true, "移動先",
+       [this] {
+         cataloguetest::makeCatalogueFolder(other);
+         cataloguetest::CatalogueRows(other).db().execute(
+             "CREATE TRIGGER refuse BEFORE INSERT ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END");
+       },
+       "DAOエラーです。", "ブリンデル"},
+      {"the source's catalogue keeps the moved rows", false, "別の先",
+       [this] {
+         document.Database().Engine().executeScript(
+             "CREATE TRIGGER keep BEFORE DELETE ON ItemMST BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+       },
+       "DAOエラーです。", "ブリンデル"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = root + c.target;
+    fs::create_directories(target);
+    if (c.prepare) c.prepare();
+    testsupport::RecordingJobDelegate program;
+    ScopedProgramJobDelegate installed(&program);
+    boxes.clear();
+    select({"a.doc"});
+    boxes.script({platform::Answer::Ok});
+    mover->CopyMoveToFolder(target, c.target, c.copy);
+
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, c.told);
+    EXPECT_EQ(boxes.shown()[1].caption, c.caption);
+    EXPECT_EQ(boxes.shown()[1].icon, platform::Icon::Warning);
+    EXPECT_TRUE(program.said.empty()) << program.said.front();
+    EXPECT_FALSE(fs::exists(target + "/a.doc"));
+    EXPECT_TRUE(fs::exists(folder + "/a.doc"));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a.doc", "b.doc", "c.doc", "束"}));
+    EXPECT_EQ(board->tileCount(), 4);
+  }
+  EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "document/document_observer.h"
 #include "document/fd3_doc.h"
 #include "platform/file_seam.h"
@@ -13,6 +14,7 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +172,27 @@ TEST_F(EntryPasteTest, AStackWhosePageCannotBeCopiedStaysInItsFolderAndEndsThePa
   EXPECT_FALSE(fs::exists(target + "/p1.bmp"));
   for (const char* file : {"a.doc", "x.bmp", "p1.bmp", "p2.bmp"}) EXPECT_TRUE(fs::exists(source + "/" + file)) << file;
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(document.Database()));
+}
+
+// The open folder's catalogue refuses a pasted document's rows: the copy is
+// taken back, the user is told in the words of the catalogue that failed
+// (the source's, which carries the rows over), and the paste goes on.
+TEST_F(EntryPasteTest, RowsTheCatalogueRefusesAreToldInItsWordsAndThePasteGoesOn) {
+  document.CloseFolderDatabase();
+  cataloguetest::CatalogueRows(target).db().execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON ItemMST "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  testsupport::RecordingJobDelegate program;
+  ScopedProgramJobDelegate installed(&program);
+  paste->PasteBlock(block({{source + "/", 0, "a", "doc"}, {source + "/", 0, "x", "bmp"}}));
+
+  ASSERT_EQ(boxes.shown().size(), 2u) << ::testing::PrintToString(titles());
+  EXPECT_EQ(boxes.shown()[0].text, "DAOエラーです。");
+  EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
+  EXPECT_EQ(boxes.shown()[1].text, "フォルダ「 先 」内に同名の文書「 x.bmp 」が存在します。\n貼り付けを中止します。");
+  EXPECT_TRUE(program.said.empty()) << program.said.front();
+  EXPECT_FALSE(fs::exists(target + "/a.doc"));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"q.r", "x.bmp.TXT"}));
 }
 
 }  // namespace

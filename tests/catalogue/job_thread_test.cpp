@@ -1,19 +1,29 @@
 #include "catalogue/job_thread.h"
 
+#include "catalogue/folder_database.h"
 #include "catalogue/job_delegate.h"
 #include "platform/user_interaction.h"
+#include "tests/support/recording_job_delegate.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// A display that shows progress and nothing else.
+class JobDisplayOfProgress : public JobDelegate {
+ public:
+  bool PumpAndCheckCancel() override { return false; }
+  void SetProgressText(const std::string&) override {}
+};
 
 // The GUI's display: records what it is shown and on which thread.
 class JobDisplayRecorder : public JobDelegate {
@@ -134,6 +144,64 @@ TEST(JobOffGuiThread, AFailureOfTheWorkReachesTheCaller) {
   JobDisplayRecorder display;
   EXPECT_THROW(RunJobOffGuiThread(display, [](JobDelegate&) { throw std::runtime_error("x"); }),
                std::runtime_error);
+}
+
+// ---- the program's delegate -------------------------------------------------
+
+// Work lent no display of its own, and a display that takes progress alone,
+// ask and tell through the delegate the program installed: the core shows
+// no box itself.
+TEST(ProgramJobDelegate, TakesWhatNoDisplayTakes) {
+  platform::RecordingUserInteraction boxes;
+  testsupport::RecordingJobDelegate program;
+  program.answers = {platform::Answer::Yes};
+  ScopedProgramJobDelegate installed(&program);
+  FolderDatabase closed;
+  closed.CloseFolder();  // "すでにDBがクローズされています: CloseFolder"
+
+  const struct {
+    const char* road;
+    std::function<void()> run;
+    std::string said;
+  } roads[] = {
+      {"a question with no display",
+       [] {
+         EXPECT_EQ(MessageBoxDelegate().Ask("go on?", platform::Buttons::YesNo, platform::Icon::Question, "cap"),
+                   platform::Answer::Yes);
+       },
+       "? question [cap] go on?"},
+      {"an error to a display of progress alone",
+       [] {
+         JobDisplayOfProgress display;
+         display.ReportError("failed", "cap");
+       },
+       "warning [cap] failed"},
+      {"a notice with its icon", [] { MessageBoxDelegate().Tell("news", platform::Icon::Information, "cap"); },
+       "information [cap] news"},
+      {"the catalogue's reporter",
+       [&] {
+         SetActiveFolderDatabase(&closed);
+         EXPECT_EQ(ShowLastDbError(-20, false), -20);
+         SetActiveFolderDatabase(nullptr);
+       },
+       "warning [ブリンデル] すでにDBがクローズされています"},
+  };
+  for (const auto& road : roads) {
+    program.said.clear();
+    road.run();
+    EXPECT_EQ(program.said, std::vector<std::string>{road.said}) << road.road;
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A tool that installed none: no box, the answer of the first button.
+TEST(ProgramJobDelegate, WithoutOneNothingIsShown) {
+  platform::RecordingUserInteraction boxes;
+  ScopedProgramJobDelegate none(nullptr);
+  EXPECT_EQ(MessageBoxDelegate().Ask("go on?", platform::Buttons::YesNo, platform::Icon::Question, "cap"),
+            platform::Answer::Yes);
+  MessageBoxDelegate().Tell("news", platform::Icon::Information, "cap");
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 }  // namespace

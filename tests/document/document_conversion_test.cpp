@@ -7,6 +7,7 @@
 
 #include "document/image_engine.h"
 #include "tests/document/document_work_fixture.h"
+#include "tests/support/recording_job_delegate.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ struct ConversionCase {
   int itemNo;                 // 1 "page.bmp" (1 bit, text "page.bmp.TXT"); 2 "fax.tif" (two 1-bit pages)
   ConversionOptions options;  // as the dialog gives them
   Stop stop;
-  std::string message;        // the one box shown ("%f": the folder); empty: none
+  std::string message;        // the one warning told ("%f": the folder; "*": the
+                              // catalogue's own report); empty: none
   std::vector<std::string> files;  // the folder's document files afterwards
   std::string converted;      // the file whose pages are checked
   std::vector<int> bits;      // its pages' depths
@@ -69,6 +71,11 @@ class Conversion : public documentwork::DocumentWorkTest, public ::testing::With
     }
     load();
     boxes.clear();  // the load's own reports
+    doc.SetJobDelegate(&said);
+  }
+  void TearDown() override {
+    doc.SetJobDelegate(nullptr);
+    DocumentWorkTest::TearDown();
   }
 
   bool thumbnailStored(int itemNo) {
@@ -77,6 +84,10 @@ class Conversion : public documentwork::DocumentWorkTest, public ::testing::With
     EXPECT_EQ(doc.Database().GetThumbInfo(itemNo, thumb, found), 0);
     return found != 0;
   }
+
+  // The conversion tells the user through the document's delegate; only
+  // the catalogue's reporter shows a box.
+  testsupport::RecordingJobDelegate said;
 };
 
 TEST_P(Conversion, ChangesFileTextRowAndThumbnailTogetherOrNothing) {
@@ -100,15 +111,15 @@ TEST_P(Conversion, ChangesFileTextRowAndThumbnailTogetherOrNothing) {
   if (!c.converted.empty()) {
     EXPECT_EQ(pageBits(file(c.converted)), c.bits);
   }
-  if (c.message.empty()) {
-    EXPECT_TRUE(boxes.shown().empty());
+  if (c.message == "*") {
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(said.said.empty());
   } else {
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    if (c.message != "*") {
-      QString expected = QString::fromStdString(c.message);
-      expected.replace("%f", QString::fromStdString(folder));
-      EXPECT_EQ(boxes.shown()[0].text, expected.toStdString());
-    }
+    EXPECT_TRUE(boxes.shown().empty());
+    QString expected = QString::fromStdString(c.message);
+    expected.replace("%f", QString::fromStdString(folder));
+    EXPECT_EQ(said.said, c.message.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"warning [ブリンデル] " + expected.toStdString()});
   }
   EXPECT_EQ(forward.broughtForward, c.stop == Stop::Examine && c.damaged ? 1 : 0);
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(doc.Database()));

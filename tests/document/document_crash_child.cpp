@@ -52,6 +52,7 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sqlite_database.h"
+#include "dialogs/box_job_delegate.h"
 #include "document/document_progress.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
@@ -410,6 +411,8 @@ int migrateEverything(const std::string& source, const std::string& target, long
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  BoxJobDelegate boxDelegate;
+  ScopedProgramJobDelegate boxDelegateInstalled(&boxDelegate);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "open") {
     gKillAt = std::atol(args[2].c_str());

@@ -9,6 +9,7 @@
 #include "document/image_engine.h"
 #include "tests/document/document_work_fixture.h"
 #include "tests/support/imaging_fixtures.h"
+#include "tests/support/recording_job_delegate.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -103,11 +104,13 @@ class Export : public documentwork::DocumentWorkTest, public ::testing::WithPara
     ASSERT_TRUE(testsupport::writeFile(file("broken.bmp"), "BM not a picture"));
     load();
     boxes.clear();  // the load's own reports
+    doc.SetJobDelegate(&said);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ScriptedFront::desktop())));
     SetLastExportPath("");
   }
   void TearDown() override {
     SetLastExportPath("");
+    doc.SetJobDelegate(nullptr);
     DocumentWorkTest::TearDown();
   }
   std::vector<std::string> written() const {
@@ -118,6 +121,9 @@ class Export : public documentwork::DocumentWorkTest, public ::testing::WithPara
   }
 
   testsupport::TempDir out;
+  // What the export tells goes through the document's delegate, never a
+  // box of its own.
+  testsupport::RecordingJobDelegate said;
 };
 
 TEST_P(Export, AsksFileByFileAndWritesOnlyNewFiles) {
@@ -141,13 +147,13 @@ TEST_P(Export, AsksFileByFileAndWritesOnlyNewFiles) {
   if (!c.taken.empty()) {
     EXPECT_EQ(testsupport::readFile(platform::joinPath(out.path(), c.taken)), "someone else's");
   }
+  EXPECT_TRUE(boxes.shown().empty());
   if (c.message.empty()) {
-    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(said.said.empty());
   } else {
-    ASSERT_EQ(boxes.shown().size(), 1u);
     QString expected = QString::fromStdString(c.message);
     expected.replace("%f", QString::fromStdString(folder)).replace("%o", QString::fromStdString(out.path()));
-    EXPECT_EQ(boxes.shown()[0].text, expected.toStdString());
+    EXPECT_EQ(said.said, std::vector<std::string>{"warning [ブリンデル] " + expected.toStdString()});
   }
   EXPECT_EQ(front.broughtForward, c.message.find("壊れています") != std::string::npos ? 1 : 0);
   // The next export starts where this one went, also after a cancel.
@@ -206,10 +212,10 @@ TEST_F(Export, AFormatWhoseProgramIsMissingSaysSo) {
   DocumentExport(doc, front).Run(documents);
   platform::imaging::setNetpbmRunnerForTests(previous);
   EXPECT_TRUE(written().empty());
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].text, "ファイル「" + out.path() +
-                                       "/one.mac」を書き込めませんでした。\nこの形式を書き出すプログラム (netpbm) "
-                                       "がインストールされていません。");
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(said.said, std::vector<std::string>{"warning [ブリンデル] ファイル「" + out.path() +
+                                                "/one.mac」を書き込めませんでした。\nこの形式を書き出すプログラム "
+                                                "(netpbm) がインストールされていません。"});
 }
 
 // A picture exported as a Photoshop file in each depth the export dialog

@@ -1,5 +1,5 @@
 #include "document/entry_holder.h"
-#include "platform/user_interaction.h"
+#include "tests/support/recording_job_delegate.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,10 @@ TEST(CEntryHolder, AddFindDeleteKeepOrder) {
   EXPECT_EQ(holder.GetCount(), 0);
 }
 
+// Reported to the program's delegate, as an error.
 TEST(CEntryHolder, BadIndexGivesNoneAndIsReportedOnce) {
-  platform::RecordingUserInteraction recorder;
+  testsupport::RecordingJobDelegate program;
+  ScopedProgramJobDelegate installed(&program);
   CEntryHolder holder;
   EXPECT_EQ(holder.GetAt(0), nullptr) << "an empty list has no entry 0";
   holder.Add(entry(0, 1, "a.doc"));
@@ -40,6 +42,5 @@ TEST(CEntryHolder, BadIndexGivesNoneAndIsReportedOnce) {
   EXPECT_EQ(holder.ElementAt(1), nullptr);
   holder.DeleteAt(5);
   EXPECT_EQ(holder.GetCount(), 1);
-  ASSERT_EQ(recorder.shown().size(), 1u);
-  EXPECT_EQ(recorder.shown()[0].text, "データが不正です。HOL(0)");
+  EXPECT_EQ(program.said, std::vector<std::string>{"error [ブリンデル] データが不正です。HOL(0)"});
 }

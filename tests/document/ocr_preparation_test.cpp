@@ -5,6 +5,7 @@
 #include "document/image_engine.h"
 #include "document/ocr_preparation.h"
 #include "tests/document/document_work_fixture.h"
+#include "tests/support/recording_job_delegate.h"
 
 #include <QDir>
 
@@ -86,6 +87,24 @@ TEST_F(OcrPreparation, TheDocumentPreparesItsSelectionUnlessItIsOverTheLimit) {
   EXPECT_TRUE(std::filesystem::exists(pages[1].prepared));
   CFD3Doc empty;
   EXPECT_EQ(PrepareSelectionForOcr(empty, {}, pages, true, true, 50, true), 0);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A folder whose catalogue is gone under the open document is told through
+// the document's delegate, and nothing is prepared.
+TEST_F(OcrPreparation, AFolderThatCannotBeOpenedIsToldThroughTheDocumentsDelegate) {
+  fill(1);
+  doc.CloseFolderDatabase();
+  std::filesystem::rename(folder, folder + "-gone");
+  testsupport::RecordingJobDelegate said;
+  doc.SetJobDelegate(&said);
+  std::vector<OcrPage> pages;
+  const int collected = PrepareSelectionForOcr(doc, {entryOf(0, 1)}, pages, true, true, 50, false);
+  doc.SetJobDelegate(nullptr);
+  EXPECT_EQ(collected, 0);
+  EXPECT_TRUE(pages.empty());
+  ASSERT_FALSE(said.said.empty());
+  EXPECT_EQ(said.said.back(), "warning [ブリンデル] パスが不正です。(DSOPB:01)");
   EXPECT_TRUE(boxes.shown().empty());
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/test_env.h"
 
+#include "dialogs/box_job_delegate.h"
+
 // Tests of the libraries without widgets run under a QGuiApplication (fonts
 // for rendered fixtures); tests of windows and dialogs under a QApplication.
 #ifdef BRINDEL_TEST_WIDGETS
@@ -18,6 +20,10 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testsupport::installPrivateEnvironment();
   TestApplication app(argc, argv);
+  // As the program does: work lent no display asks through the message-box
+  // service, which a test answers with a recorder.
+  BoxJobDelegate boxDelegate;
+  ScopedProgramJobDelegate boxDelegateInstalled(&boxDelegate);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -15,7 +15,7 @@
 // folder reloaded at the end). Goal: >= 50 pages/s on one core.
 
 #include "catalogue/catalogue_records.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
 #include "platform/paths.h"
@@ -72,7 +72,7 @@ void BM_RegisterItems(benchmark::State& state) {
       return;
     }
     FolderDatabase& db = doc.Database();
-    if (journal == 1) db.Engine().executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    if (journal == 1) CatalogueEngine(db).executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
     state.ResumeTiming();
     if (journal == 2) {
       ImportBatch batch(doc);
@@ -89,7 +89,7 @@ void BM_RegisterItems(benchmark::State& state) {
     db.GetTotalItemCount(total);
     if (total != count) state.SkipWithError("items missing");
     registered += total;
-    if (journal == 1) db.Engine().executeScript("PRAGMA journal_mode = DELETE;");
+    if (journal == 1) CatalogueEngine(db).executeScript("PRAGMA journal_mode = DELETE;");
     doc.CloseFolderDatabase();
     state.ResumeTiming();
   }

@@ -1,5 +1,6 @@
 #include "browser/board_export.h"
 
+#include "browser/entry_commands.h"
 #include "browser/main_window_forward.h"
 #include "browser/pending_work_scope.h"
 #include "document/fd3_doc.h"
@@ -60,7 +61,11 @@ void ExportEntries(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* 
   std::vector<ExportDocument> documents;
   for (int index : entryIndices) {
     const DisplayEntry* entry = doc.EntryList().GetAt(index);
-    if (entry && !CollectExportDocument(doc, *entry, documents)) return;
+    if (!entry) continue;
+    if (const EditResult read = CollectExportDocument(doc, *entry, documents); !read.done()) {
+      EntryCommands::ShowFailures(read);
+      return;
+    }
   }
   ExportDocuments(doc, documents, parent);
 }

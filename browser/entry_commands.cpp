@@ -2,8 +2,8 @@
 
 #include "browser/entry_source.h"
 #include "catalogue/catalogue_records.h"
+#include "catalogue/catalogue_result.h"
 #include "catalogue/file_utilities.h"
-#include "catalogue/folder_connection.h"
 #include "document/document_edits.h"
 #include "document/document_rename.h"
 #include "document/entry_holder.h"

@@ -21,7 +21,9 @@
 // corrected: a pane that edits in place opens the edit again) or failed (a
 // file or the catalogue would not; correcting the input would not help).
 // A result's message is what the pane shows (empty when nothing is to be
-// shown, or when a catalogue failure has been shown already).
+// shown, or when a catalogue failure has been shown already); the
+// catalogue failures a command met on the way, which did not stop it or
+// are its reason, come with it and are shown first.
 
 #include "catalogue/job_delegate.h"
 #include "document/document_duplicate.h"
@@ -50,12 +52,14 @@ struct CommandResult {
   std::string message;
   // The entries the command changed (by index, as the source had them).
   std::vector<int> changed;
+  // The catalogue's failures in the order met.
+  std::vector<EditFailure> failures;
 
   bool done() const { return status == CommandStatus::Done; }
-  static CommandResult Done(std::vector<int> changed) { return {CommandStatus::Done, {}, std::move(changed)}; }
-  static CommandResult Cancelled() { return {CommandStatus::Cancelled, {}, {}}; }
-  static CommandResult Refused(std::string message) { return {CommandStatus::Refused, std::move(message), {}}; }
-  static CommandResult Failed(std::string message = {}) { return {CommandStatus::Failed, std::move(message), {}}; }
+  static CommandResult Done(std::vector<int> changed) { return {CommandStatus::Done, {}, std::move(changed), {}}; }
+  static CommandResult Cancelled() { return {CommandStatus::Cancelled, {}, {}, {}}; }
+  static CommandResult Refused(std::string message) { return {CommandStatus::Refused, std::move(message), {}, {}}; }
+  static CommandResult Failed(std::string message = {}) { return {CommandStatus::Failed, std::move(message), {}, {}}; }
 };
 
 class EntryCommands {
@@ -162,7 +166,8 @@ class EntryCommands {
   CommandResult Rotate(const std::vector<int>& indices, int degrees, int bmpResolution,
                        JobDelegate* progress = nullptr);
 
-  // Shows a result's message (nothing when it has none).
+  // Shows a result's catalogue failures, then its message (nothing when it
+  // has neither).
   static void ShowResult(const CommandResult& result, const std::string& caption);
   // Shows the failures an edit of the document handed back and did not show.
   static void ShowFailures(const EditResult& result);

@@ -29,7 +29,12 @@ CommandResult EntryCommands::Export(const std::vector<int>& indices, CFD3Doc& le
     if (!entry) continue;
     std::optional<PageEdits> folder = source_.FolderEdits(index);
     // No dialog opens for a selection that cannot be read whole.
-    if (!folder || !folder->ExportDocument(*entry, documents)) return CommandResult::Failed();
+    if (!folder) return CommandResult::Failed();
+    if (EditResult read = folder->ExportDocument(*entry, documents); !read.done()) {
+      CommandResult failed = CommandResult::Failed();
+      failed.failures = std::move(read.failures);
+      return failed;
+    }
   }
   if (documents.empty()) return CommandResult::Cancelled();
   ExportDocuments(lender, documents, parent);

@@ -23,9 +23,9 @@ constexpr const char* kDuplicateStackTitleTooLong = "複製するにはスタッ
 constexpr const char* kItemFolderNotOpen = "パスが不正です。(DDI:01)";
 constexpr const char* kStackFolderNotOpen = "パスが不正です。(DDS:01)";
 
-// The command's answer to a copy's result; the catalogue's own failures
-// and a full disk were told when they happened.
-CommandResult resultOf(duplicate::Result result, int folderMax) {
+// The command's answer to a copy's result; a full disk was told when it
+// happened, the catalogue's failures come with the answer.
+CommandResult answerOf(duplicate::Result result, int folderMax) {
   switch (result) {
     case duplicate::Result::Done: return CommandResult::Done({});
     case duplicate::Result::Cancelled: return CommandResult::Cancelled();
@@ -39,6 +39,12 @@ CommandResult resultOf(duplicate::Result result, int folderMax) {
     case duplicate::Result::NoDiskRoom: return CommandResult::Failed();
   }
   return CommandResult::Failed();
+}
+
+CommandResult resultOf(duplicate::Result result, int folderMax, std::vector<EditFailure> failures) {
+  CommandResult answer = answerOf(result, folderMax);
+  answer.failures = std::move(failures);
+  return answer;
 }
 
 std::unique_ptr<DisplayEntry> entryOf(int kind, int number, const std::string& title, int width, int height,
@@ -67,6 +73,7 @@ CommandResult EntryCommands::Duplicate(const std::vector<int>& indices, const Du
     const CommandResult one = e->isStack() && !request.currentPageOnly ? duplicateStack(index, request, progress)
                                                                         : duplicateItem(index, request, progress);
     all.changed.insert(all.changed.end(), one.changed.begin(), one.changed.end());
+    all.failures.insert(all.failures.end(), one.failures.begin(), one.failures.end());
     if (!one.done()) {
       all.status = one.status;
       all.message = one.message;
@@ -86,8 +93,8 @@ CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& re
   const int x = e->isStack() ? stack.StackPosX : original.SingleItemPosX;
   const int y = e->isStack() ? stack.StackPosY : original.SingleItemPosY;
   const duplicate::ItemCopy made = folder->DuplicateItem(original, x, y, request.placement, request.folderMax, progress);
-  if (made.result != duplicate::Result::Done) return resultOf(made.result, request.folderMax);
-  if (!request.addEntries) return CommandResult::Done({});
+  CommandResult done = resultOf(made.result, request.folderMax, made.failures);
+  if (!done.done() || !request.addEntries) return done;
   const ItemInfo& copy = made.copy;
   // A stack's page has no picture of its own on the board yet.
   int width = e->cellWidth, height = e->cellHeight;
@@ -96,7 +103,8 @@ CommandResult EntryCommands::duplicateItem(int index, const DuplicateRequest& re
                                      entryOf(0, copy.ItemNo, FileNameOf(copy), width, height, copy.OfficialDate,
                                              copy.LastModifiedDate, copy.LastAccessedDate),
                                      nullptr, &copy);
-  return CommandResult::Done(added >= 0 ? std::vector<int>{added} : std::vector<int>{});
+  if (added >= 0) done.changed.push_back(added);
+  return done;
 }
 
 CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& request, JobDelegate* progress) {
@@ -104,7 +112,7 @@ CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& r
   std::optional<PageEdits> folder = source_.FolderEdits(index);
   if (!folder) return CommandResult::Failed(kStackFolderNotOpen);
   duplicate::StackCopy made = folder->DuplicateStack(origin->number, request.placement, request.folderMax, progress);
-  CommandResult end = resultOf(made.result, request.folderMax);
+  CommandResult end = resultOf(made.result, request.folderMax, std::move(made.failures));
   if (!request.addEntries) return end;
   if (progress) progress->SetProgressTexts("", "表示更新処理中");
   if (made.stacked) {
@@ -131,6 +139,8 @@ CommandResult EntryCommands::duplicateStack(int index, const DuplicateRequest& r
 }
 
 void EntryCommands::ShowResult(const CommandResult& result, const std::string& caption) {
+  for (const EditFailure& failure : result.failures)
+    platform::messageBox(failure.message, platform::Buttons::Ok, failure.icon, failure.caption);
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning, caption);
 }

@@ -744,7 +744,8 @@ void CFD3View::OnListStackTitle() {
 void CFD3View::OnExport() {
   if (!attachedDocument_ || !boardSource_ || activeSelection().empty()) return;
   PendingWorkScope busy(this);
-  EntryCommands(*boardSource_).Export(activeSelection(), *attachedDocument_, window());
+  EntryCommands::ShowResult(EntryCommands(*boardSource_).Export(activeSelection(), *attachedDocument_, window()),
+                            platform::kDefaultCaption);
 }
 
 void CFD3View::OnFileOpen() {

@@ -8,7 +8,6 @@
 #include "browser/list_pane.h"
 #include "browser/pending_work_scope.h"
 #include "browser/thumbnail_pane_wnd.h"
-#include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
 #include "frame/frame_services.h"
 #include "dialogs/ocr_command.h"

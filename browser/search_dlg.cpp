@@ -11,7 +11,6 @@
 #include "browser/thumbnail_board_source.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
-#include "catalogue/folder_database.h"
 #include "catalogue/job_thread.h"
 #include "catalogue/search_folders.h"
 #include "catalogue/sjis_text.h"
@@ -245,7 +244,7 @@ class SearchHitSource : public ThumbnailBoardSource {
   // The board's way: the catalogue's own message, in a warning box.
   void ReportDbError(int code) override {
     if (code == 0 || failure_.empty()) return;
-    platform::messageBox(DbMessageForUser(failure_), platform::Buttons::Ok, platform::Icon::Warning);
+    platform::messageBox(failure_, platform::Buttons::Ok, platform::Icon::Warning);
     failure_.clear();
   }
   void SetTitleEditing(bool) override {}
@@ -288,10 +287,7 @@ class SearchHitSource : public ThumbnailBoardSource {
   int outcome(const DisplayEntry* e, bool ok) {
     failure_.clear();
     if (ok) return 0;
-    if (e) {
-      FolderDatabase* folder = db_.FolderByNo(e->flags);
-      failure_ = folder ? folder->GetDbLastError().message : db_.LastError();
-    }
+    if (e) failure_ = edits_.LastFailure(e->flags);
     return 1;
   }
 
@@ -1165,7 +1161,10 @@ void CSearchDlg::OnHitDuplicate(bool currentPageOnly) {
   EntryCommands::ShowResult(result, platform::kDefaultCaption);
 }
 
-void CSearchDlg::OnHitExport() { EntryCommands(*source_).Export(pane_->SelectedEntryIndices(), lender(), this); }
+void CSearchDlg::OnHitExport() {
+  EntryCommands::ShowResult(EntryCommands(*source_).Export(pane_->SelectedEntryIndices(), lender(), this),
+                            platform::kDefaultCaption);
+}
 
 // ---- printing -------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "catalogue/folder_database.h"
 
+#include "catalogue/catalogue_engine.h"
+
 #include "catalogue/folder_annotations.h"
 #include "catalogue/folder_attributes.h"
 #include "catalogue/folder_compaction.h"
@@ -125,6 +127,8 @@ struct FolderDatabase::Parts {
   std::vector<std::unique_ptr<Transaction>> callerTransactions;
   // Partial names of placed copies whose rows are not committed yet.
   std::vector<std::string> heldPartials;
+  // The connection's loan to the thread that borrows the catalogue.
+  std::optional<ThreadLoan> loan;
 };
 
 static_assert(std::string_view(FolderDatabase::kBackupFileName) == FolderCompaction::kBackupFileName);
@@ -408,7 +412,10 @@ bool FolderDatabase::IsOpen() const { return d_->connection.isOpen(); }
 bool FolderDatabase::CanUpdate() const { return d_->connection.canUpdate(); }
 const std::string& FolderDatabase::FolderPath() const { return d_->connection.folderPath(); }
 DbLastError FolderDatabase::GetDbLastError() const { return d_->connection.lastError(); }
-SqliteDatabase& FolderDatabase::Engine() { return d_->connection.db(); }
+SqliteDatabase& CatalogueEngineAccess::Of(FolderDatabase& database) { return database.d_->connection.db(); }
+void FolderDatabase::LendToThisThread() { d_->loan.emplace(d_->connection.db()); }
+void FolderDatabase::EndLoan() { d_->loan.reset(); }
+bool FolderDatabase::LentToThisThread() const { return d_->connection.db().lentToThisThread(); }
 int FolderDatabase::TransactionDepth() const { return static_cast<int>(d_->callerTransactions.size()); }
 int FolderDatabase::CompactFolder(const std::string& folder) {
   return d_->compaction.CompactFolder(*this, folder);

@@ -40,7 +40,6 @@
 #include <string>
 
 class FolderConnection;
-class SqliteDatabase;
 
 // The catalogue version that SysEnv.DatabaseVersion holds in every catalogue
 // this program makes.
@@ -95,13 +94,21 @@ class FolderDatabase : private FolderConnectionOwner,
   static bool IsDamaged(const DbLastError& error);
   // The failure was the disk filling up: the engine's or a file step's.
   static bool IsDiskFull(const DbLastError& error);
-  // The open connection, for the search database and for tests that look at
-  // rows directly; catalogue changes go through the operations.
-  SqliteDatabase& Engine();
 
   // The path of a folder's catalogue: one trailing slash dropped, "info.mdb"
   // appended.
   static std::string CataloguePath(const std::string& folder);
+
+  // ---- lending to one thread ------------------------------------------------
+ public:
+  // Lends the catalogue to the calling thread until EndLoan (CatalogueLoan
+  // does both for one scope): any other thread that reaches it meanwhile
+  // fails with the catalogue's code for the engine's misuse instead of
+  // racing the borrower. Loans do not nest.
+  void LendToThisThread();
+  void EndLoan();
+  // The catalogue is lent to the calling thread now.
+  bool LentToThisThread() const;
 
   // ---- the caller's transactions -------------------------------------------
  public:
@@ -185,6 +192,10 @@ class FolderDatabase : private FolderConnectionOwner,
   // catalogue does not compile against the engine.
   struct Parts;
   std::unique_ptr<Parts> d_;
+  // The connection for the search database and for tests that look at rows
+  // directly (catalogue_engine.h); catalogue changes go through the
+  // operations.
+  friend struct CatalogueEngineAccess;
 
   // ---- catalogue operations: registration, stacking, attributes, field
   // updates, thumbnails -------------------------------------------------------
@@ -251,6 +262,18 @@ class CatalogueTransaction {
   FolderDatabase& database_;
   int result_;
   bool ended_ = false;
+};
+
+// The catalogue lent to the calling thread for one scope.
+class CatalogueLoan {
+ public:
+  explicit CatalogueLoan(FolderDatabase& database) : database_(database) { database_.LendToThisThread(); }
+  ~CatalogueLoan() { database_.EndLoan(); }
+  CatalogueLoan(const CatalogueLoan&) = delete;
+  CatalogueLoan& operator=(const CatalogueLoan&) = delete;
+
+ private:
+  FolderDatabase& database_;
 };
 
 // The reporter: 0 shows nothing; a negative code with silentNegative shows

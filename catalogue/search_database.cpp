@@ -3,8 +3,11 @@
 
 #include "catalogue/search_database.h"
 
+#include "catalogue/catalogue_engine.h"
 #include "catalogue/catalogue_text.h"
 #include "catalogue/file_utilities.h"
+#include "catalogue/folder_database.h"
+#include "catalogue/sqlite_database.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -141,7 +144,7 @@ class SearchDatabase::FolderTables {
   FolderTables(SqliteDatabase& work, FolderDatabase* document, const std::string& folder)
       : work_(work) {
     try {
-      if (document != nullptr) CopyFrom(document->Engine());
+      if (document != nullptr) CopyFrom(CatalogueEngine(*document));
       else Attach(folder);
     } catch (...) {
       Release();
@@ -217,11 +220,15 @@ class SearchDatabase::FolderTables {
 };
 
 SearchDatabase::SearchDatabase()
-    : collector_(&GlobalSearchFolders()),
+    : db_(std::make_unique<SqliteDatabase>()),
+      collector_(&GlobalSearchFolders()),
       walkFolder_(std::make_unique<FolderDatabase>()),
       accessFolder_(std::make_unique<FolderDatabase>()) {}
 
 SearchDatabase::~SearchDatabase() { Close(); }
+
+bool SearchDatabase::IsOpen() const { return db_->isOpen(); }
+SqliteDatabase& CatalogueEngineAccess::Of(SearchDatabase& database) { return *database.db_; }
 
 template <typename Body>
 bool SearchDatabase::Guarded(Body&& body) {
@@ -239,26 +246,26 @@ bool SearchDatabase::Open(const std::string& dir, const std::string& textlibFold
   std::string folder = dir;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const bool opened = Guarded([&] {
-    db_.openShared(folder + "/" + kFileName);
-    Statement probe(db_, "SELECT count(*) FROM sqlite_master");
+    db_->openShared(folder + "/" + kFileName);
+    Statement probe(*db_, "SELECT count(*) FROM sqlite_master");
     probe.step();
     // The hit tables are scratch data that the next search rebuilds: a
     // commit per folder need not wait for the disk.
-    db_.executeScript("PRAGMA synchronous = OFF;");
+    db_->executeScript("PRAGMA synchronous = OFF;");
     // A commit a folder: the journal is emptied, not made and removed each
     // time (where the engine cannot switch, the default serves as well).
-    sqlite3_exec(db_.handle(), "PRAGMA journal_mode = TRUNCATE;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_->handle(), "PRAGMA journal_mode = TRUNCATE;", nullptr, nullptr, nullptr);
     return true;
   });
   if (!opened) {
-    db_.close();
+    db_->close();
     return false;
   }
   fulltext_.Init(textlibFolder);
   // Tables of an interrupted run would hide the next folder's.
   for (const char* table : kFolderTables)
     Guarded([&] {
-      db_.executeScript(std::string("DROP TABLE IF EXISTS temp.") + table + ";");
+      db_->executeScript(std::string("DROP TABLE IF EXISTS temp.") + table + ";");
       return true;
     });
   return true;
@@ -303,7 +310,7 @@ bool SearchDatabase::Close() {
   accessFolder_->CloseFolder();
   accessNo_ = 0;
   lastAccessed_ = nullptr;
-  db_.close();
+  db_->close();
   fulltext_.Post();
   return true;
 }
@@ -405,7 +412,7 @@ bool SearchDatabase::SetFulltextParameter(int widthVariants, int caseFolding, in
 }
 
 void SearchDatabase::Execute(const std::string& sql, const std::vector<Value>& values) {
-  Statement s(db_, sql);
+  Statement s(*db_, sql);
   int index = 0;
   for (const Value& v : values) std::visit([&](const auto& x) { s.bind(++index, x); }, v);
   s.run();
@@ -420,13 +427,13 @@ void SearchDatabase::Execute(const std::string& sql, const std::vector<Value>& v
 void SearchDatabase::MarkItems(const std::string& selectItemNos, const std::vector<Value>& values) {
   std::vector<int> items;
   {
-    Statement s(db_, selectItemNos);
+    Statement s(*db_, selectItemNos);
     int index = 0;
     for (const Value& v : values) std::visit([&](const auto& x) { s.bind(++index, x); }, v);
     while (s.step()) items.push_back(s.intAt(0));
   }
   if (items.empty()) return;
-  Statement mark(db_, "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo = ?");
+  Statement mark(*db_, "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo = ?");
   for (const int item : items) {
     mark.reset();
     mark.bind(1, item);
@@ -435,7 +442,7 @@ void SearchDatabase::MarkItems(const std::string& selectItemNos, const std::vect
 }
 
 int SearchDatabase::QueryInt(const std::string& sql, const std::vector<Value>& values) {
-  Statement s(db_, sql);
+  Statement s(*db_, sql);
   int index = 0;
   for (const Value& v : values) std::visit([&](const auto& x) { s.bind(++index, x); }, v);
   return s.step() ? s.intAt(0) : 0;
@@ -461,7 +468,7 @@ bool SearchDatabase::Pump() {
 
 std::vector<SearchDatabase::FolderRow> SearchDatabase::ReadFolderRows() {
   std::vector<FolderRow> rows;
-  Statement s(db_, "SELECT FolderNo, FolderPath FROM FolderMST ORDER BY FolderNo");
+  Statement s(*db_, "SELECT FolderNo, FolderPath FROM FolderMST ORDER BY FolderNo");
   while (s.step()) rows.push_back({s.intAt(0), s.textAt(1)});
   return rows;
 }
@@ -500,7 +507,7 @@ bool SearchDatabase::Search(const std::string& root, bool withSubfolders) {
   if (!ClearWorkTables()) return false;
   return Guarded([&] {
     {
-      Transaction t(db_);
+      Transaction t(*db_);
       std::string folder;
       int number = 0;
       for (int more = collector_->Begin(&root, withSubfolders, folder); more == 1;
@@ -567,7 +574,7 @@ SearchDatabase::Outcome SearchDatabase::EvaluateFolder(const FolderRow& row, boo
   std::unique_ptr<FolderTables> tables;
   try {
     tables = std::make_unique<FolderTables>(
-        db_, HeldOpen(row.path), row.path);
+        *db_, HeldOpen(row.path), row.path);
   } catch (const DbException& e) {
     skipped_.push_back(row.path);
     lastError_ = e.description();
@@ -575,7 +582,7 @@ SearchDatabase::Outcome SearchDatabase::EvaluateFolder(const FolderRow& row, boo
   }
   if (progress_ != nullptr) progress_->SetProgressText(row.path);
   if (Pump()) return Outcome::Cancelled;
-  Transaction t(db_);
+  Transaction t(*db_);
   // Emptied in the folder's own transaction, which saves a commit a folder.
   Execute("DELETE FROM ItemWork");
   std::string sql = "INSERT INTO ItemWork(ItemNo) SELECT ItemNo FROM ItemMST";
@@ -632,7 +639,7 @@ bool SearchDatabase::MarkHits(const FolderRow& row) {
       if (!cancelled_ && (fields_ & searchfield::kFullText) != 0) {
         std::vector<ItemInfo> candidates;
         {
-          Statement s(db_,
+          Statement s(*db_,
                       "SELECT ItemNo, ItemTitle, ItemExt, ImageLevel, FullTextLevel, TextExt, StackNo "
                       "FROM ItemMST WHERE ItemNo IN(SELECT ItemNo FROM ItemWork WHERE HitFlag = 0)");
           while (s.step()) {
@@ -649,7 +656,7 @@ bool SearchDatabase::MarkHits(const FolderRow& row) {
           }
         }
         int running = 0;
-        Statement mark(db_, "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo = ?");
+        Statement mark(*db_, "UPDATE ItemWork SET HitFlag = 1 WHERE ItemNo = ?");
         const bool searched = fulltext_.SearchItems(row.path, candidates, [&](std::size_t index, int hit) {
           const ItemInfo& item = candidates[index];
           if (hit == 1) {
@@ -741,7 +748,7 @@ FolderDatabase* SearchDatabase::EnumerationFolder(const FolderRow& row) {
 bool SearchDatabase::LoadFolderHits(FolderDatabase& folder, int folderNo) {
   std::vector<int> hits;
   {
-    Statement s(db_, "SELECT ItemNo FROM HitItem WHERE FolderNo = ?");
+    Statement s(*db_, "SELECT ItemNo FROM HitItem WHERE FolderNo = ?");
     s.bind(1, folderNo);
     while (s.step()) hits.push_back(s.intAt(0));
   }
@@ -751,13 +758,13 @@ bool SearchDatabase::LoadFolderHits(FolderDatabase& folder, int folderNo) {
   if (hits.empty()) return true;
   const std::string list = intList(hits);
   {
-    Statement s(folder.Engine(),
+    Statement s(CatalogueEngine(folder),
                 "SELECT StackNo FROM ItemMST WHERE StackNo IS NOT NULL AND ItemNo IN(" + list +
                     ") GROUP BY StackNo ORDER BY StackNo");
     while (s.step()) walkStacks_.push_back(s.intAt(0));
   }
   {
-    Statement s(folder.Engine(), "SELECT ItemNo FROM ItemMST WHERE StackNo IS NULL AND ItemNo IN(" +
+    Statement s(CatalogueEngine(folder), "SELECT ItemNo FROM ItemMST WHERE StackNo IS NULL AND ItemNo IN(" +
                                      list + ") ORDER BY ItemNo");
     while (s.step()) walkItems_.push_back(s.intAt(0));
   }
@@ -769,7 +776,7 @@ bool SearchDatabase::FillStackHit(FolderDatabase& folder, int stackNo, SearchHit
   if (folder.GetStackInfo(stackNo, hit.Stack) != dbresult::kOk) return false;
   if (folder.Stack2Item(stackNo, hit.Stack.CurPageNo, hit.Item) != dbresult::kOk) return false;
   hit.IsStack = 1;
-  Statement s(folder.Engine(),
+  Statement s(CatalogueEngine(folder),
               "SELECT MAX(ThumbSizeX), MAX(ThumbSizeY) FROM ThumbMST WHERE ItemNo IN(SELECT ItemNo "
               "FROM ItemMST WHERE StackNo = ?)");
   s.bind(1, stackNo);
@@ -859,7 +866,7 @@ bool SearchDatabase::PostHit() {
 
 bool SearchDatabase::GetFolderPath(int folderNo, std::string& path) {
   return Guarded([&] {
-    Statement s(db_, "SELECT FolderPath FROM FolderMST WHERE FolderNo = ?");
+    Statement s(*db_, "SELECT FolderPath FROM FolderMST WHERE FolderNo = ?");
     s.bind(1, folderNo);
     if (!s.step()) return false;
     path = s.textAt(0);

@@ -32,11 +32,9 @@
 // connection, and a new search first closes them all.
 
 #include "catalogue/catalogue_records.h"
-#include "catalogue/folder_database.h"
 #include "catalogue/fulltext_search.h"
 #include "catalogue/job_delegate.h"
 #include "catalogue/search_folders.h"
-#include "catalogue/sqlite_database.h"
 
 #include <cstdint>
 #include <map>
@@ -44,6 +42,9 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+class FolderDatabase;
+class SqliteDatabase;
 
 namespace searchfield {
 inline constexpr unsigned kTitle = 0x1;  // stack titles and item titles
@@ -108,7 +109,7 @@ class SearchDatabase {
   bool OpenWorkCatalogue(const std::string& desktopRoot);
   const std::string& WorkFolder() const { return workFolder_; }
   bool Close();
-  bool IsOpen() const { return db_.isOpen(); }
+  bool IsOpen() const;
 
   void SetProgress(JobDelegate* progress) { progress_ = progress; }
   // The catalogue the browser holds open (not owned; null for none).
@@ -177,7 +178,6 @@ class SearchDatabase {
   // Items of the last search that had no text to search (full text only).
   int NoTextCount() const { return fulltext_.NoTextCount(); }
   FulltextSearch& Fulltext() { return fulltext_; }
-  SqliteDatabase& Engine() { return db_; }
 
  private:
   using Value = std::variant<int, std::string>;
@@ -222,7 +222,11 @@ class SearchDatabase {
   bool FillStackHit(FolderDatabase& folder, int stackNo, SearchHit& hit);
   bool FillItemHit(FolderDatabase& folder, int itemNo, SearchHit& hit);
 
-  SqliteDatabase db_;
+  // The work catalogue's connection, kept out of this header so that code
+  // using a search does not compile against the engine.
+  std::unique_ptr<SqliteDatabase> db_;
+  // The connection for tests that look at rows directly (catalogue_engine.h).
+  friend struct CatalogueEngineAccess;
   std::string workFolder_;
   std::string lastError_;
   JobDelegate* progress_ = nullptr;

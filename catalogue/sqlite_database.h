@@ -82,6 +82,8 @@ class SqliteDatabase {
 
   // True while a transaction (BEGIN without its COMMIT or ROLLBACK) is open.
   bool inTransaction() const;
+  // The connection is lent to the calling thread (ThreadLoan).
+  bool lentToThisThread() const { return borrower_.load() == std::this_thread::get_id(); }
 
  private:
   friend class Transaction;

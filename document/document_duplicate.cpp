@@ -22,11 +22,6 @@ bool itemFound(FolderDatabase& db, const std::string& title, const std::string& 
   return found != 0;
 }
 
-void report(FolderDatabase& db, int code) {
-  SetActiveFolderDatabase(&db);
-  ShowLastDbError(code, false);
-}
-
 void placeOf(int placement, int x, int y, int& outX, int& outY) {
   if (placement == kUnplaced) {
     outX = outY = 0;
@@ -57,25 +52,26 @@ int writeCopyRow(FolderDatabase& db, const ItemInfo& source, const std::string& 
   return 0;
 }
 
-// DuplicateItemRecord with the catalogue's refusal shown.
+// DuplicateItemRecord with the catalogue's refusal noted.
 Result copyItem(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int posX, int posY,
-                ItemInfo& copy) {
+                ItemInfo& copy, std::vector<EditFailure>& failures) {
   int dbCode = 0;
   const Result result = DuplicateItemRecord(db, folder, source, posX, posY, copy, dbCode);
-  if (result == Result::CatalogueFailed) report(db, dbCode);
+  if (result == Result::CatalogueFailed) NoteDbFailure(failures, db, dbCode);
   return result;
 }
 
 // The stack's free copy title, or why there is none. A failure that ended
 // the pages' copy stays the result unless the title is too long.
-Result findStackTitle(FolderDatabase& db, const std::string& title, Result sofar, std::string& copyTitle) {
+Result findStackTitle(FolderDatabase& db, const std::string& title, Result sofar, std::string& copyTitle,
+                      std::vector<EditFailure>& failures) {
   for (int n = 1; n <= kMaxAttempts; ++n) {
     const std::string candidate = title + CopySuffix(n);
-    // The catalogue would refuse to look a too-long title up, in a box of
-    // its own; the refusal is the caller's to tell, once.
+    // The catalogue would refuse to look a too-long title up with a failure
+    // of its own; the refusal is the caller's to tell, once.
     if (FindInvalidTitleChar(candidate) == kTitleTooLong) return Result::StackTitleTooLong;
     int found = 0, stackNo = 0;
-    report(db, db.FindStack(candidate, found, stackNo));
+    NoteDbFailure(failures, db, db.FindStack(candidate, found, stackNo));
     if (found) continue;
     if (FindInvalidTitleChar(candidate) == kTitleValid) {
       copyTitle = candidate;
@@ -137,11 +133,10 @@ Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const 
   return Result::Done;
 }
 
-Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int folderMax) {
+Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int folderMax,
+                 std::vector<EditFailure>& failures) {
   int total = 0;
-  const int code = db.GetTotalItemCount(total);
-  report(db, code);
-  if (code != 0) return Result::CatalogueFailed;
+  if (NoteDbFailure(failures, db, db.GetTotalItemCount(total)) != 0) return Result::CatalogueFailed;
   if (total + count > folderMax) return Result::FolderFull;
   if (CheckDiskFree(folder)) return Result::NoDiskRoom;
   return Result::Done;
@@ -150,7 +145,7 @@ Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int f
 ItemCopy DuplicateItem(FolderDatabase& db, const std::string& folder, const ItemInfo& source, int x, int y,
                        int placement, int folderMax, JobDelegate* progress) {
   ItemCopy out;
-  out.result = CheckRoom(db, folder, 1, folderMax);
+  out.result = CheckRoom(db, folder, 1, folderMax, out.failures);
   if (out.result != Result::Done) return out;
   if (progress) progress->SetProgressTexts(FileNameOf(source), "");
   if (progress && progress->PumpAndCheckCancel()) {
@@ -159,7 +154,7 @@ ItemCopy DuplicateItem(FolderDatabase& db, const std::string& folder, const Item
   }
   int posX = 0, posY = 0;
   placeOf(placement, x, y, posX, posY);
-  out.result = copyItem(db, folder, source, posX, posY, out.copy);
+  out.result = copyItem(db, folder, source, posX, posY, out.copy, out.failures);
   return out;
 }
 
@@ -167,21 +162,17 @@ StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stac
                          JobDelegate* progress) {
   StackCopy out;
   StackInfo stack;
-  int code = db.GetStackInfo(stackNo, stack);
-  report(db, code);
-  if (code != 0) {
+  if (NoteDbFailure(out.failures, db, db.GetStackInfo(stackNo, stack)) != 0) {
     out.result = Result::CatalogueFailed;
     return out;
   }
-  out.result = CheckRoom(db, folder, stack.PageCount, folderMax);
+  out.result = CheckRoom(db, folder, stack.PageCount, folderMax, out.failures);
   if (out.result != Result::Done) return out;
 
   std::vector<MergeElement> elements;
   for (int p = 1; p <= stack.PageCount; ++p) {
     ItemInfo page;
-    code = db.Stack2Item(stack.StackNo, p, page);
-    report(db, code);
-    if (code != 0) {
+    if (NoteDbFailure(out.failures, db, db.Stack2Item(stack.StackNo, p, page)) != 0) {
       out.result = Result::CatalogueFailed;
       break;
     }
@@ -194,7 +185,7 @@ StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stac
       break;
     }
     ItemInfo copy;
-    if (const Result made = copyItem(db, folder, page, 0, 0, copy); made != Result::Done) {
+    if (const Result made = copyItem(db, folder, page, 0, 0, copy, out.failures); made != Result::Done) {
       out.result = made;
       break;
     }
@@ -209,18 +200,16 @@ StackCopy DuplicateStack(FolderDatabase& db, const std::string& folder, int stac
   if (progress) progress->SetProgressTexts(stack.Title, "スタック処理中");
   StackInfo record = stack;
   std::string title;
-  out.result = findStackTitle(db, stack.Title, out.result, title);
+  out.result = findStackTitle(db, stack.Title, out.result, title, out.failures);
   if (title.empty()) return out;
   record.Title = title;
   placeOf(placement, stack.StackPosX, stack.StackPosY, record.StackPosX, record.StackPosY);
-  code = db.MergeN(record, elements);
-  report(db, code);
-  if (code != 0) {
+  if (NoteDbFailure(out.failures, db, db.MergeN(record, elements)) != 0) {
     if (out.result == Result::Done) out.result = Result::CatalogueFailed;
     return out;
   }
   record.CurPageNo = std::min(static_cast<int>(elements.size()), std::max(stack.CurPageNo, 1));
-  report(db, db.SetStackInfo(record, fieldmask::kStackCurPageNo));
+  NoteDbFailure(out.failures, db, db.SetStackInfo(record, fieldmask::kStackCurPageNo));
   StackInfo stored;
   if (db.GetStackInfo(record.StackNo, stored) == 0) record = stored;
   out.stacked = true;

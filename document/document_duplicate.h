@@ -16,12 +16,13 @@
 // the catalogue never names a missing or half-written file, and no stray
 // copy stays (one a killed process left goes when the folder next opens). A stack's
 // pages copied before a stop or a failure stay, stacked when there are two
-// or more. The catalogue's errors are shown where they happen (the folder's
-// catalogue made the active one); every other reason comes back as the
-// Result, for the caller to tell.
+// or more. The catalogue's failures come back in the user's words, in the
+// order met (a stack's copy goes on after some); every other reason comes
+// back as the Result, for the caller to tell.
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/job_delegate.h"
+#include "document/document_edits.h"
 
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ enum class Result {
   StackTitleTooLong,  // the stack's copy title would: "複製するにはスタックタイトル名が長すぎます。"
   NoFreeTitle,        // 999 titles taken: "複製に失敗しました。"
   FileCopyFailed,     // a file could not be copied; nothing of that copy is left: "複製に失敗しました。"
-  CatalogueFailed,    // the catalogue refused (shown); no file of that copy is left
+  CatalogueFailed,    // the catalogue refused (its failure noted); no file of that copy is left
   FolderFull,         // the folder holds its most items: "データの登録は、各フォルダ n 件までです"
   NoDiskRoom,         // the disk is full (the disk check told the user)
 };
@@ -62,8 +63,10 @@ std::string CopySuffix(int n);
 Result FindCopyTitle(FolderDatabase& db, const std::string& folder, const ItemInfo& source, std::string& title);
 
 // Whether count more items fit into db's folder (with a trailing slash):
-// the folder's limit folderMax, then the disk.
-Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int folderMax);
+// the folder's limit folderMax, then the disk. A catalogue failure is
+// noted in failures.
+Result CheckRoom(FolderDatabase& db, const std::string& folder, int count, int folderMax,
+                 std::vector<EditFailure>& failures);
 
 // Copies the single item source (a page is copied as a single item) under
 // a free copy title at (posX, posY): the document file and the attached
@@ -75,6 +78,7 @@ Result DuplicateItemRecord(FolderDatabase& db, const std::string& folder, const 
 struct ItemCopy {
   Result result = Result::Done;
   ItemInfo copy;  // the new single item when done
+  std::vector<EditFailure> failures;  // the catalogue's, for the caller to show
 };
 
 // The document source (a single item, or a page of a stack whose entry
@@ -89,6 +93,7 @@ struct StackCopy {
   bool stacked = false;         // the copies were stacked again
   StackInfo stack;              // the new stack, as stored, when stacked
   std::vector<ItemInfo> pages;  // the copied pages in page order (single items unless stacked)
+  std::vector<EditFailure> failures;  // the catalogue's in the order met, for the caller to show
 };
 
 // Every page of stack stackNo copied as a single item, after the room check

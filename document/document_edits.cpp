@@ -506,7 +506,7 @@ PageEditResult DocumentEdits::RenameDocument(int entry, const std::string& title
   const int kind = e->kind;
   const int number = e->number;
   PageEditResult result =
-      RenameDocumentIn(document_.db, document_.entries.GetFolderPath(), item, kind == 1 ? &stack : nullptr, title);
+      RenameDocumentIn(document_.db, document_.entries.GetFolderPath(), item, e->isStack() ? &stack : nullptr, title);
   if (result.done()) EntryRecordsChanged(kind, number);
   return result;
 }

@@ -151,9 +151,9 @@ EditResult StoreCurrentPageIn(FolderDatabase& db, int stackNo, int page);
 // Item itemNo of db, and stack stackNo with it unless 0, last accessed
 // today. Both rows are tried; done when both took it.
 EditResult StoreOpenedIn(FolderDatabase& db, int stackNo, int itemNo, int today);
-// The rows of the document of kind and number (1 stack, with its pages; 0
-// single item) out of db. The files are the caller's.
-EditResult UnregisterEntryIn(FolderDatabase& db, int kind, int number);
+// The rows of the document number (a stack with its pages, or a single
+// item) out of db. The files are the caller's.
+EditResult UnregisterEntryIn(FolderDatabase& db, bool stack, int number);
 
 // A document's attributes as its property dialog shows them.
 struct DocumentAttributes {

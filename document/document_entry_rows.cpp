@@ -43,8 +43,8 @@ EditResult StoreOpenedIn(FolderDatabase& db, int stackNo, int itemNo, int today)
   return rowResult(db, {stackCode, db.SetItemInfo(item, fieldmask::kItemLastAccessedDate)});
 }
 
-EditResult UnregisterEntryIn(FolderDatabase& db, int kind, int number) {
-  if (kind == 1) return rowResult(db, {db.UnregisterStack(number)});
+EditResult UnregisterEntryIn(FolderDatabase& db, bool stack, int number) {
+  if (stack) return rowResult(db, {db.UnregisterStack(number)});
   DissolvedStack dissolved;
   return rowResult(db, {db.UnregisterItem(number, dissolved)});
 }
@@ -71,5 +71,5 @@ EditResult DocumentEdits::RecordOpened(int entry, int itemNo) {
 EditResult DocumentEdits::UnregisterEntry(int entry) {
   const DisplayEntry* e = entryAt(entry);
   if (!e) return {};
-  return UnregisterEntryIn(document_.db, e->kind, e->number);
+  return UnregisterEntryIn(document_.db, e->isStack(), e->number);
 }

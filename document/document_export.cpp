@@ -42,11 +42,12 @@ std::string startFolder() {
 
 }  // namespace
 
-bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
-                           std::vector<ExportDocument>& out) {
-  const auto failed = [](int code) {
-    ShowLastDbError(code, false);
-    return false;
+EditResult CollectExportDocument(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
+                                 std::vector<ExportDocument>& out) {
+  EditResult result;
+  const auto failed = [&](int code) {
+    NoteDbFailure(result.failures, db, code);
+    return result;
   };
   ExportDocument document;
   document.stack = entry.isStack();
@@ -59,7 +60,7 @@ bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const 
       if (int code = db.GetSingleItemNextInfo(page, end); code != 0) {
         failed(code);
         db.PostSingleItem();
-        return false;
+        return result;
       }
       if (end) break;
       items.push_back(page);
@@ -75,10 +76,11 @@ bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const 
     if (platform::isRegularFile(path)) document.files.push_back({path, item.IsImage()});
   }
   if (!document.files.empty()) out.push_back(std::move(document));
-  return true;
+  result.status = EditResult::Status::Done;
+  return result;
 }
 
-bool CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::vector<ExportDocument>& out) {
+EditResult CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::vector<ExportDocument>& out) {
   return CollectExportDocument(doc.Database(), doc.EntryList().GetFolderPath(), entry, out);
 }
 

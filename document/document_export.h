@@ -22,6 +22,7 @@
 //
 // The imaging goes through the document's imaging control.
 
+#include "document/document_edits.h"
 #include "document/file_work_window.h"
 
 #include <functional>
@@ -79,11 +80,12 @@ std::string LastExportPath();
 void SetLastExportPath(const std::string& path);
 
 // Appends the document of entry in folder (its files that exist, a stack's
-// in page order) to out; false after a catalogue error (already shown).
-bool CollectExportDocument(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
-                           std::vector<ExportDocument>& out);
+// in page order) to out; not done after a catalogue failure, which comes
+// back for the caller to show.
+EditResult CollectExportDocument(FolderDatabase& db, const std::string& folder, const DisplayEntry& entry,
+                                 std::vector<ExportDocument>& out);
 // The same for entry of the document's open folder.
-bool CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::vector<ExportDocument>& out);
+EditResult CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::vector<ExportDocument>& out);
 
 // Makes target, which must not exist, from a temporary file beside it that
 // fill writes (given its path): renamed into place without replacing, so a

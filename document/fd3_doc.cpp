@@ -3,7 +3,6 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/job_thread.h"
-#include "catalogue/sqlite_database.h"
 #include "document/document_views.h"
 #include "document/image_engine.h"
 #include "document/image_engine_startup.h"
@@ -146,19 +145,15 @@ void CFD3Doc::RunOffGuiThread(JobDelegate& display, const std::function<void(Job
   lent_ = true;
   struct Return {
     CFD3Doc& doc;
-    ~Return() {
-      doc.borrower_ = std::thread::id();
-      doc.lent_ = false;
-    }
+    ~Return() { doc.lent_ = false; }
   } giveBack{*this};
   RunJobOffGuiThread(display, [&](JobDelegate& job) {
-    borrower_ = std::this_thread::get_id();
-    const ThreadLoan connection(db.Engine());
+    const CatalogueLoan connection(db);
     work(job);
   });
 }
 
-bool CFD3Doc::LentElsewhere() const { return lent_ && borrower_.load() != std::this_thread::get_id(); }
+bool CFD3Doc::LentElsewhere() const { return lent_ && !db.LentToThisThread(); }
 
 // ------------------------------------------------------------------ entry list
 
@@ -623,18 +618,12 @@ void CFD3Doc::MakeStackCell(const DisplayEntry& stackEntry, const std::string& f
 
 void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, const ItemInfo& item) {
   if (!engine) return;
-  if (progress) thumbProgress = progress;
   ThumbInfo thumb;
   thumb.ItemNo = item.ItemNo;
-  const bool made = ScaleToThumbnail(*engine, thumb, [this](int from, int to) {
-    thumbProgressFrom = from;
-    thumbProgressTo = to;
-    if (thumbProgress) thumbProgress->StepTo(from);
+  const bool made = ScaleToThumbnail(*engine, thumb, [progress](int from, int) {
+    if (progress) progress->StepTo(from);
   });
-  if (progress) {
-    thumbProgress = nullptr;
-    progress->StepTo(99);
-  }
+  if (progress) progress->StepTo(99);
   if (!made) return;
   const int code = db.SetThumbInfo(thumb);
   // A catalogue that refuses thumbnails (a read-only folder) refuses every

@@ -47,7 +47,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 class DocumentViews;
@@ -256,11 +255,6 @@ class CFD3Doc : public QObject {
   // access, and the user was told so.
   std::set<std::string> readOnlyFoldersTold_;
   int paneMode = kThumbnailMode;
-  // Import's progress while the image engine makes a thumbnail: the dialog,
-  // and the percentage window the making's stages are mapped into.
-  ImportProgress* thumbProgress = nullptr;
-  int thumbProgressFrom = 0;
-  int thumbProgressTo = 0;
   std::string folderPath;  // without trailing slash
   int reopenRequested = 0;
   int titleEditing = 0;
@@ -276,7 +270,7 @@ class CFD3Doc : public QObject {
   std::string workFolder_;
   bool loadingFolder_ = false;
   bool thumbFailureReported_ = false;
-  // Lent to work off the GUI thread; the work's thread once it has started.
+  // Lent to work off the GUI thread; the work's thread borrows the
+  // catalogue itself once it has started.
   std::atomic<bool> lent_{false};
-  std::atomic<std::thread::id> borrower_{};
 };

@@ -39,6 +39,11 @@ EditResult HitEdits::folderNotOpen() const {
   return result;
 }
 
+std::string HitEdits::LastFailure(int folderNo) {
+  const FolderDatabase* folder = database_.FolderByNo(folderNo);
+  return DbMessageForUser(folder ? folder->GetDbLastError().message : database_.LastError());
+}
+
 void HitEdits::announce(const HitKey& hit, FolderDatabase& db) {
   // The open folder's hits are read through the browser's own catalogue.
   if (open_ && &db == &open_->Database()) open_->Edits().EntryRecordsChanged(hit.kind, hit.number);
@@ -47,8 +52,8 @@ void HitEdits::announce(const HitKey& hit, FolderDatabase& db) {
 
 PageEditResult HitEdits::RenameStack(const HitKey& hit, const std::string& title) {
   std::string folder;
-  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
-  if (!db) return hit.kind == 1 ? hitRowFailed(1, nullptr, database_) : PageEditResult{};
+  FolderDatabase* db = hit.isStack() ? folderOf(hit.folderNo, folder) : nullptr;
+  if (!db) return hit.isStack() ? hitRowFailed(1, nullptr, database_) : PageEditResult{};
   PageEditResult result = PageEdits(*db, folder).RenameStack(hit.number, title);
   if (result.done()) announce(hit, *db);
   return result;
@@ -61,14 +66,14 @@ PageEditResult HitEdits::RenameDocument(const HitKey& hit, const std::string& ti
   StackInfo stack;
   ItemInfo item;
   int code = 0;
-  if (hit.kind == 1) {
+  if (hit.isStack()) {
     code = db->GetStackInfo(hit.number, stack);
     if (code == 0) code = db->Stack2Item(hit.number, std::max(1, stack.CurPageNo), item);
   } else {
     code = db->GetItemInfo(hit.number, item);
   }
   if (code != 0) return hitRowFailed(code, db, database_);
-  PageEditResult result = RenameDocumentIn(*db, folder, item, hit.kind == 1 ? &stack : nullptr, title);
+  PageEditResult result = RenameDocumentIn(*db, folder, item, hit.isStack() ? &stack : nullptr, title);
   if (result.done()) announce(hit, *db);
   return result;
 }
@@ -86,7 +91,7 @@ EditResult HitEdits::StoreOcrText(int folderNo, const ItemInfo& item, int today)
 
 std::optional<StackTitleEdit> HitEdits::StackTitles(const HitKey& hit) {
   std::string folder;
-  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
+  FolderDatabase* db = hit.isStack() ? folderOf(hit.folderNo, folder) : nullptr;
   if (!db) return std::nullopt;
   return StackTitleEdit(*db, folder, hit.number,
                         [this, hit, db, folder](const StackInfo& stack, std::vector<ItemInfo>& pages,
@@ -119,8 +124,8 @@ std::optional<PropertyEdit> HitEdits::Properties(const HitKey& hit) {
 
 EditResult HitEdits::SetCurrentPage(const HitKey& hit, int page) {
   std::string folder;
-  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
-  if (!db) return hit.kind == 1 ? folderNotOpen() : EditResult{};
+  FolderDatabase* db = hit.isStack() ? folderOf(hit.folderNo, folder) : nullptr;
+  if (!db) return hit.isStack() ? folderNotOpen() : EditResult{};
   EditResult result = StoreCurrentPageIn(*db, hit.number, page);
   if (result.done()) announce(hit, *db);
   return result;
@@ -130,7 +135,7 @@ EditResult HitEdits::RecordOpened(const HitKey& hit, int itemNo) {
   std::string folder;
   FolderDatabase* db = folderOf(hit.folderNo, folder);
   if (!db) return folderNotOpen();
-  EditResult result = StoreOpenedIn(*db, hit.kind == 1 ? hit.number : 0, itemNo, platform::todayYmd());
+  EditResult result = StoreOpenedIn(*db, hit.isStack() ? hit.number : 0, itemNo, platform::todayYmd());
   announce(hit, *db);
   return result;
 }
@@ -139,7 +144,7 @@ EditResult HitEdits::UnregisterEntry(const HitKey& hit) {
   std::string folder;
   FolderDatabase* db = folderOf(hit.folderNo, folder);
   if (!db) return folderNotOpen();
-  EditResult result = UnregisterEntryIn(*db, hit.kind, hit.number);
+  EditResult result = UnregisterEntryIn(*db, hit.isStack(), hit.number);
   // The open folder's panes would go on showing a document that is gone.
   if (result.done() && open_ && db == &open_->Database()) {
     const int shown = open_->EntryList().Find(hit.kind, hit.number);
@@ -157,7 +162,7 @@ std::optional<PageEdits> HitEdits::FolderEdits(int folderNo) {
 
 EditResult HitEdits::ReorderPages(const HitKey& hit, const PageOrderDialog& dialog) {
   std::string folder;
-  FolderDatabase* db = hit.kind == 1 ? folderOf(hit.folderNo, folder) : nullptr;
+  FolderDatabase* db = hit.isStack() ? folderOf(hit.folderNo, folder) : nullptr;
   if (!db) return {};
   EditResult result;
   if (!ReorderStackPagesIn(*db, hit.number, dialog, result.failures)) return result;

@@ -38,6 +38,7 @@ struct HitKey {
   int folderNo = 0;
   int kind = 0;  // 1 stack, 0 single item
   int number = 0;
+  bool isStack() const { return kind == 1; }
   bool operator==(const HitKey&) const = default;
 };
 
@@ -89,6 +90,9 @@ class HitEdits {
   std::optional<PageEdits> FolderEdits(int folderNo);
   // Announces the hit after its rows were written by others.
   void RecordsChanged(const HitKey& hit);
+  // What folder folderNo's catalogue said last, in the user's words; the
+  // search's own word when that folder would not open.
+  std::string LastFailure(int folderNo);
 
   SearchDatabase& Database() { return database_; }
 

@@ -1,5 +1,6 @@
 #include "document/ocr_run.h"
 
+#include "catalogue/folder_database.h"
 #include "catalogue/search_database.h"
 #include "document/document_edits.h"
 #include "document/fd3_doc.h"

@@ -286,7 +286,7 @@ duplicate::StackCopy PageEdits::DuplicateStack(int stackNo, int placement, int f
   return duplicate::DuplicateStack(db_, platform::withTrailingSlash(folder_), stackNo, placement, folderMax, progress);
 }
 
-bool PageEdits::ExportDocument(const DisplayEntry& entry, std::vector<::ExportDocument>& out) {
+EditResult PageEdits::ExportDocument(const DisplayEntry& entry, std::vector<::ExportDocument>& out) {
   return CollectExportDocument(db_, folder_, entry, out);
 }
 

@@ -121,7 +121,7 @@ class PageEdits {
                                     JobDelegate* progress);
   duplicate::StackCopy DuplicateStack(int stackNo, int placement, int folderMax, JobDelegate* progress);
   // CollectExportDocument for entry of this folder.
-  bool ExportDocument(const DisplayEntry& entry, std::vector<::ExportDocument>& out);
+  EditResult ExportDocument(const DisplayEntry& entry, std::vector<::ExportDocument>& out);
   // page's file was turned by degrees (its first page of size before, now
   // after): its stored boxes turn with it, and its stored thumbnail when it
   // has one that can be read. Both are tried; the catalogue's failures in

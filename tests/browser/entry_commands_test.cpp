@@ -9,7 +9,7 @@
 #include "browser/search_dlg.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "document/app_profile.h"
 #include "document/document_observer.h"
 #include "document/entry_holder.h"
@@ -529,6 +529,7 @@ struct DuplicateCase {
   bool sourceMissing;
   std::vector<std::string> told;
   bool copied;
+  bool rowRefused = false;  // the catalogue refuses the copy's row
 };
 
 class PanesDuplicateAlike : public ThreePanes, public ::testing::WithParamInterface<DuplicateCase> {};
@@ -541,6 +542,10 @@ TEST_P(PanesDuplicateAlike, BoardListAndHitBoardEndAlike) {
   CSearchDlg& dlg = hitBoard(c.folderMax);
   if (c.sourceMissing)
     for (const char* title : kTitles) fs::remove(fs::u8path(folder + "/" + title + ".doc"));
+  if (c.rowRefused)
+    CatalogueEngine(document.Database())
+        .executeScript("CREATE TEMP TRIGGER refused BEFORE INSERT ON ItemMST"
+                       " BEGIN SELECT RAISE(ABORT, 'the catalogue keeps no copy'); END;");
   ops->folderMax = c.folderMax;
   const int entries = document.EntryList().GetCount();
   const auto told = onEachPane([&] { ops->DuplicateSelected(); }, [&] { v->OnEditDuplicate(); },
@@ -569,7 +574,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PanesDuplicateAlike,
     ::testing::Values(DuplicateCase{"Copied", 2000, false, {}, true},
                       DuplicateCase{"FolderFull", 3, false, {"データの登録は、各フォルダ 3 件までです"}, false},
-                      DuplicateCase{"SourceGone", 2000, true, {"複製に失敗しました。"}, false}),
+                      DuplicateCase{"SourceGone", 2000, true, {"複製に失敗しました。"}, false},
+                      DuplicateCase{"RowRefused", 2000, false, {"DAOエラーです。"}, false, true}),
     [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
 
 // Each pane exports its own document through the same dialog; a document

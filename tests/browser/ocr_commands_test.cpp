@@ -6,7 +6,7 @@
 #include "browser/board_menus.h"
 #include "browser/list_pane.h"
 #include "browser/search_dlg.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "document/app_profile.h"
 #include "document/launch_program.h"
 #include "ocrctl/control_identity.h"
@@ -221,7 +221,7 @@ TEST_F(HitOcrCommands, TheHitBoardsOcrIsAnnouncedToTheHitAndTheFoldersPanes) {
 // A text the hit's catalogue refuses to record stays on disk beside its
 // page, and the refusal is told rather than passed over.
 TEST_F(HitOcrCommands, ATextTheHitsCatalogueRefusesIsTold) {
-  document.Database().Engine().executeScript(
+  CatalogueEngine(document.Database()).executeScript(
       "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
   ASSERT_EQ(boxes.shown().size(), 1u);

@@ -13,7 +13,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "browser/title_change_dlg.h"
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "dialogs/export_dlg.h"
 #include "document/launch_program.h"
 #include "dialogs/image_ctrl.h"
@@ -965,7 +965,7 @@ TEST_F(HitPrinting, AHitsCatalogueThatRefusesTheDeleteSaysWhy) {
   ASSERT_GE(letter, 0);
   FolderDatabase* folder = dlg->database().FolderByNo(dlg->hits().GetAt(letter)->flags);
   ASSERT_NE(folder, nullptr);
-  folder->Engine().executeScript(
+  CatalogueEngine(*folder).executeScript(
       "CREATE TEMP TRIGGER refused BEFORE DELETE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
   boxes.script({platform::Answer::Ok});

@@ -1,7 +1,7 @@
 // Annotation boxes in the catalogue.
 
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -74,7 +74,7 @@ TEST_F(AnnBoxTest, TextsWithApostropheAndBarRoundTripInTheirStoredForm) {
   ASSERT_EQ(db.AddAnnBoxAdd(box), 0) << db.GetDbLastError().message;
   EXPECT_EQ(box, given);  // the caller's record keeps its text
 
-  Statement stored(db.Engine(), "SELECT FontName, BoxString FROM AnnBoxMST");
+  Statement stored(CatalogueEngine(db), "SELECT FontName, BoxString FROM AnnBoxMST");
   ASSERT_TRUE(stored.step());
   EXPECT_EQ(stored.textAt(0), "O\x01" "Font\x02X");
   EXPECT_EQ(stored.textAt(1), "it\x01s a\x02" "b \x01quoted\x01 日本語\x02");

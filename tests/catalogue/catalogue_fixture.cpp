@@ -1,6 +1,7 @@
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
+#include "catalogue/catalogue_engine.h"
 #include "catalogue/recordsets.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -155,7 +156,7 @@ void CatalogueRows::addStackWithPages(int stackNo, int firstItemNo, int pageCoun
 
 ::testing::AssertionResult catalogueInvariantsHold(FolderDatabase& database) {
   if (!database.IsOpen()) return ::testing::AssertionFailure() << "catalogue not open";
-  return catalogueInvariantsHold(database.Engine());
+  return catalogueInvariantsHold(CatalogueEngine(database));
 }
 
 }  // namespace cataloguetest

@@ -1,4 +1,4 @@
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <sstream>
@@ -9,19 +9,19 @@ namespace cataloguetest {
 std::string CatalogueOpsTest::dump() {
   std::vector<std::string> tables;
   {
-    Statement names(db.Engine(),
+    Statement names(CatalogueEngine(db),
                     "SELECT name FROM main.sqlite_master WHERE type = 'table' ORDER BY name");
     while (names.step()) tables.push_back(names.textAt(0));
   }
   std::string out;
   for (const std::string& table : tables) {
     out += "[" + table + "]\n";
-    Statement columns(db.Engine(), "SELECT group_concat('quote(\"' || name || '\")', \"||','||\") "
+    Statement columns(CatalogueEngine(db), "SELECT group_concat('quote(\"' || name || '\")', \"||','||\") "
                                    "FROM pragma_table_info(?)");
     columns.bind(1, table);
     columns.step();
     const std::string list = columns.textAt(0);
-    Statement rows(db.Engine(), "SELECT " + list + " FROM main.\"" + table + "\" ORDER BY rowid");
+    Statement rows(CatalogueEngine(db), "SELECT " + list + " FROM main.\"" + table + "\" ORDER BY rowid");
     while (rows.step()) out += rows.textAt(0) + "\n";
   }
   return out;

@@ -5,7 +5,7 @@
 // invariants checked after each changing operation.
 
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -46,7 +46,7 @@ class CatalogueOpsTest : public ::testing::Test {
   // The rows of a statement as "a,b;c,d" (NULL as "-").
   template <typename... Args>
   std::string query(const std::string& sql, const Args&... args) {
-    Statement statement(db.Engine(), sql);
+    Statement statement(CatalogueEngine(db), sql);
     statement.bindAll(args...);
     std::string out;
     while (statement.step()) {

@@ -3,7 +3,7 @@
 // The failure is a temporary trigger of the test's own connection that
 // aborts one statement late in the operation.
 
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <functional>
@@ -47,14 +47,14 @@ TEST_P(InjectedFailure, RollsEverythingBack) {
   ASSERT_EQ(db.OpenFolder(folder, false), 0);
   const std::string before = dump();
 
-  db.Engine().executeScript(std::string("CREATE TEMP TRIGGER injected ") + GetParam().trigger +
+  CatalogueEngine(db).executeScript(std::string("CREATE TEMP TRIGGER injected ") + GetParam().trigger +
                             " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
   EXPECT_EQ(GetParam().operation(db), 120);
   EXPECT_EQ(db.GetDbLastError().message.rfind("DAOエラー", 0), 0u) << db.GetDbLastError().message;
   EXPECT_EQ(db.GetDbLastError().description, "injected failure");
   EXPECT_EQ(dump(), before);
 
-  db.Engine().executeScript("DROP TRIGGER temp.injected;");
+  CatalogueEngine(db).executeScript("DROP TRIGGER temp.injected;");
   ASSERT_EQ(db.CloseFolder(), 0);
   EXPECT_TRUE(testsupport::readFile(FolderDatabase::CataloguePath(folder)) == fileBefore)
       << "the catalogue file changed";
@@ -73,12 +73,12 @@ TEST_P(InjectedFailure, InsideACallersTransactionOnlyItselfIsUndone) {
   ASSERT_EQ(db.SetCreator(7, "set by the caller"), 0) << db.GetDbLastError().message;
   const std::string withCallersChange = dump();
 
-  db.Engine().executeScript(std::string("CREATE TEMP TRIGGER injected ") + GetParam().trigger +
+  CatalogueEngine(db).executeScript(std::string("CREATE TEMP TRIGGER injected ") + GetParam().trigger +
                             " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
   EXPECT_EQ(GetParam().operation(db), 120);
   EXPECT_EQ(dump(), withCallersChange);
   EXPECT_EQ(db.TransactionDepth(), 1);
-  db.Engine().executeScript("DROP TRIGGER temp.injected;");
+  CatalogueEngine(db).executeScript("DROP TRIGGER temp.injected;");
   EXPECT_EQ(GetParam().operation(db), 0) << db.GetDbLastError().message;
   ASSERT_EQ(db.CommitTransaction(), 0) << db.GetDbLastError().message;
 

@@ -2,7 +2,7 @@
 // them, the batch reaches the file at the caller's commit, and a rollback of
 // the caller's undoes the whole batch.
 
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "tests/catalogue/catalogue_ops_fixture.h"
 
 #include <sqlite3.h>
@@ -24,14 +24,14 @@ class CallerTransaction : public CatalogueOpsTest {
     return query("SELECT IFNULL(group_concat(ItemTitle), '') FROM (SELECT ItemTitle FROM ItemMST ORDER BY ItemNo)");
   }
   // Whether the engine is inside a transaction that nobody has ended.
-  bool insideTransaction() { return sqlite3_get_autocommit(db.Engine().handle()) == 0; }
+  bool insideTransaction() { return sqlite3_get_autocommit(CatalogueEngine(db).handle()) == 0; }
 };
 
 // A caller of the engine layer that wraps registrations in one transaction
 // sees every registration join it.
 TEST_F(CallerTransaction, RegistrationsJoinATransactionOfTheEngineLayer) {
   {
-    Transaction batch(db.Engine());
+    Transaction batch(CatalogueEngine(db));
     for (const char* title : {"a", "b", "c"}) {
       ItemInfo info = item(title);
       EXPECT_EQ(db.RegisterItem(info), 0) << db.GetDbLastError().message;
@@ -63,7 +63,7 @@ TEST_F(CallerTransaction, TheBatchIsKeptAtCommitAndUndoneByRollback) {
 TEST_F(CallerTransaction, AFailingOperationLeavesTheRestOfTheBatch) {
   ASSERT_EQ(db.BeginTransaction(), 0);
   add("a");
-  db.Engine().executeScript(
+  CatalogueEngine(db).executeScript(
       "CREATE TEMP TRIGGER injected BEFORE INSERT ON ItemMST WHEN NEW.ItemTitle = 'b.bmp' "
       "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
   ItemInfo b = item("b");
@@ -112,7 +112,7 @@ TEST_F(CallerTransaction, TransactionsNestAndCloseFolderUndoesWhatIsOpen) {
 TEST_F(CallerTransaction, AnOperationAfterTheEngineDroppedTheBatchIsRefused) {
   ASSERT_EQ(db.BeginTransaction(), 0);
   add("a");
-  db.Engine().executeScript("ROLLBACK;");  // as the engine does on a full disk
+  CatalogueEngine(db).executeScript("ROLLBACK;");  // as the engine does on a full disk
   ItemInfo b = item("b");
   EXPECT_EQ(db.RegisterItem(b), 120);
   EXPECT_EQ(db.CommitTransaction(), 120);
@@ -129,8 +129,10 @@ TEST_F(CallerTransaction, ALentConnectionRefusesEveryOtherThreadUntilItComesBack
   std::promise<void> lent;
   std::promise<void> giveBack;
   int workerCode = -1;
+  bool workerHolds = false;
   std::thread worker([&] {
-    const ThreadLoan loan(db.Engine());
+    const CatalogueLoan loan(db);
+    workerHolds = db.LentToThisThread();
     ItemInfo info = item("worker");
     workerCode = db.BeginTransaction();
     if (workerCode == 0) workerCode = db.RegisterItem(info);
@@ -139,6 +141,8 @@ TEST_F(CallerTransaction, ALentConnectionRefusesEveryOtherThreadUntilItComesBack
     if (workerCode == 0) workerCode = db.CommitTransaction();
   });
   lent.get_future().wait();
+  EXPECT_TRUE(workerHolds);
+  EXPECT_FALSE(db.LentToThisThread());
   int count = -1;
   EXPECT_EQ(db.GetSingleItemCount(count), dbresult::kEngine);
   EXPECT_EQ(db.GetDbLastError().daoErrorCode, SQLITE_MISUSE);

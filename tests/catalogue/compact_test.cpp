@@ -1,7 +1,7 @@
 // Compaction, backup and restore of a folder's catalogue file.
 
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "platform/file_ops.h"
 #include "platform/file_seam.h"
 #include "platform/paths.h"
@@ -134,7 +134,7 @@ TEST_F(CompactFolderTest, RenumbersFromOneAndEveryRowFollowsItsItem) {
 
   ASSERT_EQ(db.OpenFolder(folder, false), 0);
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(db));
-  Statement stacks(db.Engine(), "SELECT StackNo, StackTitle, CurPageNo FROM StackMST ORDER BY StackNo");
+  Statement stacks(CatalogueEngine(db), "SELECT StackNo, StackTitle, CurPageNo FROM StackMST ORDER BY StackNo");
   ASSERT_TRUE(stacks.step());
   EXPECT_EQ(stacks.intAt(0), 1);
   EXPECT_EQ(stacks.textAt(1), "two");
@@ -408,10 +408,10 @@ TEST_F(CompactFolderTest, RestoreIsNotUndoneByAJournalOfTheReplacedFile) {
 
   ASSERT_EQ(db.RestoreFromBackup(folder), 0);
   ASSERT_EQ(db.OpenFolder(folder, false), 0);
-  Statement check(db.Engine(), "PRAGMA integrity_check");
+  Statement check(CatalogueEngine(db), "PRAGMA integrity_check");
   ASSERT_TRUE(check.step());
   EXPECT_EQ(check.textAt(0), "ok");
-  Statement count(db.Engine(), "SELECT count(*) FROM ItemMST WHERE ItemTitle LIKE 'old%'");
+  Statement count(CatalogueEngine(db), "SELECT count(*) FROM ItemMST WHERE ItemTitle LIKE 'old%'");
   ASSERT_TRUE(count.step());
   EXPECT_EQ(count.intAt(0), 2000);
 }

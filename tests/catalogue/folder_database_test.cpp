@@ -1,3 +1,4 @@
+#include "catalogue/catalogue_engine.h"
 #include "catalogue/folder_database.h"
 
 #include "catalogue/recordsets.h"
@@ -260,7 +261,7 @@ TEST_F(FolderDatabaseTest, InitFolderDoesNotReplaceACatalogueThatIsOpen) {
   EXPECT_EQ(db.InitFolder(templateDbFolder(), target), 140);
   EXPECT_EQ(db.GetDbLastError().message, "コピーに失敗");
   EXPECT_EQ(db.GetDbLastError().systemError, static_cast<std::uint32_t>(EBUSY));
-  CountRecordset count(holder.Engine());
+  CountRecordset count(CatalogueEngine(holder));
   count.open(OpenType::Snapshot, "SELECT Count(*) AS Count FROM ItemMST");
   EXPECT_EQ(count->Count, 1);
 }
@@ -360,8 +361,8 @@ TEST_F(FolderDatabaseTest, AReadOnlyOpenRefusesChanges) {
   FolderDatabase db;
   ASSERT_EQ(db.OpenFolder(folder, true), 0);
   EXPECT_FALSE(db.CanUpdate());
-  EXPECT_THROW(db.Engine().execute("UPDATE SysEnv SET Platform = 'x'"), DbException);
-  VersionRecordset version(db.Engine());
+  EXPECT_THROW(CatalogueEngine(db).execute("UPDATE SysEnv SET Platform = 'x'"), DbException);
+  VersionRecordset version(CatalogueEngine(db));
   version.open(OpenType::Snapshot, "SELECT * FROM SysEnv");
   EXPECT_EQ(version->ApplicationVersion, "3.0");
 }

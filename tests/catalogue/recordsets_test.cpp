@@ -1,3 +1,4 @@
+#include "catalogue/catalogue_engine.h"
 #include "catalogue/recordsets.h"
 
 #include "catalogue/folder_database.h"
@@ -37,7 +38,7 @@ class RecordsetTest : public ::testing::Test {
 };
 
 TEST_F(RecordsetTest, ItemListReadsARowAndTellsNullNumbers) {
-  ItemListRecordset items(db.Engine());
+  ItemListRecordset items(CatalogueEngine(db));
   EXPECT_EQ(ItemListRecordset::defaultType(), OpenType::Dynaset);
   EXPECT_STREQ(ItemListRecordset::defaultSource(), "[ItemMST]");
   items.open(OpenType::Snapshot, "SELECT * FROM ItemMST WHERE ItemNo = ?", 3);
@@ -54,7 +55,7 @@ TEST_F(RecordsetTest, ItemListReadsARowAndTellsNullNumbers) {
 }
 
 TEST_F(RecordsetTest, JoinedStatementsFillQualifiedFields) {
-  StackInfoAndItemInfoRecordset stacks(db.Engine());
+  StackInfoAndItemInfoRecordset stacks(CatalogueEngine(db));
   stacks.open(OpenType::Snapshot,
               "SELECT * FROM StackMST INNER JOIN ItemMST ON (StackMST.CurPageNo = ItemMST.PageNo) "
               "AND (StackMST.StackNo = ItemMST.StackNo) ORDER BY StackMST.StackNo");
@@ -68,7 +69,7 @@ TEST_F(RecordsetTest, JoinedStatementsFillQualifiedFields) {
   EXPECT_FALSE(stacks->item.SearchHit);
   EXPECT_EQ(stacks->item.ItemTitle, "p2.tif");
 
-  StackPageCountAndMaxThumbSizeRecordset counts(db.Engine());
+  StackPageCountAndMaxThumbSizeRecordset counts(CatalogueEngine(db));
   counts.open(OpenType::Snapshot,
               "SELECT StackMST.StackNo, Count(ItemMST.ItemNo) AS PageCount, MAX(ThumbSizeX) AS X, "
               "MAX(ThumbSizeY) AS Y FROM (StackMST INNER JOIN ItemMST ON StackMST.StackNo = "
@@ -79,7 +80,7 @@ TEST_F(RecordsetTest, JoinedStatementsFillQualifiedFields) {
   EXPECT_EQ(counts->X, 80);
   EXPECT_EQ(counts->Y, 60);
 
-  ItemInfoAndThumbInfoFromNoRecordset cover(db.Engine());
+  ItemInfoAndThumbInfoFromNoRecordset cover(CatalogueEngine(db));
   cover.open(OpenType::Snapshot,
              "SELECT StackMST.StackNo AS No, ItemMST.*, ThumbMST.* FROM (StackMST INNER JOIN "
              "ItemMST ON (StackMST.CurPageNo = ItemMST.PageNo) AND (StackMST.StackNo = "
@@ -95,7 +96,7 @@ TEST_F(RecordsetTest, JoinedStatementsFillQualifiedFields) {
 }
 
 TEST_F(RecordsetTest, ALeftJoinWithoutThumbnailReadsEmptyValues) {
-  ItemInfoAndThumbSizeRecordset items(db.Engine());
+  ItemInfoAndThumbSizeRecordset items(CatalogueEngine(db));
   items.open(OpenType::Snapshot,
              "SELECT ItemMST.*, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY "
              "FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo WHERE "
@@ -109,7 +110,7 @@ TEST_F(RecordsetTest, ALeftJoinWithoutThumbnailReadsEmptyValues) {
 
 TEST_F(RecordsetTest, ValuesAreBoundNotPastedIntoTheStatement) {
   const std::string hostile = "x' OR '1'='1";
-  ItemListRecordset items(db.Engine());
+  ItemListRecordset items(CatalogueEngine(db));
   items.open(OpenType::Snapshot, "SELECT * FROM ItemMST WHERE ItemTitle = ?", hostile);
   EXPECT_TRUE(items.isEOF());
   // Titles compare ASCII-case-blind, as names do everywhere in the program.
@@ -119,7 +120,7 @@ TEST_F(RecordsetTest, ValuesAreBoundNotPastedIntoTheStatement) {
 }
 
 TEST_F(RecordsetTest, AStatementWithoutAFieldIsAnEngineError) {
-  CountRecordset count(db.Engine());
+  CountRecordset count(CatalogueEngine(db));
   EXPECT_THROW(count.open(OpenType::Snapshot, "SELECT Count(*) AS Number FROM ItemMST"), DbException);
   EXPECT_FALSE(count.isOpen());
   EXPECT_THROW(count.open(OpenType::Snapshot, "SELECT * FROM NoSuchTable"), DbException);
@@ -129,11 +130,11 @@ TEST_F(RecordsetTest, AStatementWithoutAFieldIsAnEngineError) {
 }
 
 TEST_F(RecordsetTest, AReaderDoesNotHoldBackChangesOfItsConnection) {
-  ItemListRecordset items(db.Engine());
+  ItemListRecordset items(CatalogueEngine(db));
   items.open(OpenType::Dynaset, "SELECT * FROM ItemMST ORDER BY ItemNo");
   {
-    Transaction change(db.Engine());
-    db.Engine().execute("DELETE FROM ItemMST WHERE ItemNo = ?", 3);
+    Transaction change(CatalogueEngine(db));
+    CatalogueEngine(db).execute("DELETE FROM ItemMST WHERE ItemNo = ?", 3);
     change.commit();
   }
   int seen = 0;

@@ -6,7 +6,7 @@
 
 #include "catalogue/catalogue_text.h"
 #include "catalogue/job_thread.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "formats/mime_codecs.h"
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
@@ -278,7 +278,7 @@ TEST_F(Desktop, NarrowKeepsDateAndFileConditionsForPagesOfEarlierStacks) {
   EXPECT_EQ(Hits(), (Set{"Alpha:I:invoice", "Alpha:I:a_b", "Alpha:I:axb", "Alpha:I:web",
                          "Alpha/sub:I:mail", "Alpha/sub:I:arch", "beta:I:Invoice2"}));
   EXPECT_EQ(search.HitStackCount(), 0);
-  EXPECT_EQ(search.Engine().execute("DELETE FROM HitStack"), 0);
+  EXPECT_EQ(CatalogueEngine(search).execute("DELETE FROM HitStack"), 0);
 }
 
 TEST_F(Desktop, NarrowToASmallerRangeDropsFoldersAndCountsOnlyKeptOnes) {
@@ -390,7 +390,7 @@ TEST_F(Desktop, CancelDuringTheFirstFolderLeavesNoFolder) {
 }
 
 TEST_F(Desktop, EngineFailureIsReportedAsFailure) {
-  search.Engine().executeScript("DROP TABLE HitItem;");
+  CatalogueEngine(search).executeScript("DROP TABLE HitItem;");
   ASSERT_TRUE(search.SetWordFilter(0, {}, 0, false));
   EXPECT_FALSE(search.Search(root, true));
   EXPECT_FALSE(search.LastError().empty());
@@ -852,7 +852,7 @@ TEST(WorkCatalogue, IsCopiedIntoTheDesktopRootOnce) {
     ASSERT_TRUE(search.OpenWorkCatalogue(dir.path())) << search.LastError();
     EXPECT_EQ(search.WorkFolder(), dir.path());
     EXPECT_TRUE(testsupport::fileExists(path));
-    search.Engine().execute("INSERT INTO FolderMST (FolderNo, FolderPath, \"Check\") VALUES (7, 'x', 0)");
+    CatalogueEngine(search).execute("INSERT INTO FolderMST (FolderNo, FolderPath, \"Check\") VALUES (7, 'x', 0)");
   }
   SearchDatabase again;
   ASSERT_TRUE(again.OpenWorkCatalogue(dir.path()));

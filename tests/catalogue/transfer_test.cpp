@@ -2,7 +2,7 @@
 // within one.
 
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -90,18 +90,18 @@ TEST_F(TransferTest, AStackCopiedIntoAnEmptyCatalogueGetsNumberOneAndItsPages) {
   ASSERT_EQ(source.DupTo(1, 6, target, made), 0) << source.GetDbLastError().message;
   EXPECT_EQ(made.Kind, EntryRef::kStack);
   EXPECT_EQ(made.No, 1);
-  auto& to = target.Engine();
+  auto& to = CatalogueEngine(target);
   EXPECT_EQ(count(to, "SELECT count(*) FROM StackMST WHERE StackNo = 1 AND StackTitle = 'six' "
                       "AND CurPageNo = 2"),
             1);
   for (int page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
     EXPECT_EQ(count(to, "SELECT StackNo FROM ItemMST WHERE ItemNo = " + std::to_string(page)), 1);
-    EXPECT_EQ(describeItem(to, page), describeItem(source.Engine(), 10 + page));
+    EXPECT_EQ(describeItem(to, page), describeItem(CatalogueEngine(source), 10 + page));
   }
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
   // The source keeps its stack.
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST WHERE StackNo = 6"), 3);
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM ItemMST WHERE StackNo = 6"), 3);
 }
 
 TEST_F(TransferTest, ItemsTakeTheNextNumbersAndOnlyTheRowsTheyHave) {
@@ -117,19 +117,19 @@ TEST_F(TransferTest, ItemsTakeTheNextNumbersAndOnlyTheRowsTheyHave) {
   ASSERT_EQ(source.DupTo(0, 4, target, made), 0);
   EXPECT_EQ(made.Kind, EntryRef::kItem);
   EXPECT_EQ(made.No, 21);
-  EXPECT_EQ(describeItem(target.Engine(), 21), describeItem(source.Engine(), 4));
-  EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST WHERE ItemNo = 21 AND StackNo IS NULL"), 1);
+  EXPECT_EQ(describeItem(CatalogueEngine(target), 21), describeItem(CatalogueEngine(source), 4));
+  EXPECT_EQ(count(CatalogueEngine(target), "SELECT count(*) FROM ItemMST WHERE ItemNo = 21 AND StackNo IS NULL"), 1);
 
   ASSERT_EQ(source.DupTo(0, 9, target, made), 0);
   EXPECT_EQ(made.No, 22);
-  EXPECT_EQ(describeItem(target.Engine(), 22), describeItem(source.Engine(), 9));
+  EXPECT_EQ(describeItem(CatalogueEngine(target), 22), describeItem(CatalogueEngine(source), 9));
   for (const char* table : {"CommentMST", "KeywordMST", "CreatorMST", "AnnBoxMST", "ThumbMST"})
-    EXPECT_EQ(count(target.Engine(), std::string("SELECT count(*) FROM ") + table + " WHERE ItemNo = 22"), 0)
+    EXPECT_EQ(count(CatalogueEngine(target), std::string("SELECT count(*) FROM ") + table + " WHERE ItemNo = 22"), 0)
         << table;
 
   ASSERT_EQ(source.DupTo(1, 6, target, made), 0);
   EXPECT_EQ(made.No, 4);
-  EXPECT_EQ(count(target.Engine(), "SELECT min(ItemNo) FROM ItemMST WHERE StackNo = 4"), 23);
+  EXPECT_EQ(count(CatalogueEngine(target), "SELECT min(ItemNo) FROM ItemMST WHERE StackNo = 4"), 23);
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
 }
 
@@ -153,7 +153,7 @@ TEST_F(TransferTest, RefusalsChangeNothing) {
   EXPECT_EQ(source.DupTo(1, 98, target, made), 10);
   EXPECT_EQ(source.GetDbLastError().message, "指定されたStackNo(98)が存在しません。: MoveTo");
   EXPECT_EQ(made.Kind, 9);
-  EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST"), 0);
+  EXPECT_EQ(count(CatalogueEngine(target), "SELECT count(*) FROM ItemMST"), 0);
 }
 
 TEST_F(TransferTest, AFailedCopyLeavesTheTargetAsItWas) {
@@ -168,7 +168,7 @@ TEST_F(TransferTest, AFailedCopyLeavesTheTargetAsItWas) {
   EXPECT_EQ(source.DupTo(1, 6, target, made), 120);
   EXPECT_EQ(source.GetDbLastError().message, "DAOエラーです。: DupTo");
   for (const char* table : {"StackMST", "ItemMST", "CommentMST", "AnnBoxMST", "ThumbMST"})
-    EXPECT_EQ(count(target.Engine(), std::string("SELECT count(*) FROM ") + table), 0) << table;
+    EXPECT_EQ(count(CatalogueEngine(target), std::string("SELECT count(*) FROM ") + table), 0) << table;
 }
 
 TEST_F(TransferTest, DupToThisItemMakesASingleItemOfAPage) {
@@ -177,7 +177,7 @@ TEST_F(TransferTest, DupToThisItemMakesASingleItemOfAPage) {
   ASSERT_EQ(source.DupToThisItem(12, "copy of six2", "tif", newNo), 0)
       << source.GetDbLastError().message;
   EXPECT_EQ(newNo, 14);
-  auto& db = source.Engine();
+  auto& db = CatalogueEngine(source);
   std::string expected = describeItem(db, 12);
   expected.replace(0, std::string("six2.tif").size(), "copy of six2.tif");
   expected.replace(expected.find(",2,it"), 2, ",-");  // no page number
@@ -203,21 +203,21 @@ TEST_F(TransferTest, DupToThisItemHasTheGuardsOfTheOtherChanges) {
   EXPECT_EQ(source.DupToThisItem(4, "x", "bmp", newNo), 20);
   EXPECT_EQ(source.GetDbLastError().message, "GetFirst..(),GetNext..()のループ中です。: DupToThisItem");
   ASSERT_EQ(source.PostSingleItem(), 0);
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST"), 5);
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM ItemMST"), 5);
 }
 
 TEST_F(TransferTest, MoveToRemovesTheEntryOnlyAfterTheCopy) {
   openBoth();
   EntryRef made;
   ASSERT_EQ(source.MoveTo(1, 6, target, made), 0) << source.GetDbLastError().message;
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST WHERE ItemNo > 10"), 0);
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM StackMST"), 0);
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM AnnBoxMST WHERE ItemNo > 10"), 0);
-  EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST WHERE StackNo = 1"), 3);
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM ItemMST WHERE ItemNo > 10"), 0);
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM StackMST"), 0);
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM AnnBoxMST WHERE ItemNo > 10"), 0);
+  EXPECT_EQ(count(CatalogueEngine(target), "SELECT count(*) FROM ItemMST WHERE StackNo = 1"), 3);
   ASSERT_EQ(source.MoveTo(0, 4, target, made), 0);
   EXPECT_EQ(made.No, 4);
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST"), 1);
-  EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST"), 4);
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM ItemMST"), 1);
+  EXPECT_EQ(count(CatalogueEngine(target), "SELECT count(*) FROM ItemMST"), 4);
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(source));
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
 
@@ -231,7 +231,7 @@ TEST_F(TransferTest, MoveToRemovesTheEntryOnlyAfterTheCopy) {
 TEST_F(TransferTest, MovingAPageKeepsTheStackItLeavesWhole) {
   openBoth();
   auto pages = [&] {
-    Statement s(source.Engine(),
+    Statement s(CatalogueEngine(source),
                 "SELECT group_concat(ItemNo || '@' || PageNo) FROM (SELECT ItemNo, PageNo FROM ItemMST "
                 "WHERE StackNo = 6 ORDER BY PageNo)");
     return s.step() && !s.isNull(0) ? s.textAt(0) : std::string("none");
@@ -240,13 +240,13 @@ TEST_F(TransferTest, MovingAPageKeepsTheStackItLeavesWhole) {
   ASSERT_EQ(source.MoveTo(0, 11, target, made), 0) << source.GetDbLastError().message;
   EXPECT_EQ(made.Kind, EntryRef::kItem);
   EXPECT_EQ(pages(), "12@1,13@2");
-  EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST WHERE StackNo IS NULL"), 1);
+  EXPECT_EQ(count(CatalogueEngine(target), "SELECT count(*) FROM ItemMST WHERE StackNo IS NULL"), 1);
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(source));
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
 
   ASSERT_EQ(source.MoveTo(0, 13, target, made), 0) << source.GetDbLastError().message;
   EXPECT_EQ(pages(), "none");
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST WHERE ItemNo = 12 AND StackNo IS NULL"), 1);
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM ItemMST WHERE ItemNo = 12 AND StackNo IS NULL"), 1);
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(source));
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(target));
 }
@@ -260,8 +260,8 @@ TEST_F(TransferTest, MoveToReportsAFailedRemovalAndKeepsBothCopies) {
   openBoth();
   EntryRef made;
   EXPECT_EQ(source.MoveTo(0, 4, target, made), 120);
-  EXPECT_EQ(count(source.Engine(), "SELECT count(*) FROM ItemMST WHERE ItemNo = 4"), 1);
-  EXPECT_EQ(describeItem(target.Engine(), 1), describeItem(source.Engine(), 4));
+  EXPECT_EQ(count(CatalogueEngine(source), "SELECT count(*) FROM ItemMST WHERE ItemNo = 4"), 1);
+  EXPECT_EQ(describeItem(CatalogueEngine(target), 1), describeItem(CatalogueEngine(source), 4));
 }
 
 TEST_F(TransferTest, MoveToRefusesAReadOnlyOrLoopingSource) {
@@ -282,7 +282,7 @@ TEST_F(TransferTest, MoveToRefusesAReadOnlyOrLoopingSource) {
   ASSERT_EQ(target.GetFirstSingleItem(), 0);
   EXPECT_EQ(source.DupTo(0, 4, target, made), 20);
   EXPECT_EQ(source.GetDbLastError().message, "移動先がGetFirst..(),GetNext..()のループ中です。: DupTo");
-  EXPECT_EQ(count(target.Engine(), "SELECT count(*) FROM ItemMST"), 1);
+  EXPECT_EQ(count(CatalogueEngine(target), "SELECT count(*) FROM ItemMST"), 1);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@
 #include "browser/folder_tree_drop.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "dialogs/box_job_delegate.h"
 #include "document/document_progress.h"
 #include "document/fd3_doc.h"
@@ -177,7 +177,7 @@ int forEveryEntry(const std::string& source, const std::string& target,
   if (from.OpenFolder(source, false) != 0 || to.OpenFolder(target, false) != 0) return 3;
   std::vector<EntryRef> entries;
   {
-    Statement rows(from.Engine(),
+    Statement rows(CatalogueEngine(from),
                    "SELECT 0, ItemNo FROM ItemMST WHERE StackNo IS NULL UNION ALL "
                    "SELECT 1, StackNo FROM StackMST");
     while (rows.step()) entries.push_back({rows.intAt(0), rows.intAt(1)});

@@ -12,7 +12,7 @@
 // writes are sampled evenly, so the rounds are the same on any machine.
 
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -140,11 +140,11 @@ struct Opened {
       return ::testing::AssertionFailure() << "unexpected message: " << text;
   }
   if (!doc.Database().IsOpen()) return ::testing::AssertionFailure() << "the folder did not open";
-  if (const std::string check = integrity(doc.Database().Engine()); check != "ok")
+  if (const std::string check = integrity(CatalogueEngine(doc.Database())); check != "ok")
     return ::testing::AssertionFailure() << "integrity: " << check;
   if (auto sound = cataloguetest::catalogueInvariantsHold(doc.Database()); !sound) return sound;
   for (int i = 0; i < doc.EntryList().GetCount(); ++i) opened.entries.insert(doc.EntryList().GetAt(i)->title);
-  opened.lines = itemLines(doc.Database().Engine());
+  opened.lines = itemLines(CatalogueEngine(doc.Database()));
   return ::testing::AssertionSuccess();
 }
 

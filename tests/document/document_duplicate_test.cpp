@@ -3,7 +3,7 @@
 // leave nothing behind, the files copied before their row and taken back
 // when it fails, and a stack copied page by page and stacked again.
 
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "document/document_duplicate.h"
 #include "document/document_file_copy.h"
 #include "platform/file_seam.h"
@@ -186,7 +186,7 @@ struct StackCase {
   bool stacked;
   std::vector<std::string> copies;  // the copied pages' titles
   std::vector<std::string> shown;   // the progress calls
-  int told = 0;                     // message boxes: the catalogue's own refusals
+  int told = 0;                     // the catalogue's own refusals, handed back
 };
 
 class StackDuplicate : public DocumentDuplicate, public ::testing::WithParamInterface<StackCase> {};
@@ -217,12 +217,13 @@ TEST_P(StackDuplicate, CopiesPageByPageAndStacksWhatWasCopied) {
     EXPECT_EQ(pageTitles(made.stack.StackNo), c.copies);
     EXPECT_EQ(made.stack.CurPageNo, 2) << "the source's page, or the last copied";
   }
-  EXPECT_EQ(static_cast<int>(boxes.shown().size()), c.told);
+  EXPECT_EQ(static_cast<int>(made.failures.size()), c.told);
+  EXPECT_TRUE(boxes.shown().empty()) << "the caller shows what comes back";
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(db()));
 }
 
 // Room for the stack's own title, none for the copy suffix: the refusal is
-// the caller's to show, so no box comes from the catalogue.
+// the caller's to show, so no failure comes from the catalogue.
 const std::string kLongStackTitle(196, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,7 +292,7 @@ class DuplicateFiles : public DocumentDuplicate {
   }
   // Makes the catalogue abort the statements a trigger fires on.
   void injectFailure(const std::string& trigger) {
-    db().Engine().executeScript("CREATE TEMP TRIGGER injected " + trigger +
+    CatalogueEngine(db()).executeScript("CREATE TEMP TRIGGER injected " + trigger +
                                 " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
   }
 };
@@ -315,7 +316,7 @@ void filesThere(sqlite3_context* context, int, sqlite3_value** args) {
 // there whole.
 TEST_F(DuplicateFiles, TheRowIsWrittenOnlyOnceItsFilesAreThere) {
   memoWithText();
-  ASSERT_EQ(sqlite3_create_function_v2(db().Engine().handle(), "files_there", 2, SQLITE_UTF8, &folder, filesThere,
+  ASSERT_EQ(sqlite3_create_function_v2(CatalogueEngine(db()).handle(), "files_there", 2, SQLITE_UTF8, &folder, filesThere,
                                        nullptr, nullptr, nullptr),
             SQLITE_OK);
   injectFailure("BEFORE INSERT ON ItemMST WHEN NOT files_there(NEW.ItemTitle, NEW.TextExt)");
@@ -330,7 +331,8 @@ TEST_F(DuplicateFiles, TheRowIsWrittenOnlyOnceItsFilesAreThere) {
 }
 
 // A row the catalogue refuses, whether the row itself or its position,
-// takes the files just copied away again; the refusal is shown once.
+// takes the files just copied away again; the refusal comes back once, in
+// the user's words, for the caller to show.
 TEST_F(DuplicateFiles, ARefusedRowTakesTheCopiedFilesAway) {
   memoWithText();
   const std::vector<std::string> before = documentFiles();
@@ -342,8 +344,10 @@ TEST_F(DuplicateFiles, ARefusedRowTakesTheCopiedFilesAway) {
     EXPECT_EQ(made.result, duplicate::Result::CatalogueFailed);
     EXPECT_EQ(itemCount(), 1);
     EXPECT_EQ(documentFiles(), before);
-    EXPECT_EQ(boxes.shown().size(), 1u);
-    db().Engine().executeScript("DROP TRIGGER temp.injected;");
+    ASSERT_EQ(made.failures.size(), 1u);
+    EXPECT_EQ(made.failures[0].message.rfind("DAOエラーです。", 0), 0u) << made.failures[0].message;
+    EXPECT_TRUE(boxes.shown().empty());
+    CatalogueEngine(db()).executeScript("DROP TRIGGER temp.injected;");
   }
   EXPECT_TRUE(cataloguetest::catalogueInvariantsHold(db()));
   EXPECT_EQ(copyMemo().result, duplicate::Result::Done) << "the cause gone, the copy is made";

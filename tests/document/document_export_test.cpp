@@ -134,7 +134,8 @@ TEST_P(Export, AsksFileByFileAndWritesOnlyNewFiles) {
   std::vector<ExportDocument> documents;
   for (const auto& [kind, number] : c.entries) {
     ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(kind, number)),
-                                      documents));
+                                      documents)
+                    .done());
   }
   ScriptedFront front(out.path(), c.script);
   DocumentExport(doc, front).Run(documents);
@@ -207,7 +208,7 @@ TEST_F(Export, AFormatWhoseProgramIsMissingSaysSo) {
         return platform::imaging::kErrorNoHelper;
       });
   std::vector<ExportDocument> documents;
-  ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 4)), documents));
+  ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 4)), documents).done());
   ScriptedFront front(out.path(), {{Reply::Write, 51, false, 1, "one.mac"}});
   DocumentExport(doc, front).Run(documents);
   platform::imaging::setNetpbmRunnerForTests(previous);
@@ -237,7 +238,7 @@ TEST_P(PhotoshopExport, ThePictureReadsBack) {
   load();
   boxes.clear();
   std::vector<ExportDocument> documents;
-  ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 1)), documents));
+  ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 1)), documents).done());
   testsupport::TempDir out;
   ScriptedFront front(out.path(), {{Reply::Write, 76, false, bits, "図.psd"}});
   DocumentExport(doc, front).Run(documents);

@@ -1,5 +1,5 @@
 #include "catalogue/catalogue_records.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "document/document_views.h"
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
@@ -749,7 +749,7 @@ TEST_F(DocumentTest, AFailureToStoreThumbnailsIsReportedOncePerLoad) {
     rows.db().execute("UPDATE ItemMST SET ImageLevel = 1");
   }
   ASSERT_TRUE(doc.OpenFolderDatabase(folder));
-  doc.Database().Engine().executeScript("PRAGMA query_only = ON;");
+  CatalogueEngine(doc.Database()).executeScript("PRAGMA query_only = ON;");
   platform::RecordingUserInteraction recorder;
   auto cells = [&] {
     std::vector<std::pair<int, int>> sizes;
@@ -766,7 +766,7 @@ TEST_F(DocumentTest, AFailureToStoreThumbnailsIsReportedOncePerLoad) {
     unstored = cells();
   }
   // Where thumbnails can be stored, the cells come out the same.
-  doc.Database().Engine().executeScript("PRAGMA query_only = OFF;");
+  CatalogueEngine(doc.Database()).executeScript("PRAGMA query_only = OFF;");
   recorder.clear();
   doc.LoadFolder(folder + "/", 0);
   EXPECT_TRUE(recorder.shown().empty());

@@ -11,7 +11,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
+#include "catalogue/catalogue_engine.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "document/page_edits.h"
@@ -902,7 +902,7 @@ TEST_F(ViewerInWindowTest, WhatTheCatalogueRefusesKeepsTheViewerOnThePage) {
     ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
     const int here = viewer->documentIndex();
     c.edit();
-    document.Database().Engine().executeScript(std::string("CREATE TRIGGER refuse ") + c.refusal +
+    CatalogueEngine(document.Database()).executeScript(std::string("CREATE TRIGGER refuse ") + c.refusal +
                                                " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     boxes.clear();
     boxes.script({platform::Answer::Yes});
@@ -916,7 +916,7 @@ TEST_F(ViewerInWindowTest, WhatTheCatalogueRefusesKeepsTheViewerOnThePage) {
     EXPECT_EQ(viewer->documentIndex(), here);
 
     // Asked again on the next leave, and stored once the catalogue takes it.
-    document.Database().Engine().executeScript("DROP TRIGGER refuse;");
+    CatalogueEngine(document.Database()).executeScript("DROP TRIGGER refuse;");
     boxes.clear();
     boxes.script({platform::Answer::Yes});
     viewer->OnNextDocument();

@@ -5,10 +5,10 @@
 #include "browser/folder_tree.h"
 #include "browser/thumbnail_item_wnd.h"
 #include "browser/thumbnail_pane_wnd.h"
+#include "catalogue/catalogue_engine.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
-#include "catalogue/sqlite_database.h"
 #include "document/document_observer.h"
 #include "document/fd3_doc.h"
 #include "platform/file_seam.h"
@@ -306,7 +306,7 @@ TEST_F(BoardCopyMoveTest, ARefusedCarryIsToldByTheBoardAndKeepsTheDocument) {
        "DAOエラーです。", "ブリンデル"},
       {"the source's catalogue keeps the moved rows", false, "別の先",
        [this] {
-         document.Database().Engine().executeScript(
+         CatalogueEngine(document.Database()).executeScript(
              "CREATE TRIGGER keep BEFORE DELETE ON ItemMST BEGIN SELECT RAISE(ABORT, 'kept'); END;");
        },
        "DAOエラーです。", "ブリンデル"},

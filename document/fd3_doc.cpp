@@ -153,12 +153,45 @@ void CFD3Doc::RunOffGuiThread(JobDelegate& display, const std::function<void(Job
   } giveBack{*this};
   RunJobOffGuiThread(display, [&](JobDelegate& job) {
     borrower_ = std::this_thread::get_id();
-    const ThreadLoan connection(db.Engine());
+    std::optional<ThreadLoan> connection(std::in_place, db.Engine());
+    putDownLoan_ = [&](const std::function<void()>& meanwhile) {
+      connection.reset();
+      meanwhile();
+      connection.emplace(db.Engine());
+    };
+    struct Forget {
+      CFD3Doc& doc;
+      ~Forget() {
+        doc.putDownLoan_ = nullptr;
+        doc.readsWaiting_ = false;
+      }
+    } forget{*this};
     work(job);
   });
 }
 
 bool CFD3Doc::LentElsewhere() const { return lent_ && borrower_.load() != std::this_thread::get_id(); }
+
+void CFD3Doc::LetWaitingReadsIn() {
+  if (!lent_ || borrower_.load() != std::this_thread::get_id() || !putDownLoan_) return;
+  if (!readsWaiting_.exchange(false)) return;
+  const std::thread::id work = std::this_thread::get_id();
+  putDownLoan_([&] {
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+          borrower_ = std::this_thread::get_id();
+          readsLetIn_ = true;
+          {
+            const ThreadLoan reads(db.Engine());
+            notify([](DocumentObserver& o) { o.DocumentChanged(DocumentChange::CatalogueReadable); });
+          }
+          readsLetIn_ = false;
+          borrower_ = work;
+        },
+        Qt::BlockingQueuedConnection);
+  });
+}
 
 // ------------------------------------------------------------------ entry list
 
@@ -324,7 +357,11 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
 }
 
 bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
-  if (LentElsewhere()) return false;
+  if (LentElsewhere()) {
+    if (QThread::currentThread() == thread()) readsWaiting_ = true;
+    return false;
+  }
+  if (readsLetIn_) return db.IsOpen() && path == folderPath && reopenRequested == 0;
   bool compact = true;
   if (db.IsOpen()) {
     if (path == folderPath && reopenRequested == 0) return true;
@@ -373,7 +410,7 @@ void CFD3Doc::tellRecovery() {
 }
 
 void CFD3Doc::CloseFolderDatabase() {
-  if (LentElsewhere() || !db.IsOpen()) return;
+  if (LentElsewhere() || readsLetIn_ || !db.IsOpen()) return;
   int stacks = -1;
   int items = -1;
   int stackCode = db.GetStackCount(stacks);
@@ -399,7 +436,7 @@ void CFD3Doc::CloseFolderDatabase() {
 // ------------------------------------------------------------------ loading
 
 void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag) {
-  if (LentElsewhere()) return;
+  if (LentElsewhere() || readsLetIn_) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct LoadScope {
     CFD3Doc& doc;

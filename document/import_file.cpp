@@ -656,7 +656,7 @@ int CFD3Doc::ImportFile(ImportProgress* progress, EntryRef* result, const std::s
 }
 
 JobDelegate& CFD3Doc::ImportDelegate(ImportProgress* progress) const {
-  return progress ? static_cast<JobDelegate&>(*progress) : delegate();
+  return progress ? static_cast<JobDelegate&>(*progress) : Delegate();
 }
 
 bool CFD3Doc::storageSourceIsTemporary(std::uint32_t kind) const {

@@ -878,6 +878,10 @@ void CFD3View::EntryChanged(int index, DocumentChanges changes) {
 }
 
 void CFD3View::DocumentChanged(DocumentChanges changes) {
+  if (changes.testFlag(DocumentChange::CatalogueReadable)) {
+    if (paneMode() == kThumbnailMode) board_->ReadWaitingPictures();
+    return;
+  }
   if (changes.testFlag(DocumentChange::Entries)) {
     const int resetScroll = changes.testFlag(DocumentChange::ScrollReset) ? 1 : 0;
     if (paneMode() == kThumbnailMode) {

@@ -60,6 +60,8 @@ bool FolderBoardSource::ReadThumbnail(int index, ItemInfo& item, ThumbInfo& thum
   return code == 0;
 }
 
+bool FolderBoardSource::ReadsWait() const { return document_.ReadsWait(); }
+
 bool FolderBoardSource::HasAnnotations(int, int itemNo) { return document_.Reads().HasAnnotations(itemNo); }
 
 QSize FolderBoardSource::StackCell(int index) {

@@ -25,6 +25,7 @@ class FolderBoardSource : public ThumbnailBoardSource {
   void ReorderEntries(const std::vector<int>& newOrder) override;
   bool ReadRecords(int index, StackInfo& stack, ItemInfo& item) override;
   bool ReadThumbnail(int index, ItemInfo& item, ThumbInfo& thumb, bool& found) override;
+  bool ReadsWait() const override;
   bool HasAnnotations(int index, int itemNo) override;
   QSize StackCell(int index) override;
   bool ReadStackPages(int index, std::vector<ItemInfo>& pages) override;

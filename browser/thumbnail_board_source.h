@@ -39,6 +39,9 @@ class ThumbnailBoardSource : public EntrySource {
   // The item (or the stack's current page) and its thumbnail row; found is
   // cleared when it has none. False when the records could not be read.
   virtual bool ReadThumbnail(int index, ItemInfo& item, ThumbInfo& thumb, bool& found) = 0;
+  // A read that failed now because the records are busy elsewhere (work
+  // the document is lent to): the picture is read later, not given up.
+  virtual bool ReadsWait() const { return false; }
   virtual bool HasAnnotations(int index, int itemNo) = 0;
   // The largest thumbnail over a stack's pages.
   virtual QSize StackCell(int index) = 0;

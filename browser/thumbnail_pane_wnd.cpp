@@ -286,7 +286,11 @@ void ThumbnailPaneWnd::EnsurePicture(ThumbnailItemWnd& tile) {
   ItemInfo item;
   ThumbInfo thumb;
   bool found = false;
-  if (!source_->ReadThumbnail(index, item, thumb, found)) return;
+  if (!source_->ReadThumbnail(index, item, thumb, found)) {
+    // Tried again when the records can be read, never shown as missing.
+    if (source_->ReadsWait()) tile.pictureTried = false;
+    return;
+  }
 
   if (tile.captionsStale()) {
     tile.ClearCaptionsStale();
@@ -341,6 +345,18 @@ void ThumbnailPaneWnd::RefreshThumbnail(int kind, int number) {
     tile->SetOptionFlag();
     invalidateTile(*tile);
     return;
+  }
+}
+
+void ThumbnailPaneWnd::ReadWaitingPictures() {
+  if (!source_) return;
+  const board::Point s = scrollPosition();
+  const QRect shown = viewport()->rect().translated(s.x, s.y);
+  for (ThumbnailItemWnd* tile : zOrder_) {
+    if (tile->pictureTried || !tile->Bounds().intersects(shown)) continue;
+    const QRect before = tile->Bounds();
+    EnsurePicture(*tile);
+    if (tile->pictureTried) viewport()->update((before | tile->Bounds()).translated(-s.x, -s.y));
   }
 }
 

@@ -14,6 +14,7 @@
 //   BeginTitleEdit, OnTitleEditEnd          renaming in place
 //   OnPageStep                              a stack's page counter
 //   RefreshThumbnail                        a document changed elsewhere
+//   ReadWaitingPictures                     pictures whose read had to wait
 //   OnHScroll, OnVScroll, NewScrollPosition scroll codes (bars and wheel)
 //   OnSelectAll, SelectedEntryIndices       the selection
 //   BeginItemDrag, DragItems, DropItems,
@@ -185,6 +186,9 @@ class ThumbnailPaneWnd : public QAbstractScrollArea {
   // Reads the entry's records again and rebuilds its tile where it stands.
   void RebuildTile(int tileIndex);
   void RefreshThumbnail(int kind, int number);
+  // Reads the pictures of the tiles in view whose read had to wait (the
+  // document was lent to work), while the records can be read.
+  void ReadWaitingPictures();
 
   // What the browser view asks of the board while it shows the document.
   void SetRedraw(bool on);

@@ -202,7 +202,6 @@ void ImportProgressDlg::setCount(int current, int total) {
 }
 
 int ImportProgressDlg::StepTo(int position) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
   const int previous = position_;
   position_ = position;
   const int span = high_ - low_;

@@ -110,9 +110,12 @@ class ImportProgressDlg : public ProgressDialog, public ImportProgress {
   void SetFile(const QString& name, int current = 1, int total = 1);
   void SetFileWithSuffix(const QString& name, const QString& suffix, int current = 1, int total = 1);
   void SetFileAndSuffixOnly(const QString& name, const QString& suffix);
-  // Pumps, moves the bar and shows the percentage; returns the previous
-  // position. The position is within the current file; with several files
-  // the bar and the percentage show the whole import.
+  // Moves the bar and shows the percentage; returns the previous position.
+  // The position is within the current file; with several files the bar
+  // and the percentage show the whole import. It lets no events through: an
+  // import off the GUI thread steps it from the window's own loop (a nested
+  // loop would show an older step after a newer one), and one on the GUI
+  // thread repaints at its cancel points (PumpAndCheckCancel).
   int StepTo(int position) override;
   int position() const { return position_; }
   int barValue() const;

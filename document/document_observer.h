@@ -55,6 +55,11 @@ enum class DocumentChange : unsigned {
   // reordered stack, a page taken out of it): its tile is built again where
   // it stands.
   Cell = 1u << 7,
+  // Alone, in the middle of work the document is lent to: the open folder's
+  // catalogue may be read until the callback returns (a view reads what it
+  // could not read meanwhile, such as a tile's picture); nothing else
+  // changed.
+  CatalogueReadable = 1u << 8,
 };
 Q_DECLARE_FLAGS(DocumentChanges, DocumentChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentChanges)

@@ -21,8 +21,8 @@ class ImportProgress : public virtual JobDelegate {
   virtual void ShowFile(const std::string& name, int current, int total) = 0;
   // The file followed by a text of its own (" の変換中です。").
   virtual void ShowFileStage(const std::string& name, const std::string& suffix) = 0;
-  // Moves to `position` (0..100 within the current file), letting waiting
-  // events through; returns the previous position.
+  // Moves to `position` (0..100 within the current file); returns the
+  // previous position. Events wait for the next cancel point.
   virtual int StepTo(int position) = 0;
 };
 

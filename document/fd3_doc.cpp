@@ -149,11 +149,41 @@ void CFD3Doc::RunOffGuiThread(JobDelegate& display, const std::function<void(Job
   } giveBack{*this};
   RunJobOffGuiThread(display, [&](JobDelegate& job) {
     const CatalogueLoan connection(db);
+    putDownLoan_ = [&](const std::function<void()>& meanwhile) {
+      db.EndLoan();
+      meanwhile();
+      db.LendToThisThread();
+    };
+    struct Forget {
+      CFD3Doc& doc;
+      ~Forget() {
+        doc.putDownLoan_ = nullptr;
+        doc.readsWaiting_ = false;
+      }
+    } forget{*this};
     work(job);
   });
 }
 
 bool CFD3Doc::LentElsewhere() const { return lent_ && !db.LentToThisThread(); }
+
+void CFD3Doc::LetWaitingReadsIn() {
+  if (!lent_ || !db.LentToThisThread() || !putDownLoan_) return;
+  if (!readsWaiting_.exchange(false)) return;
+  putDownLoan_([&] {
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+          readsLetIn_ = true;
+          {
+            const CatalogueLoan reads(db);
+            notify([](DocumentObserver& o) { o.DocumentChanged(DocumentChange::CatalogueReadable); });
+          }
+          readsLetIn_ = false;
+        },
+        Qt::BlockingQueuedConnection);
+  });
+}
 
 // ------------------------------------------------------------------ entry list
 
@@ -319,7 +349,11 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
 }
 
 bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
-  if (LentElsewhere()) return false;
+  if (LentElsewhere()) {
+    if (QThread::currentThread() == thread()) readsWaiting_ = true;
+    return false;
+  }
+  if (readsLetIn_) return db.IsOpen() && path == folderPath && reopenRequested == 0;
   bool compact = true;
   if (db.IsOpen()) {
     if (path == folderPath && reopenRequested == 0) return true;
@@ -368,7 +402,7 @@ void CFD3Doc::tellRecovery() {
 }
 
 void CFD3Doc::CloseFolderDatabase() {
-  if (LentElsewhere() || !db.IsOpen()) return;
+  if (LentElsewhere() || readsLetIn_ || !db.IsOpen()) return;
   int stacks = -1;
   int items = -1;
   int stackCode = db.GetStackCount(stacks);
@@ -394,7 +428,7 @@ void CFD3Doc::CloseFolderDatabase() {
 // ------------------------------------------------------------------ loading
 
 void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag) {
-  if (LentElsewhere()) return;
+  if (LentElsewhere() || readsLetIn_) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct LoadScope {
     CFD3Doc& doc;

@@ -86,6 +86,9 @@ class CFD3Doc : public QObject {
   // The delegate set, on the document's thread; elsewhere, or with none
   // set, the program's. The document's roads tell and ask through it.
   JobDelegate& Delegate() const;
+  // Where an import tells and asks the user: its display, or the document's
+  // delegate when it shows none (null).
+  JobDelegate& ImportDelegate(ImportProgress* progress = nullptr) const;
   void AddObserver(DocumentObserver* observer);
   void RemoveObserver(DocumentObserver* observer);
   // The resolution given to a BMP file that carries none (the BMP setting).
@@ -112,6 +115,17 @@ class CFD3Doc : public QObject {
   void RunOffGuiThread(JobDelegate& display, const std::function<void(JobDelegate&)>& work);
   // Lent to work on another thread than the caller's.
   bool LentElsewhere() const;
+  // A read of the document's thread was refused, or its catalogue is only
+  // read for a moment (LetWaitingReadsIn): what could not be read waits for
+  // that moment or for the reload after the work, and is not taken as
+  // missing.
+  bool ReadsWait() const { return LentElsewhere() || readsLetIn_; }
+  // Called by the borrowing work where its catalogue is at rest (between two
+  // files of an import): when a read of the document's thread was refused
+  // since the last time, the views are told on theirs (CatalogueReadable)
+  // and may read the open folder's catalogue, not open another nor close
+  // it, until they return. Nothing happens elsewhere.
+  void LetWaitingReadsIn();
 
   // The open folder's catalogue, for operations on the entries' records.
   // A change made through it is announced with NotifyEntryChanged or
@@ -273,4 +287,10 @@ class CFD3Doc : public QObject {
   // Lent to work off the GUI thread; the work's thread borrows the
   // catalogue itself once it has started.
   std::atomic<bool> lent_{false};
+  // A read of the document's thread was refused while lent.
+  std::atomic<bool> readsWaiting_{false};
+  // The views read the lent catalogue now (LetWaitingReadsIn).
+  std::atomic<bool> readsLetIn_{false};
+  // The work's hold on the connection, put down while the views read.
+  std::function<void(const std::function<void()>&)> putDownLoan_;
 };

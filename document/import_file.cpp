@@ -250,8 +250,8 @@ class CFD3Doc::FileImport {
   // Not cancelled, room on the disk, a folder that can be written.
   int checkDestination() {
     if (cancelled()) return -1;
-    if (CheckDiskFree(folder_)) return -1;
-    if (CheckTargetFolder(folderWithSlash_, kCaption)) return -1;
+    if (CheckDiskFree(folder_, doc_.ImportDelegate(progress_))) return -1;
+    if (CheckTargetFolder(folderWithSlash_, kCaption, doc_.ImportDelegate(progress_))) return -1;
     return kGoOn;
   }
 
@@ -404,7 +404,7 @@ class CFD3Doc::FileImport {
       // empty extension, as the source was named.
       name_ = stackTitle + "." + ext;
     }
-    return CheckImportTitle(name_, pages_, sourcePath_) ? kGoOn : 0;
+    return CheckImportTitle(name_, pages_, sourcePath_, doc_.ImportDelegate(progress_)) ? kGoOn : 0;
   }
 
   int importPages() {
@@ -607,9 +607,12 @@ class CFD3Doc::FileImport {
     if (progress_ && !cancelled_ && progress_->PumpAndCheckCancel()) cancelled_ = true;
     return cancelled_;
   }
+  // Told through the import's display, which shows it where the user looks
+  // (a worker's display hands it to the GUI thread); an import shown nowhere
+  // tells through the document.
   void tell(const std::string& text) {
     doc_.bringMainWindowForward();
-    platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
+    doc_.ImportDelegate(progress_).ReportError(text, platform::kDefaultCaption);
   }
   // Refusals of a file are told only when the caller wants messages.
   void refuse(const std::string& text) {
@@ -652,6 +655,10 @@ int CFD3Doc::ImportFile(ImportProgress* progress, EntryRef* result, const std::s
   return code;
 }
 
+JobDelegate& CFD3Doc::ImportDelegate(ImportProgress* progress) const {
+  return progress ? static_cast<JobDelegate&>(*progress) : Delegate();
+}
+
 bool CFD3Doc::storageSourceIsTemporary(std::uint32_t kind) const {
   return kind == importclass::kKindZrvUni || kind == importclass::kKindHtml;
 }
@@ -678,7 +685,7 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
     platform::releasePartialCopy(partial);
     if (text) {
       bringMainWindowForward();
-      platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning);
+      ImportDelegate(progress).ReportError(text, platform::kDefaultCaption);
     }
     return true;
   };
@@ -691,7 +698,7 @@ bool CFD3Doc::StoreImportedFile(ImportProgress* progress, std::uint32_t classWor
                                          static_cast<short>(quality), 0);
     if (saved == kDiskFullCode) return fail(kDiskFull);
     if (saved != 0 || fileSize(partial) <= 0) return fail(kErrorStop);
-    if (CheckDiskFree(platform::withoutTrailingSlash(destFolder))) return fail(nullptr);
+    if (CheckDiskFree(platform::withoutTrailingSlash(destFolder), ImportDelegate(progress))) return fail(nullptr);
   } else {
     // Copied beside the target and renamed into place: the target is never
     // a fragment, whatever stops the copy.
@@ -745,8 +752,7 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
       code = ImportFile(&progress, &pair, sourceWithSlash + names[i], destFolder, title,
                         n == 1 ? position : std::nullopt, adjustImage, showMessages);
     } catch (...) {
-      platform::messageBox("インポート中にエラーが発生しました。\n処理を中断します。", platform::Buttons::Ok,
-                           platform::Icon::Warning, kCaption);
+      progress.ReportError("インポート中にエラーが発生しました。\n処理を中断します。", kCaption);
       code = -1;
     }
     if (code == -1 || code == -2) {

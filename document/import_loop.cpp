@@ -35,6 +35,9 @@ class ImportProgressOverJob final : public ImportProgress {
     return job_.Ask(text, buttons, icon, caption);
   }
   void ReportError(const std::string& text, const std::string& caption) override { job_.ReportError(text, caption); }
+  void Tell(const std::string& text, platform::Icon icon, const std::string& caption) override {
+    job_.Tell(text, icon, caption);
+  }
   void ShowFile(const std::string& name, int current, int total) override {
     current_ = std::max(1, current);
     total_ = std::max(1, total);
@@ -71,6 +74,9 @@ class ImportDisplayAsJob final : public JobDelegate {
   }
   void ReportError(const std::string& text, const std::string& caption) override {
     display_.ReportError(text, caption);
+  }
+  void Tell(const std::string& text, platform::Icon icon, const std::string& caption) override {
+    display_.Tell(text, icon, caption);
   }
   void SetProgressText(const std::string& text) override { SetProgressTexts(text, {}); }
   void SetProgressTexts(const std::string& name, const std::string& stage) override {
@@ -119,12 +125,12 @@ constexpr std::size_t kMostNamesTold = 20;
 
 // After a stop the files from the one that stopped it on were not imported:
 // the user is told which, so that none is missed without a word.
-void tellLeftOut(const std::vector<ImportLoopFile>& files, std::size_t from) {
+void tellLeftOut(JobDelegate& delegate, const std::vector<ImportLoopFile>& files, std::size_t from) {
   std::string text = "次のファイルはインポートされませんでした。";
   for (std::size_t i = from; i < files.size() && i < from + kMostNamesTold; ++i) text += "\n" + files[i].path;
   if (files.size() - from > kMostNamesTold)
     text += "\nほか " + std::to_string(files.size() - from - kMostNamesTold) + " 件";
-  platform::messageBox(text, platform::Buttons::Ok, platform::Icon::Warning, kImportLoopCaption);
+  delegate.ReportError(text, kImportLoopCaption);
 }
 }  // namespace
 
@@ -159,10 +165,12 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
           code = doc.ImportFile(&progress, nullptr, file.path, folderWithSlash, nullptr, file.position, false,
                                 true, &cancelled);
         } catch (...) {
-          platform::messageBox("インポート中にエラーが発生しました。\n処理を中断します。", platform::Buttons::Ok,
-                               platform::Icon::Warning, kImportLoopCaption);
+          progress.ReportError("インポート中にエラーが発生しました。\n処理を中断します。", kImportLoopCaption);
         }
         batch.AfterFile();
+        // Between two files the catalogue is at rest: a pane that had to
+        // wait for it reads now.
+        doc.LetWaitingReadsIn();
         if (code == 1) ++registered;
         // -2: the folder is full, and the import has said so; nothing more fits.
         if (code == -1 || code == -2) {
@@ -183,7 +191,7 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
     else
       importAll(shownAsJob);
   }
-  if (stoppedAt) tellLeftOut(files, *stoppedAt);
+  if (stoppedAt) tellLeftOut(doc.ImportDelegate(), files, *stoppedAt);
   doc.LoadFolder(folderWithSlash, 0);
   return registered;
 }

@@ -219,7 +219,7 @@ TEST_F(BoardDropTest, TheBoardAfterImportingEveryKindOfFile) {
 
 // The board repaints while a drop is imported on another thread, which holds
 // the catalogue with its batch open. A tile whose picture must be read again
-// then stays empty without a word instead of reading the catalogue under the
+// then waits without a word instead of reading the catalogue under the
 // import (the catalogue refuses a read from the window's thread meanwhile),
 // and after the import every tile reads its picture.
 TEST_F(BoardDropTest, TheBoardRepaintsDuringAnImportWithoutTouchingTheCatalogue) {
@@ -257,6 +257,50 @@ TEST_F(BoardDropTest, TheBoardRepaintsDuringAnImportWithoutTouchingTheCatalogue)
   ASSERT_GE(at, 0);
   EXPECT_TRUE(board->Tile(at)->picture().HoldsBitmap());
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+}
+
+// A tile that must read its picture again while a drop of several files is
+// imported waits, and has its picture once the import is between two
+// files, long before the import ends; meanwhile it is never shown as a
+// document without a picture.
+TEST_F(BoardDropTest, ATileReadAgainDuringAnImportHasItsPictureBeforeTheImportEnds) {
+  ASSERT_TRUE(importtest::writeImage(source + "/写真.png", "PNG", QColor(30, 90, 200)));
+  drop(QPoint(100, 100), {source + "/写真.png"});
+  ASSERT_EQ(board->tileCount(), 1);
+  const DisplayEntry picture = *document.EntryList().GetAt(0);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) ASSERT_TRUE(testsupport::writeFile(source + "/" + name, name));
+
+  struct Seen {
+    bool tried = false;
+    bool held = false;
+  };
+  std::vector<Seen> seen;  // at the copy of each file, as the window shows it
+  platform::ScopedFileFaults duringCopy([&](const platform::FileOpCall& call) {
+    if (call.op != platform::FileOp::Copy || !call.path.starts_with(source)) return 0;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          if (seen.empty()) board->RefreshThumbnail(picture.kind, picture.number);
+          board->viewport()->grab();
+          const int at = document.EntryList().Find(picture.kind, picture.number);
+          const ThumbnailItemWnd* tile = at >= 0 ? board->Tile(at) : nullptr;
+          seen.push_back({tile && tile->pictureTried, tile && tile->picture().HoldsBitmap()});
+        },
+        Qt::BlockingQueuedConnection);
+    return 0;
+  });
+  drop(QPoint(300, 100), {source + "/a.txt", source + "/b.txt", source + "/c.txt"});
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  ASSERT_EQ(seen.size(), 3u);
+  // The first file's copy: the picture waits, and is not said to be missing.
+  EXPECT_FALSE(seen[0].tried);
+  EXPECT_FALSE(seen[0].held);
+  // After the first file: read.
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_TRUE(seen[i].tried) << i;
+    EXPECT_TRUE(seen[i].held) << i;
+  }
+  ASSERT_EQ(board->tileCount(), 4);
 }
 
 // The main frame with the browser on the program's document, and a folder

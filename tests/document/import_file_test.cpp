@@ -16,6 +16,7 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -47,6 +48,17 @@ class CancellingProgress : public ImportProgress {
  private:
   int at_;
   int pumps_ = 0;
+  int position_ = 0;
+};
+
+// An import's progress that keeps what the import told the user.
+class TellingProgress : public testsupport::RecordingJobDelegate, public ImportProgress {
+ public:
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return std::exchange(position_, position); }
+
+ private:
   int position_ = 0;
 };
 
@@ -408,6 +420,46 @@ TEST_F(ImportTest, ABatchStopsAtAFailedFileAndBuildsNoStack) {
   EXPECT_EQ(all[0].Title, "a");
   EXPECT_EQ(all[0].Stacked, 0);
   EXPECT_EQ(copies, 2);
+}
+
+// An import under a display tells its refusals and failures there (so a
+// display on another thread than the work's shows them where the user looks),
+// in the program's words and captions; no message box of its own.
+TEST_F(ImportTest, AFilesFailuresAreToldThroughTheImportsDisplay) {
+  struct Case {
+    const char* what;
+    const char* name;
+    int copyFault;  // errno of the copy, or -1: the copy throws
+    bool batch;     // imported as one page of a batch
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a refused file", "info.mdb", 0, false,
+       "warning [ブリンデル] このファイルはインポートできません。\n" + source + "/info.mdb"},
+      {"a copy that fails", "memo.txt", EIO, false, "warning [ブリンデル] エラーが発生しました。\n処理を中断します。"},
+      {"a full disk", "memo.txt", ENOSPC, false, "warning [ブリンデル] 空き容量が不足しています。"},
+      {"a batch page that throws", "memo.txt", -1, true,
+       "warning [インポート] インポート中にエラーが発生しました。\n処理を中断します。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(writeFile(source + "/" + c.name, "x"));
+    platform::ScopedFileFaults faults([&](const platform::FileOpCall& call) {
+      if (call.op != platform::FileOp::Copy || !call.path.starts_with(source)) return 0;
+      if (c.copyFault < 0) throw std::bad_alloc();
+      return c.copyFault;
+    });
+    TellingProgress progress;
+    if (c.batch)
+      EXPECT_EQ(doc.ImportFileBatch(progress, "S", source, {c.name}, {""}, folder, {""}, nullptr, std::nullopt,
+                                    false, true),
+                -1);
+    else
+      EXPECT_LE(import(c.name, nullptr, true, &progress), 0);
+    EXPECT_EQ(progress.said, std::vector<std::string>{c.told});
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+    EXPECT_TRUE(folderFiles().empty());
+  }
 }
 
 // The sibling programs' drawing and page formats arrive as page images.

@@ -14,6 +14,7 @@
 #include "dialogs/import_dialogs.h"
 #include "dialogs/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
+#include "tests/support/recording_job_delegate.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -237,6 +238,87 @@ TEST_F(ImportLoopTest, NamesAreTakenAsTitlesKeepThemAndRefusalsNameTheFile) {
   for (const char* title : {"見積書～12月分", "請求書－控"}) {
     EXPECT_TRUE(registered(title, "txt")) << title;
     EXPECT_TRUE(testsupport::fileExists(folder + "/" + title + ".txt")) << title;
+  }
+}
+
+// An import display that keeps what the import told and asked the user, and
+// the threads it was called on.
+class RecordingImportDisplay : public testsupport::RecordingJobDelegate, public ImportProgress {
+ public:
+  RecordingImportDisplay(std::vector<std::string>& said, std::vector<QThread*>& threads)
+      : said_(said), threads_(threads) {}
+  ~RecordingImportDisplay() override { said_.insert(said_.end(), said.begin(), said.end()); }
+  platform::Answer Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon,
+                       const std::string& caption) override {
+    threads_.push_back(QThread::currentThread());
+    return RecordingJobDelegate::Ask(text, buttons, icon, caption);
+  }
+  void Tell(const std::string& text, platform::Icon icon, const std::string& caption) override {
+    threads_.push_back(QThread::currentThread());
+    RecordingJobDelegate::Tell(text, icon, caption);
+  }
+  void ShowFile(const std::string&, int, int) override {}
+  void ShowFileStage(const std::string&, const std::string&) override {}
+  int StepTo(int position) override { return std::exchange(position_, position); }
+
+ private:
+  std::vector<std::string>& said_;
+  std::vector<QThread*>& threads_;
+  int position_ = 0;
+};
+
+// What goes wrong in an import is told, never asked: a file's own failure
+// through the import's display on the window's thread while the work runs
+// off it, the files left out through the document's delegate once the
+// display has gone. No message box of the program's is shown.
+TEST_F(ImportLoopTest, AnImportsFailuresAreToldThroughItsDisplayAndTheDocument) {
+  const std::string stopped = "warning [インポート] 次のファイルはインポートされませんでした。";
+  struct Case {
+    const char* what;
+    std::function<int(const platform::FileOpCall&)> copy;  // the second file's copy
+    std::vector<std::string> shown;                          // by the display
+    bool leftOut;                                            // b.txt and c.txt told
+  };
+  const Case cases[] = {
+      {"a refused name", nullptr,
+       {"warning [ブリンデル] 文書名に  '*?][#|\"\\/:<>  は使えません。\nこのファイルはインポートできません。\n" + source +
+        "/b#.txt"},
+       false},
+      {"a copy that fails", [](const platform::FileOpCall&) { return EIO; },
+       {"warning [ブリンデル] エラーが発生しました。\n処理を中断します。"}, true},
+      {"a full disk", [](const platform::FileOpCall&) { return ENOSPC; },
+       {"warning [ブリンデル] 空き容量が不足しています。"}, true},
+      {"an import that throws", [](const platform::FileOpCall&) -> int { throw std::bad_alloc(); },
+       {"warning [インポート] インポート中にエラーが発生しました。\n処理を中断します。"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir target;
+    const std::string into = target.path() + "/書類";
+    cataloguetest::makeCatalogueFolder(into);
+    std::vector<ImportLoopFile> chosen = files({"a.txt", c.copy ? "b.txt" : "b#.txt", "c.txt"});
+    platform::ScopedFileFaults faults([&](const platform::FileOpCall& call) {
+      const bool second = call.op == platform::FileOp::Copy && call.path == chosen[1].path;
+      return second && c.copy ? c.copy(call) : 0;
+    });
+    std::vector<std::string> shown;
+    std::vector<QThread*> threads;
+    testsupport::RecordingJobDelegate document;
+    doc.SetJobDelegate(&document);
+    ImportFileLoop(doc, into, chosen, [&]() -> std::unique_ptr<ImportProgress> {
+      return std::make_unique<RecordingImportDisplay>(shown, threads);
+    });
+    doc.SetJobDelegate(nullptr);
+    doc.CloseFolderDatabase();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(threads, std::vector<QThread*>(c.shown.size(), qApp->thread()));
+    if (c.leftOut) {
+      ASSERT_EQ(document.said.size(), 1u);
+      EXPECT_EQ(document.said[0], stopped + "\n" + chosen[1].path + "\n" + chosen[2].path);
+    } else {
+      EXPECT_TRUE(document.said.empty()) << document.said.front();
+    }
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   }
 }
 

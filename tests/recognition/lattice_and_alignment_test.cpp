@@ -116,6 +116,33 @@ void expectPlacedOnInk(const std::vector<CharRect>& ink, LineDirection direction
   }
 }
 
+// A row's symbols as the model read them (code, distance, box) and the ink
+// they are expected on; `unplaced` (-1s) where the symbol finds no ink.
+struct RowSymbol {
+  const char* text;
+  int distance;
+  CharRect box;  // as the model reported it
+};
+struct RowCase {
+  const char* what;
+  std::vector<CharRect> ink;
+  std::vector<RowSymbol> symbols;
+  std::vector<CharRect> expected;
+  int height = 46;
+};
+
+void expectRowPlaced(const RowCase& c) {
+  SCOPED_TRACE(c.what);
+  std::vector<CellResult> results;
+  std::vector<CharRect> boxes;
+  for (const RowSymbol& s : c.symbols) {
+    results.push_back(reading(sjisCode(s.text, true), s.distance));
+    boxes.push_back(s.box);
+  }
+  expectPlacedOnInk(c.ink, LineDirection::Horizontal, c.height,
+                    line_alignment_traits(results, LineDirection::Horizontal), boxes, c.expected);
+}
+
 // Reported boxes that all cover a column 39 wide down to the last ink: only
 // their order counts.
 std::vector<CharRect> columnBoxes(std::size_t count, const std::vector<CharRect>& ink) {
@@ -267,19 +294,7 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
 // comma onto a speck).
 TEST(LineAlignment, ACharacterReadTwiceTakesOneCharacter) {
   const CharRect unplaced = rect(-1, -1, -1, -1);
-  struct Symbol {
-    const char* text;
-    int distance;
-    CharRect box;  // as the model reported it
-  };
-  struct Case {
-    const char* what;
-    std::vector<CharRect> ink;
-    std::vector<Symbol> symbols;
-    std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
-    int height = 46;
-  };
-  const Case cases[] = {
+  const RowCase cases[] = {
       {"き ぎ は 、 少 on the ink of ぎ は 、 少",
        {rect(0, 2, 35, 40), rect(48, 3, 55, 38), rect(59, 3, 83, 38), rect(86, 20, 86, 24), rect(94, 30, 105, 40),
         rect(107, 36, 107, 37), rect(110, 36, 110, 37), rect(141, 0, 180, 42)},
@@ -341,17 +356,7 @@ TEST(LineAlignment, ACharacterReadTwiceTakesOneCharacter) {
        {{"ツ", 520, rect(0, 0, 42, 45)}, {"ッ", 530, rect(46, 0, 76, 45)}},
        {rect(0, 2, 38, 42), rect(50, 16, 74, 40)}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<CellResult> results;
-    std::vector<CharRect> boxes;
-    for (const Symbol& s : c.symbols) {
-      results.push_back(reading(sjisCode(s.text, true), s.distance));
-      boxes.push_back(s.box);
-    }
-    expectPlacedOnInk(c.ink, LineDirection::Horizontal, c.height,
-                      line_alignment_traits(results, LineDirection::Horizontal), boxes, c.expected);
-  }
+  for (const RowCase& c : cases) expectRowPlaced(c);
   // Down a column the boxes say nothing of where a symbol lies: a pair
   // there is left to the sizes of the ink.
   const std::vector<CellResult> column = {reading(sjisCode("き", true), 573), reading(sjisCode("ぎ", true), 640)};
@@ -381,41 +386,22 @@ TEST(LineAlignment, ACharacterReadTwiceTakesOneCharacter) {
 // degrees), gives its ink to the letter; real brackets keep their own.
 TEST(LineAlignment, ABracketDoesNotTakeALettersInk) {
   const CharRect unplaced = rect(-1, -1, -1, -1);
-  struct Symbol {
-    const char* text;
-    int distance;
-    CharRect box;  // as the model reported it
-  };
-  struct Case {
-    const char* what;
-    std::vector<CharRect> ink;
-    std::vector<Symbol> symbols;
-    std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
-  };
-  const Case cases[] = {
+  const RowCase cases[] = {
       {"（ Ｃ － ７ ３ on the ink of C - 7 3",
        {rect(1443, 915, 1458, 949), rect(1463, 931, 1480, 933), rect(1486, 916, 1501, 949), rect(1508, 914, 1522, 949)},
        {{"（", 604, rect(1443, 915, 1458, 949)}, {"Ｃ", 560, rect(1455, 914, 1462, 949)},
         {"－", 520, rect(1463, 931, 1480, 933)}, {"７", 534, rect(1486, 916, 1501, 949)},
         {"３", 520, rect(1508, 914, 1522, 949)}},
        {unplaced, rect(1443, 915, 1458, 949), rect(1463, 931, 1480, 933), rect(1486, 916, 1501, 949),
-        rect(1508, 914, 1522, 949)}},
+        rect(1508, 914, 1522, 949)},
+       36},
       {"（ 株 ） keep their ink",
        {rect(0, 0, 8, 35), rect(14, 1, 49, 35), rect(55, 0, 63, 35)},
        {{"（", 540, rect(0, 0, 10, 35)}, {"株", 520, rect(12, 0, 50, 35)}, {"）", 540, rect(53, 0, 63, 35)}},
-       {rect(0, 0, 8, 35), rect(14, 1, 49, 35), rect(55, 0, 63, 35)}},
+       {rect(0, 0, 8, 35), rect(14, 1, 49, 35), rect(55, 0, 63, 35)},
+       36},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<CellResult> results;
-    std::vector<CharRect> boxes;
-    for (const Symbol& s : c.symbols) {
-      results.push_back(reading(sjisCode(s.text, true), s.distance));
-      boxes.push_back(s.box);
-    }
-    expectPlacedOnInk(c.ink, LineDirection::Horizontal, 36, line_alignment_traits(results, LineDirection::Horizontal),
-                      boxes, c.expected);
-  }
+  for (const RowCase& c : cases) expectRowPlaced(c);
 }
 
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {

@@ -22,8 +22,6 @@ namespace {
 
 constexpr short kFormatBmp = 6;
 constexpr short kFormatTiff = 28;
-constexpr short kPaletteModeUser = 0x10;
-
 
 std::string withSlash(const std::string& folder) {
   return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
@@ -125,7 +123,7 @@ std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, cons
   if (blackWhite) {
     ctrl.SetPaletteEntry(0, 0x000000);
     ctrl.SetPaletteEntry(1, 0xFFFFFF);
-    if (ctrl.ReduceColors(1, kPaletteModeUser, 0, 2) != 0) {
+    if (ctrl.ReduceColors(1, ImageEngine::kPaletteModeUser, 0, 2) != 0) {
       ctrl.SetImageHandle(0);
       return broken();
     }

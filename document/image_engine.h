@@ -112,7 +112,10 @@ class ImageEngine {
   void SetGreyScaling(short value) { greyScaling_ = value; }
   short GetGreyScaling() const { return greyScaling_; }
 
-  // One entry of the palette that ReduceColors uses with palette mode 16.
+  // The palette mode of ReduceColors that takes the palette set by
+  // SetPaletteEntry.
+  static constexpr short kPaletteModeUser = 16;
+  // One entry of the palette that ReduceColors uses with kPaletteModeUser.
   void SetPaletteEntry(short index, std::int32_t colour);
 
   // methods

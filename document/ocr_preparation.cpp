@@ -16,7 +16,6 @@
 namespace {
 
 constexpr short kFormatJpeg = 10;
-constexpr short kPaletteModeUser = 0x10;
 constexpr int kBmpUnstatedDpi = 150;  // what a BMP without a resolution reads as
 constexpr int kLowestDpi = 200;
 constexpr int kHighestDpi = 400;
@@ -77,7 +76,7 @@ bool PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const
     if (!keepGrey) {
       engine.SetPaletteEntry(0, 0x000000);
       engine.SetPaletteEntry(1, 0xFFFFFF);
-      engine.ReduceColors(1, kPaletteModeUser, 0, 2);
+      engine.ReduceColors(1, ImageEngine::kPaletteModeUser, 0, 2);
     }
     short bits = engine.GetImageBitsPerPixel();
     if (bits == 16 || bits == 24 || bits == 32) {

@@ -258,7 +258,7 @@ std::vector<std::uint16_t> bestCodes(const std::vector<RecognizedChar>& line) {
 constexpr std::uint16_t kTen = 0x9359 /* 添 */, kHou = 0x9641 /* 泡 */, kE = 0x82A6 /* え */,
                         kSmallE = 0x82A5 /* ぇ */, kHo = 0x95DB /* 保 */, kShiro = 0x9492 /* 白 */,
                         kKu = 0x82AD /* く */, kYama = 0x8E52 /* 山 */, kGi = 0x82AC /* ぎ */,
-                        kStop = 0x8142 /* 。 */, kBi = 0x82D1 /* び */, kFu = 0x9574 /* 付 */;
+                        kStop = 0x8142 /* 。 */, kHiraganaBi = 0x82D1 /* び */, kFu = 0x9574 /* 付 */;
 
 // The reduced stretch read for an unsure symbol: its surer reading on the
 // same ink replaces it, unless that stretch gives the kanji twice running
@@ -302,7 +302,7 @@ TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
       // left 添 out.
       {"an unsure kanji does not take the kana left of it reduced",
        {placedSymbol(0, kStop, 520), placedSymbol(1, kTen, 634), placedSymbol(2, kFu, 521)},
-       {placedSymbol(0, kStop, 521), placedSymbol(1, kBi, 614), placedSymbol(2, kFu, 520)},
+       {placedSymbol(0, kStop, 521), placedSymbol(1, kHiraganaBi, 614), placedSymbol(2, kFu, 520)},
        {kStop, kTen, kFu}},
   };
   for (Case c : cases) {

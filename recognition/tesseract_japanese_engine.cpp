@@ -380,7 +380,88 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
   return true;
 }
 
+namespace {
+
+bool same_reading_on_same_ink(const RecognizedChar& a, const RecognizedChar& b) {
+  return a.rect == b.rect && a.result.best() == b.result.best();
+}
+
+// Whether `codes` holds every code of `sure`, in the same order.
+bool holds_in_order(const std::vector<std::uint16_t>& codes, const std::vector<std::uint16_t>& sure) {
+  auto at = codes.begin();
+  for (const std::uint16_t code : sure) {
+    at = std::find(at, codes.end(), code);
+    if (at == codes.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+// The first reading of `line` from `from` to `to` (exclusive), against the
+// reduced reading's `other` symbols of the same ink.
+bool first_reading_out_of_step(const std::vector<RecognizedChar>& line, std::size_t from, std::size_t to,
+                               const std::vector<RecognizedChar>& other, std::size_t otherFrom,
+                               std::size_t otherTo) {
+  if (otherFrom >= otherTo || otherTo - otherFrom > to - from) return false;
+  std::vector<std::uint16_t> sure;
+  int firstWorst = 0;
+  bool unsure = false;
+  for (std::size_t i = from; i < to; ++i) {
+    const CellResult& r = line[i].result;
+    firstWorst = std::max<int>(firstWorst, r.distance);
+    if (r.distance > kSecondOpinionDistance) unsure = true;
+    else sure.push_back(r.best());
+  }
+  if (!unsure || sure.empty()) return false;
+  std::vector<std::uint16_t> codes;
+  int otherWorst = 0;
+  for (std::size_t j = otherFrom; j < otherTo; ++j) {
+    const CellResult& r = other[j].result;
+    otherWorst = std::max<int>(otherWorst, r.distance);
+    codes.push_back(r.best());
+    const bool kanji = kindOfCode(r.best()) == kKindKanji && !isBarLike(r.best());
+    if (kanji && ((j > 0 && other[j - 1].result.best() == r.best()) ||
+                  (j + 1 < other.size() && other[j + 1].result.best() == r.best())))
+      return false;
+  }
+  return otherWorst < firstWorst && holds_in_order(codes, sure);
+}
+
+// Where the first reading went out of step with the ink (one character read
+// as three symbols, and a later character dropped to make up for it, so
+// that the sure symbols in between each sit on their neighbour's ink), the
+// per-symbol opinion mends the unsure symbols and leaves the sure ones a
+// character off: 添付資料の番号と日付 came out as 添付資付資料の番号と日.
+// A stretch between two symbols that both readings put on the same ink
+// alike takes the reduced reading whole when that reading is surer, gives no
+// more symbols, and holds every sure symbol of the first in the same order:
+// nothing the first reading was sure of is lost, only its placing.
+void take_stretches_read_in_step(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
+  std::vector<std::pair<std::size_t, std::size_t>> anchors;  // (line index, other index), in order
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < line.size(); ++i)
+    for (std::size_t j = next; j < other.size(); ++j)
+      if (same_reading_on_same_ink(line[i], other[j])) {
+        anchors.emplace_back(i, j);
+        next = j + 1;
+        break;
+      }
+  // From the last, so that the places of the earlier ones hold.
+  for (std::size_t k = anchors.size(); k-- > 1;) {
+    const auto [before, otherBefore] = anchors[k - 1];
+    const auto [after, otherAfter] = anchors[k];
+    if (after - before < 2) continue;
+    if (!first_reading_out_of_step(line, before + 1, after, other, otherBefore + 1, otherAfter)) continue;
+    line.erase(line.begin() + static_cast<long>(before + 1), line.begin() + static_cast<long>(after));
+    line.insert(line.begin() + static_cast<long>(before + 1), other.begin() + static_cast<long>(otherBefore + 1),
+                other.begin() + static_cast<long>(otherAfter));
+  }
+}
+
+}  // namespace
+
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
+  take_stretches_read_in_step(line, other);
   // The reduced stretch now and then gives a kanji twice running, or the
   // sure kanji beside an unsure symbol once more on the unsure symbol's ink
   // (白く as 白白): a kanji is not written twice running in Japanese text (々

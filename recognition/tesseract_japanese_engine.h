@@ -81,6 +81,10 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
 // an unsure symbol of `line` takes the surer reading on the same ink, its
 // own choices kept after it, unless that reading is a kanji that `other`
 // gives twice running or that `line` reads surely beside the symbol.
+// Between two symbols both read alike on the same ink, a stretch of `line`
+// that went out of step on the ink (an unsure run, and sure symbols each a
+// place off) takes `other`'s symbols whole when they are surer, no more,
+// and hold every sure symbol of `line` in order.
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other);
 
 // What the alignment of a line reading to the ink may assume of a symbol

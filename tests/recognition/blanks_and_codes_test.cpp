@@ -311,4 +311,58 @@ TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
   }
 }
 
+// A first reading that went out of step on the ink (one character read as
+// three symbols, a later one dropped, the sure symbols between them each a
+// place on) takes the reduced stretch between two symbols both read alike on
+// the same ink, but only where nothing the first reading was sure of is lost.
+TEST(LineReadings, AFirstReadingOutOfStepTakesTheReducedStretch) {
+  using recognition::take_second_opinion;
+  constexpr std::uint16_t kRyou = 0x97B9 /* 了 */, kHito = 0x906C /* 人 */, kWa = 0x9861 /* 和 */,
+                          kShi = 0x8E91 /* 資 */, kRyouFee = 0x97BF /* 料 */, kNo = 0x82CC /* の */,
+                          kBan = 0x94D4 /* 番 */, kGou = 0x8D86 /* 号 */, kTo = 0x82C6 /* と */,
+                          kHi = 0x93FA /* 日 */, kWo = 0x82F0 /* を */;
+  // A symbol over the pieces of ink from..to (a character of two pieces, as
+  // 号 down a column, is two places).
+  const auto over = [](int from, int to, std::uint16_t code, int distance) {
+    return RecognizedChar{recogtest::rect(40 * from, 10, 40 * to + 36, 50), recogtest::reading(code, distance)};
+  };
+  const auto on = [&](int at, std::uint16_t code, int distance) { return over(at, at, code, distance); };
+  struct Case {
+    const char* name;
+    std::vector<RecognizedChar> line, other;
+    std::vector<std::uint16_t> expected;
+  };
+  const Case cases[] = {
+      // BIZ UDGothic down a column skewed by 3 degrees.
+      {"添 read as 了人和 and 付 dropped: the column reads as printed",
+       {on(0, kStop, 521), on(1, kRyou, 1037), on(2, kHito, 837), on(3, kWa, 1298), on(4, kFu, 593),
+        on(5, kShi, 510), on(6, kRyouFee, 509), on(7, kNo, 509), on(8, kBan, 509), on(9, kGou, 509),
+        on(10, kTo, 509), on(11, kHi, 520), on(12, kWo, 520)},
+       {on(0, kStop, 520), on(1, kTen, 670), on(2, kFu, 523), on(3, kShi, 520), on(4, kRyouFee, 519),
+        on(5, kNo, 519), on(6, kBan, 509), over(7, 8, kGou, 509), on(9, kTo, 509), on(10, kHi, 519),
+        on(11, kFu, 521), on(12, kWo, 532)},
+       {kStop, kTen, kFu, kShi, kRyouFee, kNo, kBan, kGou, kTo, kHi, kFu, kWo}},
+      {"the reduced stretch lacks a sure symbol of the first: only the unsure one is mended",
+       {on(0, kStop, 520), on(1, kHou, 908), on(2, kFu, 520), on(3, kShi, 520), on(4, kWo, 520)},
+       {on(0, kStop, 520), on(1, kTen, 560), on(2, kRyouFee, 520), on(3, kNo, 520), on(4, kWo, 520)},
+       {kStop, kTen, kFu, kShi, kWo}},
+      {"the reduced stretch gives more symbols than the first",
+       {on(0, kStop, 520), on(1, kHou, 908), over(2, 3, kFu, 520), on(4, kWo, 520)},
+       {on(0, kStop, 520), on(1, kTen, 560), on(2, kHiraganaBi, 560), on(3, kFu, 520), on(4, kWo, 520)},
+       {kStop, kTen, kFu, kWo}},
+      {"the reduced stretch gives a kanji twice running",
+       {on(0, kStop, 520), on(1, kHou, 908), on(2, kFu, 520), on(3, kWa, 700), on(4, kWo, 520)},
+       {on(0, kStop, 520), on(1, kFu, 560), over(2, 3, kFu, 560), on(4, kWo, 520)},
+       {kStop, kHou, kFu, kWa, kWo}},
+      {"the reduced stretch is no surer than the first",
+       {on(0, kStop, 520), on(1, kHou, 700), on(2, kFu, 520), on(3, kWo, 520)},
+       {on(0, kStop, 520), over(1, 2, kFu, 720), on(3, kWo, 520)},
+       {kStop, kHou, kFu, kWo}},
+  };
+  for (Case c : cases) {
+    take_second_opinion(c.line, c.other);
+    EXPECT_EQ(bestCodes(c.line), c.expected) << c.name;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // horizontal and vertical lines; the half-width conversion of the driver.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "recognition/blank_insertion.h"
 #include "recognition/half_width.h"
 #include "recognition/tesseract_japanese_engine.h"
@@ -260,18 +262,27 @@ constexpr std::uint16_t kTen = 0x9359 /* 添 */, kHou = 0x9641 /* 泡 */, kE = 0
                         kKu = 0x82AD /* く */, kYama = 0x8E52 /* 山 */, kGi = 0x82AC /* ぎ */,
                         kStop = 0x8142 /* 。 */, kHiraganaBi = 0x82D1 /* び */, kFu = 0x9574 /* 付 */;
 
+// A line's first reading, the reduced stretch's reading of it, and the
+// codes the line must end with.
+struct OpinionCase {
+  const char* name;
+  std::vector<RecognizedChar> line, other;
+  std::vector<std::uint16_t> expected;
+};
+
+void expectOpinionsTaken(std::span<const OpinionCase> cases) {
+  for (OpinionCase c : cases) {
+    recognition::take_second_opinion(c.line, c.other);
+    EXPECT_EQ(bestCodes(c.line), c.expected) << c.name;
+  }
+}
+
 // The reduced stretch read for an unsure symbol: its surer reading on the
 // same ink replaces it, unless that stretch gives the kanji twice running
 // (as on a real line: 白く with く unsure, read again as 白白), or gives a
 // kanji as a kana with no sign that the first reading was a character off.
 TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
-  using recognition::take_second_opinion;
-  struct Case {
-    const char* name;
-    std::vector<RecognizedChar> line, other;
-    std::vector<std::uint16_t> expected;
-  };
-  const Case cases[] = {
+  const OpinionCase cases[] = {
       {"白く: く unsure, read again as the 白 before it",
        {placedSymbol(0, kShiro, 560), placedSymbol(1, kKu, 683), placedSymbol(2, kYama, 520)},
        {placedSymbol(0, kShiro, 530), placedSymbol(1, kShiro, 600), placedSymbol(2, kYama, 520)},
@@ -305,10 +316,7 @@ TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
        {placedSymbol(0, kStop, 521), placedSymbol(1, kHiraganaBi, 614), placedSymbol(2, kFu, 520)},
        {kStop, kTen, kFu}},
   };
-  for (Case c : cases) {
-    take_second_opinion(c.line, c.other);
-    EXPECT_EQ(bestCodes(c.line), c.expected) << c.name;
-  }
+  expectOpinionsTaken(cases);
 }
 
 // A first reading that went out of step on the ink (one character read as
@@ -316,7 +324,6 @@ TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
 // place on) takes the reduced stretch between two symbols both read alike on
 // the same ink, but only where nothing the first reading was sure of is lost.
 TEST(LineReadings, AFirstReadingOutOfStepTakesTheReducedStretch) {
-  using recognition::take_second_opinion;
   constexpr std::uint16_t kRyou = 0x97B9 /* 了 */, kHito = 0x906C /* 人 */, kWa = 0x9861 /* 和 */,
                           kShi = 0x8E91 /* 資 */, kRyouFee = 0x97BF /* 料 */, kNo = 0x82CC /* の */,
                           kBan = 0x94D4 /* 番 */, kGou = 0x8D86 /* 号 */, kTo = 0x82C6 /* と */,
@@ -327,12 +334,7 @@ TEST(LineReadings, AFirstReadingOutOfStepTakesTheReducedStretch) {
     return RecognizedChar{recogtest::rect(40 * from, 10, 40 * to + 36, 50), recogtest::reading(code, distance)};
   };
   const auto on = [&](int at, std::uint16_t code, int distance) { return over(at, at, code, distance); };
-  struct Case {
-    const char* name;
-    std::vector<RecognizedChar> line, other;
-    std::vector<std::uint16_t> expected;
-  };
-  const Case cases[] = {
+  const OpinionCase cases[] = {
       // BIZ UDGothic down a column skewed by 3 degrees.
       {"添 read as 了人和 and 付 dropped: the column reads as printed",
        {on(0, kStop, 521), on(1, kRyou, 1037), on(2, kHito, 837), on(3, kWa, 1298), on(4, kFu, 593),
@@ -359,10 +361,7 @@ TEST(LineReadings, AFirstReadingOutOfStepTakesTheReducedStretch) {
        {on(0, kStop, 520), over(1, 2, kFu, 720), on(3, kWo, 520)},
        {kStop, kHou, kFu, kWo}},
   };
-  for (Case c : cases) {
-    take_second_opinion(c.line, c.other);
-    EXPECT_EQ(bestCodes(c.line), c.expected) << c.name;
-  }
+  expectOpinionsTaken(cases);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ if(BRINDEL_UNITY)
   # files of one target. A test fixture in an unnamed namespace counts as
   # coming from an included file there, which GCC warns of needlessly.
   set(CMAKE_UNITY_BUILD ON)
-  list(APPEND BRINDEL_WARNINGS -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND BRINDEL_WARNINGS -Wno-subobject-linkage)
+  endif()
 endif()
 
 if(BRINDEL_SANITIZE)

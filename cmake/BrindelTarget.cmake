@@ -54,7 +54,7 @@ endfunction()
 # CTest learns the times of a build folder's earlier runs, but CI's folder
 # is new each time.
 set(BRINDEL_TEST_SHARDS
-  document_crash_tests=4 kill_step_tests=6 shell_imaging_tests=4 recognition_accuracy_tests=3 ocr_road_tests=3
+  document_crash_tests=4 kill_step_tests=8 shell_imaging_tests=4 recognition_accuracy_tests=3 ocr_road_tests=3
   viewer_tests=2 ocrctl_tests=2 recognition_engine_tests=2 ocrctl_area_tests=2
   foreign_formats_tests=2 imaging_engine_tests=2 browser_tests=2)
 

@@ -4,6 +4,8 @@
 #   BUILD_DIR=...        build folder (default: build)
 #   BRINDEL_SANITIZE=ON  build with AddressSanitizer and UBSan
 #   BRINDEL_BENCH=OFF    leave out the benchmarks and evaluation programs
+#   BRINDEL_TESTS=...    the test programs built: all (default), nosanitize
+#                        (only those labelled nosanitize) or sanitize (the rest)
 #   BUILD_JOBS=n         parallel compile jobs (default: all cores)
 # Under CI (CI set) the build is from cold: no ccache, line tables only as
 # debug information, and each target compiled as a few unity files (several
@@ -44,6 +46,7 @@ fi
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=${BRINDEL_SANITIZE:-OFF}
 BENCH=${BRINDEL_BENCH:-ON}
+TESTS=${BRINDEL_TESTS:-all}
 LINE_TABLES=OFF
 UNITY=OFF
 QUICK_TESTS=OFF
@@ -51,7 +54,8 @@ QUICK_TESTS=OFF
 OPTIONS=()
 command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ] && OPTIONS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDEL_SANITIZE="$SANITIZE" \
-  -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" -DBRINDEL_UNITY="$UNITY" -DBRINDEL_QUICK_TESTS="$QUICK_TESTS" "${OPTIONS[@]}" >/dev/null
+  -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" -DBRINDEL_UNITY="$UNITY" -DBRINDEL_QUICK_TESTS="$QUICK_TESTS" \
+  -DBRINDEL_TESTS="$TESTS" "${OPTIONS[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 # Without the benchmarks there is no evaluation to draw pages for.
 [ "$BENCH" = ON ] || exit 0

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: first the normal
-# build, then the whole suite again under AddressSanitizer and UBSan, then
-# the readers of outside files under libFuzzer for a bounded time.
+# build, then the suite again under AddressSanitizer and UBSan (all but the
+# tests labelled nosanitize), then the readers of outside files under
+# libFuzzer for a bounded time. Under CI each test runs once: the normal
+# build builds and runs only the tests labelled nosanitize.
 #   SKIP_SANITIZE=1  only the normal build
 #   SKIP_FUZZ=1      no fuzzing of the readers of outside files
 #   FUZZ_SECONDS=n   fuzzing time of each target (default: 120 s of fuzzing
@@ -66,11 +68,21 @@ if [ -n "${CI:-}" ] && [ "$(nproc)" -lt 8 ]; then
   export BRINDEL_BENCH=${BRINDEL_BENCH:-OFF}
 fi
 
-step "setup and build" ./setup.sh
+# Under CI each test runs once: the normal build builds and runs only the
+# tests the sanitizer run leaves out (label nosanitize), the sanitizer build
+# all the others. Elsewhere the normal build keeps every test, for quick runs
+# by hand without the sanitizers.
+normal_tests=all
+if [ -n "${CI:-}" ] && [ -z "${SKIP_SANITIZE:-}" ]; then
+  normal_tests=nosanitize
+fi
+step "setup and build" env BRINDEL_TESTS=$normal_tests ./setup.sh
 step "tests" ctest --test-dir build --output-on-failure -j "$(nproc)"
 if [ -z "${SKIP_SANITIZE:-}" ]; then
-  # The benchmarks are not run under the sanitizers: not built there either.
-  step "sanitizer build" env BUILD_DIR=build-asan BRINDEL_SANITIZE=ON BRINDEL_BENCH=OFF ./setup.sh
+  # The benchmarks are not run under the sanitizers: not built there either;
+  # nor are the tests labelled nosanitize, which run in the normal build.
+  step "sanitizer build" env BUILD_DIR=build-asan BRINDEL_SANITIZE=ON BRINDEL_BENCH=OFF BRINDEL_TESTS=sanitize \
+    ./setup.sh
   step "sanitizer tests" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE nosanitize
 fi

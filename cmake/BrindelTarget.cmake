@@ -29,7 +29,9 @@ if(BRINDEL_UNITY)
   # files of one target. A test fixture in an unnamed namespace counts as
   # coming from an included file there, which GCC warns of needlessly.
   set(CMAKE_UNITY_BUILD ON)
-  list(APPEND BRINDEL_WARNINGS -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND BRINDEL_WARNINGS -Wno-subobject-linkage)
+  endif()
 endif()
 
 if(BRINDEL_SANITIZE)
@@ -52,7 +54,7 @@ endfunction()
 # CTest learns the times of a build folder's earlier runs, but CI's folder
 # is new each time.
 set(BRINDEL_TEST_SHARDS
-  document_crash_tests=4 kill_step_tests=6 shell_imaging_tests=4 recognition_accuracy_tests=3 ocr_road_tests=3
+  document_crash_tests=4 kill_step_tests=8 shell_imaging_tests=4 recognition_accuracy_tests=3 ocr_road_tests=3
   viewer_tests=2 ocrctl_tests=2 recognition_engine_tests=2 ocrctl_area_tests=2
   foreign_formats_tests=2 imaging_engine_tests=2 browser_tests=2)
 
@@ -99,6 +101,19 @@ function(brindel_test name)
       target_compile_options(${name} PRIVATE -O1)
     endif()
   endif()
+  # A program outside BRINDEL_TESTS stays a target (built on request) but
+  # is neither built by default nor registered.
+  set(chosen ON)
+  if(BRINDEL_TESTS STREQUAL "nosanitize" AND NOT "nosanitize" IN_LIST T_LABELS)
+    set(chosen OFF)
+  elseif(BRINDEL_TESTS STREQUAL "sanitize" AND "nosanitize" IN_LIST T_LABELS)
+    set(chosen OFF)
+  endif()
+  if(NOT chosen)
+    set_property(GLOBAL APPEND PROPERTY BRINDEL_TESTS_LEFT_OUT ${name})
+    return()
+  endif()
+  add_dependencies(brindel-tests ${name})
   set(labels ${name} ${T_LABELS})
   set(environment QT_QPA_PLATFORM=offscreen BRINDEL_SHARE=${BRINDEL_SHARE_DIR} OMP_THREAD_LIMIT=1 TZ=JST-9)
   if(T_PER_CASE)

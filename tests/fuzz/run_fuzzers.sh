@@ -30,9 +30,10 @@ fi
 echo "fuzz: ${#TARGETS[@]} targets, $waves wave(s) of at most $cores, $seconds_each s each"
 
 options=()
-# As setup.sh: no ccache and line tables only under CI, which builds from cold.
+# As setup.sh: no ccache, line tables only and unity files under CI, which
+# builds from cold.
 if [ -n "${CI:-}" ]; then
-  options+=(-DBRINDEL_LINE_TABLES=ON)
+  options+=(-DBRINDEL_LINE_TABLES=ON -DBRINDEL_UNITY=ON)
 elif command -v ccache >/dev/null 2>&1; then
   options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

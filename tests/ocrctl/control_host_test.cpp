@@ -294,7 +294,11 @@ TEST_F(ControlHost, RecognitionReportsEachLineAndStopsWhenTheControlIsAskedTo) {
 
 // Between the lines the host's window is live (the line pump), so a second
 // command can arrive in the middle of a run: it is refused, and the run
-// reads on as if nothing had come.
+// reads on as if nothing had come. That holds for the area edits and the
+// parameter puts too: the library walks the area ring and reads the
+// parameter blocks while it runs, so an area freed or added under it would
+// crash the run, and a parameter changed halfway would read half the page
+// one way and half the other.
 TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
   ocrctl::OcrControl control;
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
@@ -306,15 +310,51 @@ TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
   ASSERT_FALSE(alone.empty());
 
   std::vector<short> answers;
+  struct Seen {
+    short areas = 0;
+    std::array<short, 4> first{};
+    short language = 0, form = 0, direction = 0, charAttr = 0, lineEnds = 0, blanks = 0, spec = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto look = [&] {
+    Seen seen{control.rcgNum()};
+    control.GetRcgRect(1, &seen.first[0], &seen.first[1], &seen.first[2], &seen.first[3]);
+    seen.language = control.language();
+    seen.form = control.form();
+    seen.direction = control.letterDirection();
+    seen.charAttr = control.charAttr();
+    seen.lineEnds = control.insertCrMode();
+    seen.blanks = control.blancOutMode();
+    seen.spec = control.specNum();
+    return seen;
+  };
+  Seen before, after;
   control.setLinePump([&] {
     if (!answers.empty()) return;
-    answers = {control.DoRecognize(), control.DoLayout(), control.Rotate(90), control.SkewAuto(),
-               control.LoadImageFile(page)};
+    before = look();
+    answers = {control.DoRecognize(),     control.DoLayout(),          control.Rotate(90),
+               control.SkewAuto(),        control.LoadImageFile(page), control.SetRcgRect(10, 10, 300, 300),
+               control.ModifyRcgRect(1, 10, 10, 300, 300), control.DeleteRcgRect(1), control.DeleteAllRcgRect()};
+    control.setLanguage(1);
+    control.setForm(1);
+    control.setLetterDirection(3);
+    control.setCharAttr(1);
+    control.setInsertCrMode(1);
+    control.setBlancOutMode(1);
+    control.setSpecNum(5);
+    after = look();
   });
   ASSERT_EQ(control.DoRecognize(), 0);
-  EXPECT_EQ(answers, std::vector<short>(5, ocrctl::code::kNotReady));
+  EXPECT_EQ(answers, std::vector<short>(9, ocrctl::code::kNotReady));
+  EXPECT_GT(before.areas, 0) << "the run reads the laid-out fields";
+  EXPECT_TRUE(after == before) << "no area and no parameter changed under the run";
   EXPECT_EQ(control.GetOcrResult(), alone);
   control.setLinePump({});
+
+  // After the run the same calls are served again.
+  EXPECT_EQ(control.SetRcgRect(10, 10, 300, 300), 1);
+  control.setLanguage(1);
+  EXPECT_EQ(control.language(), 1);
 }
 
 TEST_F(ControlHost, TheStopWindowShowsWhileJapaneseIsReadAndItsButtonStops) {

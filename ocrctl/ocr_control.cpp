@@ -300,6 +300,7 @@ void OcrControl::setPatTempDir(const std::string& folder) {
 }
 
 void OcrControl::setUsrPatName(const std::string& name) {
+  if (recognising()) return;  // the engine reads the patterns
   if (!initialised_) {
     usrPatName_ = name;
     return;
@@ -871,6 +872,7 @@ platform::GlobalHandle OcrControl::GetImageHandle() const {
 // User patterns ---------------------------------------------------------------
 
 short OcrControl::RegistPat(short character, short left, short top, short right, short bottom) {
+  if (recognising()) return code::kNotReady;  // the engine reads the patterns
   const auto raw = static_cast<std::uint16_t>(character);
   const unsigned low = raw & 0xFF;
   std::uint16_t leadFirst = 0;  // lead byte in the low half, as stored
@@ -963,6 +965,7 @@ platform::GlobalHandle OcrControl::GetPatImage(short index) const {
 }
 
 short OcrControl::UpdatePat(short number, short flag) {
+  if (recognising()) return code::kNotReady;  // the engine reads the patterns
   const int i = findPattern(number);
   if (i < 0) return code::kNoSuchPattern;
   std::uint8_t* r = section_.data() + 2 + static_cast<std::size_t>(kPatternRecordBytes) * i;
@@ -980,6 +983,7 @@ short OcrControl::UpdatePat(short number, short flag) {
 }
 
 short OcrControl::DeletePat(short number) {
+  if (recognising()) return code::kNotReady;  // the engine reads the patterns
   const int i = findPattern(number);
   if (i < 0) return code::kNoSuchPattern;
   if (VuDeletePattern(number) == 0) return code::kEngineDelete;

@@ -3,6 +3,7 @@
 #include "ocrctl/control_identity.h"
 #include "ocrctl/ocr_control.h"
 #include "ocrctl/ocr_dispatch.h"
+#include "ocrctl/ocr_dispatch_ids.h"
 #include "platform/component_registry.h"
 #include "platform/global_memory.h"
 #include "tests/support/edit_distance.h"
@@ -11,6 +12,7 @@
 #include "tests/support/vertical_table_page.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -298,9 +300,22 @@ TEST_F(ControlHost, RecognitionReportsEachLineAndStopsWhenTheControlIsAskedTo) {
 // parameter puts too: the library walks the area ring and reads the
 // parameter blocks while it runs, so an area freed or added under it would
 // crash the run, and a parameter changed halfway would read half the page
-// one way and half the other.
+// one way and half the other; and for the user patterns the engine matches
+// and the control's dialogs that change them.
 TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
-  ocrctl::OcrControl control;
+  ocrctl::OcrDispatch dispatch;
+  ocrctl::OcrControl& control = dispatch.control();
+  bool dialogRan = false;
+  dispatch.setDialogRunner([&](QDialog& dialog) {
+    dialogRan = true;
+    dialog.reject();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  const auto dialogAnswer = [&](int id) {
+    Variant result;
+    EXPECT_EQ(dispatch.invoke(id, DispatchKind::Method, {}, &result), platform::kDispOk);
+    return static_cast<short>(number(result));
+  };
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
   const std::string page = writePage(IFF_PNG, "lines.png");
   ASSERT_EQ(control.LoadImageFile(page), 0);
@@ -334,7 +349,10 @@ TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
     before = look();
     answers = {control.DoRecognize(),     control.DoLayout(),          control.Rotate(90),
                control.SkewAuto(),        control.LoadImageFile(page), control.SetRcgRect(10, 10, 300, 300),
-               control.ModifyRcgRect(1, 10, 10, 300, 300), control.DeleteRcgRect(1), control.DeleteAllRcgRect()};
+               control.ModifyRcgRect(1, 10, 10, 300, 300), control.DeleteRcgRect(1), control.DeleteAllRcgRect(),
+               control.RegistPat('A', 100, 100, 140, 140), control.UpdatePat(1, 0), control.DeletePat(1),
+               dialogAnswer(ocrctl::dispid::kUserPatMant), dialogAnswer(ocrctl::dispid::kShowParamSet)};
+    control.setUsrPatName(dir_.file("other.upt"));
     control.setLanguage(1);
     control.setForm(1);
     control.setLetterDirection(3);
@@ -345,7 +363,10 @@ TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
     after = look();
   });
   ASSERT_EQ(control.DoRecognize(), 0);
-  EXPECT_EQ(answers, std::vector<short>(9, ocrctl::code::kNotReady));
+  EXPECT_EQ(answers, std::vector<short>(14, ocrctl::code::kNotReady));
+  EXPECT_FALSE(dialogRan);
+  EXPECT_EQ(control.patNum(), 0);
+  EXPECT_NE(control.usrPatName(), dir_.file("other.upt"));
   EXPECT_GT(before.areas, 0) << "the run reads the laid-out fields";
   EXPECT_TRUE(after == before) << "no area and no parameter changed under the run";
   EXPECT_EQ(control.GetOcrResult(), alone);

@@ -752,7 +752,9 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int here = viewer->documentIndex();
-    if (c.turnsImage) ASSERT_TRUE(image->RotateBy(90));
+    if (c.turnsImage) {
+      ASSERT_TRUE(image->RotateBy(90));
+    }
     pane->setPlainText(QString::fromUtf8(c.typed));
     pane->document()->setModified(true);
     boxes.clear();

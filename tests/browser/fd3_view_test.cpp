@@ -3,6 +3,7 @@
 #include "browser/folder_tree.h"
 #include "browser/list_pane.h"
 #include "browser/pending_work_scope.h"
+#include "browser/thumbnail_item_wnd.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
@@ -353,6 +354,11 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
   for (const std::thread::id& thread : lookedFrom) EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(docView->GetThumbnailPane()->tileCount(), tiles);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  // The tiles come after the walk has given the catalogue back: each shown
+  // one has read its picture, none is left waiting.
+  ThumbnailPaneWnd* board = docView->GetThumbnailPane();
+  board->viewport()->grab();
+  for (int i = 0; i < board->tileCount(); ++i) EXPECT_TRUE(board->Tile(i)->pictureTried) << i;
 }
 
 // The browser as the frame's central widget: the frame's restore builds the

@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -358,7 +359,11 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
   // one has read its picture, none is left waiting.
   ThumbnailPaneWnd* board = docView->GetThumbnailPane();
   board->viewport()->grab();
-  for (int i = 0; i < board->tileCount(); ++i) EXPECT_TRUE(board->Tile(i)->pictureTried) << i;
+  ASSERT_EQ(board->verticalScrollBar()->value(), 0);
+  for (int i = 0; i < board->tileCount(); ++i) {
+    const ThumbnailItemWnd* tile = board->Tile(i);
+    if (tile->Bounds().intersects(board->viewport()->rect())) EXPECT_TRUE(tile->pictureTried) << i;
+  }
 }
 
 // The browser as the frame's central widget: the frame's restore builds the

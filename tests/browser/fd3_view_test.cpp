@@ -362,7 +362,8 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
   ASSERT_EQ(board->verticalScrollBar()->value(), 0);
   for (int i = 0; i < board->tileCount(); ++i) {
     const ThumbnailItemWnd* tile = board->Tile(i);
-    if (tile->Bounds().intersects(board->viewport()->rect())) EXPECT_TRUE(tile->pictureTried) << i;
+    const bool shown = tile->Bounds().intersects(board->viewport()->rect());
+    EXPECT_TRUE(!shown || tile->pictureTried) << i;
   }
 }
 

@@ -332,15 +332,10 @@ TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
     bool operator==(const Seen&) const = default;
   };
   const auto look = [&] {
-    Seen seen{control.rcgNum()};
+    Seen seen{control.rcgNum(),       {},
+              control.language(),     control.form(),         control.letterDirection(), control.charAttr(),
+              control.insertCrMode(), control.blancOutMode(), control.specNum()};
     control.GetRcgRect(1, &seen.first[0], &seen.first[1], &seen.first[2], &seen.first[3]);
-    seen.language = control.language();
-    seen.form = control.form();
-    seen.direction = control.letterDirection();
-    seen.charAttr = control.charAttr();
-    seen.lineEnds = control.insertCrMode();
-    seen.blanks = control.blancOutMode();
-    seen.spec = control.specNum();
     return seen;
   };
   Seen before, after;

@@ -560,6 +560,19 @@ class ViewerInWindowTest : public ViewerFrameTest {
     platform::setFixedNowForTests(std::nullopt);
   }
   int entryOf(int kind, int number) { return document.EntryList().Find(kind, number); }
+  // A Japanese page at 300 dpi shown whole, with the OCR control registered
+  // and the region tool set to recognition.
+  ImageView* showPageForRegionOcr() {
+    EXPECT_TRUE(platform::registerComponent(
+        {ocrctl::kControlClassId, ocrctl::kControlProgId, ocrctl::kControlTypeName, ZEQOCR30_PATH}));
+    const QImage page = viewertest::japanesePage(2480, 3508);
+    EXPECT_TRUE(viewertest::writeTiff({page}, folder + "/見積書.tif", 300, true));
+    EXPECT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+    ImageView* image = viewer->container()->imageView();
+    image->OnCommand(vcmd::kFitWhole);
+    frame->RunCommand(vcmd::kOcrButton);
+    return image;
+  }
 
   CFD3Doc document;
   CFD3View* view = nullptr;
@@ -1096,14 +1109,7 @@ TEST_F(ViewerInWindowTest, ScreenshotOfAJapanesePageWithItsRegistrationAndText) 
 // A region of the page read by the OCR control: its text goes to the
 // attached text pane beside the page (or to the comment when so chosen).
 TEST_F(ViewerInWindowTest, ARegionsRecognisedTextGoesBesideItsPage) {
-  ASSERT_TRUE(platform::registerComponent(
-      {ocrctl::kControlClassId, ocrctl::kControlProgId, ocrctl::kControlTypeName, ZEQOCR30_PATH}));
-  const QImage page = viewertest::japanesePage(2480, 3508);
-  ASSERT_TRUE(viewertest::writeTiff({page}, folder + "/見積書.tif", 300, true));
-  ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
-  ImageView* image = viewer->container()->imageView();
-  image->OnCommand(vcmd::kFitWhole);
-  frame->RunCommand(vcmd::kOcrButton);
+  ImageView* image = showPageForRegionOcr();
   EXPECT_EQ(image->tool(), ImageView::kToolOcr);
   EXPECT_TRUE(frame->Action(vcmd::kOcr)->isChecked());
   int dialogs = 0;
@@ -1131,14 +1137,7 @@ TEST_F(ViewerInWindowTest, ARegionsRecognisedTextGoesBesideItsPage) {
 // shows over the settings dialog: meanwhile the dialog's own buttons wait,
 // and a stopped read stores nothing and tells of no error.
 TEST_F(ViewerInWindowTest, ARegionsReadCanBeStoppedAndStoresNothing) {
-  ASSERT_TRUE(platform::registerComponent(
-      {ocrctl::kControlClassId, ocrctl::kControlProgId, ocrctl::kControlTypeName, ZEQOCR30_PATH}));
-  const QImage page = viewertest::japanesePage(2480, 3508);
-  ASSERT_TRUE(viewertest::writeTiff({page}, folder + "/見積書.tif", 300, true));
-  ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
-  ImageView* image = viewer->container()->imageView();
-  image->OnCommand(vcmd::kFitWhole);
-  frame->RunCommand(vcmd::kOcrButton);
+  ImageView* image = showPageForRegionOcr();
   const auto shownWindow = [](const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == name && w->isVisible()) return w;

@@ -14,13 +14,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -277,65 +275,40 @@ void OcrSettingsDlg::SetParams(const OcrParams& params, int outputTarget) {
 
 int OcrSettingsDlg::outputTarget() const { return toComment_->isChecked() ? 1 : 0; }
 
-namespace {
-
-// The dialog's own inputs wait while the control reads, each put back as it
-// was; the control's window, parented to the dialog afterwards, stays live,
-// and with it the stop window it shows over the run.
-class OwnInputsWait {
- public:
-  explicit OwnInputsWait(QWidget& dialog) {
-    for (QWidget* input : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (!input->isEnabled()) continue;
-      input->setEnabled(false);
-      waiting_.emplace_back(input);
-    }
-  }
-  ~OwnInputsWait() {
-    for (const QPointer<QWidget>& input : waiting_)
-      if (input) input->setEnabled(true);
-  }
-  OwnInputsWait(const OwnInputsWait&) = delete;
-  OwnInputsWait& operator=(const OwnInputsWait&) = delete;
-
- private:
-  std::vector<QPointer<QWidget>> waiting_;
-};
-
-}  // namespace
-
 void OcrSettingsDlg::accept() {
   if (running_) return;
-  const OcrParams params = controls_->Get();
-  {
-    const OwnInputsWait checking(*this);
-    if (!controls_->CheckCharacterKinds(params)) return;
-  }
+  // The dialog waits while it checks and reads; the control's stop window,
+  // a window of its own, stays live meanwhile.
+  setEnabled(false);
   running_ = true;
+  const OcrParams params = controls_->Get();
+  if (!controls_->CheckCharacterKinds(params)) {
+    running_ = false;
+    setEnabled(true);
+    return;
+  }
   text_.clear();
   succeeded_ = false;
   short recognised = ocrctl::code::kNotReady;
-  {
-    const OwnInputsWait reading(*this);
-    if (std::unique_ptr<CZeqOcr3> control = CreateOcrControl()) {
-      control->window()->setParent(this);
-      control->window()->hide();
-      control->InitOcr(folder_);
-      if (control->LoadImageFile(image_) == 0) {
-        PushOcrParams(*control, params);
-        control->SetDrawDpi(static_cast<short>(std::min(resolution_, kHighestDpi)));
-        control->SetShowCancel(1);
-        control->SetRcgRect(0, 0, static_cast<short>(control->DrawWidth() - 1),
-                            static_cast<short>(control->DrawHeight() - 1));
-        recognised = control->DoRecognize();
-        if (recognised == 0) {
-          text_ = control->GetOcrResult();
-          if (params.halfWidth == 1) text_ = ToHalfWidth(text_);
-          succeeded_ = true;
-        }
+  if (std::unique_ptr<CZeqOcr3> control = CreateOcrControl()) {
+    control->window()->setParent(this);
+    control->window()->hide();
+    control->InitOcr(folder_);
+    if (control->LoadImageFile(image_) == 0) {
+      PushOcrParams(*control, params);
+      control->SetDrawDpi(static_cast<short>(std::min(resolution_, kHighestDpi)));
+      control->SetShowCancel(1);
+      control->SetRcgRect(0, 0, static_cast<short>(control->DrawWidth() - 1),
+                          static_cast<short>(control->DrawHeight() - 1));
+      recognised = control->DoRecognize();
+      if (recognised == 0) {
+        text_ = control->GetOcrResult();
+        if (params.halfWidth == 1) text_ = ToHalfWidth(text_);
+        succeeded_ = true;
       }
     }
   }
+  setEnabled(true);
   running_ = false;
   if (!succeeded_) {
     // The caller then keeps the attached text or comment it had. A stop is

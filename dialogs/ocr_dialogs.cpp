@@ -1,6 +1,7 @@
 #include "dialogs/ocr_dialogs.h"
 
 #include "catalogue/job_delegate.h"
+#include "ocrctl/result_codes.h"
 #include "platform/control_name.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
@@ -276,6 +277,8 @@ int OcrSettingsDlg::outputTarget() const { return toComment_->isChecked() ? 1 : 
 
 void OcrSettingsDlg::accept() {
   if (running_) return;
+  // The dialog waits while it checks and reads; the control's stop window,
+  // a window of its own, stays live meanwhile.
   setEnabled(false);
   running_ = true;
   const OcrParams params = controls_->Get();
@@ -286,6 +289,7 @@ void OcrSettingsDlg::accept() {
   }
   text_.clear();
   succeeded_ = false;
+  short recognised = ocrctl::code::kNotReady;
   if (std::unique_ptr<CZeqOcr3> control = CreateOcrControl()) {
     control->window()->setParent(this);
     control->window()->hide();
@@ -296,7 +300,8 @@ void OcrSettingsDlg::accept() {
       control->SetShowCancel(1);
       control->SetRcgRect(0, 0, static_cast<short>(control->DrawWidth() - 1),
                           static_cast<short>(control->DrawHeight() - 1));
-      if (control->DoRecognize() == 0) {
+      recognised = control->DoRecognize();
+      if (recognised == 0) {
         text_ = control->GetOcrResult();
         if (params.halfWidth == 1) text_ = ToHalfWidth(text_);
         succeeded_ = true;
@@ -306,9 +311,11 @@ void OcrSettingsDlg::accept() {
   setEnabled(true);
   running_ = false;
   if (!succeeded_) {
-    // The caller then keeps the attached text or comment it had.
-    platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning,
-                         kOcrDialogCaption);
+    // The caller then keeps the attached text or comment it had. A stop is
+    // the user's own: nothing to tell.
+    if (recognised != ocrctl::code::kStopped)
+      platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning,
+                           kOcrDialogCaption);
     QDialog::done(QDialog::Rejected);
     return;
   }

@@ -1,5 +1,6 @@
 #include "dialogs/ocr_interactive_dlg.h"
 
+#include "ocrctl/result_codes.h"
 #include "platform/control_name.h"
 #include "platform/user_interaction.h"
 #include "dialogs/ocr_dialogs.h"
@@ -179,8 +180,11 @@ bool OcrDlg::recognise(int n, bool inBatch) {
   control_.SetDrawDpi(static_cast<short>(page.resolution));
   control_.SetShowCancel(1);
   const short areas = control_.RcgNum();
-  if (control_.DoRecognize() != 0) {
-    platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning, kInteractiveCaption);
+  if (const short read = control_.DoRecognize(); read != 0) {
+    // A stop from the control's stop window is the user's own: nothing to tell.
+    if (read != ocrctl::code::kStopped)
+      platform::messageBox("OCR中にエラーが発生しました、。", platform::Buttons::Ok, platform::Icon::Warning,
+                           kInteractiveCaption);
     return false;
   }
   std::string text = control_.GetOcrResult();

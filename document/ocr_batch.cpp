@@ -137,8 +137,11 @@ std::optional<OcrBatchOutcome> OcrBatchSteps::Step(const std::function<bool()>& 
       std::string text;
       if (!loaded_ || !recogniser_.Recognise(pages_[page_].resolution, &text)) return finish(OcrBatchOutcome::Failed);
       // A page read is kept even when a stop comes now. A text that cannot be
-      // written leaves the page without one; the run goes on.
-      if (!text.empty()) WriteOcrText(OcrTextPathOf(pages_[page_].prepared), text);
+      // written fails the run as a page that cannot be read does: the user
+      // is told, and the pages read before it keep their texts (a full
+      // work folder would take none of the pages after it either).
+      if (!text.empty() && !WriteOcrText(OcrTextPathOf(pages_[page_].prepared), text))
+        return finish(OcrBatchOutcome::Failed);
       ++page_;
       next_ = Next::Load;
       return std::nullopt;

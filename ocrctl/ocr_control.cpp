@@ -198,6 +198,7 @@ short OcrControl::form() const {
   return b == 255 ? 1 : b == 1 ? 2 : 0;
 }
 void OcrControl::setForm(short value) {
+  if (recognising()) return;  // the run reads this block
   activeBlock().setByte(ParamBlock::kForm, value == 1 ? 255 : value == 2 ? 1 : 0);
   modified_ = true;
 }
@@ -208,6 +209,7 @@ short OcrControl::language() const {
   return b.word(ParamBlock::kLanguageWord) == 1 ? 1 : 0;
 }
 void OcrControl::setLanguage(short value) {
+  if (recognising()) return;  // the run reads this block
   ParamBlock& b = activeBlock();
   b.setByte(ParamBlock::kLanguageAuto, value == -1 ? 1 : 0);
   b.setWord(ParamBlock::kLanguageWord, value == 1 ? 1 : 0);
@@ -224,6 +226,7 @@ short OcrControl::letterDirection() const {
   }
 }
 void OcrControl::setLetterDirection(short value) {
+  if (recognising()) return;  // the run reads this block
   ParamBlock& b = activeBlock();
   std::uint8_t direction = 3;
   std::int16_t tiers = 0;
@@ -243,12 +246,14 @@ void OcrControl::setLetterDirection(short value) {
 
 short OcrControl::insertCrMode() const { return activeBlock().byte(ParamBlock::kLineEnds) != 1 ? 1 : 0; }
 void OcrControl::setInsertCrMode(short value) {
+  if (recognising()) return;  // the run reads this block
   activeBlock().setByte(ParamBlock::kLineEnds, value == 0 ? 1 : 0);
   modified_ = true;
 }
 
 short OcrControl::blancOutMode() const { return activeBlock().byte(ParamBlock::kBlankOutput) == 1 ? 1 : 0; }
 void OcrControl::setBlancOutMode(short value) {
+  if (recognising()) return;  // the run reads this block
   activeBlock().setByte(ParamBlock::kBlankOutput, value == 1 ? 1 : 0);
   modified_ = true;
 }
@@ -258,6 +263,7 @@ short OcrControl::charAttr() const {
   return mask == 0 ? 63 : mask;
 }
 void OcrControl::setCharAttr(short value) {
+  if (recognising()) return;  // the run reads this block
   activeBlock().setWord(ParamBlock::kCharKindMask, value == 63 ? 0 : value);
   modified_ = true;
 }
@@ -282,6 +288,7 @@ short OcrControl::rcgBottom() const {
 
 short OcrControl::specNum() const { return activeBlock().word(ParamBlock::kSpecWord); }
 void OcrControl::setSpecNum(short value) {
+  if (recognising()) return;  // the run reads this block
   activeBlock().setWord(ParamBlock::kSpecWord, value < 0 ? 0 : value);
   modified_ = true;
 }
@@ -293,6 +300,7 @@ void OcrControl::setPatTempDir(const std::string& folder) {
 }
 
 void OcrControl::setUsrPatName(const std::string& name) {
+  if (recognising()) return;  // the engine reads the patterns
   if (!initialised_) {
     usrPatName_ = name;
     return;
@@ -519,18 +527,21 @@ short OcrControl::DoLayout() {
 }
 
 short OcrControl::DeleteAllRcgRect() {
+  if (recognising()) return code::kNotReady;  // see DoRecognize
   if (!areas_.clear()) return code::kAreaFailed;
   repaint();
   return code::kOk;
 }
 
 short OcrControl::SetRcgRect(short left, short top, short right, short bottom) {
+  if (recognising()) return code::kNotReady;  // see DoRecognize
   const short number = areas_.add(left, top, right, bottom, defaults_);
   if (number > 0) repaint();
   return number;
 }
 
 short OcrControl::DeleteRcgRect(short number) {
+  if (recognising()) return code::kNotReady;  // see DoRecognize
   if (number <= 0) return code::kNothing;
   if (!areas_.remove(number - 1)) return code::kAreaFailed;
   repaint();
@@ -538,6 +549,7 @@ short OcrControl::DeleteRcgRect(short number) {
 }
 
 short OcrControl::ModifyRcgRect(short number, short left, short top, short right, short bottom) {
+  if (recognising()) return code::kNotReady;  // see DoRecognize
   if (number <= 0) return code::kNoSuchArea;
   if (!areas_.setRect(number - 1, QRect(QPoint(left, top), QPoint(right, bottom)))) return code::kAreaFailed;
   repaint();
@@ -662,8 +674,8 @@ short OcrControl::DoRecognize() {
   short result = status;
   collectConfidences();
   if (resultCount_ > kResultCapacity - 2) result = code::kResultFull;
-  DeleteAllRcgRect();
   state_ = State::Recognised;
+  DeleteAllRcgRect();
   return result;
 }
 
@@ -860,6 +872,7 @@ platform::GlobalHandle OcrControl::GetImageHandle() const {
 // User patterns ---------------------------------------------------------------
 
 short OcrControl::RegistPat(short character, short left, short top, short right, short bottom) {
+  if (recognising()) return code::kNotReady;  // the engine reads the patterns
   const auto raw = static_cast<std::uint16_t>(character);
   const unsigned low = raw & 0xFF;
   std::uint16_t leadFirst = 0;  // lead byte in the low half, as stored
@@ -952,6 +965,7 @@ platform::GlobalHandle OcrControl::GetPatImage(short index) const {
 }
 
 short OcrControl::UpdatePat(short number, short flag) {
+  if (recognising()) return code::kNotReady;  // the engine reads the patterns
   const int i = findPattern(number);
   if (i < 0) return code::kNoSuchPattern;
   std::uint8_t* r = section_.data() + 2 + static_cast<std::size_t>(kPatternRecordBytes) * i;
@@ -969,6 +983,7 @@ short OcrControl::UpdatePat(short number, short flag) {
 }
 
 short OcrControl::DeletePat(short number) {
+  if (recognising()) return code::kNotReady;  // the engine reads the patterns
   const int i = findPattern(number);
   if (i < 0) return code::kNoSuchPattern;
   if (VuDeletePattern(number) == 0) return code::kEngineDelete;

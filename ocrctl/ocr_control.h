@@ -171,6 +171,11 @@ class OcrControl {
   // at: a host with a window lets its events through there, so the window
   // stays live; without one (the control's recognition core alone, on any
   // thread) nothing runs.
+  // Whatever arrives through the pump while the run reads must not change
+  // what it reads: the page, the area ring the library walks, the
+  // parameter blocks it reads per field, and the engine's user patterns.
+  // Such methods answer -1002 (not ready) then, and such property puts are
+  // ignored.
   void requestStop() { stopRequested_ = true; }
   void setLinePump(std::function<void()> f) { linePump_ = std::move(f); }
   void setRecognitionProgress(std::function<void(int left, int top, int right, int bottom, std::uint32_t colour)> f) {

@@ -366,7 +366,10 @@ std::int32_t OcrDispatch::invokeChecked(int dispid, DispatchKind kind, std::span
     case id::kSavePatFile: method(0); out = c.SavePatFile(); break;
     case id::kLoadPatImageSection: method(0); out = c.LoadPatImageSection(); break;
     case id::kUnloadPatImageSection: method(0); out = c.UnloadPatImageSection(); break;
-    case id::kUserPatMant: method(0); out = runPatternManagement(c, dialogRunner_); break;
+    case id::kUserPatMant:
+      method(0);
+      out = c.state() == State::Recognising ? code::kNotReady : runPatternManagement(c, dialogRunner_);
+      break;
     case id::kGetPatInfo:
       method(4);
       out = c.GetPatInfo(a.shortAt(0), a.shortRefAt(1), a.shortRefAt(2), a.shortRefAt(3));

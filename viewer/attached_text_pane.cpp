@@ -83,7 +83,7 @@ bool AttachedTextPane::Save(ItemInfo& item, PageEdits& edits) {
   lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
   const auto sjis = platform::toCp932(lines.toStdString());
   if (!sjis) {
-    platform::messageBox("付属テキストにShift-JISで保存できない文字があります。\n付属テキストは保存されません。",
+    platform::messageBox("付属テキストにShift-JISで保存できない文字があります。\n付属テキストは保存されていません。",
                          platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
     return false;
   }
@@ -94,7 +94,7 @@ bool AttachedTextPane::Save(ItemInfo& item, PageEdits& edits) {
     return false;
   }
   if (!saved.done()) {
-    platform::messageBox("付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。",
+    platform::messageBox("付属テキストファイルに書き込めませんでした。\n付属テキストは保存されていません。",
                          platform::Buttons::Ok, platform::Icon::Warning, kTextSaveCaption);
     return false;
   }

@@ -498,9 +498,11 @@ bool ViewerFrame::QuerySaveDocument(bool offerCancel) {
   QApplication::restoreOverrideCursor();
   // What could not be written exists only on the screen: the viewer stays
   // on the page (a box has told why), so the user can save again or leave
-  // it unsaved by answering No. An attached text that could not be written
-  // is left, as its box says.
-  return attributesKept && !rowUnsaved_ && !image->imageChanged() && !image->annotationChanged();
+  // it unsaved by answering No. An emptied text whose file could not be
+  // removed holds nothing to lose: the file keeps its text, and the page is
+  // left.
+  const bool typedTextKept = text->IsModified() && !text->toPlainText().isEmpty();
+  return attributesKept && !rowUnsaved_ && !image->imageChanged() && !image->annotationChanged() && !typedTextKept;
 }
 
 // ---- showing a page -----------------------------------------------------------

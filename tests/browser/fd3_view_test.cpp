@@ -3,6 +3,7 @@
 #include "browser/folder_tree.h"
 #include "browser/list_pane.h"
 #include "browser/pending_work_scope.h"
+#include "browser/thumbnail_item_wnd.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
@@ -35,6 +36,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -353,6 +355,16 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
   for (const std::thread::id& thread : lookedFrom) EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(docView->GetThumbnailPane()->tileCount(), tiles);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  // The tiles come after the walk has given the catalogue back: each shown
+  // one has read its picture, none is left waiting.
+  ThumbnailPaneWnd* board = docView->GetThumbnailPane();
+  board->viewport()->grab();
+  ASSERT_EQ(board->verticalScrollBar()->value(), 0);
+  for (int i = 0; i < board->tileCount(); ++i) {
+    const ThumbnailItemWnd* tile = board->Tile(i);
+    const bool shown = tile->Bounds().intersects(board->viewport()->rect());
+    EXPECT_TRUE(!shown || tile->pictureTried) << i;
+  }
 }
 
 // The browser as the frame's central widget: the frame's restore builds the

@@ -14,6 +14,7 @@
 #include "tests/support/page_renderer.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -156,6 +157,30 @@ TEST_F(OcrInteractive, TheDialogsCommandsWaitWhileAPageIsRead) {
   EXPECT_EQ(entry(*d, 0), QStringLiteral("0.bmp"));
   EXPECT_EQ(entry(*d, 1), QStringLiteral("<未処理> 1.bmp"));
   EXPECT_TRUE(d->text(0).contains(QStringLiteral("文書"))) << d->text(0).toStdString();
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// The stop window's 中止 ends the read (and a read of all images) with
+// the images unread and no error told: the stop was the user's.
+TEST_F(OcrInteractive, AStoppedReadLeavesTheImageUnreadAndTellsNoError) {
+  auto d = dialog(pages(2));
+  bool stopped = false;
+  QTimer during;  // fires between the lines the control reads
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (stopped || w->objectName() != QStringLiteral("stopMojiBox") || !w->isVisible()) continue;
+      auto* stop = w->findChild<QPushButton*>(QStringLiteral("IDOK"));
+      stopped = stop->isEnabled();
+      stop->click();
+    }
+  });
+  during.start(0);
+  EXPECT_FALSE(d->RecogniseAll());
+  during.stop();
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(entry(*d, 0), QStringLiteral("<未処理> 0.bmp"));
+  EXPECT_EQ(entry(*d, 1), QStringLiteral("<未処理> 1.bmp"));
+  EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("ctl10202"))->isEnabled()) << "nothing read to keep";
   EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 }
 

@@ -3,6 +3,7 @@
 #include "document/ocr_batch.h"
 
 #include "catalogue/job_delegate.h"
+#include "platform/file_seam.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
 #include "tests/support/test_env.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -159,6 +162,23 @@ TEST(OcrBatchOffGuiThread, AStopAsAPageStartsKeepsThePagesReadBeforeIt) {
   EXPECT_EQ(display.started, (std::vector<int>{0, 1}));
   EXPECT_FALSE(testsupport::readFile(dir.file("0.bmp.TXT")).empty()) << "the page read before the stop stays";
   for (const char* name : {"1.bmp.TXT", "2.bmp.TXT", "3.bmp.TXT"}) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+}
+
+// A text read but not written is no page done: the run fails there (the
+// dialog tells the user) rather than ending as if every page had its text.
+TEST(OcrBatchOffGuiThread, ATextThatCannotBeWrittenFailsTheRunAndKeepsThePagesBefore) {
+  testsupport::TempDir dir;
+  ThreadNotingRecogniser recogniser;
+  BatchDisplayRecorder display;
+  const std::string refused = dir.file("1.bmp.TXT");
+  platform::ScopedFileFaults full([&](const platform::FileOpCall& call) {
+    return call.op == platform::FileOp::OpenForWrite && call.path == refused ? ENOSPC : 0;
+  });
+  EXPECT_EQ(RunOcrPagesOffGuiThread(recogniser, batchPages(dir, 3), display, [&](int i) { display.pageStarted(i); }),
+            OcrBatchOutcome::Failed);
+  EXPECT_EQ(display.started, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(testsupport::readFile(dir.file("0.bmp.TXT")).empty());
+  for (const char* name : {"1.bmp.TXT", "2.bmp.TXT"}) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
 }
 
 TEST(OcrBatchOffGuiThread, TheRecognisersBoxIsAskedOnTheGuiThread) {

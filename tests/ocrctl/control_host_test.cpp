@@ -3,6 +3,7 @@
 #include "ocrctl/control_identity.h"
 #include "ocrctl/ocr_control.h"
 #include "ocrctl/ocr_dispatch.h"
+#include "ocrctl/ocr_dispatch_ids.h"
 #include "platform/component_registry.h"
 #include "platform/global_memory.h"
 #include "tests/support/edit_distance.h"
@@ -11,6 +12,7 @@
 #include "tests/support/vertical_table_page.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -294,9 +296,26 @@ TEST_F(ControlHost, RecognitionReportsEachLineAndStopsWhenTheControlIsAskedTo) {
 
 // Between the lines the host's window is live (the line pump), so a second
 // command can arrive in the middle of a run: it is refused, and the run
-// reads on as if nothing had come.
+// reads on as if nothing had come. That holds for the area edits and the
+// parameter puts too: the library walks the area ring and reads the
+// parameter blocks while it runs, so an area freed or added under it would
+// crash the run, and a parameter changed halfway would read half the page
+// one way and half the other; and for the user patterns the engine matches
+// and the control's dialogs that change them.
 TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
-  ocrctl::OcrControl control;
+  ocrctl::OcrDispatch dispatch;
+  ocrctl::OcrControl& control = dispatch.control();
+  bool dialogRan = false;
+  dispatch.setDialogRunner([&](QDialog& dialog) {
+    dialogRan = true;
+    dialog.reject();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  const auto dialogAnswer = [&](int id) {
+    Variant result;
+    EXPECT_EQ(dispatch.invoke(id, DispatchKind::Method, {}, &result), platform::kDispOk);
+    return static_cast<short>(number(result));
+  };
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
   const std::string page = writePage(IFF_PNG, "lines.png");
   ASSERT_EQ(control.LoadImageFile(page), 0);
@@ -306,15 +325,52 @@ TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
   ASSERT_FALSE(alone.empty());
 
   std::vector<short> answers;
+  struct Seen {
+    short areas = 0;
+    std::array<short, 4> first{};
+    short language = 0, form = 0, direction = 0, charAttr = 0, lineEnds = 0, blanks = 0, spec = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto look = [&] {
+    Seen seen{control.rcgNum(),       {},
+              control.language(),     control.form(),         control.letterDirection(), control.charAttr(),
+              control.insertCrMode(), control.blancOutMode(), control.specNum()};
+    control.GetRcgRect(1, &seen.first[0], &seen.first[1], &seen.first[2], &seen.first[3]);
+    return seen;
+  };
+  Seen before, after;
   control.setLinePump([&] {
     if (!answers.empty()) return;
-    answers = {control.DoRecognize(), control.DoLayout(), control.Rotate(90), control.SkewAuto(),
-               control.LoadImageFile(page)};
+    before = look();
+    answers = {control.DoRecognize(),     control.DoLayout(),          control.Rotate(90),
+               control.SkewAuto(),        control.LoadImageFile(page), control.SetRcgRect(10, 10, 300, 300),
+               control.ModifyRcgRect(1, 10, 10, 300, 300), control.DeleteRcgRect(1), control.DeleteAllRcgRect(),
+               control.RegistPat('A', 100, 100, 140, 140), control.UpdatePat(1, 0), control.DeletePat(1),
+               dialogAnswer(ocrctl::dispid::kUserPatMant), dialogAnswer(ocrctl::dispid::kShowParamSet)};
+    control.setUsrPatName(dir_.file("other.upt"));
+    control.setLanguage(1);
+    control.setForm(1);
+    control.setLetterDirection(3);
+    control.setCharAttr(1);
+    control.setInsertCrMode(1);
+    control.setBlancOutMode(1);
+    control.setSpecNum(5);
+    after = look();
   });
   ASSERT_EQ(control.DoRecognize(), 0);
-  EXPECT_EQ(answers, std::vector<short>(5, ocrctl::code::kNotReady));
+  EXPECT_EQ(answers, std::vector<short>(14, ocrctl::code::kNotReady));
+  EXPECT_FALSE(dialogRan);
+  EXPECT_EQ(control.patNum(), 0);
+  EXPECT_NE(control.usrPatName(), dir_.file("other.upt"));
+  EXPECT_GT(before.areas, 0) << "the run reads the laid-out fields";
+  EXPECT_TRUE(after == before) << "no area and no parameter changed under the run";
   EXPECT_EQ(control.GetOcrResult(), alone);
   control.setLinePump({});
+
+  // After the run the same calls are served again.
+  EXPECT_EQ(control.SetRcgRect(10, 10, 300, 300), 1);
+  control.setLanguage(1);
+  EXPECT_EQ(control.language(), 1);
 }
 
 TEST_F(ControlHost, TheStopWindowShowsWhileJapaneseIsReadAndItsButtonStops) {

@@ -56,6 +56,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -559,6 +560,19 @@ class ViewerInWindowTest : public ViewerFrameTest {
     platform::setFixedNowForTests(std::nullopt);
   }
   int entryOf(int kind, int number) { return document.EntryList().Find(kind, number); }
+  // A Japanese page at 300 dpi shown whole, with the OCR control registered
+  // and the region tool set to recognition.
+  ImageView* showPageForRegionOcr() {
+    EXPECT_TRUE(platform::registerComponent(
+        {ocrctl::kControlClassId, ocrctl::kControlProgId, ocrctl::kControlTypeName, ZEQOCR30_PATH}));
+    const QImage page = viewertest::japanesePage(2480, 3508);
+    EXPECT_TRUE(viewertest::writeTiff({page}, folder + "/見積書.tif", 300, true));
+    EXPECT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
+    ImageView* image = viewer->container()->imageView();
+    image->OnCommand(vcmd::kFitWhole);
+    frame->RunCommand(vcmd::kOcrButton);
+    return image;
+  }
 
   CFD3Doc document;
   CFD3View* view = nullptr;
@@ -721,30 +735,40 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
   ASSERT_EQ(pane->toPlainText(), QStringLiteral("old"));
 
   // Each step that can fail, failed in turn through the file seam: the
-  // rename over the page and the attached text's temporary.
+  // rename over the page and the attached text's temporary; and a text
+  // that Shift-JIS cannot hold. What could not be written is kept: the
+  // viewer stays on the page with it.
   struct Case {
     const char* what;
     platform::FileFaults faults;
+    bool turnsImage;
+    const char* typed;
     const char* box;
     const char* textAfter;
-    bool stays;  // the viewer stays on the page, the unsaved image kept
+    bool imageKept;  // the unsaved image is kept on the screen
+    bool textKept;   // the typed text is kept on the screen
   };
   const Case cases[] = {
       {"the text's write",
        [text](const platform::FileOpCall& call) {
          return call.op == platform::FileOp::OpenForWrite && call.path == text ? ENOSPC : 0;
        },
-       "付属テキストファイルに書き込めませんでした。\n付属テキストは保存されません。", "old", false},
+       true, "new", "付属テキストファイルに書き込めませんでした。\n付属テキストは保存されていません。", "old", false, true},
       {"the rename over the page",
        [page](const platform::FileOpCall& call) {
          return call.op == platform::FileOp::Rename && call.to == page ? EIO : 0;
        },
-       "画像ファイルに書き込めませんでした。\n画像は保存されていません。", "new", true},
+       true, "new", "画像ファイルに書き込めませんでした。\n画像は保存されていません。", "new", true, false},
+      {"a character without a Shift-JIS code", {}, false, "new \U0001F600",
+       "付属テキストにShift-JISで保存できない文字があります。\n付属テキストは保存されていません。", "new", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(image->RotateBy(90));
-    pane->setPlainText(QStringLiteral("new"));
+    const int here = viewer->documentIndex();
+    if (c.turnsImage) {
+      ASSERT_TRUE(image->RotateBy(90));
+    }
+    pane->setPlainText(QString::fromUtf8(c.typed));
     pane->document()->setModified(true);
     boxes.clear();
     boxes.script({platform::Answer::Yes});
@@ -756,8 +780,14 @@ TEST_F(ViewerInWindowTest, SavingThePagesFilesKeepsTheOldFileWhenAStepFails) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), c.box), shown.end());
     EXPECT_EQ(testsupport::readFile(text), c.textAfter);
     EXPECT_EQ(temporaries(), 0);
-    EXPECT_EQ(image->imageChanged(), c.stays);
-    if (c.stays) {
+    EXPECT_EQ(image->imageChanged(), c.imageKept);
+    const bool stays = c.imageKept || c.textKept;
+    EXPECT_EQ(viewer->documentIndex() == here, stays);
+    if (c.textKept) {
+      EXPECT_EQ(pane->toPlainText(), QString::fromUtf8(c.typed));
+      EXPECT_TRUE(pane->IsModified());
+    }
+    if (stays) {
       boxes.script({platform::Answer::No});  // left unsaved after all
       viewer->OnPreviousDocument();
     }
@@ -1079,14 +1109,7 @@ TEST_F(ViewerInWindowTest, ScreenshotOfAJapanesePageWithItsRegistrationAndText) 
 // A region of the page read by the OCR control: its text goes to the
 // attached text pane beside the page (or to the comment when so chosen).
 TEST_F(ViewerInWindowTest, ARegionsRecognisedTextGoesBesideItsPage) {
-  ASSERT_TRUE(platform::registerComponent(
-      {ocrctl::kControlClassId, ocrctl::kControlProgId, ocrctl::kControlTypeName, ZEQOCR30_PATH}));
-  const QImage page = viewertest::japanesePage(2480, 3508);
-  ASSERT_TRUE(viewertest::writeTiff({page}, folder + "/見積書.tif", 300, true));
-  ASSERT_TRUE(view->OpenInViewer(entryOf(0, 4), 0));
-  ImageView* image = viewer->container()->imageView();
-  image->OnCommand(vcmd::kFitWhole);
-  frame->RunCommand(vcmd::kOcrButton);
+  ImageView* image = showPageForRegionOcr();
   EXPECT_EQ(image->tool(), ImageView::kToolOcr);
   EXPECT_TRUE(frame->Action(vcmd::kOcr)->isChecked());
   int dialogs = 0;
@@ -1107,6 +1130,54 @@ TEST_F(ViewerInWindowTest, ARegionsRecognisedTextGoesBesideItsPage) {
   QCoreApplication::processEvents();
   QDir().mkpath(BRINDEL_SCREENSHOT_DIR);
   EXPECT_TRUE(frame->grab().toImage().save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/viewer_ocr.png")));
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+}
+
+// A long read of a region can be stopped from the stop window the control
+// shows over the settings dialog: meanwhile the dialog's own buttons wait,
+// and a stopped read stores nothing and tells of no error.
+TEST_F(ViewerInWindowTest, ARegionsReadCanBeStoppedAndStoresNothing) {
+  ImageView* image = showPageForRegionOcr();
+  const auto shownWindow = [](const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == name && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  // The dialog runs as the viewer runs it; its 実行 is pressed once it shows.
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (QWidget* dialog = shownWindow(QStringLiteral("dlg10470"))) {
+      press.stop();
+      dialog->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+    }
+  });
+  struct AtStop {
+    bool seen = false;
+    bool stopEnabled = false;
+    bool runEnabled = true;
+  } atStop;
+  QTimer during;  // fires between the lines the control reads
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    QWidget* stopWindow = shownWindow(QStringLiteral("stopMojiBox"));
+    QWidget* dialog = shownWindow(QStringLiteral("dlg10470"));
+    if (atStop.seen || !stopWindow || !dialog) return;
+    atStop.seen = true;
+    auto* stop = stopWindow->findChild<QPushButton*>(QStringLiteral("IDOK"));
+    atStop.stopEnabled = stop->isEnabled();
+    atStop.runEnabled = dialog->findChild<QPushButton*>(QStringLiteral("ctl1"))->isEnabled();
+    stop->click();
+  });
+  press.start(0);
+  during.start(0);
+  const int unit = 2480 / 40;
+  EXPECT_FALSE(image->RegionToolCommand(ImageView::kToolOcr, QRect(unit * 2, unit * 6, 2480 - unit * 4, unit * 20)));
+  during.stop();
+  ASSERT_TRUE(atStop.seen);
+  EXPECT_TRUE(atStop.stopEnabled);
+  EXPECT_FALSE(atStop.runEnabled) << "the dialog's own buttons wait for the read";
+  AttachedTextPane* text = viewer->container()->textPane();
+  EXPECT_TRUE(text->toPlainText().isEmpty());
+  EXPECT_FALSE(text->IsModified());
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 

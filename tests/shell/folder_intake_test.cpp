@@ -113,6 +113,14 @@ class IntakeTest : public ::testing::Test {
     doc.CloseFolderDatabase();
   }
 
+  // The open folder and the drop folder made anew, empty.
+  void emptyFolders() {
+    for (const std::string& folder : {open, drop}) {
+      QDir(QString::fromStdString(folder)).removeRecursively();
+      QDir().mkpath(QString::fromStdString(folder));
+    }
+  }
+
   IntakeRun run(const char* targetName, int limit) {
     ImportSettings settings;
     settings.folderMax = limit;
@@ -235,10 +243,7 @@ TEST_F(IntakeTest, AStackTitleNoStackCouldBearStillMakesTheStack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QDir(QString::fromStdString(open)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(open));
-    QDir(QString::fromStdString(drop)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(drop));
+    emptyFolders();
     boxes.clear();
     ASSERT_TRUE(writeFile(drop + "/p1.txt", "one"));
     ASSERT_TRUE(writeFile(drop + "/p2.txt", "two"));
@@ -321,10 +326,7 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDir(QString::fromStdString(open)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(open));
-    QDir(QString::fromStdString(drop)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(drop));
+    emptyFolders();
     const std::string ini = request(c.prepare());
     IntakeRun r = run(kListImportFolderName, 2000);
     const ListImportOutcome outcome = RunListImport(r, drop, ini);

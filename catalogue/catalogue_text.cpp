@@ -83,6 +83,11 @@ std::string cutToSjisBytes(std::string_view utf8, int maxBytes) {
   return std::string(utf8.substr(0, end));
 }
 
+std::string withSuffixWithin(std::string_view base, std::string_view suffix, int maxBytes) {
+  const int suffixBytes = platform::cp932Length(suffix);
+  return cutToSjisBytes(base, std::max(0, maxBytes - suffixBytes)) + std::string(suffix);
+}
+
 std::string_view titleOfFileName(std::string_view fileName) {
   const size_t point = fileName.rfind('.');
   return point == std::string_view::npos ? fileName : fileName.substr(0, point);

@@ -8,6 +8,7 @@
 //   kForbiddenSet1, kForbiddenSet2                    characters no name may hold
 //   invalidTitleMessage                               the shared message text
 //   cutToSjisBytes                                    cut for a fixed-size field
+//   withSuffixWithin                                  a numbered title that still fits
 //   titleOfFileName                                   the name up to its last point
 //   toStoredAttribute, fromStoredAttribute            ' <-> 0x01, | <-> 0x02
 //
@@ -48,6 +49,11 @@ std::string invalidTitleMessage(std::string_view field, std::string_view text,
 // The longest prefix whose Shift-JIS form has at most maxBytes bytes; never
 // cuts a character.
 std::string cutToSjisBytes(std::string_view utf8, int maxBytes);
+
+// base + suffix in at most maxBytes Shift-JIS bytes: the suffix whole, the
+// base cut as far as it must be ("<title>その2", "<title>(3)" of the
+// longest titles stay titles).
+std::string withSuffixWithin(std::string_view base, std::string_view suffix, int maxBytes = kTitleMaxBytes);
 
 // The stored file name up to its last point (the whole name without one).
 std::string_view titleOfFileName(std::string_view fileName);

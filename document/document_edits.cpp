@@ -1,5 +1,6 @@
 #include "document/document_edits.h"
 
+#include "catalogue/catalogue_text.h"
 #include "catalogue/folder_database.h"
 #include "document/entry_holder.h"
 #include "document/entry_properties.h"
@@ -140,13 +141,14 @@ EditResult DocumentEdits::merge(EditResult result, const std::vector<int>& indic
                                 int cellWidth, int cellHeight) {
   FolderDatabase& db = document_.db;
   if (titleFromItem) {
-    // A stack of that title exists: the first free "title(n)" from 2 on.
+    // A stack of that title exists: the first free "title(n)" from 2 on,
+    // the title cut where the number would take it past the longest title.
     const std::string base = record.Title;
     for (int n = 2; n < kTitleSuffixLimit; ++n) {
       int found = 0, stackNo = 0;
       const int code = note(result, db.FindStack(record.Title, found, stackNo));
       if (code != 0 || !found) break;
-      record.Title = base + "(" + std::to_string(n) + ")";
+      record.Title = catalogue::withSuffixWithin(base, "(" + std::to_string(n) + ")");
     }
   }
   // A refused merge changed no row: the entries stay as they are.

@@ -36,35 +36,38 @@ DocumentRename RenameDocumentFiles(const std::string& folder, const std::string&
   const bool hasFile = platform::nameTaken(oldPath);
   if (hasFile && isReadOnly(oldPath)) return DocumentRename::ReadOnly;
   const std::string newPath = platform::joinPath(folder, newName);
-  const bool hasText = hasFile && !textExt.empty() && platform::nameTaken(oldPath + "." + textExt);
   const std::string oldTextName = oldName + "." + textExt;
   const std::string newTextName = newName + "." + textExt;
   const std::string oldTextPath = platform::joinPath(folder, oldTextName);
   const std::string newTextPath = platform::joinPath(folder, newTextName);
+  // The text follows the title even where the document's file has gone
+  // outside the program: it may be all that is left of the document.
+  const bool hasText = !textExt.empty() && platform::nameTaken(oldTextPath);
 
-  if (hasFile) {
-    if (FileNameTakenCaseBlind(folder, newName, oldName)) return DocumentRename::NameTaken;
-    if (hasText && FileNameTakenCaseBlind(folder, newTextName, oldTextName)) return DocumentRename::TextNameTaken;
-    if (recordRow && !renamerecord::Write(folder, oldName, newName, hasText ? textExt : std::string()))
-      return DocumentRename::Failed;
-    if (platform::renameNoReplace(oldPath, newPath) != 0) {
-      renamerecord::Remove(folder);
-      return DocumentRename::Failed;
-    }
-    if (hasText && platform::renameNoReplace(oldTextPath, newTextPath) != 0) {
-      platform::renameNoReplace(newPath, oldPath);
-      renamerecord::Remove(folder);
-      return DocumentRename::TextFailed;
-    }
+  // The row will name newName: a file of someone else's under that name
+  // would become the document's (and go with it when it is deleted).
+  if (FileNameTakenCaseBlind(folder, newName, oldName)) return DocumentRename::NameTaken;
+  if (hasText && FileNameTakenCaseBlind(folder, newTextName, oldTextName)) return DocumentRename::TextNameTaken;
+  const bool renames = hasFile || hasText;
+  if (renames && recordRow && !renamerecord::Write(folder, oldName, newName, hasText ? textExt : std::string()))
+    return DocumentRename::Failed;
+  if (hasFile && platform::renameNoReplace(oldPath, newPath) != 0) {
+    renamerecord::Remove(folder);
+    return DocumentRename::Failed;
+  }
+  if (hasText && platform::renameNoReplace(oldTextPath, newTextPath) != 0) {
+    if (hasFile) platform::renameNoReplace(newPath, oldPath);
+    if (renames) renamerecord::Remove(folder);
+    return DocumentRename::TextFailed;
   }
   if (!recordRow) return DocumentRename::Done;
   if (!recordRow()) {
     // The catalogue still names the old file: give it back its name.
     if (hasText) platform::renameNoReplace(newTextPath, oldTextPath);
     if (hasFile) platform::renameNoReplace(newPath, oldPath);
-    if (hasFile) renamerecord::Remove(folder);
+    if (renames) renamerecord::Remove(folder);
     return DocumentRename::RowFailed;
   }
-  if (hasFile) renamerecord::Remove(folder);
+  if (renames) renamerecord::Remove(folder);
   return DocumentRename::Done;
 }

@@ -4,6 +4,8 @@
 // or neither: both new names are checked free first, case-blind (the board
 // compares titles case-blind while the disk does not), and a second rename
 // that fails puts the first back. Nothing is ever deleted or overwritten.
+// A document whose file has gone outside the program still takes its new
+// name only where no file bears it, and its attached text follows it.
 //
 // The row that names the files is written by recordRow, after both files
 // bear their new names; a record of the rename lies in the folder until the

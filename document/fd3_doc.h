@@ -211,13 +211,14 @@ class CFD3Doc : public QObject {
                  bool adjustImage, bool showMessages, bool* cancelled = nullptr);
   // Registers names (inside sourceFolder) as pages of one new stack titled
   // stackTitle (a free variant of it); 1 done, -1 when a file failed.
-  // handled (may be null) receives how many names were dealt with before
-  // the batch stopped (all of them when it did not).
+  // unregistered (may be null) receives the indices, in order, of the
+  // names that did not become entries: those refused on the way, and from
+  // the one the batch stopped at, every name it did not reach.
   int ImportFileBatch(ImportProgress& progress, const std::string& stackTitle, const std::string& sourceFolder,
                       const std::vector<std::string>& names, const std::vector<std::string>& attachedFiles,
                       const std::string& destFolder, const std::vector<std::string>& titles, EntryRef* result,
                       std::optional<QPoint> position, bool adjustImage, bool showMessages,
-                      std::size_t* handled = nullptr);
+                      std::vector<std::size_t>* unregistered = nullptr);
   // Puts the document file of an imported item into the folder; true when
   // it failed (the target is gone again, the user was told).
   bool StoreImportedFile(ImportProgress* progress, std::uint32_t classWord, const std::string& destFolder,

@@ -1,5 +1,6 @@
 #include "document/folder_intake.h"
 
+#include "catalogue/catalogue_text.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sjis_text.h"
@@ -31,6 +32,7 @@ constexpr std::size_t kRequestStringBuffer = 260;
 constexpr std::size_t kFolderListBuffer = 65535;
 constexpr const char* kMigrationCaption = "データ移行";
 constexpr const char* kUnexpected = "処理中に予期しないエラーが発生しました。";
+constexpr const char* kRenameNotice = "ファイル名にブリンデルでは扱えない文字が使われています。\nファイル名を変更します。";
 
 
 void tell(JobDelegate& delegate, const std::string& text, const std::string& caption = platform::kDefaultCaption) {
@@ -141,12 +143,66 @@ bool CleanImportName(std::string& name, bool& messagePending, JobDelegate& deleg
     changed = true;
     if (messagePending) {
       messagePending = false;
-      tell(delegate, "ファイル名にブリンデルでは扱えない文字が使われています。\nファイル名を変更します。");
+      tell(delegate, kRenameNotice);
     }
   }
   if (name.empty()) name = "NonTitle";
   return changed;
 }
+
+namespace {
+
+// The full-width form of a character no title may hold and no Windows file
+// name could: a stack title of a request is no file name, and "2026/12/13"
+// keeps its meaning as "2026／12／13".
+const char* fullWidthOfForbidden(char c) {
+  switch (c) {
+    case '"': return "”";
+    case '\\': return "＼";
+    case '/': return "／";
+    case ':': return "：";
+    case '<': return "＜";
+    case '>': return "＞";
+    case '*': return "＊";
+    case '?': return "？";
+    case '|': return "｜";
+    default: return nullptr;
+  }
+}
+
+// A request's stack title as a title the catalogue takes: cleaned as the
+// names are, the other forbidden characters in their full-width forms,
+// characters no title can keep (controls, those without a Shift-JIS code)
+// left out, and cut to the longest title; "NonTitle" when nothing is left.
+// Under a title the catalogue refuses, the pages would stay loose items.
+std::string requestStackTitle(std::string title, IntakeRun& run) {
+  CleanImportName(title, run.renameMessagePending, run.progress);
+  std::string kept;
+  bool changed = false;
+  for (std::size_t at = 0; at < title.size();) {
+    const std::size_t step =
+        std::min(title.size() - at, platform::utf8SequenceLength(static_cast<unsigned char>(title[at])));
+    const std::string character = title.substr(at, step);
+    at += step;
+    if (const char* wide = step == 1 ? fullWidthOfForbidden(character[0]) : nullptr) {
+      kept += wide;
+      changed = true;
+    } else if (catalogue::checkNameText(character, catalogue::kTitleMaxBytes, false) != 0) {
+      changed = true;
+    } else {
+      kept += character;
+    }
+  }
+  kept = catalogue::cutToSjisBytes(kept, catalogue::kTitleMaxBytes);
+  if (kept.empty()) kept = "NonTitle";
+  if (changed && run.renameMessagePending) {
+    run.renameMessagePending = false;
+    tell(run.progress, kRenameNotice);
+  }
+  return kept;
+}
+
+}  // namespace
 
 int CreateImportFolder(std::string& path, JobDelegate& delegate) {
   std::string free = path;
@@ -261,8 +317,8 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
   const std::string section = "ImportObj" + std::to_string(n);
   const int count = platform::getProfileInt(requestFile, section, "ItemCount", 0);
   if (count <= 0) return intake::kNoItems;
-  const std::string stackTitle = platform::getProfileString(requestFile, section, "StackTitle", "",
-                                                            kRequestStringBuffer);
+  const std::string stackTitle = requestStackTitle(
+      platform::getProfileString(requestFile, section, "StackTitle", "", kRequestStringBuffer), run);
   std::vector<std::string> names, attached, titles;
   for (int k = 1; k <= count; ++k) {
     const std::string number = std::to_string(k);
@@ -281,6 +337,8 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
       run.incomplete = true;
       continue;
     }
+    run.handedFiles.push_back(name);
+    if (!text.empty()) run.handedFiles.push_back(text);
     std::string cleaned = name;
     CleanImportName(cleaned, run.renameMessagePending, run.progress);
     names.push_back(name);
@@ -304,6 +362,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   run.firstFolder.clear();
   run.renameMessagePending = true;
   run.intakeRecord = intakeRecordPath(importFolder);
+  run.handedFiles.clear();
   bool whole = true;
   for (int n = 1; n <= objects; ++n) {
     if (ImportRecognitionObject(run, importFolder, requestFile, n) != intake::kDone) {
@@ -319,9 +378,18 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
     // that were registered, and the next start finishes it.
     const std::string done = completionMarker(importFolder);
     const bool marked = platform::writeFileReplacing(done, {}) == platform::ReplaceStage::Done;
-    outcome.dropFolderDeleted = QDir(QString::fromStdString(importFolder)).removeRecursively();
+    // Only what this request handed over: the next request's papers may
+    // have been dropped beside them while this one was imported.
+    QDir drop(QString::fromStdString(importFolder));
+    for (const std::string& name : run.handedFiles) drop.remove(QString::fromStdString(name));
+    drop.remove(QString::fromStdString(platform::fileNameOf(requestFile)));
+    outcome.dropFolderDeleted = QDir().rmdir(drop.path());
     if (marked && outcome.dropFolderDeleted) {
       QFile::remove(QString::fromStdString(run.intakeRecord));
+      QFile::remove(QString::fromStdString(done));
+    } else if (marked) {
+      // What stays is no file of this request's: the next start asks about
+      // it rather than deleting it as registered.
       QFile::remove(QString::fromStdString(done));
     }
   } else {

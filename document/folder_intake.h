@@ -75,6 +75,7 @@ struct IntakeRun {
   int registered = 0;             // items registered by the run
   bool incomplete = false;        // a file was refused and left where it was
   std::string intakeRecord;       // where the folders made are recorded; empty: nowhere
+  std::vector<std::string> handedFiles;  // the drop folder's files the request named
 };
 
 // Results of RegisterIntakeGroup and ImportRecognitionObject.
@@ -114,8 +115,10 @@ struct ListImportOutcome {
   bool dropFolderDeleted = false;
 };
 // The whole import of requestFile (inside importFolder, which exists) below
-// run's open folder. The drop folder is deleted only when everything in it
-// was registered; otherwise it stays, and the user is told.
+// run's open folder. When everything the request named was registered, its
+// files and the request go, and the drop folder with them unless another
+// request's files have been dropped there meanwhile; otherwise it all
+// stays, and the user is told.
 ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder, const std::string& requestFile);
 
 // What a start without a list import does with the drop folder: deleted

@@ -24,9 +24,11 @@
 
 #include "document/import_file.h"
 
+#include "catalogue/catalogue_text.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/office_archive_text.h"
+#include "document/document_rename.h"
 #include "document/fd3_doc.h"
 #include "document/html_page_drawing.h"
 #include "document/image_engine.h"
@@ -186,8 +188,12 @@ std::string CFD3Doc::uniqueImportTitle(const std::string& folderWithSlash, const
                                       bool withCatalogue) {
   for (;;) {
     const std::string title = base + suffix;
-    const std::string file = folderWithSlash + FileNameOf(title, ext);
-    bool taken = pathExists(file) || pathExists(file + ".TXT");
+    const std::string name = FileNameOf(title, ext);
+    // Case-blind, as the catalogue compares titles: a file that differs
+    // only in case would stand beside the new one as another document the
+    // catalogue cannot tell from it.
+    bool taken =
+        FileNameTakenCaseBlind(folderWithSlash, name) || FileNameTakenCaseBlind(folderWithSlash, name + ".TXT");
     if (!taken && withCatalogue) {
       int found = 0, no = 0;
       db.FindItem(title, ext, found, no);
@@ -731,9 +737,15 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
                              const std::vector<std::string>& attachedFiles, const std::string& destFolder,
                              const std::vector<std::string>& titles, EntryRef* result,
                              std::optional<QPoint> position, bool adjustImage, bool showMessages,
-                             std::size_t* handled) {
+                             std::vector<std::size_t>* unregistered) {
   const std::size_t n = names.size();
-  if (handled) *handled = n;
+  if (unregistered) unregistered->clear();
+  // The names from first on were not reached: the batch stops.
+  const auto stopAt = [&](std::size_t first) {
+    if (unregistered)
+      for (std::size_t k = first; k < n; ++k) unregistered->push_back(k);
+    return -1;
+  };
   const std::string sourceWithSlash = platform::withTrailingSlash(sourceFolder);
   const std::string destWithSlash = platform::withTrailingSlash(destFolder);
   std::vector<int> items;
@@ -755,11 +767,12 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
       progress.ReportError("インポート中にエラーが発生しました。\n処理を中断します。", kCaption);
       code = -1;
     }
-    if (code == -1 || code == -2) {
-      if (handled) *handled = i;
-      return -1;
+    if (code == -1 || code == -2) return stopAt(i);
+    if (code != 1) {
+      // Refused with its message; whoever handed the file over keeps it.
+      if (unregistered) unregistered->push_back(i);
+      continue;
     }
-    if (code != 1) continue;
     const std::string attached = i < attachedFiles.size() ? attachedFiles[i] : std::string();
     if (pair.Kind == EntryRef::kItem && !attached.empty()) {
       std::string base, textExt;
@@ -767,10 +780,7 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
       if (attached.find('.') == std::string::npos) textExt = "TXT";
       ItemInfo item;
       const int read = reportDbCode(db.GetItemInfo(pair.No, item));
-      if (read != 0) {
-        if (handled) *handled = i + 1;
-        return -1;
-      }
+      if (read != 0) return stopAt(i + 1);
       textExt = platform::utf8Truncate(textExt, kExtensionMaxBytes);
       const std::string textTarget = destWithSlash + FileNameOf(item) + "." + textExt;
       // The text goes beside the document only where nothing is yet, and the
@@ -800,7 +810,8 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
       int found = 0, no = 0;
       reportDb(db.FindStack(title, found, no));
       if (found == 0) break;
-      title = numbered(stackTitle, k);
+      // Within the longest title: a stack refused its title is no stack.
+      title = catalogue::withSuffixWithin(stackTitle, "その" + std::to_string(k));
     }
     StackInfo stack;
     stack.Title = title;

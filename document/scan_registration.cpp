@@ -185,18 +185,17 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
 
   doc.SetImportSettings(ImportSettingsOf(settings));
   if (display.bringForward) display.bringForward();
-  std::size_t handled = pages.size();
+  std::vector<std::size_t> unregistered;
   EntryRef entry;
   entry.No = 0;
-  int code = -1;
   {
     const std::unique_ptr<ImportProgress> progress = display.progress
                                                          ? display.progress(static_cast<int>(pages.size()))
                                                          : std::make_unique<SilentImportProgress>();
     ImportBatch batch(doc);
     batch.BeforeFile(platform::withTrailingSlash(folder));
-    code = doc.ImportFileBatch(*progress, title, scanFolder, pages, attached, platform::withTrailingSlash(folder),
-                               titles, &entry, std::nullopt, true, true, &handled);
+    doc.ImportFileBatch(*progress, title, scanFolder, pages, attached, platform::withTrailingSlash(folder), titles,
+                        &entry, std::nullopt, true, true, &unregistered);
     batch.AfterFile();
     batch.Commit();
   }
@@ -207,13 +206,19 @@ ScanRegistrationResult ImportScannedPages(CFD3Doc& doc, const KankyoSettings& se
     result.entry = entry;
     doc.SelectEntry(entry.Kind, entry.No);
   }
-  if (code != 1 && handled < pages.size()) {
-    const auto firstLeft = pages.begin() + static_cast<std::ptrdiff_t>(handled);
-    const std::vector<std::string> rest(firstLeft, pages.end());
+  // A page refused (its title, a file that cannot be read) is kept as
+  // surely as one the batch did not reach.
+  if (!unregistered.empty()) {
+    std::vector<std::string> rest, registered;
+    for (std::size_t i = 0, k = 0; i < pages.size(); ++i) {
+      const bool left = k < unregistered.size() && unregistered[k] == i;
+      (left ? rest : registered).push_back(pages[i]);
+      if (left) ++k;
+    }
     result.keptFolder = keepAndTell(scanFolder, rest, keepRoot, delegate);
     // Where the rest wait in the scan folder, the pages registered leave it:
     // the next scan sets aside what is waiting there, and only those.
-    if (result.keptFolder == scanFolder) removeScanPages(scanFolder, {pages.begin(), firstLeft});
+    if (result.keptFolder == scanFolder) removeScanPages(scanFolder, registered);
     return result;
   }
   removeScanFolder(scanFolder);

@@ -11,10 +11,11 @@
 //
 // No page is dropped: pages after a gap in the numbering are registered in
 // order with the rest, and whatever cannot be registered (no open folder,
-// a catalogue that will not open, a batch that stops) is moved out of the
-// scan folder into a folder of its own that the next scan does not empty,
-// and the user is told where it is. Pages that cannot be moved wait in the
-// scan folder, and no scan writes there until they have been moved out.
+// a catalogue that will not open, a page the registration refuses, a batch
+// that stops) is moved out of the scan folder into a folder of its own that
+// the next scan does not empty, and the user is told where it is. Pages
+// that cannot be moved wait in the scan folder, and no scan writes there
+// until they have been moved out.
 
 #include "catalogue/ann_box.h"
 #include "document/document_progress.h"

@@ -548,6 +548,31 @@ TEST_F(BoardOperationsTest, DroppingAAndBOnCWhileCAndC2ExistMakesC3) {
   expectInStep();
 }
 
+// The number goes on the longest title too: the title gives way to it, and
+// the stack is made without a word.
+TEST_F(BoardOperationsTest, DroppingOnAnItemOfTheLongestTakenTitleCutsItForTheNumber) {
+  const std::string longest(200, 'c');
+  {
+    cataloguetest::CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "A"});
+    rows.addItem({.itemNo = 3, .title = longest});
+    rows.addStack(10, longest, 1);
+    rows.addItem({.itemNo = 4, .title = "c1", .stackNo = 10, .pageNo = 1});
+    rows.addItem({.itemNo = 5, .title = "c2", .stackNo = 10, .pageNo = 2});
+  }
+  show();
+  ASSERT_EQ(board->tileCount(), 3);
+  selectOnly({{0, itemNo("A")}});
+  ops->MergeIntoStack(tileOf(0, itemNo(longest)));
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+  int found = 0, stackNo = 0;
+  ASSERT_EQ(document.Database().FindStack(std::string(197, 'c') + "(2)", found, stackNo), 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(pageTitles(stackNo), (std::vector<std::string>{"A", longest}));
+  EXPECT_EQ(board->tileCount(), 2);
+  expectInStep();
+}
+
 // Records, whenever a box is shown, how many entries and tiles there are.
 class CountsAtEachBox : public platform::RecordingUserInteraction {
  public:

@@ -589,6 +589,29 @@ TEST_F(TitleEditTest, AnAttachedTextNameTakenOnDiskStopsBothRenames) {
   EXPECT_EQ(item(1).Title, "見積");
 }
 
+// The document's file was deleted outside the program: renaming the entry
+// keeps its attached text with it, and a stranger's file under the new name
+// is not taken over.
+TEST_F(TitleEditTest, AnEntryWhoseFileVanishedKeepsItsTextAndTakesNoOtherFile) {
+  fs::remove(file("見積.bmp"));
+  ASSERT_TRUE(testsupport::writeFile(file("他.bmp"), "someone else's"));
+  enter(open(0, ThumbnailPaneWnd::kLowerCaption), QStringLiteral("他"));
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"フォルダ内に同名のファイル「 他.bmp 」が存在します。\n別のタイトルを指定してください。"});
+  EXPECT_EQ(item(1).Title, "見積");
+  EXPECT_EQ(testsupport::readFile(file("他.bmp")), "someone else's");
+
+  boxes.clear();
+  if (board->openTitleEdit()) QTest::keyClick(board->openTitleEdit(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  enter(open(0, ThumbnailPaneWnd::kLowerCaption), QStringLiteral("新"));
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+  EXPECT_EQ(item(1).Title, "新");
+  EXPECT_EQ(item(1).TextExt, "TXT");
+  EXPECT_EQ(testsupport::readFile(file("新.bmp.TXT")), "text");
+  EXPECT_FALSE(fs::exists(file("見積.bmp.TXT")));
+}
+
 TEST_F(TitleEditTest, AFailedCatalogueWriteGivesTheFilesTheirNamesBack) {
   catalogue.CloseFolder();
   cataloguetest::CatalogueRows(source.folder)

@@ -87,6 +87,28 @@ TEST_F(RenameFiles, TheRowIsWrittenAfterTheFilesOrTheFilesGoBack) {
   EXPECT_EQ(files(), (std::vector<std::string>{"Taken.BMP", "b.bmp", "c.bmp.txt", "x.bmp", "x.bmp.TXT"}));
 }
 
+// A document whose file went outside the program: its attached text still
+// follows the title, and the title still may not take a stranger's file.
+TEST_F(RenameFiles, AVanishedDocumentsTextFollowsAndItsNewNameMustBeFree) {
+  ASSERT_TRUE(testsupport::writeFile(dir.file("gone.bmp.TXT"), "what was read"));
+  EXPECT_EQ(RenameDocumentFiles(dir.path(), "gone.bmp", "z.bmp", "TXT", [] { return true; }), DocumentRename::Done);
+  EXPECT_EQ(testsupport::readFile(dir.file("z.bmp.TXT")), "what was read");
+  EXPECT_FALSE(fs::exists(dir.file("gone.bmp.TXT")));
+  EXPECT_FALSE(fs::exists(dir.file(".rename.pending")));
+
+  // Without a file of its own it still may not be named like another's.
+  const std::vector<std::string> before = files();
+  EXPECT_EQ(RenameDocumentFiles(dir.path(), "z.bmp", "taken.bmp", "TXT", [] { return true; }),
+            DocumentRename::NameTaken);
+  EXPECT_EQ(RenameDocumentFiles(dir.path(), "missing.bmp", "b.bmp", "TXT", [] { return true; }),
+            DocumentRename::NameTaken);
+  EXPECT_EQ(files(), before);
+
+  // A row that cannot be written gives the text its old name back.
+  EXPECT_EQ(RenameDocumentFiles(dir.path(), "z.bmp", "w.bmp", "TXT", [] { return false; }), DocumentRename::RowFailed);
+  EXPECT_EQ(files(), before);
+}
+
 TEST(FileNameTaken, IgnoresCaseAndTheFileItself) {
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::writeFile(dir.file("Memo.BMP"), "x"));

@@ -231,6 +231,17 @@ TEST_F(ImportTest, ASecondImportOfTheSameNameIsNumberedその2Andその3) {
   EXPECT_EQ(import("b.doc"), 1);
   EXPECT_EQ(testsupport::readFile(folder + "/b.doc"), "someone else's");
   EXPECT_TRUE(fileExists(folder + "/bその2.doc"));
+  // Nor does it stand beside one that differs only in case, a file the
+  // catalogue could never tell from it; the same for the text's name.
+  ASSERT_TRUE(writeFile(folder + "/MEMO.TXT", "someone else's"));
+  ASSERT_TRUE(writeFile(folder + "/NOTE.TXT.TXT", "someone else's"));
+  for (const char* name : {"memo.txt", "note.txt"}) ASSERT_TRUE(writeFile(source + "/" + name, name));
+  EXPECT_EQ(import("memo.txt"), 1);
+  EXPECT_EQ(import("note.txt"), 1);
+  EXPECT_TRUE(fileExists(folder + "/memoその2.txt"));
+  EXPECT_TRUE(fileExists(folder + "/noteその2.txt"));
+  EXPECT_FALSE(fileExists(folder + "/memo.txt"));
+  EXPECT_FALSE(fileExists(folder + "/note.txt"));
 }
 
 TEST_F(ImportTest, RefusedNamesAreSkippedWithTheirMessagesOrSilently) {

@@ -132,6 +132,56 @@ TEST_F(ScanRegistrationTest, PagesThatCannotBeRegisteredAreKeptAndTheUserIsTold)
   EXPECT_EQ(QDir(QString::fromStdString(homeless.keptFolder)).entryList(QDir::Files), QStringList{"1.bmp"});
 }
 
+// A page the registration refuses is told of, kept beside the pages that
+// could not be registered, and never deleted with the scan folder; the
+// pages it takes become the entry as usual.
+TEST_F(ScanRegistrationTest, PagesTheRegistrationRefusesAreKept) {
+  struct Case {
+    const char* what;
+    std::string base;
+    int pages;
+    std::vector<std::string> registered;  // item titles in page order
+    QStringList kept;
+    const char* refusal;  // how the refusal begins
+  };
+  // 193 bytes and "の9頁目" make the longest title; "の10頁目" is a byte more.
+  const std::string longBase(193, 'a');
+  const Case cases[] = {
+      {"a character no title may hold", "見積#3", 2, {}, {"1.bmp", "2.bmp"}, "文書名に  "},
+      {"the tenth page's title one byte too long", longBase, 10,
+       {longBase + "の1頁目", longBase + "の2頁目", longBase + "の3頁目", longBase + "の4頁目", longBase + "の5頁目",
+        longBase + "の6頁目", longBase + "の7頁目", longBase + "の8頁目", longBase + "の9頁目"},
+       {"10.bmp"}, "ファイル名が長すぎます。"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string caseFolder = env.path("case" + std::to_string(++n));
+    QDir().mkpath(QString::fromStdString(caseFolder));
+    doc.LoadFolder(caseFolder + "/", 0);
+    boxes.clear();
+    settings.KankyoScanNameBase = QString::fromStdString(c.base);
+    settings.KankyoScanNameDate = 0;
+    settings.KankyoScanNameTime = 0;
+    for (int i = 1; i <= c.pages; ++i) page(std::to_string(i) + ".bmp");
+    const auto result = registerPages();
+    EXPECT_EQ(result.registered, !c.registered.empty());
+    EXPECT_EQ(cataloguetest::itemTitles(doc.Database()), c.registered);
+    if (!c.registered.empty()) {
+      EXPECT_EQ(result.entry.Kind, EntryRef::kStack);
+    }
+    ASSERT_FALSE(result.keptFolder.empty());
+    EXPECT_NE(result.keptFolder, scanFolder);
+    EXPECT_EQ(QDir(QString::fromStdString(result.keptFolder)).entryList(QDir::Files, QDir::Name), c.kept);
+    EXPECT_FALSE(QDir(QString::fromStdString(scanFolder)).exists());
+    // Each refused page is told, then where they all wait.
+    ASSERT_EQ(boxes.shown().size(), static_cast<std::size_t>(c.kept.size()) + 1);
+    for (int i = 0; i < c.kept.size(); ++i)
+      EXPECT_TRUE(boxes.shown()[static_cast<std::size_t>(i)].text.starts_with(c.refusal)) << boxes.shown()[0].text;
+    EXPECT_NE(boxes.shown().back().text.find(result.keptFolder), std::string::npos) << boxes.shown().back().text;
+  }
+}
+
 // A page that cannot be moved out of the scan folder stays there with the
 // folder, the pages moved with it come back, and the user is sent to it;
 // the page registered leaves it.

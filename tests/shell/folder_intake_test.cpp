@@ -113,6 +113,14 @@ class IntakeTest : public ::testing::Test {
     doc.CloseFolderDatabase();
   }
 
+  // The open folder and the drop folder made anew, empty.
+  void emptyFolders() {
+    for (const std::string& folder : {open, drop}) {
+      QDir(QString::fromStdString(folder)).removeRecursively();
+      QDir().mkpath(QString::fromStdString(folder));
+    }
+  }
+
   IntakeRun run(const char* targetName, int limit) {
     ImportSettings settings;
     settings.folderMax = limit;
@@ -217,6 +225,72 @@ TEST_F(IntakeTest, NameThatNeedsCleaningIsFoundAndRegisteredUnderTheCleanedTitle
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kRenameMessage), 1);
 }
 
+// An object's pages become one stack whatever its stack title holds: a
+// title the catalogue would refuse is made one it takes, never leaving the
+// pages as loose items.
+TEST_F(IntakeTest, AStackTitleNoStackCouldBearStillMakesTheStack) {
+  struct Case {
+    const char* what;
+    std::string given;
+    std::string stored;
+    bool told;  // the renaming message
+  };
+  const Case cases[] = {
+      {"empty", "", "NonTitle", false},
+      {"brackets and marks", "見積[3]#1'", "見積(3)1", true},
+      {"what no Windows name held", "2026/12/13 請求書?*", "2026／12／13 請求書？＊", true},
+      {"longer than any title", std::string(230, 'x'), std::string(200, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    emptyFolders();
+    boxes.clear();
+    ASSERT_TRUE(writeFile(drop + "/p1.txt", "one"));
+    ASSERT_TRUE(writeFile(drop + "/p2.txt", "two"));
+    const std::string ini = request({{"p1.txt", "p2.txt"}}, c.given);
+    IntakeRun r = run(kListImportFolderName, 2000);
+    EXPECT_TRUE(RunListImport(r, drop, ini).complete);
+    const Contents made = contentsOf(open + "/KPXからのインポート");
+    EXPECT_EQ(made.stacks, (std::map<std::string, int>{{c.stored, 2}}));
+    EXPECT_EQ(made.singles, 0);
+    EXPECT_EQ(boxes.texts(), c.told ? std::vector<std::string>{kRenameMessage} : std::vector<std::string>{});
+  }
+}
+
+// Requests share the drop folder: a request imported whole takes away its
+// own files only, never those of the next request, dropped beside them
+// while it ran, which its own import then registers.
+TEST_F(IntakeTest, AWholeImportLeavesTheNextRequestsFilesInTheDropFolder) {
+  ASSERT_TRUE(writeFile(drop + "/a1.txt", "a1"));
+  ASSERT_TRUE(writeFile(drop + "/a2.txt", "a2"));
+  const std::string first = request({{"a1.txt", "a2.txt"}}, "最初");
+  ASSERT_TRUE(writeFile(drop + "/b1.txt", "b1"));
+  ASSERT_TRUE(writeFile(drop + "/b1.txt.ocr", "b1 read"));
+  const std::string second = drop + "/next.ini";
+  platform::writeProfileString(second, "Command", "ImportObjCount", "1");
+  platform::writeProfileString(second, "ImportObj1", "ItemCount", "1");
+  platform::writeProfileString(second, "ImportObj1", "ItemTitle1", "b1");
+  platform::writeProfileString(second, "ImportObj1", "ItemExt1", "txt");
+  platform::writeProfileString(second, "ImportObj1", "ItemAttachedExt1", "ocr");
+
+  IntakeRun r = run(kListImportFolderName, 2000);
+  const ListImportOutcome firstDone = RunListImport(r, drop, first);
+  EXPECT_TRUE(firstDone.complete);
+  EXPECT_FALSE(firstDone.dropFolderDeleted);
+  EXPECT_EQ(QDir(QString::fromStdString(drop)).entryList(QDir::Files, QDir::Name),
+            (QStringList{"b1.txt", "b1.txt.ocr", "next.ini"}));
+  EXPECT_EQ(contentsOf(open + "/KPXからのインポート").stacks, (std::map<std::string, int>{{"最初", 2}}));
+
+  IntakeRun again = run(kListImportFolderName, 2000);
+  const ListImportOutcome secondDone = RunListImport(again, drop, second);
+  EXPECT_TRUE(secondDone.complete);
+  EXPECT_TRUE(secondDone.dropFolderDeleted);
+  EXPECT_FALSE(fileExists(drop));
+  EXPECT_EQ(contentsOf(open + "/KPXからのインポート2").items, 1);
+  EXPECT_TRUE(fileExists(open + "/KPXからのインポート2/b1.txt.ocr"));
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+}
+
 TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
   struct Case {
     const char* name;
@@ -252,10 +326,7 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDir(QString::fromStdString(open)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(open));
-    QDir(QString::fromStdString(drop)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(drop));
+    emptyFolders();
     const std::string ini = request(c.prepare());
     IntakeRun r = run(kListImportFolderName, 2000);
     const ListImportOutcome outcome = RunListImport(r, drop, ini);

@@ -6,6 +6,7 @@
 #include "browser/list_pane.h"
 #include "browser/thumbnail_board_source.h"
 #include "browser/title_change_dlg.h"
+#include "catalogue/sqlite_database.h"
 #include "platform/clock.h"
 #include "dialogs/command_ids.h"
 #include "tests/browser/view_fixture.h"
@@ -184,6 +185,29 @@ TEST_F(ListCommandsTest, ADropWhoseSourceCatalogueWillNotOpenSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(target + "/memo.jpg")));
     EXPECT_TRUE(exists("memo.jpg"));
   }
+}
+
+// A copy whose target catalogue fails to look a title up tells that
+// catalogue's own words, not those of the folder the rows come from, and
+// carries nothing.
+TEST_F(ListCommandsTest, ATargetCatalogueFailureIsToldInItsOwnWords) {
+  memoAndStack(1);
+  const std::string target = root + "控え";
+  cataloguetest::makeCatalogueFolder(target);
+  {
+    SqliteDatabase raw;
+    raw.openShared(FolderDatabase::CataloguePath(target));
+    raw.executeScript("ALTER TABLE ItemMST RENAME COLUMN ItemTitle TO Gone;");
+  }
+  CListPane* list = showList();
+  list->clearSelection();
+  list->topLevelItem(rowOf(*list, 0, 1))->setSelected(true);
+  boxes.script({platform::Answer::Ok});
+  list->MoveOrCopyToFolder(target, true);
+  const std::vector<std::string> texts = boxes.texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "DAOエラーです。");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(target + "/memo.jpg")));
 }
 
 // Cancels at the pump numbered cancelAt (from 1); records the texts shown.

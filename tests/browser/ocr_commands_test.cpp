@@ -3,10 +3,12 @@
 // images as text; the real OCR control reads rendered pages.
 
 #include "bench/page_pix.h"
+#include "browser/board_export.h"
 #include "browser/board_menus.h"
 #include "browser/list_pane.h"
 #include "browser/search_dlg.h"
 #include "catalogue/catalogue_engine.h"
+#include "catalogue/sqlite_database.h"
 #include "document/app_profile.h"
 #include "document/launch_program.h"
 #include "ocrctl/control_identity.h"
@@ -18,6 +20,7 @@
 #include "platform/timer_source.h"
 #include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
+#include "dialogs/export_dlg.h"
 #include "dialogs/ocr_dialogs.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/support/page_renderer.h"
@@ -84,7 +87,8 @@ class OcrCommands : public BrowserViewFixture {
   }
   // Runs the frame's command with the progress dialog's timer moved on and
   // the interactive OCR dialog answered by pressing `buttons` in turn.
-  void runOcr(std::function<void()> command, QStringList buttons = {}) {
+  // `meanwhile` runs once the dialog shows, before its buttons are pressed.
+  void runOcr(std::function<void()> command, QStringList buttons = {}, std::function<void()> meanwhile = {}) {
     QTimer pusher;
     QObject::connect(&pusher, &QTimer::timeout, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -92,6 +96,7 @@ class OcrCommands : public BrowserViewFixture {
         if (w->objectName() == QStringLiteral("dlg10210")) timers.advance(500);
         if (w->objectName() == QStringLiteral("dlg10200")) {
           pusher.stop();  // the recognition lets events through
+          if (meanwhile) meanwhile();
           for (const QString& id : buttons) w->findChild<QPushButton*>(id)->click();
           return;
         }
@@ -228,4 +233,61 @@ TEST_F(HitOcrCommands, ATextTheHitsCatalogueRefusesIsTold) {
   EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
   EXPECT_TRUE(exists("a.bmp.TXT"));
   EXPECT_EQ(item(1).TextExt, "");
+}
+
+// The hit's folder will not open when the OCR starts (the browser let it
+// go, another program reads the catalogue): the user is told so, with the
+// catalogue's word for why, and nothing is read.
+TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsToldBeforeReading) {
+  document.CloseFolderDatabase();
+  SqliteDatabase reader;
+  reader.openShared(folder + "/info.mdb");
+  reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
+  reader.executeScript("COMMIT;");
+  ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().back();
+  EXPECT_FALSE(boxes.shown()[0].text.empty());
+  EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  EXPECT_FALSE(exists("a.bmp.TXT"));
+}
+
+// While the hit is read, the browser lets its folder go and another program
+// reads the catalogue: the text cannot be recorded, and the user is told so
+// with the catalogue's word for why, rather than finding a page without it.
+TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsTold) {
+  SqliteDatabase reader;
+  runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")}, [&] {
+    document.CloseFolderDatabase();
+    reader.openShared(folder + "/info.mdb");
+    reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  });
+  reader.executeScript("COMMIT;");
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
+  EXPECT_FALSE(boxes.shown()[0].text.empty());
+  EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  ASSERT_TRUE(document.OpenFolderDatabase(folder));
+  EXPECT_EQ(item(1).TextExt, "");
+}
+
+// The hit's folder will not open when the hit is exported: the export says
+// why instead of ending without a word, and asks nothing.
+TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsNotExportedInSilence) {
+  document.CloseFolderDatabase();
+  SqliteDatabase reader;
+  reader.openShared(folder + "/info.mdb");
+  reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  int asked = 0;
+  SetExportDialogRunner([&](CDlgExport2&) {
+    ++asked;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  search->OnHitExport();
+  SetExportDialogRunner({});
+  reader.executeScript("COMMIT;");
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
+  EXPECT_FALSE(boxes.shown()[0].text.empty());
+  EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
 }

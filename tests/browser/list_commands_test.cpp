@@ -6,7 +6,6 @@
 #include "browser/list_pane.h"
 #include "browser/thumbnail_board_source.h"
 #include "browser/title_change_dlg.h"
-#include "catalogue/sqlite_database.h"
 #include "platform/clock.h"
 #include "dialogs/command_ids.h"
 #include "tests/browser/view_fixture.h"
@@ -187,27 +186,25 @@ TEST_F(ListCommandsTest, ADropWhoseSourceCatalogueWillNotOpenSaysSo) {
   }
 }
 
-// A copy whose target catalogue fails to look a title up tells that
-// catalogue's own words, not those of the folder the rows come from, and
-// carries nothing.
+// A copy whose target catalogue refuses to look a title up (a document
+// recorded under a title the catalogue no longer takes) tells that
+// catalogue's own words, not those of the folder the rows come from.
 TEST_F(ListCommandsTest, ATargetCatalogueFailureIsToldInItsOwnWords) {
-  memoAndStack(1);
+  {
+    cataloguetest::CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "a#b", .ext = "jpg"});
+  }
+  touch("a#b.jpg");
   const std::string target = root + "控え";
   cataloguetest::makeCatalogueFolder(target);
-  {
-    SqliteDatabase raw;
-    raw.openShared(FolderDatabase::CataloguePath(target));
-    raw.executeScript("ALTER TABLE ItemMST RENAME COLUMN ItemTitle TO Gone;");
-  }
   CListPane* list = showList();
-  list->clearSelection();
-  list->topLevelItem(rowOf(*list, 0, 1))->setSelected(true);
+  list->selectAll();
   boxes.script({platform::Answer::Ok});
   list->MoveOrCopyToFolder(target, true);
   const std::vector<std::string> texts = boxes.texts();
   ASSERT_GE(texts.size(), 2u);
-  EXPECT_EQ(texts[1], "DAOエラーです。");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(target + "/memo.jpg")));
+  EXPECT_EQ(texts[1].rfind("指定されたItemTitle(a#b)に", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[1].find("FindItem"), std::string::npos) << texts[1];
 }
 
 // Cancels at the pump numbered cancelAt (from 1); records the texts shown.

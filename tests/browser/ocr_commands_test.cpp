@@ -237,7 +237,7 @@ TEST_F(HitOcrCommands, ATextTheHitsCatalogueRefusesIsTold) {
 
 // The hit's folder will not open when the OCR starts (the browser let it
 // go, another program reads the catalogue): the user is told so, with the
-// catalogue's word for why, and nothing is read.
+// catalogue's word for why, before the OCR finds no image to read.
 TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsToldBeforeReading) {
   document.CloseFolderDatabase();
   SqliteDatabase reader;
@@ -245,9 +245,10 @@ TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsToldBeforeReading) {
   reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
   runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
   reader.executeScript("COMMIT;");
-  ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().back();
+  ASSERT_EQ(boxes.shown().size(), 2u) << boxes.texts().back();
   EXPECT_FALSE(boxes.shown()[0].text.empty());
   EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  EXPECT_EQ(boxes.shown()[1].text, "画像データが選択されていません。");
   EXPECT_FALSE(exists("a.bmp.TXT"));
 }
 

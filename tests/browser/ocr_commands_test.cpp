@@ -204,7 +204,24 @@ class HitOcrCommands : public OcrCommands {
     search.reset();
     OcrCommands::TearDown();
   }
+  // The browser lets the hit's folder go and another program reads its
+  // catalogue: nothing of ours can open it until release().
+  void holdFolderElsewhere() {
+    document.CloseFolderDatabase();
+    reader.openShared(folder + "/info.mdb");
+    reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  }
+  void release() { reader.executeScript("COMMIT;"); }
+  // The one box, a warning with the catalogue's word for why the folder
+  // would not open.
+  void expectToldWhyTheFolderWillNotOpen(std::size_t boxesShown = 1) {
+    ASSERT_EQ(boxes.shown().size(), boxesShown) << boxes.texts().back();
+    EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
+    EXPECT_FALSE(boxes.shown()[0].text.empty());
+    EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  }
   std::unique_ptr<CSearchDlg> search;
+  SqliteDatabase reader;
 };
 
 // The hit board's OCR records the text through the hits' edits: the hit
@@ -235,38 +252,24 @@ TEST_F(HitOcrCommands, ATextTheHitsCatalogueRefusesIsTold) {
   EXPECT_EQ(item(1).TextExt, "");
 }
 
-// The hit's folder will not open when the OCR starts (the browser let it
-// go, another program reads the catalogue): the user is told so, with the
-// catalogue's word for why, before the OCR finds no image to read.
+// The hit's folder will not open when the OCR starts: the user is told so,
+// with the catalogue's word for why, before the OCR finds no image to read.
 TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsToldBeforeReading) {
-  document.CloseFolderDatabase();
-  SqliteDatabase reader;
-  reader.openShared(folder + "/info.mdb");
-  reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  holdFolderElsewhere();
   runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
-  reader.executeScript("COMMIT;");
-  ASSERT_EQ(boxes.shown().size(), 2u) << boxes.texts().back();
-  EXPECT_FALSE(boxes.shown()[0].text.empty());
-  EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  release();
+  expectToldWhyTheFolderWillNotOpen(2);
   EXPECT_EQ(boxes.shown()[1].text, "画像データが選択されていません。");
   EXPECT_FALSE(exists("a.bmp.TXT"));
 }
 
-// While the hit is read, the browser lets its folder go and another program
-// reads the catalogue: the text cannot be recorded, and the user is told so
-// with the catalogue's word for why, rather than finding a page without it.
+// The hit's folder goes out of reach while the hit is read: the text cannot
+// be recorded, and the user is told so rather than finding a page without it.
 TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsTold) {
-  SqliteDatabase reader;
-  runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")}, [&] {
-    document.CloseFolderDatabase();
-    reader.openShared(folder + "/info.mdb");
-    reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
-  });
-  reader.executeScript("COMMIT;");
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
-  EXPECT_FALSE(boxes.shown()[0].text.empty());
-  EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")},
+         [&] { holdFolderElsewhere(); });
+  release();
+  expectToldWhyTheFolderWillNotOpen();
   ASSERT_TRUE(document.OpenFolderDatabase(folder));
   EXPECT_EQ(item(1).TextExt, "");
 }
@@ -274,10 +277,7 @@ TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsTold) {
 // The hit's folder will not open when the hit is exported: the export says
 // why instead of ending without a word, and asks nothing.
 TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsNotExportedInSilence) {
-  document.CloseFolderDatabase();
-  SqliteDatabase reader;
-  reader.openShared(folder + "/info.mdb");
-  reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  holdFolderElsewhere();
   int asked = 0;
   SetExportDialogRunner([&](CDlgExport2&) {
     ++asked;
@@ -285,10 +285,7 @@ TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsNotExportedInSilence) {
   });
   search->OnHitExport();
   SetExportDialogRunner({});
-  reader.executeScript("COMMIT;");
+  release();
   EXPECT_EQ(asked, 0);
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
-  EXPECT_FALSE(boxes.shown()[0].text.empty());
-  EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  expectToldWhyTheFolderWillNotOpen();
 }

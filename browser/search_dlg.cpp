@@ -169,9 +169,18 @@ class SearchHitSource : public ThumbnailBoardSource {
     hits_.DeleteAt(index);
     if (onRemoved) onRemoved(index);
   }
+  // A hit's folder that will not open says why, as the open folder's board
+  // does: the commands that need it (export, rotation, duplicate) would
+  // otherwise end in silence.
   std::optional<PageEdits> FolderEdits(int index) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    return e ? edits_.FolderEdits(e->flags) : std::nullopt;
+    if (!e) return std::nullopt;
+    std::optional<PageEdits> edits = edits_.FolderEdits(e->flags);
+    if (!edits) {
+      failure_ = edits_.LastFailure(e->flags);
+      ReportDbError(1);
+    }
+    return edits;
   }
   // A copy is a hit in its source's folder; it joins the list and its tile
   // the board.

@@ -503,36 +503,68 @@ std::string DbFailureForUser(int code, const FolderDatabase& database) {
   return FolderDatabase::IsDiskFull(error) ? std::string(kDiskFullMessage) : DbMessageForUser(error.message);
 }
 
-int ShowLastDbError(int code, bool silentNegative) {
+int ShowDbError(int code, const FolderDatabase& failed, bool silentNegative) {
   if (code == 0) return 0;
   if (silentNegative && code < 0) return code;
-  // Always the message of the document's own catalogue, also when the
-  // failing object was another one: callers with their own instance format
-  // their own message.
-  if (gActiveDatabase)
-    MessageBoxDelegate().ReportError(DbFailureForUser(code, *gActiveDatabase), platform::kDefaultCaption);
+  MessageBoxDelegate().ReportError(DbFailureForUser(code, failed), platform::kDefaultCaption);
   return code;
 }
 
+int ShowLastDbError(int code, bool silentNegative) {
+  // Always the message of the document's own catalogue, also when the
+  // failing object was another one: callers with another instance report
+  // through ShowDbError.
+  if (gActiveDatabase) ShowDbError(code, *gActiveDatabase, silentNegative);
+  return code;
+}
+
+namespace {
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool isCapitalChar(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Where the operation name that ends at `end` starts, or `end` when none
+// ends there. A name is an ASCII identifier, possessive or not, followed by
+// words in capitals, each after one blank: "CompactFolder",
+// "SetItemInfo MASK", "SetItemInfo's MASK".
+std::size_t operationNameStart(const std::string& message, std::size_t end) {
+  std::size_t at = end;
+  for (;;) {
+    std::size_t word = at;
+    while (word > 0 && isCapitalChar(message[word - 1])) --word;
+    if (word == at || word < 2 || message[word - 1] != ' ' || !isNameChar(message[word - 2])) break;
+    at = word - 1;
+  }
+  std::size_t start = at;
+  while (start > 0 && isNameChar(message[start - 1])) --start;
+  if (at - start == 1 && message[start] == 's' && start > 0 && message[start - 1] == '\'') {
+    --start;
+    while (start > 0 && isNameChar(message[start - 1])) --start;
+  }
+  // An identifier does not start with a digit.
+  if (start == at || !isNameChar(message[start]) || (message[start] >= '0' && message[start] <= '9')) return end;
+  return start;
+}
+
+}  // namespace
+
 std::string DbMessageForUser(const std::string& message) {
-  // Operation names are ASCII identifiers, joined with a colon as the
-  // failure passed up through them; nothing else in a message ends so.
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  const auto isIdentifier = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  };
+  // Operation names are joined with a colon as the failure passed up
+  // through them; nothing else in a message ends so.
   std::size_t end = message.size();
   for (;;) {
     std::size_t at = end;
-    while (at > 0 && isSpace(message[at - 1])) --at;
+    while (at > 0 && isBlankChar(message[at - 1])) --at;
     const std::size_t nameEnd = at;
-    while (at > 0 && isIdentifier(message[at - 1])) --at;
-    // An identifier does not start with a digit.
-    if (at == nameEnd || (message[at] >= '0' && message[at] <= '9')) break;
-    while (at > 0 && isSpace(message[at - 1])) --at;
+    at = operationNameStart(message, nameEnd);
+    if (at == nameEnd) break;
+    while (at > 0 && isBlankChar(message[at - 1])) --at;
     if (at == 0 || message[at - 1] != ':') break;
     --at;
-    while (at > 0 && isSpace(message[at - 1])) --at;
+    while (at > 0 && isBlankChar(message[at - 1])) --at;
     end = at;
   }
   return end == 0 ? message : message.substr(0, end);

@@ -6,6 +6,7 @@
 //                    keeps the last failure in a DbLastError record (both in
 //                    catalogue_result.h)
 //   ShowLastDbError  shows the message of the active document's catalogue
+//   ShowDbError      shows the message of the catalogue that failed
 //   SetActiveFolderDatabase  tells the reporter which catalogue that is
 //
 // FolderDatabase itself keeps the life cycle, the caller's transactions and
@@ -281,11 +282,15 @@ class CatalogueLoan {
 // catalogue in an OK message box. Returns code. The whole message goes to
 // the log; the box leaves out the names of the operations it carries.
 int ShowLastDbError(int code, bool silentNegative);
+// The same for a code of the catalogue `failed`, with that catalogue's own
+// message, whichever the document holds.
+int ShowDbError(int code, const FolderDatabase& failed, bool silentNegative);
 // The text ShowLastDbError would show for code, failed in database (the
 // failure goes to the log), for a caller that shows it later.
 std::string DbFailureForUser(int code, const FolderDatabase& database);
 // message without the trailing operation names (": CompactFolder",
-// ":OpenFolder:CompactFolder"), which say nothing to the user.
+// ":OpenFolder:CompactFolder", ": SetItemInfo's MASK"), which say nothing
+// to the user.
 std::string DbMessageForUser(const std::string& message);
 // The catalogue whose message ShowLastDbError shows (the document's own);
 // nullptr when no document holds one. Not owned.

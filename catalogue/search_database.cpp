@@ -884,8 +884,11 @@ FolderDatabase* SearchDatabase::AccessFolder(int folderNo) {
   accessNo_ = 0;
   struct stat st {};
   if (::stat(FolderDatabase::CataloguePath(path).c_str(), &st) == 0 &&
-      accessFolder_->OpenFolder(path, false) != dbresult::kOk)
+      accessFolder_->OpenFolder(path, false) != dbresult::kOk) {
+    // The caller tells the user why the hit's folder is out of reach.
+    lastError_ = accessFolder_->GetDbLastError().message;
     return nullptr;
+  }
   accessNo_ = folderNo;
   return accessFolder_.get();
 }

@@ -141,7 +141,8 @@ class SearchDatabase {
 
   // ---- one hit folder, by its number ---------------------------------------
   bool GetFolderPath(int folderNo, std::string& path);
-  // The hit folder's catalogue (owned by the search or the browser), or null.
+  // The hit folder's catalogue (owned by the search or the browser), or null
+  // (LastError then holds why it would not open).
   FolderDatabase* FolderByNo(int folderNo) { return AccessFolder(folderNo); }
   bool HasFolderAnnBoxes(int folderNo, int itemNo, int& has);
   bool GetFolderThumbInfo(int folderNo, int itemNo, ThumbInfo& thumb, int& found);

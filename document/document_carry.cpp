@@ -141,7 +141,6 @@ EditResult DocumentEdits::CarryToFolder(const std::vector<int>& entries, const F
     return result;
   }
   FolderDatabase& sourceDb = document_.db;
-  SetActiveFolderDatabase(&sourceDb);
 
   int total = 0;
   targetDb.noteDb(targetDb.db.GetTotalItemCount(total));

@@ -110,7 +110,8 @@ bool DocumentConversion::Check(const ConversionOptions& options) {
   newText_ = newPath_ + "." + item_.TextExt;
   if (!keepName_) {
     int found = 0, other = 0;
-    if (ShowLastDbError(doc_.Database().FindItem(item_.Title, newExt_, found, other), false) != 0) return false;
+    if (ShowDbError(doc_.Database().FindItem(item_.Title, newExt_, found, other), doc_.Database(), false) != 0)
+      return false;
     if (found || FileNameTakenCaseBlind(folder_, newName_) ||
         (hasText_ && FileNameTakenCaseBlind(folder_, platform::fileNameOf(newText_)))) {
       filework::tell(doc_.Delegate(), kNameTaken, newName_);
@@ -126,7 +127,7 @@ bool DocumentConversion::Write() {
   if (!(keepName_ ? writeInPlace(*ctrl) : writeUnderNewName(*ctrl))) return false;
   // The thumbnail is made again from the converted file.
   FolderDatabase& db = doc_.Database();
-  ShowLastDbError(db.UnregisterThumb(item_.ItemNo), false);
+  ShowDbError(db.UnregisterThumb(item_.ItemNo), db, false);
   int width = 0, height = 0;
   doc_.MakeThumbnail(platform::withTrailingSlash(folder_), item_, width, height);
   doc_.NotifyEntryChanged(index_, DocumentChange::Entries);
@@ -170,7 +171,7 @@ bool DocumentConversion::writeUnderNewName(ImageEngine& ctrl) {
   }
   ItemInfo renamed = item_;
   renamed.Ext = newExt_;
-  if (ShowLastDbError(doc_.Database().SetItemInfo(renamed, fieldmask::kItemTitle), false) != 0) {
+  if (ShowDbError(doc_.Database().SetItemInfo(renamed, fieldmask::kItemTitle), doc_.Database(), false) != 0) {
     if (hasText_) platform::renameNoReplace(newText_, oldText_);
     ::unlink(newPath_.c_str());
     return false;

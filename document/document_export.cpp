@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -87,7 +88,7 @@ EditResult CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::v
 std::string LastExportPath() { return gLastExportPath; }
 void SetLastExportPath(const std::string& path) { gLastExportPath = path; }
 
-int WriteNewFile(const std::string& target, const std::function<bool(const std::string& temporary)>& fill) {
+int MakeTemporaryBeside(const std::string& target, std::string& temporary) {
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) return EEXIST;
   std::string pattern = platform::joinPath(platform::parentPath(target), ".brindel-export-XXXXXX");
@@ -98,13 +99,24 @@ int WriteNewFile(const std::string& target, const std::function<bool(const std::
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
-  if (!fill(pattern)) {
-    ::unlink(pattern.c_str());
+  temporary = std::move(pattern);
+  return 0;
+}
+
+int PlaceTemporary(const std::string& temporary, const std::string& target) {
+  const int rc = platform::renameNoReplace(temporary, target);
+  if (rc != 0) ::unlink(temporary.c_str());
+  return rc;
+}
+
+int WriteNewFile(const std::string& target, const std::function<bool(const std::string& temporary)>& fill) {
+  std::string temporary;
+  if (const int made = MakeTemporaryBeside(target, temporary); made != 0) return made;
+  if (!fill(temporary)) {
+    ::unlink(temporary.c_str());
     return EIO;
   }
-  const int rc = platform::renameNoReplace(pattern, target);
-  if (rc != 0) ::unlink(pattern.c_str());
-  return rc;
+  return PlaceTemporary(temporary, target);
 }
 
 DocumentExport::DocumentExport(CFD3Doc& doc, ExportFront& front) : doc_(doc), front_(front), path_(gLastExportPath) {}
@@ -139,8 +151,45 @@ ExportAnswer::Reply DocumentExport::exportOne(const ExportFile& file, bool moreF
   }
   multiPage = answer.multiPage;
   const int format = file.image ? answer.format : 0;
-  written = format == 0 ? copy(file.source, answer.path) : convert(file.source, answer.path, false);
+  if (format != 0 && offerMultiPage && multiPage && platform::imaging::format::isTiff(format))
+    written = startPages(file.source, answer.path);
+  else
+    written = format == 0 ? copy(file.source, answer.path) : convert(file.source, answer.path);
   return answer.reply;
+}
+
+bool DocumentExport::startPages(const std::string& source, const std::string& target) {
+  std::string temporary;
+  if (MakeTemporaryBeside(target, temporary) != 0) {
+    filework::tell(doc_.Delegate(), kWriteFailed, target);
+    return false;
+  }
+  // The first page is the new file's whole content, as a single save makes it.
+  if (convertInto(source, temporary, Save::FirstPage, target) != Converted::Done) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  pages_ = {target, temporary, false};
+  return true;
+}
+
+void DocumentExport::addPage(const std::string& source) {
+  if (pages_.target.empty() || pages_.failed) return;
+  // A page that cannot be read is told and left out, as in every export;
+  // a page that cannot be written leaves a file that would pass for the
+  // whole document: none is made.
+  if (convertInto(source, pages_.temporary, Save::AddedPage, pages_.target) == Converted::Failed)
+    pages_.failed = true;
+}
+
+void DocumentExport::finishPages() {
+  if (pages_.target.empty()) return;
+  const MultiPageFile pages = std::exchange(pages_, MultiPageFile{});
+  if (pages.failed) {
+    ::unlink(pages.temporary.c_str());
+    return;
+  }
+  if (PlaceTemporary(pages.temporary, pages.target) != 0) filework::tell(doc_.Delegate(), kWriteFailed, pages.target);
 }
 
 bool DocumentExport::copy(const std::string& source, const std::string& target) {
@@ -152,15 +201,20 @@ bool DocumentExport::copy(const std::string& source, const std::string& target) 
   return rc == 0;
 }
 
-bool DocumentExport::convert(const std::string& source, const std::string& target, bool addPage) {
+bool DocumentExport::convert(const std::string& source, const std::string& target) {
+  return convertInto(source, target, Save::NewFile, target) == Converted::Done;
+}
+
+DocumentExport::Converted DocumentExport::convertInto(const std::string& source, const std::string& path, Save how,
+                                                      const std::string& shown) {
   doc_.CreateImageEngine(true);
   ImageEngine* ctrl = doc_.imageEngine();
-  if (!ctrl) return false;
+  if (!ctrl) return Converted::Failed;
   ctrl->SetImageHandle(0);
   if (ctrl->LoadFile(source, 0, 1, 1) != 0) {
     front_.BringForward();
     filework::tell(doc_.Delegate(), kBrokenFile, source);
-    return false;
+    return Converted::Broken;
   }
   const auto format = static_cast<short>(format_);
   // Bits 0 keeps the page's own depth (or the format's default); never 8 forced.
@@ -168,21 +222,22 @@ bool DocumentExport::convert(const std::string& source, const std::string& targe
   const auto quality = static_cast<short>(quality_ < 0 ? 0 : quality_);
   int rc = 0;
   short saved = 0;
-  if (addPage) {
-    // The save writes the grown file beside it and renames it over the old one.
-    saved = ctrl->SaveToFile(target, format, bits, quality, 1);
-    rc = saved == 0 ? 0 : EIO;
-  } else {
-    rc = WriteNewFile(target, [&](const std::string& temporary) {
+  if (how == Save::NewFile) {
+    rc = WriteNewFile(path, [&](const std::string& temporary) {
       saved = ctrl->SaveToFile(temporary, format, bits, quality, 0);
       return saved == 0;
     });
+  } else {
+    // An added page: the save writes the grown file beside it and renames
+    // it over the old one.
+    saved = ctrl->SaveToFile(path, format, bits, quality, how == Save::AddedPage ? 1 : 0);
+    rc = saved == 0 ? 0 : EIO;
   }
   ctrl->SetImageHandle(0);
   if (rc != 0)
     filework::tell(doc_.Delegate(), saved == platform::imaging::kErrorNoHelper ? filework::kNoWriterProgram : kWriteFailed,
-                   target);
-  return rc == 0;
+                   shown);
+  return rc == 0 ? Converted::Done : Converted::Failed;
 }
 
 void DocumentExport::Run(const std::vector<ExportDocument>& documents) {
@@ -196,7 +251,7 @@ void DocumentExport::Run(const std::vector<ExportDocument>& documents) {
       const ExportFile& file = document.files[f];
       const bool moreFollow = !(lastDocument && f + 1 == document.files.size());
       if (file.image && appending) {
-        convert(file.source, path_, true);
+        addPage(file.source);
         continue;
       }
       bool laterImages = false;
@@ -207,10 +262,11 @@ void DocumentExport::Run(const std::vector<ExportDocument>& documents) {
       if (reply == ExportAnswer::Reply::Cancel) cancelled = true;
       if (file.image && document.stack && !firstImageDone) {
         firstImageDone = true;
-        appending = reply == ExportAnswer::Reply::Write && multiPage && written &&
-                    platform::imaging::format::isTiff(format_);
+        appending = reply == ExportAnswer::Reply::Write && multiPage && written && !pages_.target.empty();
       }
     }
+    // The pages of a stack are one file only once they are all in it.
+    finishPages();
   }
   // Remembered also after a cancel: the next export starts where this one went.
   if (!path_.empty()) gLastExportPath = path_;

@@ -18,7 +18,10 @@
 // Nothing existing is overwritten: each file is written beside its target
 // and renamed into place without replacing. Cancel ends the export and
 // keeps what was written before. Failures are told through the message-box
-// service and the export goes on with the next file.
+// service and the export goes on with the next file. A page that cannot be
+// read is told and left out of its stack's file; a page that cannot be
+// written (a full disk) drops the whole file, which is named only once all
+// its pages are in it, so no shorter file passes for the document.
 //
 // The imaging goes through the document's imaging control.
 
@@ -92,6 +95,12 @@ EditResult CollectExportDocument(CFD3Doc& doc, const DisplayEntry& entry, std::v
 // file that appeared meanwhile is kept. 0, EEXIST, or another errno (EIO
 // when fill failed); the temporary file never stays behind.
 int WriteNewFile(const std::string& target, const std::function<bool(const std::string& temporary)>& fill);
+// The two halves of WriteNewFile for a file filled in several steps: an
+// empty file beside target (0, EEXIST when target exists, or errno), and
+// its rename into place without replacing (0 or errno; the temporary file
+// is gone either way).
+int MakeTemporaryBeside(const std::string& target, std::string& temporary);
+int PlaceTemporary(const std::string& temporary, const std::string& target);
 
 class DocumentExport {
  public:
@@ -107,7 +116,27 @@ class DocumentExport {
   ExportAnswer::Reply exportOne(const ExportFile& file, bool moreFollow, bool offerMultiPage, bool& multiPage,
                                 bool& written);
   bool copy(const std::string& source, const std::string& target);
-  bool convert(const std::string& source, const std::string& target, bool addPage);
+  bool convert(const std::string& source, const std::string& target);
+  // A stack's pages in one file: made whole under a temporary name beside
+  // the target and given the target's name only after the last page.
+  // startPages writes the first page (false, told, when it cannot);
+  // addPage adds one; finishPages names the file, or drops it when a page
+  // could not be written (that page's failure was told).
+  bool startPages(const std::string& source, const std::string& target);
+  void addPage(const std::string& source);
+  void finishPages();
+  enum class Save { NewFile, FirstPage, AddedPage };
+  enum class Converted { Done, Broken, Failed };
+  // source loaded and saved into path: as a new file (never over one), as
+  // the first page of the file at path, or as a page added to it. Broken:
+  // source could not be read; a failure is told naming `shown`.
+  Converted convertInto(const std::string& source, const std::string& path, Save how, const std::string& shown);
+
+  struct MultiPageFile {
+    std::string target;     // empty: none in the making
+    std::string temporary;  // beside target
+    bool failed = false;    // a page could not be written
+  };
 
   CFD3Doc& doc_;
   ExportFront& front_;
@@ -116,4 +145,5 @@ class DocumentExport {
   int format_ = -1;   // -1: not chosen yet; 0: copied as it is
   int bits_ = -1;
   int quality_ = -1;
+  MultiPageFile pages_;
 };

@@ -1,11 +1,15 @@
 #include "document/document_selection.h"
 
 #include "catalogue/folder_database.h"
+#include "catalogue/job_delegate.h"
 #include "catalogue/search_database.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/user_interaction.h"
+
+#include <set>
 
 std::string DocumentFileOf(const std::string& folder, const ItemInfo& item) {
   return platform::joinPath(folder, FileNameOf(item));
@@ -21,17 +25,17 @@ bool ReadEntryPages(FolderDatabase& source, int kind, int number, std::vector<It
   if (kind == 0) {
     ItemInfo item;
     const int code = source.GetItemInfo(number, item);
-    ShowLastDbError(code, false);
+    ShowDbError(code, source, false);
     if (code != 0) return false;
     pages.push_back(item);
     return true;
   }
   StackInfo stack;
   int code = source.GetStackInfo(number, stack);
-  ShowLastDbError(code, false);
+  ShowDbError(code, source, false);
   if (code != 0) return false;
   code = source.GetFirstStackPage(number);
-  ShowLastDbError(code, false);
+  ShowDbError(code, source, false);
   if (code != 0) return false;
   bool ok = true;
   for (;;) {
@@ -39,7 +43,7 @@ bool ReadEntryPages(FolderDatabase& source, int kind, int number, std::vector<It
     int end = 0;
     code = source.GetSingleItemNextInfo(page, end);
     if (code != 0) {
-      ShowLastDbError(code, false);
+      ShowDbError(code, source, false);
       ok = false;
       break;
     }
@@ -66,7 +70,7 @@ bool FolderSelection::Read(std::vector<SelectedDocument>& out) {
       StackInfo stack;
       const int code = db.GetStackInfo(entry->number, stack);
       if (code != 0) {
-        ShowLastDbError(code, false);
+        ShowDbError(code, db, false);
         return false;
       }
       document.stackNo = stack.StackNo;
@@ -97,8 +101,8 @@ void FolderSelection::StampAccessed(const std::vector<SelectedDocument>& documen
     }
   }
   FolderDatabase& db = document_.Database();
-  if (!stacks.empty()) ShowLastDbError(db.SetStackInfos(stacks, fieldmask::kStackLastAccessedDate), false);
-  if (!items.empty()) ShowLastDbError(db.SetItemInfos(items, fieldmask::kItemLastAccessedDate), false);
+  if (!stacks.empty()) ShowDbError(db.SetStackInfos(stacks, fieldmask::kStackLastAccessedDate), db, false);
+  if (!items.empty()) ShowDbError(db.SetItemInfos(items, fieldmask::kItemLastAccessedDate), db, false);
   // The shown entries follow.
   for (int index : entries_) {
     DisplayEntry* entry = document_.entries.MutableAt(index);
@@ -116,12 +120,21 @@ void FolderSelection::StampAccessed(const std::vector<SelectedDocument>& documen
 
 bool HitSelection::Read(std::vector<SelectedDocument>& out) {
   out.clear();
+  std::set<int> toldFolders;
   for (int index : indices_) {
     const DisplayEntry* hit = hits_.GetAt(index);
     if (!hit) continue;
     SelectedDocument document;
     document.folderNo = hit->flags;
     if (!database_.GetFolderPath(document.folderNo, document.folder)) continue;
+    if (!database_.FolderByNo(document.folderNo)) {
+      // The hits of a folder that will not open are left out, but not in
+      // silence: the user would take them for done. Once per folder; the
+      // other hits go on.
+      if (toldFolders.insert(document.folderNo).second)
+        MessageBoxDelegate().ReportError(DbMessageForUser(database_.LastError()), platform::kDefaultCaption);
+      continue;
+    }
     document.folder = platform::withoutTrailingSlash(document.folder);
     if (hit->isStack()) {
       StackInfo stack;

@@ -69,7 +69,8 @@ class FolderSelection final : public DocumentSelection {
 
 // The selected hits of the search dialog's board: each hit read from its
 // own folder through the cross-folder search database (a hit entry's flags
-// hold its folder number). Hits that cannot be read are left out.
+// hold its folder number). Hits that cannot be read are left out; a folder
+// whose catalogue will not open is told, once, with the catalogue's word.
 class HitSelection final : public DocumentSelection {
  public:
   HitSelection(SearchDatabase& database, CEntryHolder& hits, std::vector<int> hitIndices)

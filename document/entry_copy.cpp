@@ -49,10 +49,10 @@ int CheckEntryCopy(FolderDatabase& source, int kind, int number, FolderDatabase&
   if (kind != 0) {
     StackInfo stack;
     const int code = source.GetStackInfo(number, stack);
-    ShowLastDbError(code, false);
+    ShowDbError(code, source, false);
     if (code != 0) return kUnreadable;
     int found = 0, stackNo = 0;
-    ShowLastDbError(target.FindStack(stack.Title, found, stackNo), false);
+    ShowDbError(target.FindStack(stack.Title, found, stackNo), target, false);
     if (found) {
       conflictName = stack.Title;
       return kStackExists;
@@ -61,7 +61,7 @@ int CheckEntryCopy(FolderDatabase& source, int kind, int number, FolderDatabase&
   if (!ReadEntryPages(source, kind, number, pages)) return kUnreadable;
   for (const ItemInfo& page : pages) {
     int found = 0, itemNo = 0;
-    ShowLastDbError(target.FindItem(page.Title, page.Ext, found, itemNo), false);
+    ShowDbError(target.FindItem(page.Title, page.Ext, found, itemNo), target, false);
     conflictName = FileNameOf(page);
     if (found) return kItemExists;
     if (targetFolder.size() + page.Title.size() + page.Ext.size() + 6 >= static_cast<std::size_t>(kMaxPath))

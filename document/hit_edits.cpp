@@ -81,7 +81,9 @@ PageEditResult HitEdits::RenameDocument(const HitKey& hit, const std::string& ti
 EditResult HitEdits::StoreOcrText(int folderNo, const ItemInfo& item, int today) {
   std::string folder;
   FolderDatabase* db = folderOf(folderNo, folder);
-  if (!db) return {};
+  // The text lies beside its page already: a hit whose folder would not
+  // open must say that it was not recorded.
+  if (!db) return folderNotOpen();
   bool recorded = false;
   EditResult result = StoreOcrTextIn(*db, item, today, recorded);
   if (recorded)

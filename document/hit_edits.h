@@ -63,7 +63,8 @@ class HitEdits {
   // (RenameDocumentIn).
   PageEditResult RenameDocument(const HitKey& hit, const std::string& title);
   // item of folder folderNo has an attached text now (StoreOcrTextIn); the
-  // hit that shows it (its stack's, when stacked) is announced.
+  // hit that shows it (its stack's, when stacked) is announced. A folder
+  // that cannot be opened is a failure, with the search's word for it.
   EditResult StoreOcrText(int folderNo, const ItemInfo& item, int today);
   // The stack hit's title change (stack_titles.h), stored into its folder
   // (StoreStackTitlesIn) and announced; nothing when the hit is no stack or

@@ -173,10 +173,7 @@ void ImportBatch::Commit() {
   open_ = false;
   FolderDatabase& db = doc_.Database();
   if (!db.IsOpen() || db.TransactionDepth() == 0) return;
-  if (const int code = db.CommitTransaction(); code != dbresult::kOk) {
-    SetActiveFolderDatabase(&db);
-    ShowLastDbError(code, false);
-  }
+  if (const int code = db.CommitTransaction(); code != dbresult::kOk) ShowDbError(code, db, false);
 }
 
 // ------------------------------------------------------------------ one file
@@ -506,8 +503,7 @@ class CFD3Doc::FileImport {
         tell(kTooLong);
         return -1;
       }
-      SetActiveFolderDatabase(&db_);
-      code = ShowLastDbError(db_.RegisterItem(item), true);
+      code = ShowDbError(db_.RegisterItem(item), db_, true);
       if (code != dbresult::kDuplicateItem) break;
       ++counter;
       suffix = "その" + std::to_string(counter);

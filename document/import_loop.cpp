@@ -41,6 +41,9 @@ class ImportProgressOverJob final : public ImportProgress {
   void ShowFile(const std::string& name, int current, int total) override {
     current_ = std::max(1, current);
     total_ = std::max(1, total);
+    // A new file starts at its beginning: the bar never shows it done
+    // before it went back to 0.
+    position_ = 0;
     job_.SetProgressTexts(name, {});
     sendCount();
   }

@@ -56,10 +56,7 @@ bool neverRegistered(const std::string& name) {
                      [&](const char* tail) { return endsWithIgnoringCase(name, tail); });
 }
 
-void report(FolderDatabase& db, int code) {
-  SetActiveFolderDatabase(&db);
-  ShowLastDbError(code, false);
-}
+void report(FolderDatabase& db, int code) { ShowDbError(code, db, false); }
 
 // Regular files and folders of path (not hidden), in listing order.
 void listFolder(const std::string& path, std::vector<std::string>* files, std::vector<std::string>* folders) {

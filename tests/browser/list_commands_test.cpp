@@ -186,6 +186,27 @@ TEST_F(ListCommandsTest, ADropWhoseSourceCatalogueWillNotOpenSaysSo) {
   }
 }
 
+// A copy whose target catalogue refuses to look a title up (a document
+// recorded under a title the catalogue no longer takes) tells that
+// catalogue's own words, not those of the folder the rows come from.
+TEST_F(ListCommandsTest, ATargetCatalogueFailureIsToldInItsOwnWords) {
+  {
+    cataloguetest::CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "a#b", .ext = "jpg"});
+  }
+  touch("a#b.jpg");
+  const std::string target = root + "控え";
+  cataloguetest::makeCatalogueFolder(target);
+  CListPane* list = showList();
+  list->selectAll();
+  boxes.script({platform::Answer::Ok});
+  list->MoveOrCopyToFolder(target, true);
+  const std::vector<std::string> texts = boxes.texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[1].rfind("指定されたItemTitle(a#b)に", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[1].find("FindItem"), std::string::npos) << texts[1];
+}
+
 // Cancels at the pump numbered cancelAt (from 1); records the texts shown.
 class FakeProgress : public BoardOperations::Progress {
  public:

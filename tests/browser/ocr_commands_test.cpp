@@ -3,10 +3,12 @@
 // images as text; the real OCR control reads rendered pages.
 
 #include "bench/page_pix.h"
+#include "browser/board_export.h"
 #include "browser/board_menus.h"
 #include "browser/list_pane.h"
 #include "browser/search_dlg.h"
 #include "catalogue/catalogue_engine.h"
+#include "catalogue/sqlite_database.h"
 #include "document/app_profile.h"
 #include "document/launch_program.h"
 #include "ocrctl/control_identity.h"
@@ -18,6 +20,7 @@
 #include "platform/timer_source.h"
 #include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
+#include "dialogs/export_dlg.h"
 #include "dialogs/ocr_dialogs.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/support/page_renderer.h"
@@ -84,7 +87,8 @@ class OcrCommands : public BrowserViewFixture {
   }
   // Runs the frame's command with the progress dialog's timer moved on and
   // the interactive OCR dialog answered by pressing `buttons` in turn.
-  void runOcr(std::function<void()> command, QStringList buttons = {}) {
+  // `meanwhile` runs once the dialog shows, before its buttons are pressed.
+  void runOcr(std::function<void()> command, QStringList buttons = {}, std::function<void()> meanwhile = {}) {
     QTimer pusher;
     QObject::connect(&pusher, &QTimer::timeout, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -92,6 +96,7 @@ class OcrCommands : public BrowserViewFixture {
         if (w->objectName() == QStringLiteral("dlg10210")) timers.advance(500);
         if (w->objectName() == QStringLiteral("dlg10200")) {
           pusher.stop();  // the recognition lets events through
+          if (meanwhile) meanwhile();
           for (const QString& id : buttons) w->findChild<QPushButton*>(id)->click();
           return;
         }
@@ -199,7 +204,24 @@ class HitOcrCommands : public OcrCommands {
     search.reset();
     OcrCommands::TearDown();
   }
+  // The browser lets the hit's folder go and another program reads its
+  // catalogue: nothing of ours can open it until release().
+  void holdFolderElsewhere() {
+    document.CloseFolderDatabase();
+    reader.openShared(folder + "/info.mdb");
+    reader.executeScript("BEGIN; SELECT count(*) FROM ItemMST;");
+  }
+  void release() { reader.executeScript("COMMIT;"); }
+  // The one box, a warning with the catalogue's word for why the folder
+  // would not open.
+  void expectToldWhyTheFolderWillNotOpen(std::size_t boxesShown = 1) {
+    ASSERT_EQ(boxes.shown().size(), boxesShown) << boxes.texts().back();
+    EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
+    EXPECT_FALSE(boxes.shown()[0].text.empty());
+    EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(search->database().LastError()));
+  }
   std::unique_ptr<CSearchDlg> search;
+  SqliteDatabase reader;
 };
 
 // The hit board's OCR records the text through the hits' edits: the hit
@@ -228,4 +250,42 @@ TEST_F(HitOcrCommands, ATextTheHitsCatalogueRefusesIsTold) {
   EXPECT_EQ(boxes.shown()[0].icon, platform::Icon::Warning);
   EXPECT_TRUE(exists("a.bmp.TXT"));
   EXPECT_EQ(item(1).TextExt, "");
+}
+
+// The hit's folder will not open when the OCR starts: the user is told so,
+// with the catalogue's word for why, before the OCR finds no image to read.
+TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsToldBeforeReading) {
+  holdFolderElsewhere();
+  runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")});
+  release();
+  expectToldWhyTheFolderWillNotOpen(2);
+  EXPECT_EQ(boxes.shown()[1].text, "画像データが選択されていません。");
+  EXPECT_FALSE(exists("a.bmp.TXT"));
+}
+
+// The hit's folder goes out of reach while the hit is read: the text cannot
+// be recorded, and the user is told so rather than finding a page without it.
+TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsTold) {
+  runOcr([&] { search->OcrSelectedHits(); }, {QStringLiteral("ctl10203"), QStringLiteral("ctl10202")},
+         [&] { holdFolderElsewhere(); });
+  release();
+  expectToldWhyTheFolderWillNotOpen();
+  ASSERT_TRUE(document.OpenFolderDatabase(folder));
+  EXPECT_EQ(item(1).TextExt, "");
+}
+
+// The hit's folder will not open when the hit is exported: the export says
+// why instead of ending without a word, and asks nothing.
+TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsNotExportedInSilence) {
+  holdFolderElsewhere();
+  int asked = 0;
+  SetExportDialogRunner([&](CDlgExport2&) {
+    ++asked;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  search->OnHitExport();
+  SetExportDialogRunner({});
+  release();
+  EXPECT_EQ(asked, 0);
+  expectToldWhyTheFolderWillNotOpen();
 }

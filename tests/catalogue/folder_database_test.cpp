@@ -431,6 +431,15 @@ TEST_F(FolderDatabaseTest, ShowLastDbErrorShowsTheDocumentCatalogueMessage) {
   // the operation's name.
   EXPECT_EQ(boxes.shown()[1].text, "すでにDBがクローズされています");
   EXPECT_EQ(boxes.shown()[1].buttons, platform::Buttons::Ok);
+
+  // A caller holding the failed catalogue shows that one's own message.
+  boxes.clear();
+  EXPECT_EQ(ShowDbError(0, other, false), 0);
+  EXPECT_EQ(ShowDbError(-20, other, true), -20);
+  EXPECT_EQ(ShowDbError(10, other, false), 10);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, DbMessageForUser(other.GetDbLastError().message));
+  EXPECT_NE(boxes.shown()[0].text, "すでにDBがクローズされています");
   SetActiveFolderDatabase(nullptr);
 }
 
@@ -443,6 +452,12 @@ TEST(DbMessageForUser, LeavesOutTheOperationNames) {
       {"GetFirst..(),GetNext..()のループ中です。: RegisterItem", "GetFirst..(),GetNext..()のループ中です。"},
       {"コピー先 (/home/a:b) が在りません: InitFolder", "コピー先 (/home/a:b) が在りません"},
       {"コピーに失敗", "コピーに失敗"},
+      {"DAOエラーです。: SetItemInfo MASK", "DAOエラーです。"},
+      {"リードオンリーです。: SetStackInfo's MASK", "リードオンリーです。"},
+      {"MemoryException : SetItemInfo's MASK", "MemoryException"},
+      // Words after a colon that are no operation's name stay.
+      {"cannot copy a to b: No such file or directory", "cannot copy a to b: No such file or directory"},
+      {"読めません: 2 MASK", "読めません: 2 MASK"},
       // Nothing but a name: better the name than an empty box.
       {": CloseFolder", ": CloseFolder"},
   };

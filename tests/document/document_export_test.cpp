@@ -5,6 +5,7 @@
 #include "catalogue/sqlite_database.h"
 #include "document/document_export.h"
 
+#include "platform/file_seam.h"
 #include "platform/imaging/netpbm_codec.h"
 #include "document/image_engine.h"
 #include "tests/document/document_work_fixture.h"
@@ -217,6 +218,28 @@ TEST_F(Export, AFormatWhoseProgramIsMissingSaysSo) {
   EXPECT_EQ(said.said, std::vector<std::string>{"warning [ブリンデル] ファイル「" + out.path() +
                                                 "/one.mac」を書き込めませんでした。\nこの形式を書き出すプログラム "
                                                 "(netpbm) がインストールされていません。"});
+}
+
+// A stack's page that cannot be written (a disk that fills up after the
+// first page) is told once; no file with fewer pages than the stack passes
+// for it under the chosen name, and the export goes on with the next
+// document.
+TEST_F(Export, AStackPageThatCannotBeWrittenLeavesNoStackFile) {
+  std::vector<ExportDocument> documents;
+  for (const auto& [kind, number] : {std::pair{1, 1}, std::pair{0, 4}})
+    ASSERT_TRUE(
+        CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(kind, number)), documents).done());
+  ScriptedFront front(out.path(), {tiff(true, "s1p1.tif"), {Reply::Write, 0, false, 0, "one.bmp"}});
+  {
+    // The first page is the first file written; the second page the second.
+    platform::ScopedFileFaults full(platform::failFileOpsOf(platform::FileOp::OpenForWrite, ENOSPC, 2));
+    DocumentExport(doc, front).Run(documents);
+  }
+  EXPECT_EQ(front.asked, (std::vector<std::string>{"desk s1p1.bmp image multi skip -1", "out one.tif image 3"}));
+  EXPECT_EQ(written(), std::vector<std::string>{"one.bmp"}) << "nothing else stays, no temporary file either";
+  EXPECT_EQ(said.said,
+            std::vector<std::string>{"warning [ブリンデル] ファイル「" + out.path() + "/s1p1.tif」を書き込めませんでした。"});
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 // A picture exported as a Photoshop file in each depth the export dialog

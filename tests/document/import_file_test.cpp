@@ -16,7 +16,7 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
-#include "tests/support/recording_job_delegate.h"
+#include "tests/support/recording_import_progress.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -48,17 +48,6 @@ class CancellingProgress : public ImportProgress {
  private:
   int at_;
   int pumps_ = 0;
-  int position_ = 0;
-};
-
-// An import's progress that keeps what the import told the user.
-class TellingProgress : public testsupport::RecordingJobDelegate, public ImportProgress {
- public:
-  void ShowFile(const std::string&, int, int) override {}
-  void ShowFileStage(const std::string&, const std::string&) override {}
-  int StepTo(int position) override { return std::exchange(position_, position); }
-
- private:
   int position_ = 0;
 };
 
@@ -460,7 +449,7 @@ TEST_F(ImportTest, AFilesFailuresAreToldThroughTheImportsDisplay) {
       if (c.copyFault < 0) throw std::bad_alloc();
       return c.copyFault;
     });
-    TellingProgress progress;
+    testsupport::RecordingImportProgress progress;
     if (c.batch)
       EXPECT_EQ(doc.ImportFileBatch(progress, "S", source, {c.name}, {""}, folder, {""}, nullptr, std::nullopt,
                                     false, true),

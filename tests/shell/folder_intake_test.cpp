@@ -18,7 +18,7 @@
 #include "dialogs/main_window.h"
 #include "shell/migration_dlg.h"
 #include "dialogs/progress_dialogs.h"
-#include "tests/support/recording_job_delegate.h"
+#include "tests/support/recording_import_progress.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -340,17 +340,6 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
   }
 }
 
-// A run's progress display that keeps what the run tells the user.
-class RecordingIntakeProgress final : public ImportProgress, public testsupport::RecordingJobDelegate {
- public:
-  void ShowFile(const std::string&, int, int) override {}
-  void ShowFileStage(const std::string&, const std::string&) override {}
-  int StepTo(int position) override { return std::exchange(position_, position); }
-
- private:
-  int position_ = 0;
-};
-
 // What a run refuses is told through its progress display, in order, and no
 // box is shown beside it.
 TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
@@ -378,7 +367,7 @@ TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
     ASSERT_TRUE(writeFile(drop + "/a[1].txt", "a"));
     ASSERT_TRUE(writeFile(dir.path() + "/secret.txt", "outside"));
     const std::string ini = request({{"a[1].txt", "../secret.txt"}});
-    RecordingIntakeProgress told;
+    testsupport::RecordingImportProgress told;
     IntakeRun r(doc, told, c.withOpenFolder ? open : std::string(), kListImportFolderName,
                 "パスが不正です。(MWIO:01)", 2000);
     EXPECT_FALSE(RunListImport(r, drop, ini).complete);

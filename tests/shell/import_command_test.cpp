@@ -14,7 +14,8 @@
 #include "dialogs/import_dialogs.h"
 #include "dialogs/progress_dialogs.h"
 #include "tests/catalogue/catalogue_fixture.h"
-#include "tests/support/recording_job_delegate.h"
+#include "tests/support/recording_import_progress.h"
+#include "tests/shell/import_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -241,13 +242,18 @@ TEST_F(ImportLoopTest, NamesAreTakenAsTitlesKeepThemAndRefusalsNameTheFile) {
   }
 }
 
-// An import display that keeps what the import told and asked the user, and
-// the threads it was called on.
-class RecordingImportDisplay : public testsupport::RecordingJobDelegate, public ImportProgress {
+// An import display that keeps what the import told and asked the user,
+// the threads it was called on and the moves of its bar, handed out when
+// the import lets it go.
+class RecordingImportDisplay : public testsupport::RecordingImportProgress {
  public:
-  RecordingImportDisplay(std::vector<std::string>& said, std::vector<QThread*>& threads)
-      : said_(said), threads_(threads) {}
-  ~RecordingImportDisplay() override { said_.insert(said_.end(), said.begin(), said.end()); }
+  RecordingImportDisplay(std::vector<std::string>& said, std::vector<QThread*>& threads,
+                         std::vector<BarMove>* moved = nullptr)
+      : said_(said), threads_(threads), moved_(moved) {}
+  ~RecordingImportDisplay() override {
+    said_.insert(said_.end(), said.begin(), said.end());
+    if (moved_) *moved_ = moves;
+  }
   platform::Answer Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon,
                        const std::string& caption) override {
     threads_.push_back(QThread::currentThread());
@@ -257,15 +263,40 @@ class RecordingImportDisplay : public testsupport::RecordingJobDelegate, public 
     threads_.push_back(QThread::currentThread());
     RecordingJobDelegate::Tell(text, icon, caption);
   }
-  void ShowFile(const std::string&, int, int) override {}
-  void ShowFileStage(const std::string&, const std::string&) override {}
-  int StepTo(int position) override { return std::exchange(position_, position); }
 
  private:
   std::vector<std::string>& said_;
   std::vector<QThread*>& threads_;
-  int position_ = 0;
+  std::vector<BarMove>* moved_;
 };
+
+// The bar of an import of several files, a file of several pages among
+// them, only moves on while it shows one line: each file and each page
+// starts at 0 and never goes back.
+TEST_F(ImportLoopTest, TheImportBarNeverStepsBackWithinAFileOrPage) {
+  std::vector<ImportLoopFile> chosen = files({"a.txt"});
+  ASSERT_TRUE(importtest::writeG4Tiff(source + "/束.tif", 2, 300, 400));
+  chosen.push_back({source + "/束.tif", std::nullopt});
+  chosen.push_back(files({"b.txt"}).front());
+  std::vector<std::string> said;
+  std::vector<QThread*> threads;
+  std::vector<testsupport::RecordingImportProgress::BarMove> moves;
+  ASSERT_EQ(ImportFileLoop(doc, folder, chosen, [&]() -> std::unique_ptr<ImportProgress> {
+              return std::make_unique<RecordingImportDisplay>(said, threads, &moves);
+            }),
+            3);
+  EXPECT_TRUE(said.empty()) << said.front();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (lines.empty() || lines.back() != moves[i].line) {
+      lines.push_back(moves[i].line);
+      continue;
+    }
+    EXPECT_GE(moves[i].position, moves[i - 1].position) << moves[i].line << " at move " << i;
+  }
+  for (const char* line : {"a.txt 1/3", "束の1頁目.tif をインポート中です。", "束の2頁目.tif をインポート中です。", "b.txt 3/3"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
 
 // What goes wrong in an import is told, never asked: a file's own failure
 // through the import's display on the window's thread while the work runs

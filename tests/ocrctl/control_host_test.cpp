@@ -328,7 +328,7 @@ TEST_F(ControlHost, ACommandArrivingMidRunIsRefusedAndTheRunReadsOn) {
   struct Seen {
     short areas = 0;
     std::array<short, 4> first{};
-    short language = 0, form = 0, direction = 0, charAttr = 0, lineEnds = 0, blanks = 0, spec = 0;
+    short language = 0, form = 0, direction = 0, charAttr = 0, lineEnds = 0, blanks = 0, specNum = 0;
     bool operator==(const Seen&) const = default;
   };
   const auto look = [&] {

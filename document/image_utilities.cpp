@@ -402,7 +402,7 @@ void ApplySaveFormatSettings(int& format, int& bits, int& quality, std::string& 
   applySettingsForClass(classOf(format, bits), format, bits, quality, extension, settings);
 }
 
-StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, ImportSource source,
+StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, int page, ImportSource source,
                                   const ImageStorageSettings& settings) {
   StorageChoice choice;
   int startFormat = 0;
@@ -415,7 +415,7 @@ StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, 
     startFormat = 6;
     startBits = 1;
   } else {
-    engine.GetFileInfo(path, 1, 0);
+    engine.GetFileInfo(path, page, 0);
     startFormat = engine.GetInfoFormat();
     startBits = engine.GetBitsPerPixel();
     choice.keepSource = source == ImportSource::ImageFile;

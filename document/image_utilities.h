@@ -94,9 +94,10 @@ struct StorageChoice {
   std::string extension;
   bool keepSource = true;
 };
-// For the page held by `engine`, loaded from `path`; may turn a grey
-// image into 256 grey levels.
-StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, ImportSource source,
+// For the page held by `engine`, page `page` (from 1) of `path`: each page
+// of a file of several is stored in the form its own depth asks for. May
+// turn a grey image into 256 grey levels.
+StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, int page, ImportSource source,
                                   const ImageStorageSettings& settings);
 
 void GetImageDescription(ImageEngine& engine, const std::string& path, std::string& formatName,

@@ -448,13 +448,14 @@ class CFD3Doc::FileImport {
     }
     step(0);
     if (kind_ != ic::kKindKpxDraw && engine_->LoadFile(loadPath, 0, loadPage, 1) != 0) {
-      tell(kErrorStop);
+      // Among many files the user must learn which one could not be read.
+      tell(std::string(kErrorStop) + "\n" + sourcePath_);
       return -1;
     }
     step(40);
     const ImportSettings& settings = doc_.importSettings_;
     if (adjustImage_) ApplyScanCorrections(*engine_, settings.corrections);
-    page.choice = ChooseImportStorage(*engine_, loadPath, storageSource_, settings.storage);
+    page.choice = ChooseImportStorage(*engine_, loadPath, loadPage, storageSource_, settings.storage);
     if (!page.choice.extension.empty()) page.ext = page.choice.extension;
     // The source file is kept as it is only when it is this very page: one
     // page of a file of several, or a corrected page, is saved.

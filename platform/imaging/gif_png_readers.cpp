@@ -62,9 +62,11 @@ bool skipImageData(GifFileType* gif) {
 
 // The frame just described by DGifGetImageDesc, on the logical screen.
 short drawFrame(GifFileType* gif, int transparent, PixPtr& out) {
-  const int screenW = gif->SWidth;
-  const int screenH = gif->SHeight;
   const GifImageDesc& frame = gif->Image;
+  // A screen of no size is the frame's (as examining reports it).
+  const bool noScreen = gif->SWidth <= 0 || gif->SHeight <= 0;
+  const int screenW = noScreen ? frame.Left + frame.Width : gif->SWidth;
+  const int screenH = noScreen ? frame.Top + frame.Height : gif->SHeight;
   if (screenW <= 0 || screenH <= 0 || frame.Width <= 0 || frame.Height <= 0 ||
       static_cast<std::uint64_t>(screenW) * screenH > kMaxPixels ||
       static_cast<std::uint64_t>(frame.Width) * frame.Height > kMaxPixels)

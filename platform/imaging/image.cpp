@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <climits>
+#include <utility>
 #include <unordered_map>
 
 namespace platform::imaging {
@@ -82,6 +83,12 @@ bool takeStatedDpi(double xDpi, double yDpi, int& xOut, int& yOut) {
   xOut = static_cast<int>(xDpi + 0.5);
   yOut = static_cast<int>(yDpi + 0.5);
   return true;
+}
+
+void takeOrientation(FileInfo& info) {
+  if (!orientationTurnsSides(info.orientation)) return;
+  std::swap(info.width, info.height);
+  std::swap(info.xResolution, info.yResolution);
 }
 
 int reportedBits(Pix* pix) {

@@ -122,7 +122,19 @@ struct FileInfo {
   int pageCount = 0;
   bool grey = false;      // 8 bits of grey levels rather than a colour palette
   std::string compression;
+  // How the stored pixels stand, as TIFF's Orientation tag and Exif number
+  // it (1 upright, 2-8 mirrored or turned). The readers turn the pixels
+  // upright as they decode, so width, height and resolution are given as
+  // the upright picture has them.
+  int orientation = 1;
 };
+
+// Orientations 5-8 stand the picture on its side: width and height (and the
+// two resolutions) of what was stored change places.
+inline bool orientationTurnsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+// Sets `info`'s width, height and resolutions upright for its orientation,
+// from those of the stored pixels.
+void takeOrientation(FileInfo& info);
 
 // Examines file bytes; kOk and `info` filled, or a failure code. Pages from 1.
 short examineImage(std::span<const std::uint8_t> bytes, int page, FileInfo& info);

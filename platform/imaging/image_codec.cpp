@@ -4,6 +4,7 @@
 #include "platform/imaging/netpbm_codec.h"
 
 #include "platform/imaging/bmp_codec.h"
+#include "platform/imaging/image_ops.h"
 #include "platform/imaging/gif_png_readers.h"
 #include "platform/imaging/jpeg_reader.h"
 #include "platform/imaging/tiff_codec.h"
@@ -125,6 +126,38 @@ short takeLeptonicaBytes(l_ok rc, l_uint8* data, size_t size, std::vector<std::u
   return kOk;
 }
 
+// The picture with the palette its GIF file takes, as Leptonica's writer
+// would make it, of two entries at least: giflib makes no colour table of
+// one entry (a table holds 2^n entries, n from 1), so Leptonica cannot write
+// a picture of one colour, a blank page or a filled one, and its thumbnail
+// would never be made.
+PixPtr withGifPalette(Pix* pix) {
+  PixPtr out;
+  const int d = pixGetDepth(pix);
+  if (d == 1) {
+    out.reset(pixCopy(nullptr, pix));
+    if (out && pixGetColormap(out.get()) == nullptr) {
+      PIXCMAP* cmap = pixcmapCreate(1);
+      pixcmapAddColor(cmap, 255, 255, 255);
+      pixcmapAddColor(cmap, 0, 0, 0);
+      pixSetColormap(out.get(), cmap);
+    }
+  } else if (d == 32) {
+    out.reset(pixConvertRGBToColormap(pix, 1));
+  } else {
+    out.reset(pixConvertTo8(pix, 1));
+  }
+  if (!out) return nullptr;
+  PIXCMAP* cmap = pixGetColormap(out.get());
+  if (cmap != nullptr && pixcmapGetCount(cmap) < 2) {
+    l_int32 r = 0, g = 0, b = 0;
+    pixcmapGetColor(cmap, 0, &r, &g, &b);
+    const l_int32 other = (r & g & b) == 255 ? 0 : 255;
+    pixcmapAddColor(cmap, other, other, other);
+  }
+  return out;
+}
+
 }  // namespace
 
 int jpegQualityFromFactor(int factor) {
@@ -138,7 +171,7 @@ bool canWriteFormat(int code) {
   using namespace format;
   return isTiff(code) || isJpeg(code) || code == kBmp || code == kWindowsBmp || code == kOs2Bmp ||
          code == kBmpRle || code == kPng || code == kGif || code == kPnm || code == kEps ||
-         code == kFaxG3TwoD || isNetpbmFormat(code) || magickCoderOf(code) != nullptr;
+         code == kFaxG3TwoD || code == kFaxG4 || isNetpbmFormat(code) || magickCoderOf(code) != nullptr;
 }
 
 PixPtr flattenOntoWhite(Pix* pix) {
@@ -177,9 +210,11 @@ bool fitsDecodeBudget(std::int64_t width, std::int64_t height) {
 
 PixPtr decodeImage(std::span<const std::uint8_t> bytes, int page, int code, int reduction) {
   using namespace format;
+  int orientation = 1;
   if (FileInfo claimed; examineImage(bytes, page, claimed) == kOk) {
     const int scale = isJpeg(code) && reduction > 1 ? reduction : 1;
     if (!fitsDecodeBudget(claimed.width / scale, claimed.height / scale)) return nullptr;
+    orientation = claimed.orientation;
   }
   PixPtr pix;
   if (isBmp(code)) {
@@ -192,6 +227,9 @@ PixPtr decodeImage(std::span<const std::uint8_t> bytes, int page, int code, int 
     return nullptr;
   } else if (isJpeg(code)) {
     if (readJpeg(bytes, reduction, pix) != kOk) return nullptr;
+    // A camera stores the picture as its sensor lay and says in Exif how it
+    // stands; the TIFF reader turns its pages itself.
+    pix = orientUpright(pix.get(), orientation);
   } else if (code == kPng) {
     if (!pngChunksFit(bytes)) return nullptr;
     if (pngHasTransparency(bytes)) {
@@ -224,16 +262,24 @@ short encodeImage(Pix* pix, int code, int bits, int qualityFactor, std::span<con
   if (code == kBmp || code == kWindowsBmp || code == kOs2Bmp) return writeBmp(pix, bits, false, true, out);
   if (code == kBmpRle) return writeBmp(pix, bits, true, true, out);
   if (code == kEps) return encodeEps(pix, out);
-  if (code == kFaxG3TwoD) return writeRawFaxG3TwoD(pix, out);
+  if (code == kFaxG3TwoD) return writeRawFax(pix, kTiffG3TwoD, out);
+  if (code == kFaxG4) return writeRawFax(pix, kTiffG4, out);
   if (isNetpbmFormat(code)) return encodeWithNetpbm(pix, code, out);
   if (magickCoderOf(code) != nullptr) return encodeWithMagick(pix, code, out);
   l_uint8* data = nullptr;
   size_t size = 0;
   l_ok rc = 1;
-  if (code == kPng) rc = pixWriteMemPng(&data, &size, pix, 0.0f);
-  else if (code == kGif) rc = pixWriteMemGif(&data, &size, pix);
-  else if (code == kPnm) rc = pixWriteMemPnm(&data, &size, pix);
-  else return kErrorWriteFormat;
+  if (code == kPng) {
+    rc = pixWriteMemPng(&data, &size, pix, 0.0f);
+  } else if (code == kGif) {
+    PixPtr paletted = withGifPalette(pix);
+    if (!paletted) return kErrorNoMemory;
+    rc = pixWriteMemGif(&data, &size, paletted.get());
+  } else if (code == kPnm) {
+    rc = pixWriteMemPnm(&data, &size, pix);
+  } else {
+    return kErrorWriteFormat;
+  }
   return takeLeptonicaBytes(rc, data, size, out);
 }
 

@@ -31,22 +31,31 @@ void takePerMetre(std::uint32_t x, std::uint32_t y, FileInfo& info) {
   takeStatedDpi(x / kInchesPerMetre, y / kInchesPerMetre, info.xResolution, info.yResolution);
 }
 
-// The resolution an Exif block (APP1 "Exif\0\0" and a TIFF structure)
-// states in its first directory: tags XResolution and YResolution
-// (RATIONAL) with ResolutionUnit (2 inch, the default; 3 centimetre).
-bool exifResolution(Bytes tiff, double& xDpi, double& yDpi) {
-  if (tiff.size() < 8) return false;
+// What an Exif block (APP1 "Exif\0\0" and a TIFF structure) states in its
+// first directory: the resolution, from XResolution and YResolution
+// (RATIONAL) with ResolutionUnit (2 inch, the default; 3 centimetre), and
+// the Orientation (SHORT, 1-8) in which the picture is to be shown.
+struct ExifFacts {
+  bool density = false;
+  double xDpi = 0;
+  double yDpi = 0;
+  int orientation = 1;
+};
+
+ExifFacts readExif(Bytes tiff) {
+  ExifFacts facts;
+  if (tiff.size() < 8) return facts;
   const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return false;
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return facts;
   auto u16 = [&](std::size_t at) {
     return little ? platform::loadLe16(tiff.data() + at) : platform::loadBe16(tiff.data() + at);
   };
   auto u32 = [&](std::size_t at) {
     return little ? platform::loadLe32(tiff.data() + at) : platform::loadBe32(tiff.data() + at);
   };
-  if (u16(2) != 42) return false;
+  if (u16(2) != 42) return facts;
   const std::size_t ifd = u32(4);
-  if (ifd > tiff.size() - 2) return false;
+  if (ifd > tiff.size() - 2) return facts;
   const std::size_t count = u16(ifd);
   double x = 0, y = 0;
   int unit = 2;
@@ -60,6 +69,9 @@ bool exifResolution(Bytes tiff, double& xDpi, double& yDpi) {
     const std::size_t entry = ifd + 2 + 12 * i;
     if (entry + 12 > tiff.size()) break;  // a block may be shorter than one entry
     switch (u16(entry)) {
+      case 274:
+        if (const int turn = u16(entry + 8); u16(entry + 2) == 3 && turn >= 1 && turn <= 8) facts.orientation = turn;
+        break;
       case 282: rational(entry, x); break;
       case 283: rational(entry, y); break;
       case 296: unit = static_cast<int>(u16(entry + 8)); break;
@@ -70,11 +82,12 @@ bool exifResolution(Bytes tiff, double& xDpi, double& yDpi) {
     x *= 2.54;
     y *= 2.54;
   } else if (unit != 2) {
-    return false;  // no unit: an aspect ratio
+    return facts;  // no unit: an aspect ratio
   }
-  xDpi = x;
-  yDpi = y;
-  return true;
+  facts.density = true;
+  facts.xDpi = x;
+  facts.yDpi = y;
+  return facts;
 }
 
 short examineBmp(Bytes b, FileInfo& info) {
@@ -106,11 +119,13 @@ short examineJpeg(Bytes b, FileInfo& info) {
   std::size_t pos = 2;
   bool exif = false;
   int units = 0, xd = 0, yd = 0;
-  double exifX = 0, exifY = 0;
-  bool exifDensity = false;
+  ExifFacts exifFacts;
   while (true) {
-    while (pos < b.size() && b[pos] == 0xFF && pos + 1 < b.size() && b[pos + 1] == 0xFF) ++pos;
-    if (pos + 4 > b.size() || b[pos] != 0xFF) return kErrorCorrupt;
+    // Bytes that belong to no segment before a marker (a writer's slip that
+    // libjpeg passes over with a warning) and fill bytes are skipped as
+    // libjpeg skips them.
+    while (pos + 1 < b.size() && !(b[pos] == 0xFF && b[pos + 1] != 0xFF && b[pos + 1] != 0x00)) ++pos;
+    if (pos + 4 > b.size()) return kErrorCorrupt;
     const std::uint8_t marker = b[pos + 1];
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
       pos += 2;
@@ -125,8 +140,9 @@ short examineJpeg(Bytes b, FileInfo& info) {
       xd = static_cast<int>(platform::loadBe16(seg.data() + 8));
       yd = static_cast<int>(platform::loadBe16(seg.data() + 10));
     } else if (marker == 0xE1 && seg.size() >= 6 && std::memcmp(seg.data(), "Exif\0\0", 6) == 0) {
+      // The first Exif block counts, as for libjpeg's readers.
+      if (!exif) exifFacts = readExif(seg.subspan(6));
       exif = true;
-      exifDensity = exifDensity || exifResolution(seg.subspan(6), exifX, exifY);
     } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       if (seg.size() < 6) return kErrorCorrupt;
       const int height = static_cast<int>(platform::loadBe16(seg.data() + 1));
@@ -153,8 +169,10 @@ short examineJpeg(Bytes b, FileInfo& info) {
       // JFIF's density when it states one in a unit, else what Exif states;
       // a density without unit is only an aspect ratio.
       const double perUnit = units == 1 ? 1.0 : units == 2 ? 2.54 : 0.0;
-      if (!takeStatedDpi(xd * perUnit, yd * perUnit, info.xResolution, info.yResolution) && exifDensity)
-        takeStatedDpi(exifX, exifY, info.xResolution, info.yResolution);
+      if (!takeStatedDpi(xd * perUnit, yd * perUnit, info.xResolution, info.yResolution) && exifFacts.density)
+        takeStatedDpi(exifFacts.xDpi, exifFacts.yDpi, info.xResolution, info.yResolution);
+      info.orientation = exifFacts.orientation;
+      takeOrientation(info);
       return kOk;
     }
     pos += 2 + len;
@@ -231,6 +249,7 @@ short examineGif(Bytes b, int page, FileInfo& info) {
   }
   int images = 0;
   bool complete = false;
+  std::uint32_t frameRight = 0, frameBottom = 0;  // the page's frame on the screen
   while (pos < b.size() && !complete) {
     const std::uint8_t tag = b[pos++];
     if (tag == 0x3B) {
@@ -242,16 +261,28 @@ short examineGif(Bytes b, int page, FileInfo& info) {
     } else if (tag == 0x2C) {
       if (pos + 9 > b.size()) break;
       const std::uint8_t local = b[pos + 8];
+      const std::uint32_t right = platform::loadLe16(b.data() + pos) + platform::loadLe16(b.data() + pos + 4);
+      const std::uint32_t bottom = platform::loadLe16(b.data() + pos + 2) + platform::loadLe16(b.data() + pos + 6);
       pos += 9;
       const int frameBits = (local & 0x80) ? (local & 7) + 1 : globalBits;
       if (local & 0x80) pos += 3u * (1u << frameBits);
       if (pos >= b.size()) break;
       ++pos;  // LZW minimum code size
       if (!skipSubBlocks(b, pos)) break;
-      if (++images == page) pageBits = frameBits;
+      if (++images == page) {
+        pageBits = frameBits;
+        frameRight = right;
+        frameBottom = bottom;
+      }
     } else {
       break;
     }
+  }
+  // A logical screen of no size (giflib's readers pay it no heed) is the
+  // page's frame.
+  if (info.width == 0 || info.height == 0) {
+    info.width = static_cast<int>(frameRight);
+    info.height = static_cast<int>(frameBottom);
   }
   // A damaged tail keeps the images that were whole before it.
   if (images == 0 || info.width == 0 || info.height == 0) return kErrorCorrupt;
@@ -440,13 +471,14 @@ short examineImage(std::span<const std::uint8_t> b, int page, FileInfo& info) {
   short rc = kErrorFormat;
   if (startsWith(b, "BM", 2)) {
     rc = examineBmp(b, info);
-  } else if (startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4)) {
+  } else if (startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4) || startsWith(b, "II+\0", 4) ||
+             startsWith(b, "MM\0+", 4)) {  // classic TIFF and BigTIFF
     return examineTiff(b, page, info);
   } else if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
     rc = examineJpeg(b, info);
   } else if (startsWith(b, "\x89PNG\r\n\x1a\n", 8)) {
     rc = examinePng(b, info);
-  } else if (startsWith(b, "GIF87a", 6) || startsWith(b, "GIF89a", 6)) {
+  } else if (startsWith(b, "GIF", 3)) {  // giflib reads any version
     rc = examineGif(b, page, info);
   } else if (b.size() >= 3 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(b[2])) {
     rc = examinePnm(b, info);

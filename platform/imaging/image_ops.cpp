@@ -21,108 +21,65 @@ bool paletteIsGreyRamp(const std::array<std::uint32_t, 256>& p) {
   return true;
 }
 
-std::uint32_t rgbOf(l_int32 r, l_int32 g, l_int32 b) {
-  return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
-}
-int luminanceOf(std::uint32_t rgb) {
-  return static_cast<int>((299 * ((rgb >> 16) & 0xFF) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF)) / 1000);
-}
-void addColour(std::vector<std::uint32_t>& colours, std::uint32_t rgb) {
-  if (std::find(colours.begin(), colours.end(), rgb) == colours.end()) colours.push_back(rgb);
-}
+// Black and white by light and dark: a colour whose luminance (ITU-R
+// BT.601 weights) lies below kLightFromLuminance is black, any other white.
+// A palette picture is judged entry by entry, whatever the entries' order
+// and however many of them the picture uses: its page in black and white
+// then keeps the light and dark of the picture that its thumbnail and every
+// other program show (green letters on dark blue stay light letters on a
+// dark ground, a page of one light colour stays paper).
+constexpr int kLightFromLuminance = 128;
 
-// The colours (0xRRGGBB) the picture shows, when they are at most `most`.
-bool fewColours(Pix* pix, std::size_t most, std::vector<std::uint32_t>& colours) {
-  colours.clear();
+int luminanceOf(l_int32 r, l_int32 g, l_int32 b) { return (299 * r + 587 * g + 114 * b) / 1000; }
+
+// One bit (1 = black) per palette entry, by its luminance.
+PixPtr paletteByLuminance(Pix* pix) {
+  PIXCMAP* cmap = pixGetColormap(pix);
   const int d = pixGetDepth(pix);
-  if (PIXCMAP* cmap = pixGetColormap(pix)) {
-    // The entries in use: a palette may hold more than the picture shows.
-    NUMA* counts = pixGetCmapHistogram(pix, 1);
-    if (counts == nullptr) return false;
-    for (int i = 0; i < numaGetCount(counts) && i < pixcmapGetCount(cmap); ++i) {
-      l_int32 count = 0, r = 0, g = 0, b = 0;
-      numaGetIValue(counts, i, &count);
-      if (count == 0) continue;
-      pixcmapGetColor(cmap, i, &r, &g, &b);
-      addColour(colours, rgbOf(r, g, b));
-      if (colours.size() > most) break;
-    }
-    numaDestroy(&counts);
-    return !colours.empty() && colours.size() <= most;
+  std::array<bool, 256> dark{};
+  for (int i = 0; i < pixcmapGetCount(cmap) && i < 256; ++i) {
+    l_int32 r = 0, g = 0, b = 0;
+    pixcmapGetColor(cmap, i, &r, &g, &b);
+    dark[static_cast<std::size_t>(i)] = luminanceOf(r, g, b) < kLightFromLuminance;
   }
-  if (d == 8) {
-    NUMA* counts = pixGetGrayHistogram(pix, 1);
-    if (counts == nullptr) return false;
-    for (int level = 0; level < numaGetCount(counts) && colours.size() <= most; ++level) {
-      l_int32 count = 0;
-      numaGetIValue(counts, level, &count);
-      if (count != 0) addColour(colours, rgbOf(level, level, level));
-    }
-    numaDestroy(&counts);
-    return !colours.empty() && colours.size() <= most;
-  }
-  if (d != 32) return false;
-  const int w = pixGetWidth(pix), h = pixGetHeight(pix), wpl = pixGetWpl(pix);
-  const l_uint32* data = pixGetData(pix);
-  for (int y = 0; y < h; ++y) {
-    const l_uint32* line = data + static_cast<std::size_t>(y) * wpl;
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t rgb = line[x] >> 8;
-      if (std::find(colours.begin(), colours.end(), rgb) != colours.end()) continue;
-      colours.push_back(rgb);
-      if (colours.size() > most) return false;
-    }
-  }
-  return !colours.empty();
-}
-
-// The colour of a picture of one or two colours that becomes black. Of two,
-// the darker one is the ink and the other the paper, whatever their
-// brightness: red on blue, or pale yellow on pale blue, must not become one
-// black or one white field. One colour alone is ink when it is dark or a
-// clear colour; greys and near-white tints are paper.
-std::uint32_t inkColourOf(const std::vector<std::uint32_t>& colours) {
-  if (colours.size() == 2) {
-    const int l0 = luminanceOf(colours[0]), l1 = luminanceOf(colours[1]);
-    return l0 <= l1 ? colours[0] : colours[1];
-  }
-  const std::uint32_t only = colours.front();
-  const int r = (only >> 16) & 0xFF, g = (only >> 8) & 0xFF, b = only & 0xFF;
-  const int chroma = std::max({r, g, b}) - std::min({r, g, b});
-  constexpr int kClearColourChroma = 64;
-  constexpr int kInkBelowLuminance = 128;
-  const bool ink = chroma >= kClearColourChroma || luminanceOf(only) < kInkBelowLuminance;
-  return ink ? only : 0x1000000u;  // a value no pixel has: all paper
-}
-
-// Black (1) where the picture shows `ink`.
-PixPtr inkWhere(Pix* pix, std::uint32_t ink) {
-  PixPtr colour = pixGetDepth(pix) == 32 ? clonePix(pix) : own(pixConvertTo32(pix));
-  if (!colour) return nullptr;
-  const int w = pixGetWidth(colour.get()), h = pixGetHeight(colour.get());
+  const int w = pixGetWidth(pix), h = pixGetHeight(pix);
   PixPtr out = own(pixCreate(w, h, 1));
   if (!out) return nullptr;
   pixCopyResolution(out.get(), pix);
-  const l_uint32* in = pixGetData(colour.get());
+  const l_uint32* in = pixGetData(pix);
   l_uint32* bits = pixGetData(out.get());
-  const int inWpl = pixGetWpl(colour.get()), outWpl = pixGetWpl(out.get());
+  const int inWpl = pixGetWpl(pix), outWpl = pixGetWpl(out.get());
   for (int y = 0; y < h; ++y) {
     const l_uint32* line = in + static_cast<std::size_t>(y) * inWpl;
     l_uint32* outLine = bits + static_cast<std::size_t>(y) * outWpl;
-    for (int x = 0; x < w; ++x)
-      if ((line[x] >> 8) == ink) SET_DATA_BIT(outLine, x);
+    for (int x = 0; x < w; ++x) {
+      const l_uint32 index = d == 1 ? GET_DATA_BIT(line, x)
+                             : d == 2 ? GET_DATA_DIBIT(line, x)
+                             : d == 4 ? GET_DATA_QBIT(line, x)
+                                      : GET_DATA_BYTE(line, x);
+      if (dark[index & 0xFF]) SET_DATA_BIT(outLine, x);
+    }
   }
   return out;
 }
 
+// Grey levels (8 bits, no palette) of a picture without a palette, by
+// luminance for colour.
+PixPtr luminanceOfPicture(Pix* pix) {
+  const int d = pixGetDepth(pix);
+  if (d == 8) return clonePix(pix);
+  if (d != 32) return own(pixConvertTo8(pix, 0));
+  return own(pixConvertRGBToGray(pix, 0.299f, 0.587f, 0.114f));
+}
+
 PixPtr toBinary(Pix* pix, bool dither) {
   if (pixGetDepth(pix) == 1 && pixGetColormap(pix) == nullptr) return clonePix(pix);
-  // A threshold would take both of two dark colours (or both of two light
-  // ones) alike and lose the picture.
-  if (std::vector<std::uint32_t> colours; fewColours(pix, 2, colours)) return inkWhere(pix, inkColourOf(colours));
-  if (!dither) return own(pixConvertTo1(pix, 128));
-  PixPtr grey = toGrey8(pix);
-  return grey ? own(pixDitherToBinary(grey.get())) : nullptr;
+  if (pixGetColormap(pix) != nullptr && !dither) return paletteByLuminance(pix);
+  PixPtr grey = pixGetColormap(pix) != nullptr ? toGrey8(pix) : luminanceOfPicture(pix);
+  if (!grey) return nullptr;
+  PixPtr out = own(dither ? pixDitherToBinary(grey.get()) : pixThresholdToBinary(grey.get(), kLightFromLuminance));
+  if (out) pixCopyResolution(out.get(), pix);
+  return out;
 }
 
 // Grey image quantised to `levels` grey levels in a palette of 2^bits entries.
@@ -244,6 +201,26 @@ PixPtr reduceWithPalette(Pix* pix, int bits, const std::array<std::uint32_t, 256
   }
   PixPtr out = own(pixOctcubeQuantFromCmap(colour.get(), cmap, depth, 4, L_EUCLIDEAN_DISTANCE));
   pixcmapDestroy(&cmap);
+  return out;
+}
+
+PixPtr orientUpright(Pix* pix, int orientation) {
+  if (pix == nullptr) return nullptr;
+  PixPtr out;
+  switch (orientation) {
+    case 2: out = own(pixFlipLR(nullptr, pix)); break;
+    case 3: out = own(pixRotate180(nullptr, pix)); break;
+    case 4: out = own(pixFlipTB(nullptr, pix)); break;
+    case 6: out = own(pixRotate90(pix, 1)); break;
+    case 8: out = own(pixRotate90(pix, -1)); break;
+    case 5:  // mirrored about the diagonal from the top left
+    case 7:  // mirrored about the other diagonal
+      out = own(pixRotate90(pix, 1));
+      if (out) out = own(orientation == 5 ? pixFlipLR(nullptr, out.get()) : pixFlipTB(nullptr, out.get()));
+      break;
+    default: return clonePix(pix);
+  }
+  if (out && orientationTurnsSides(orientation)) pixSetResolution(out.get(), pixGetYRes(pix), pixGetXRes(pix));
   return out;
 }
 

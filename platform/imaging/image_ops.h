@@ -4,11 +4,12 @@
 //
 //   convertToBits      depth for saving: 0 grey, 1 black and white, 2-8
 //                      palette (grey levels for grey images), 16/24/32 colour
-//                      (a picture of one or two colours keeps them apart in
-//                      black and white: of two, the darker is black)
+//                      (black and white by luminance: dark is black, light
+//                      white; a palette entry by entry)
 //   reduceWithPalette  nearest entries of a given palette (grey ramps and
 //                      black/white pairs take the fast paths)
 //   toGrey8, invertImage, rotateImage, resizeImage, createBlank
+//   orientUpright      stored pixels as an Orientation tag says they stand
 //   despeckle          removes isolated specks only (see below)
 //   findSkew / deskew  skew from Leptonica's sweep-and-search, corrected only
 //                      above our own confidence threshold
@@ -47,6 +48,9 @@ PixPtr convertToBits(Pix* pix, int bits, bool dither);
 // palette entries as 0x00RRGGBB
 PixPtr reduceWithPalette(Pix* pix, int bits, const std::array<std::uint32_t, 256>& palette, bool dither);
 PixPtr toGrey8(Pix* pix);
+// The stored pixels of a picture turned upright, as its orientation (1-8,
+// TIFF's and Exif's numbering) says; the resolutions follow the sides.
+PixPtr orientUpright(Pix* pix, int orientation);
 PixPtr invertImage(Pix* pix);
 // angle in hundredths of a degree, clockwise; `enlarge` keeps the whole image
 // on a larger canvas filled with white (fill 0xFFFFFF) or black (0).

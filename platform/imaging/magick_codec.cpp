@@ -1,5 +1,5 @@
-// PCX, TARGA, Photoshop, Sun Raster, CALS, PICT and raw fax through
-// Magick++; EPS through Leptonica.
+// PCX, TARGA, Photoshop, Sun Raster, CALS, PICT and raw one-dimensional
+// Group 3 fax through Magick++; EPS through Leptonica.
 
 #include "platform/imaging/magick_codec.h"
 
@@ -63,7 +63,6 @@ const char* magickCoderOf(int formatCode) {
     case format::kCals: return "CALS";
     case format::kPict: return "PICT";
     case format::kFaxG3OneD: return "G3";
-    case format::kFaxG4: return "G4";
     default: return nullptr;
   }
 }
@@ -130,7 +129,7 @@ short encodeWithMagick(Pix* pix, int formatCode, std::vector<std::uint8_t>& out)
   // Raw fax holds black and white only: a 1-bit palette of other colours
   // is made ink and paper first, not thresholded alike.
   PixPtr bilevel;
-  const bool faxOnly = formatCode == format::kFaxG3OneD || formatCode == format::kFaxG4;
+  const bool faxOnly = formatCode == format::kFaxG3OneD;
   if (faxOnly && pixGetDepth(pix) == 1 && pixGetColormap(pix) != nullptr) {
     bilevel = convertToBits(pix, 1, false);
     if (!bilevel) return kErrorNoMemory;

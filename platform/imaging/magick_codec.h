@@ -1,9 +1,10 @@
 #pragma once
 // The image formats that ImageMagick's Magick++ reads and writes for us:
 // ZSoft PCX, TARGA, Adobe Photoshop, Sun Raster, CALS Raster and Apple PICT
-// (known by the version opcode after its 512-byte header); raw fax (Group 3
-// one-dimensional, Group 4) is written only: a raw fax file has no header,
-// so nothing in it tells it from other data, nor gives its width.
+// (known by the version opcode after its 512-byte header); raw Group 3
+// one-dimensional fax is written only: a raw fax file has no header, so
+// nothing in it tells it from other data, nor gives its width (the other
+// raw fax codings come from libtiff's coders, tiff_codec.h).
 // Encapsulated PostScript is written through Leptonica (ImageMagick's
 // PostScript coders are switched off by Debian's policy) and not read:
 // reading PostScript needs an interpreter such as Ghostscript.
@@ -38,7 +39,6 @@ inline constexpr int kCals = 50;
 inline constexpr int kSunRaster = 55;
 inline constexpr int kPict = 56;
 inline constexpr int kFaxG3OneD = 66;
-inline constexpr int kFaxG4 = 68;
 inline constexpr int kPhotoshop = 76;
 }  // namespace format
 

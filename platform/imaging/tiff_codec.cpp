@@ -92,26 +92,51 @@ int countPages(TIFF* t) {
 }
 
 // How a page is decoded, and so the depth it is held in. Bilevel, palette
-// and grey levels of up to 8 bits are read row by row; anything else goes
-// through libtiff's RGBA reading, with alpha composed onto white, and comes
-// out as 8-bit grey when the page is grey (16-bit grey included), else as
+// and grey levels of up to 8 bits are read row by row; samples that
+// libtiff's RGBA reading cannot take (grey of 12 or 32 bits, signed or
+// floating-point samples, CMYK of 16 bits) are read and scaled to 8 bits by
+// our own code; anything else goes through libtiff's RGBA reading. Alpha is
+// composed onto white; a grey page comes out as 8-bit grey, any other as
 // 24-bit colour (RGB, CMYK and YCbCr alike).
 struct PageLayout {
   std::uint16_t bps = 1;
   std::uint16_t spp = 1;
   std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
   bool tiled = false;
 
   explicit PageLayout(TIFF* t) {
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
     tiled = TIFFIsTiled(t) != 0;
   }
   bool grey() const { return photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK; }
   bool rowByRow() const {
     return spp == 1 && !tiled && (bps == 1 || bps == 2 || bps == 4 || bps == 8) &&
-           (grey() || photometric == PHOTOMETRIC_PALETTE);
+           sampleFormat == SAMPLEFORMAT_UINT && (grey() || photometric == PHOTOMETRIC_PALETTE);
+  }
+  // The colour samples a pixel has: 1 grey, 3 RGB, 4 CMYK (0: another kind).
+  int colourSamples() const {
+    if (grey()) return 1;
+    if (photometric == PHOTOMETRIC_RGB) return 3;
+    if (photometric == PHOTOMETRIC_SEPARATED) return 4;
+    return 0;
+  }
+  bool ownSamples() const {
+    const int colours = colourSamples();
+    if (rowByRow() || colours == 0 || spp < colours || planar != PLANARCONFIG_CONTIG || bps == 0 || bps > 32)
+      return false;
+    if (sampleFormat == SAMPLEFORMAT_IEEEFP) return bps == 32;
+    if (sampleFormat == SAMPLEFORMAT_INT) return true;
+    if (sampleFormat != SAMPLEFORMAT_UINT) return false;
+    return (bps > 8 && bps != 16) || (bps == 16 && colours == 4);
   }
   int heldBits() const {
     if (rowByRow()) return photometric == PHOTOMETRIC_PALETTE ? bps : bps == 1 ? 1 : 8;
@@ -119,6 +144,132 @@ struct PageLayout {
   }
   bool heldGrey() const { return heldBits() == 8 && grey(); }
 };
+
+// One sample of a decoded row as 8 bits. libtiff hands samples of 16, 24 and
+// 32 bits in the machine's byte order, narrower ones packed from the most
+// significant bit.
+struct SampleScale {
+  std::uint16_t bps;
+  std::uint16_t format;
+
+  std::uint32_t raw(const std::uint8_t* row, std::size_t index) const {
+    switch (bps) {
+      case 8: return row[index];
+      case 16: { std::uint16_t v; std::memcpy(&v, row + 2 * index, 2); return v; }
+      case 32: { std::uint32_t v; std::memcpy(&v, row + 4 * index, 4); return v; }
+      case 24: {
+        std::uint32_t v = 0;
+        std::memcpy(&v, row + 3 * index, 3);  // the machine's order, little-endian here
+        return v;
+      }
+      default: break;
+    }
+    std::uint32_t v = 0;
+    const std::uint64_t first = static_cast<std::uint64_t>(index) * bps;
+    for (std::uint64_t bit = first; bit < first + bps; ++bit)
+      v = (v << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
+    return v;
+  }
+  int eightBits(const std::uint8_t* row, std::size_t index) const {
+    std::uint64_t v = raw(row, index);
+    const std::uint64_t max = (std::uint64_t{1} << bps) - 1;
+    if (format == SAMPLEFORMAT_IEEEFP) {
+      float f;
+      const std::uint32_t bits = static_cast<std::uint32_t>(v);
+      std::memcpy(&f, &bits, 4);
+      if (!(f > 0.0f)) return 0;  // NaN too
+      return f >= 1.0f ? 255 : static_cast<int>(f * 255.0f + 0.5f);
+    }
+    if (format == SAMPLEFORMAT_INT) v = (v + (std::uint64_t{1} << (bps - 1))) & max;  // lowest value black
+    return static_cast<int>((v * 255 + max / 2) / max);
+  }
+};
+
+// Paper under a sample's alpha: associated alpha is premultiplied.
+int onWhite(int value, int alpha, bool associated) {
+  return associated ? std::min(255, value + 255 - alpha) : (value * alpha + 255 * (255 - alpha) + 127) / 255;
+}
+
+// One decoded row into a PIX row of 8-bit grey or 32-bit colour.
+void putSampleRow(const PageLayout& layout, const SampleScale& scale, int alphaKind, const std::uint8_t* row,
+                  std::uint32_t w, l_uint32* line) {
+  const int colours = layout.colourSamples();
+  for (std::uint32_t x = 0; x < w; ++x) {
+    const std::size_t first = static_cast<std::size_t>(x) * layout.spp;
+    int v[4] = {0, 0, 0, 0};
+    for (int c = 0; c < colours; ++c) v[c] = scale.eightBits(row, first + static_cast<std::size_t>(c));
+    int r = v[0], g = v[1], b = v[2];
+    if (colours == 1) {
+      if (layout.photometric == PHOTOMETRIC_MINISWHITE) r = 255 - r;
+      g = b = r;
+    } else if (colours == 4) {
+      // what is left of white after each ink and the black
+      r = (255 - v[0]) * (255 - v[3]) / 255;
+      g = (255 - v[1]) * (255 - v[3]) / 255;
+      b = (255 - v[2]) * (255 - v[3]) / 255;
+    }
+    if (alphaKind != EXTRASAMPLE_UNSPECIFIED) {
+      const int alpha = scale.eightBits(row, first + static_cast<std::size_t>(colours));
+      const bool associated = alphaKind == EXTRASAMPLE_ASSOCALPHA;
+      r = onWhite(r, alpha, associated);
+      g = onWhite(g, alpha, associated);
+      b = onWhite(b, alpha, associated);
+    }
+    if (colours == 1) SET_DATA_BYTE(line, static_cast<int>(x), r);
+    else composeRGBPixel(r, g, b, line + x);
+  }
+}
+
+// The page's samples through libtiff's decoder, strip row by strip row or
+// a band of tiles at a time, scaled to 8 bits.
+short readOwnSamples(TIFF* t, const PageLayout& layout, std::uint32_t w, std::uint32_t h, PixPtr& out) {
+  const SampleScale scale{layout.bps, layout.sampleFormat};
+  int alphaKind = EXTRASAMPLE_UNSPECIFIED;
+  std::uint16_t extras = 0;
+  std::uint16_t* kinds = nullptr;
+  if (layout.spp > layout.colourSamples() && TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extras, &kinds) == 1 &&
+      extras > 0 && kinds != nullptr)
+    alphaKind = kinds[0];
+  const std::uint64_t rowBits = static_cast<std::uint64_t>(w) * layout.spp * layout.bps;
+  const std::size_t rowBytes = static_cast<std::size_t>((rowBits + 7) / 8);
+  PixPtr pix(pixCreate(static_cast<int>(w), static_cast<int>(h), layout.colourSamples() == 1 ? 8 : 32));
+  if (!pix) return kErrorNoMemory;
+  l_uint32* data = pixGetData(pix.get());
+  const int wpl = pixGetWpl(pix.get());
+  auto line = [&](std::uint32_t y) { return data + static_cast<std::size_t>(y) * wpl; };
+  if (!layout.tiled) {
+    if (TIFFScanlineSize64(t) < rowBytes) return kErrorCorrupt;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(t)));
+    for (std::uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(t, row.data(), y, 0) < 0) return kErrorCorrupt;
+      putSampleRow(layout, scale, alphaKind, row.data(), w, line(y));
+    }
+  } else {
+    std::uint32_t tileW = 0, tileH = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileW);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &tileH);
+    const std::uint64_t tileRowBits = static_cast<std::uint64_t>(tileW) * layout.spp * layout.bps;
+    if (tileW == 0 || tileH == 0 || tileRowBits % 8 != 0 || TIFFTileSize64(t) < tileRowBits / 8 * tileH)
+      return kErrorCorrupt;
+    const std::size_t tileRowBytes = static_cast<std::size_t>(tileRowBits / 8);
+    const std::uint32_t across = (w + tileW - 1) / tileW;
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize64(t)));
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(across) * tileRowBytes * tileH);
+    for (std::uint32_t top = 0; top < h; top += tileH) {
+      for (std::uint32_t i = 0; i < across; ++i) {
+        if (TIFFReadTile(t, tile.data(), i * tileW, top, 0, 0) < 0) return kErrorCorrupt;
+        for (std::uint32_t r = 0; r < tileH; ++r)
+          std::memcpy(band.data() + (static_cast<std::size_t>(r) * across + i) * tileRowBytes,
+                      tile.data() + static_cast<std::size_t>(r) * tileRowBytes, tileRowBytes);
+      }
+      for (std::uint32_t r = 0; r < tileH && top + r < h; ++r)
+        putSampleRow(layout, scale, alphaKind, band.data() + static_cast<std::size_t>(r) * across * tileRowBytes, w,
+                     line(top + r));
+    }
+  }
+  out = std::move(pix);
+  return kOk;
+}
 
 }  // namespace
 
@@ -198,6 +349,8 @@ short examineTiff(std::span<const std::uint8_t> bytes, int page, FileInfo& info)
   readResolution(t.get(), info.xResolution, info.yResolution);
   info.pageCount = pages;
   info.compression = text;
+  info.orientation = layout.orientation;
+  takeOrientation(info);
   return kOk;
 }
 
@@ -245,14 +398,18 @@ short readTiff(std::span<const std::uint8_t> bytes, int page, PixPtr& out) {
       pixSetColormap(pix.get(), cmap);
     }
     pixSetPadBits(pix.get(), 0);
+  } else if (layout.ownSamples()) {
+    if (const short rc = readOwnSamples(t.get(), layout, w, h, pix); rc != kOk) return rc;
   } else {
     const bool grey = layout.heldGrey();
     pix.reset(pixCreate(static_cast<int>(w), static_cast<int>(h), grey ? 8 : 32));
     if (!pix) return kErrorNoMemory;
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
     // Stop at the first damaged strip or tile: a page with made-up rows
-    // must not pass for a whole one.
-    if (TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 1) != 1) return kErrorCorrupt;
+    // must not pass for a whole one. Asked for the orientation it has, the
+    // RGBA reading gives the rows as stored (it cannot turn a page on its
+    // side): every path turns them below.
+    if (TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), layout.orientation, 1) != 1) return kErrorCorrupt;
     l_uint32* data = pixGetData(pix.get());
     const int wpl = pixGetWpl(pix.get());
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -274,6 +431,8 @@ short readTiff(std::span<const std::uint8_t> bytes, int page, PixPtr& out) {
     }
   }
   pixSetResolution(pix.get(), xres, yres);
+  pix = orientUpright(pix.get(), layout.orientation);
+  if (!pix) return kErrorNoMemory;
   out = std::move(pix);
   return kOk;
 }
@@ -431,10 +590,11 @@ short writeTiff(Pix* source, int code, int bits, int jpegQuality, std::span<cons
   return kOk;
 }
 
-short writeRawFaxG3TwoD(Pix* pix, std::vector<std::uint8_t>& out) {
+short writeRawFax(Pix* pix, int tiffCode, std::vector<std::uint8_t>& out) {
   if (pix == nullptr) return kErrorNoImage;
+  if (tiffCode != format::kTiffG3TwoD && tiffCode != format::kTiffG4) return kErrorWriteFormat;
   std::vector<std::uint8_t> tiff;
-  if (const short rc = writeTiff(pix, format::kTiffG3TwoD, 1, 0, {}, tiff); rc != kOk) return rc;
+  if (const short rc = writeTiff(pix, tiffCode, 1, 0, {}, tiff); rc != kOk) return rc;
   // The page went into one strip: its bytes are the fax.
   MemFile file;
   file.bytes = std::move(tiff);

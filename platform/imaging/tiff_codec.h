@@ -22,11 +22,16 @@ short writeTiff(Pix* pix, int formatCode, int bits, int jpegQuality,
 
 namespace format {
 inline constexpr int kFaxG3TwoD = 67;
+inline constexpr int kFaxG4 = 68;
 }  // namespace format
 
-// Raw Group 3 two-dimensional fax: the rows as libtiff's T.4 coder writes
-// them (an end-of-line code and the tag bit of one- or two-dimensional
-// coding before each row), without any header.
-short writeRawFaxG3TwoD(Pix* pix, std::vector<std::uint8_t>& out);
+// Raw fax, the rows as libtiff's coders write them without any header:
+// `tiffCode` kTiffG3TwoD gives Group 3 two-dimensional coding (T.4: an
+// end-of-line code and the tag bit of one- or two-dimensional coding before
+// each row, the return to control after the last), kTiffG4 Group 4 (T.6: no
+// end-of-line codes, the end of the facsimile block after the last row).
+// Bits fill each byte from its most significant one. (One-dimensional
+// Group 3 comes from ImageMagick's coder, magick_codec.h.)
+short writeRawFax(Pix* pix, int tiffCode, std::vector<std::uint8_t>& out);
 
 }  // namespace platform::imaging

@@ -173,7 +173,7 @@ TEST_F(BoardDropTest, AStopNamesTheFilesLeftOut) {
   }
   drop(QPoint(100, 100), names);
   ASSERT_EQ(boxes.texts().size(), 2u) << boxes.texts().front();
-  EXPECT_EQ(boxes.texts()[0], "エラーが発生しました。\n処理を中断します。");
+  EXPECT_EQ(boxes.texts()[0], "エラーが発生しました。\n処理を中断します。\n" + names[4]);
   std::string leftOut = "次のファイルはインポートされませんでした。";
   for (int i = 5; i <= 11; ++i) leftOut += "\n" + names[static_cast<std::size_t>(i - 1)];
   EXPECT_EQ(boxes.texts()[1], leftOut);

@@ -276,8 +276,10 @@ TEST_P(PhotoshopExport, ThePictureReadsBack) {
   // 256 colours are chosen by a median cut, which keeps 5 bits a channel.
   const int tolerance = bits == 8 ? 8 : 0;
   for (const QPoint at : {QPoint(2, 2), QPoint(20, 20), QPoint(50, 35)}) {
-    const QColor expected = bits == 1 ? (picture.pixelColor(at) == QColor(30, 40, 200) ? Qt::black : Qt::white)
-                                      : picture.pixelColor(at);
+    // In black and white each colour is as light or dark as it is (both dark here).
+    const QColor colour = picture.pixelColor(at);
+    const bool dark = (299 * colour.red() + 587 * colour.green() + 114 * colour.blue()) / 1000 < 128;
+    const QColor expected = bits == 1 ? (dark ? Qt::black : Qt::white) : colour;
     const QColor shown = back.pixelColor(at);
     EXPECT_LE(std::max({std::abs(shown.red() - expected.red()), std::abs(shown.green() - expected.green()),
                         std::abs(shown.blue() - expected.blue())}),
@@ -290,6 +292,60 @@ INSTANTIATE_TEST_SUITE_P(Depths, PhotoshopExport, ::testing::Values(8, 1, 24),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param) + "Bits";
                          });
+
+// A page exported as raw fax in each of the three codings is read by
+// libtiff's fax reader told that coding (and the page's width): the page
+// comes back pixel for pixel.
+struct RawFax {
+  const char* name;
+  int format;
+  const char* mode;  // fax2tiff's option for the coding
+};
+std::ostream& operator<<(std::ostream& out, const RawFax& c) { return out << c.name; }
+
+class RawFaxExport : public documentwork::DocumentWorkTest, public ::testing::WithParamInterface<RawFax> {};
+
+TEST_P(RawFaxExport, IsReadInItsOwnCoding) {
+  const RawFax& c = GetParam();
+  QImage page = documentwork::monoPage(203, 61);
+  for (int y = 30; y < 50; ++y)
+    for (int x = 20 + y; x < 60 + 2 * y; ++x) page.setPixel(x, y, 0);
+  {
+    CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "頁", .ext = "bmp"});
+  }
+  savePage("頁.bmp", page);
+  load();
+  boxes.clear();
+  std::vector<ExportDocument> documents;
+  ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 1)), documents).done());
+  testsupport::TempDir out;
+  ScriptedFront front(out.path(), {{Reply::Write, c.format, false, 0, "頁.fax"}});
+  DocumentExport(doc, front).Run(documents);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  const std::string raw = platform::joinPath(out.path(), "頁.fax");
+  const std::string tiff = platform::joinPath(out.path(), "back.tif");
+  ASSERT_TRUE(imagingtest::run(std::string("fax2tiff -M -X 203 ") + c.mode + " -o '" + tiff + "' '" + raw + "'"));
+  ImageEngine back;
+  ASSERT_EQ(back.LoadFile(tiff, 0, 1, 1), 0);
+  const QImage read = back.heldImage().convertToFormat(QImage::Format_RGB32);
+  // fax2tiff may read the codes that end the page (Group 4's end of block,
+  // the six end-of-line codes that return to control) as rows of white paper.
+  ASSERT_EQ(read.width(), page.width());
+  ASSERT_GE(read.height(), page.height());
+  ASSERT_LE(read.height(), page.height() + 6);
+  int wrong = 0;
+  for (int y = 0; y < read.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      wrong += (read.pixel(x, y) & 0xFFFFFF) !=
+               (y >= page.height() || page.pixelIndex(x, y) != 0 ? 0xFFFFFFu : 0x000000u);
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, RawFaxExport,
+                         ::testing::Values(RawFax{"Group3OneDimensional", 66, "-1"},
+                                           RawFax{"Group3TwoDimensional", 67, "-2"}, RawFax{"Group4", 68, "-4"}),
+                         [](const ::testing::TestParamInfo<RawFax>& info) { return std::string(info.param.name); });
 
 TEST(WriteNewFile, MakesTheTargetWithTheUsersPermissionsOrNothing) {
   testsupport::TempDir dir;

@@ -297,7 +297,7 @@ TEST_F(RulesFixture, ImportStorageOfAGreyImage) {
   const std::string path = make(imagingtest::colourPicture(40, 30) + " -colorspace Gray -type palette -compress None", "BMP3:g.bmp");
   ASSERT_EQ(ctrl.LoadFile(path, 0, 1, 1), 0);
   ImageStorageSettings settings;  // grey -> JPEG
-  StorageChoice choice = ChooseImportStorage(ctrl, path, ImportSource::ImageFile, settings);
+  StorageChoice choice = ChooseImportStorage(ctrl, path, 1, ImportSource::ImageFile, settings);
   EXPECT_EQ(choice.format, 10);
   EXPECT_EQ(choice.bitsPerPixel, 8);
   EXPECT_EQ(choice.quality, 2);
@@ -306,10 +306,10 @@ TEST_F(RulesFixture, ImportStorageOfAGreyImage) {
   EXPECT_EQ(ctrl.GetImageBitsPerPixel(), 8);
 
   settings.autoCompression[1] = 0;
-  choice = ChooseImportStorage(ctrl, path, ImportSource::ImageFile, settings);
+  choice = ChooseImportStorage(ctrl, path, 1, ImportSource::ImageFile, settings);
   EXPECT_EQ(choice.format, 6);
   EXPECT_TRUE(choice.keepSource) << "neither format nor depth changed: the file is copied as it is";
-  choice = ChooseImportStorage(ctrl, path, ImportSource::UniPage, settings);
+  choice = ChooseImportStorage(ctrl, path, 1, ImportSource::UniPage, settings);
   EXPECT_FALSE(choice.keepSource);
 }
 

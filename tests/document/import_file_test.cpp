@@ -353,7 +353,7 @@ TEST_F(ImportTest, APictureClaimingTooManyPixelsIsRefusedBeforeDecoding) {
   EXPECT_TRUE(items().empty());
   EXPECT_TRUE(folderFiles().empty());
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0], "エラーが発生しました。\n処理を中断します。");
+  EXPECT_EQ(boxes.texts()[0], "エラーが発生しました。\n処理を中断します。\n" + source + "/bomb.png");
   boxes.clear();
   ASSERT_TRUE(writeFile(source + "/wide.png", importtest::pngOfZeros(4000, 3000)));
   EXPECT_EQ(import("wide.png"), 1);

@@ -1,0 +1,356 @@
+// Pictures as other programs write them, imported as the import command
+// and a drop import them: what libjpeg, libtiff and giflib read is a page
+// (not refused, nor filed as a plain document), stands as its Orientation
+// tag says on the board and in the viewer, and has its thumbnail even when
+// it is of one colour. The files are made here: JPEG through Qt with bytes
+// put in by hand, TIFF through libtiff, GIF through ImageMagick with its
+// screen size cleared.
+
+#include "tests/shell/imported_pages.h"
+#include "tests/support/imaging_fixtures.h"
+#include "tests/support/test_env.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using importedpages::luminanceOf;
+
+// Upright: white paper, a black block at the top left, a grey patch at the
+// bottom right. Any turn or mirror of it shows another size or another corner.
+QImage uprightPicture() {
+  QImage image(64, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.fillRect(4, 4, 20, 12, Qt::black);
+  painter.fillRect(40, 24, 20, 12, QColor(100, 100, 100));
+  return image;
+}
+
+// The stored pixels of `upright` for an orientation (1-8 as TIFF and Exif
+// number it): what a program that honours the tag shows upright.
+QImage storedFor(const QImage& upright, int orientation) {
+  const int w = upright.width(), h = upright.height();
+  const bool sideways = orientation >= 5;
+  QImage stored(sideways ? h : w, sideways ? w : h, QImage::Format_RGB32);
+  const int sw = stored.width(), sh = stored.height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      QPoint at;
+      switch (orientation) {
+        case 2: at = {w - 1 - x, y}; break;
+        case 3: at = {w - 1 - x, h - 1 - y}; break;
+        case 4: at = {x, h - 1 - y}; break;
+        case 5: at = {y, x}; break;
+        case 6: at = {y, sh - 1 - x}; break;
+        case 7: at = {sw - 1 - y, sh - 1 - x}; break;
+        case 8: at = {sw - 1 - y, x}; break;
+        default: at = {x, y}; break;
+      }
+      stored.setPixel(at, upright.pixel(x, y));
+    }
+  return stored;
+}
+
+std::string jpegOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 95);
+  return bytes.toStdString();
+}
+
+// An Exif block (APP1) whose first directory holds only the Orientation.
+std::string exifOrientation(int orientation) {
+  std::string tiff("II*\0\x08\0\0\0", 8);
+  tiff += std::string("\x01\0", 2);                                  // one entry
+  tiff += std::string("\x12\x01\x03\0\x01\0\0\0", 8);                // 274, SHORT, 1
+  tiff += std::string(1, static_cast<char>(orientation)) + std::string(3, '\0');
+  tiff += std::string(4, '\0');                                       // no next directory
+  const std::string body = std::string("Exif\0\0", 6) + tiff;
+  const std::size_t length = body.size() + 2;
+  return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+}
+
+// `bytes` with `inserted` put before the first occurrence of `marker`
+// at or after `from`.
+std::string insertedBefore(std::string bytes, const std::string& marker, const std::string& inserted,
+                           std::size_t from = 0) {
+  const std::size_t at = bytes.find(marker, from);
+  if (at != std::string::npos) bytes.insert(at, inserted);
+  return bytes;
+}
+
+// How a TIFF file holds the picture.
+struct TiffKind {
+  int samples = 3;  // 1 grey, 3 RGB, 4 CMYK; 0 an 8-bit palette
+  int bits = 8;
+  int compression = COMPRESSION_NONE;
+  int orientation = ORIENTATION_TOPLEFT;
+  bool bigTiff = false;
+  bool rowsPerStrip = true;
+};
+
+// The sample values of one pixel (grey, RGB or CMYK) in `bits` bits.
+std::vector<std::uint64_t> samplesOf(QRgb c, const TiffKind& kind) {
+  const std::uint64_t max = (std::uint64_t{1} << kind.bits) - 1;
+  const auto scaled = [&](int v) { return (static_cast<std::uint64_t>(v) * max + 127) / 255; };
+  if (kind.samples == 1) return {scaled(qGray(c))};
+  if (kind.samples == 3) return {scaled(qRed(c)), scaled(qGreen(c)), scaled(qBlue(c))};
+  return {scaled(255 - qRed(c)), scaled(255 - qGreen(c)), scaled(255 - qBlue(c)), 0};
+}
+
+// Packs the samples as libtiff expects a row: 8, 16 and 32 bits in the
+// machine's byte order, other widths from the most significant bit.
+void packSample(std::vector<unsigned char>& row, std::size_t index, std::uint64_t value, int bits) {
+  if (bits == 16 || bits == 32) {
+    const std::uint32_t v32 = static_cast<std::uint32_t>(value);
+    const std::uint16_t v16 = static_cast<std::uint16_t>(value);
+    std::memcpy(row.data() + index * (bits / 8), bits == 16 ? static_cast<const void*>(&v16) : &v32, bits / 8);
+    return;
+  }
+  for (int b = 0; b < bits; ++b)
+    if ((value >> (bits - 1 - b)) & 1) {
+      const std::size_t bit = index * bits + b;
+      row[bit / 8] |= static_cast<unsigned char>(0x80 >> (bit % 8));
+    }
+}
+
+bool writeTiff(const std::string& path, const QImage& picture, const TiffKind& kind) {
+  TIFF* tif = TIFFOpen(path.c_str(), kind.bigTiff ? "w8" : "w");
+  if (!tif) return false;
+  const int w = picture.width(), h = picture.height();
+  const bool palette = kind.samples == 0;
+  const int samples = palette ? 1 : kind.samples;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, kind.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, kind.compression);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, kind.orientation);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+               palette ? PHOTOMETRIC_PALETTE
+               : samples == 1 ? PHOTOMETRIC_MINISBLACK
+               : samples == 3 ? PHOTOMETRIC_RGB
+                              : PHOTOMETRIC_SEPARATED);
+  if (samples == 4) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  if (kind.compression == COMPRESSION_JPEG) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kind.compression == COMPRESSION_JPEG ? 16 : h);
+  std::vector<QRgb> colours;
+  if (palette) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (std::find(colours.begin(), colours.end(), picture.pixel(x, y)) == colours.end())
+          colours.push_back(picture.pixel(x, y));
+    std::vector<std::uint16_t> r(256), g(256), b(256);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      r[i] = static_cast<std::uint16_t>(qRed(colours[i]) * 257);
+      g[i] = static_cast<std::uint16_t>(qGreen(colours[i]) * 257);
+      b[i] = static_cast<std::uint16_t>(qBlue(colours[i]) * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+  }
+  std::vector<unsigned char> row((static_cast<std::size_t>(w) * samples * kind.bits + 7) / 8);
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x) {
+      if (palette) {
+        row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(
+            std::find(colours.begin(), colours.end(), picture.pixel(x, y)) - colours.begin());
+        continue;
+      }
+      const std::vector<std::uint64_t> values = samplesOf(picture.pixel(x, y), kind);
+      for (int s = 0; s < samples; ++s)
+        packSample(row, static_cast<std::size_t>(x) * samples + s, values[static_cast<std::size_t>(s)], kind.bits);
+    }
+    ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) >= 0;
+  }
+  ok = ok && TIFFWriteDirectory(tif) == 1;
+  TIFFClose(tif);
+  if (!ok || kind.rowsPerStrip) return ok;
+  // libtiff always writes RowsPerStrip: the entry is taken out of the
+  // (little-endian) directory afterwards, which leaves one strip of the
+  // whole page, as the tag's default says.
+  std::string bytes = testsupport::readFile(path);
+  const auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                                                       static_cast<unsigned char>(bytes[at + 1]) << 8); };
+  std::uint32_t ifd = 0;
+  std::memcpy(&ifd, bytes.data() + 4, 4);
+  const unsigned count = u16(ifd);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    if (u16(entry) != TIFFTAG_ROWSPERSTRIP) continue;
+    bytes.erase(entry, 12);
+    bytes.insert(ifd + 2 + 12 * (count - 1) + 4, std::string(12, '\0'));  // keep later offsets where they were
+    bytes[ifd] = static_cast<char>((count - 1) & 0xFF);
+    bytes[ifd + 1] = static_cast<char>((count - 1) >> 8);
+    return testsupport::writeFile(path, bytes);
+  }
+  return false;
+}
+
+// A single-frame GIF whose logical screen says no size, as some writers
+// leave it; giflib reads its frame.
+bool writeGifWithoutScreenSize(const std::string& path, const QImage& picture) {
+  const std::string png = path + ".png";
+  if (!picture.save(QString::fromStdString(png)) || !imagingtest::convert("'" + png + "'", path)) return false;
+  std::string bytes = testsupport::readFile(path);
+  std::fill(bytes.begin() + 6, bytes.begin() + 10, '\0');
+  return testsupport::writeFile(path, bytes);
+}
+
+// The page shows the upright picture: its size, and the luminance of the
+// block, the patch and the paper where they lie.
+void expectUpright(const QImage& shown, const char* what, int tolerance = 40) {
+  ASSERT_EQ(shown.size(), QSize(64, 40)) << what;
+  const QImage upright = uprightPicture();
+  for (const QPoint at : {QPoint(14, 10), QPoint(50, 30), QPoint(54, 8), QPoint(10, 32)})
+    EXPECT_NEAR(luminanceOf(shown.pixel(at)), luminanceOf(upright.pixel(at)), tolerance)
+        << what << " at " << at.x() << "," << at.y();
+}
+
+// The thumbnail, of whatever cell size, stands as the page does: wider than
+// high, dark at its top left and light at its top right and bottom left.
+void expectUprightThumbnail(const QImage& thumb) {
+  ASSERT_FALSE(thumb.isNull()) << "the page has its thumbnail";
+  EXPECT_GT(thumb.width(), thumb.height());
+  const auto at = [&](double fx, double fy) {
+    return luminanceOf(thumb.pixel(static_cast<int>(fx * thumb.width()), static_cast<int>(fy * thumb.height())));
+  };
+  EXPECT_LT(at(14 / 64.0, 10 / 40.0), 80) << "the block";
+  EXPECT_GT(at(54 / 64.0, 8 / 40.0), 200) << "paper at the top right";
+  EXPECT_GT(at(10 / 64.0, 32 / 40.0), 200) << "paper at the bottom left";
+}
+
+struct OutsideFile {
+  const char* name;
+  const char* fileName;
+  std::function<bool(const std::string& path)> make;
+  int tolerance = 40;
+};
+std::ostream& operator<<(std::ostream& out, const OutsideFile& c) { return out << c.name; }
+
+class ImportedOutsideFile : public ::testing::TestWithParam<OutsideFile> {};
+
+// Each file becomes one page image, without a word, whose page and
+// thumbnail show the picture.
+TEST_P(ImportedOutsideFile, BecomesAPageThatShowsThePicture) {
+  const OutsideFile& c = GetParam();
+  testsupport::TempDir dir;
+  const std::string source = dir.file(c.fileName);
+  ASSERT_TRUE(c.make(source));
+  const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+  EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+  ASSERT_EQ(imported.registered, 1);
+  ASSERT_EQ(imported.pages.size(), 1u);
+  const importedpages::StoredPage& page = imported.pages[0];
+  EXPECT_EQ(page.imageLevel, 1) << "a page image, not a plain document";
+  expectUpright(page.page, "the stored page", c.tolerance);
+  expectUprightThumbnail(page.thumbnail);
+}
+
+std::function<bool(const std::string&)> jpegWith(std::function<std::string(const std::string&)> change) {
+  return [change](const std::string& path) { return testsupport::writeFile(path, change(jpegOf(uprightPicture()))); };
+}
+std::function<bool(const std::string&)> tiffOf(TiffKind kind) {
+  return [kind](const std::string& path) { return writeTiff(path, uprightPicture(), kind); };
+}
+
+const std::string kStray("\x12\x34\x56\x78\x9A", 5);
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadersRead, ImportedOutsideFile,
+    ::testing::Values(
+        // "Corrupt JPEG data: 5 extraneous bytes before marker ...": libjpeg
+        // decodes every row and warns.
+        OutsideFile{"JpegStrayBytesBeforeATableInTheHeader", "a.jpg",
+                    jpegWith([](const std::string& j) { return insertedBefore(j, "\xFF\xDB", kStray); })},
+        OutsideFile{"JpegStrayBytesBeforeTheScan", "a.jpg",
+                    jpegWith([](const std::string& j) { return insertedBefore(j, "\xFF\xDA", kStray); })},
+        OutsideFile{"JpegStrayBytesBeforeTheEnd", "a.jpg",
+                    jpegWith([](const std::string& j) { return j.substr(0, j.size() - 2) + kStray + "\xFF\xD9"; })},
+        OutsideFile{"GifWithoutScreenSize", "a.gif",
+                    [](const std::string& path) { return writeGifWithoutScreenSize(path, uprightPicture()); }},
+        OutsideFile{"TiffGrey12Bits", "a.tif", tiffOf({.samples = 1, .bits = 12})},
+        OutsideFile{"TiffGrey32BitIntegers", "a.tif", tiffOf({.samples = 1, .bits = 32})},
+        OutsideFile{"TiffLzwPaletteWithoutRowsPerStrip", "a.tif",
+                    tiffOf({.samples = 0, .bits = 8, .compression = COMPRESSION_LZW, .rowsPerStrip = false})},
+        OutsideFile{"TiffCmyk16Bits", "a.tif", tiffOf({.samples = 4, .bits = 16, .compression = COMPRESSION_LZW})},
+        OutsideFile{"TiffCmykJpeg", "a.tif", tiffOf({.samples = 4, .bits = 8, .compression = COMPRESSION_JPEG})},
+        OutsideFile{"BigTiff", "a.tif", tiffOf({.samples = 3, .bits = 8, .compression = COMPRESSION_LZW, .bigTiff = true})}),
+    [](const ::testing::TestParamInfo<OutsideFile>& info) { return std::string(info.param.name); });
+
+// A file that cannot be read is refused with a box that names it: in an
+// import of many files the user learns which one it was.
+TEST(ImportedOutsideFiles, ARefusedFileIsNamed) {
+  testsupport::TempDir dir;
+  const std::string jpeg = jpegOf(uprightPicture());
+  const std::string source = dir.file("半分.jpg");
+  ASSERT_TRUE(testsupport::writeFile(source, jpeg.substr(0, jpeg.size() / 2)));
+  const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+  EXPECT_NE(imported.registered, 1);
+  ASSERT_FALSE(imported.boxes.empty());
+  EXPECT_NE(imported.boxes.front().find("エラーが発生しました。"), std::string::npos) << imported.boxes.front();
+  EXPECT_NE(imported.boxes.front().find(source), std::string::npos) << imported.boxes.front();
+}
+
+// A photograph stored as the camera lay, with the Exif Orientation (JPEG)
+// or the Orientation tag (TIFF) saying how it stands: the stored page and
+// the board's thumbnail stand upright.
+TEST(ImportedOrientation, PagesStandAsTheirTagSays) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    for (const bool jpeg : {true, false}) {
+      SCOPED_TRACE(std::string(jpeg ? "JPEG" : "TIFF") + " orientation " + std::to_string(orientation));
+      testsupport::TempDir dir;
+      const QImage stored = storedFor(uprightPicture(), orientation);
+      const std::string source = dir.file(jpeg ? "photo.jpg" : "photo.tif");
+      if (jpeg)
+        ASSERT_TRUE(testsupport::writeFile(source, jpegOf(stored).insert(2, exifOrientation(orientation))));
+      else
+        ASSERT_TRUE(writeTiff(source, stored, {.samples = 3, .bits = 8, .orientation = orientation}));
+      const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+      EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+      ASSERT_EQ(imported.pages.size(), 1u);
+      expectUpright(imported.pages[0].page, "the stored page");
+      expectUprightThumbnail(imported.pages[0].thumbnail);
+    }
+  }
+}
+
+// A page of one colour, other than white, has its thumbnail, of that colour.
+TEST(ImportedOneColour, APageOfOneColourHasItsThumbnail) {
+  struct Plain {
+    const char* name;
+    QColor colour;
+    const char* format;
+  };
+  for (const Plain& c : {Plain{"red.png", QColor(200, 30, 30), "PNG"}, Plain{"green.jpg", QColor(40, 160, 60), "JPG"},
+                         Plain{"grey.bmp", QColor(128, 128, 128), "BMP"}, Plain{"black.png", QColor(0, 0, 0), "PNG"}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    QImage page(120, 90, QImage::Format_RGB32);
+    page.fill(c.colour);
+    const std::string source = dir.file(c.name);
+    ASSERT_TRUE(page.save(QString::fromStdString(source), c.format));
+    const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+    ASSERT_EQ(imported.pages.size(), 1u);
+    const QImage& thumb = imported.pages[0].thumbnail;
+    ASSERT_FALSE(thumb.isNull());
+    const QColor shown = thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
+    EXPECT_NEAR(shown.red(), c.colour.red(), 12);
+    EXPECT_NEAR(shown.green(), c.colour.green(), 12);
+    EXPECT_NEAR(shown.blue(), c.colour.blue(), 12);
+  }
+}
+
+}  // namespace

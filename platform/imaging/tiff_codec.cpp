@@ -91,6 +91,12 @@ int countPages(TIFF* t) {
   return n;
 }
 
+// Samples beyond the colour ones (alpha and others) that our own reading of
+// samples passes over; a page claiming more is no picture we know.
+constexpr int kMostExtraSamples = 4;
+// The most bytes our own reading of samples holds at once (a band of tiles).
+constexpr std::uint64_t kMostBandBytes = std::uint64_t{1} << 30;
+
 // How a page is decoded, and so the depth it is held in. Bilevel, palette
 // and grey levels of up to 8 bits are read row by row; samples that
 // libtiff's RGBA reading cannot take (grey of 12 or 32 bits, signed or
@@ -131,7 +137,8 @@ struct PageLayout {
   }
   bool ownSamples() const {
     const int colours = colourSamples();
-    if (rowByRow() || colours == 0 || spp < colours || planar != PLANARCONFIG_CONTIG || bps == 0 || bps > 32)
+    if (rowByRow() || colours == 0 || spp < colours || spp > colours + kMostExtraSamples ||
+        planar != PLANARCONFIG_CONTIG || bps == 0 || bps > 32)
       return false;
     if (sampleFormat == SAMPLEFORMAT_IEEEFP) return bps == 32;
     if (sampleFormat == SAMPLEFORMAT_INT) return true;
@@ -249,7 +256,10 @@ short readOwnSamples(TIFF* t, const PageLayout& layout, std::uint32_t w, std::ui
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileW);
     TIFFGetField(t, TIFFTAG_TILELENGTH, &tileH);
     const std::uint64_t tileRowBits = static_cast<std::uint64_t>(tileW) * layout.spp * layout.bps;
-    if (tileW == 0 || tileH == 0 || tileRowBits % 8 != 0 || TIFFTileSize64(t) < tileRowBits / 8 * tileH)
+    // A tile's size is the file's claim: it is judged before it is allocated.
+    if (tileW == 0 || tileH == 0 || tileRowBits % 8 != 0 || TIFFTileSize64(t) < tileRowBits / 8 * tileH ||
+        TIFFTileSize64(t) > kMostBandBytes ||
+        (static_cast<std::uint64_t>(w) + tileW) / tileW * (tileRowBits / 8) * tileH > kMostBandBytes)
       return kErrorCorrupt;
     const std::size_t tileRowBytes = static_cast<std::size_t>(tileRowBits / 8);
     const std::uint32_t across = (w + tileW - 1) / tileW;

@@ -120,13 +120,17 @@ void ShowProperties(const PropertyEdit& edit, const DisplayEntry& entry, const I
     showItemProperties(edit, imagingControl, entry.number, parent);
 }
 
-void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent) {
+void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent,
+                         const char* folderNotOpen) {
   if (entryIndices.size() != 1) return;
   const int index = entryIndices.front();
   const DisplayEntry* entry = doc.EntryList().GetAt(index);
   if (!entry) return;
   PendingWorkScope busy(parent);
-  if (!doc.OpenFolderDatabase(doc.EntryList().GetFolderPath())) return;
+  if (!doc.OpenFolderDatabase(doc.EntryList().GetFolderPath())) {
+    if (folderNotOpen) platform::messageBox(folderNotOpen, platform::Buttons::Ok, platform::Icon::Warning);
+    return;
+  }
   ShowProperties(doc.Edits().Properties(index), *entry,
                  [&doc] {
                    doc.CreateImageEngine(true);

@@ -27,8 +27,14 @@ using PropertyDialogRunner = std::function<int(QDialog& dialog)>;
 // nullptr puts back the modal run.
 void SetPropertyDialogRunner(PropertyDialogRunner runner);
 
+// The list's words when the folder of its rows will not open.
+inline constexpr const char* kListPropertiesFolderNotOpen = "パスが不正です。(LPMLP:01)";
+
 // Works on the only entry of entryIndices; nothing for none or several.
-void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent);
+// When the entries' folder will not open, folderNotOpen is told (null:
+// nothing).
+void ShowEntryProperties(CFD3Doc& doc, const std::vector<int>& entryIndices, QWidget* parent,
+                         const char* folderNotOpen = nullptr);
 
 // The dialog of entry over edit (the document's reads and stores of the
 // entry's folder); imagingControl gives the control that examines the

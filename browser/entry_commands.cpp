@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kFolderNotOpenText = "パスが不正です。(LPE:01)";
+constexpr const char* kRenameFolderNotOpen = "パスが不正です。(LPE:01)";
 
 std::string titleTaken(const std::string& name) {
   return "フォルダ内に同名のタイトル「 " + name + " 」が存在します。\n別のタイトルを指定してください。";
@@ -31,10 +31,31 @@ std::string titleTaken(const std::string& name) {
 // full-width spaces as easily as ASCII ones).
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
+const char* listTitleCheck(int check, bool) { return TitleCheckMessage(check); }
+
+}  // namespace
+
+EntryCommandWords EntryCommandWords::List() {
+  EntryCommandWords words;
+  words.titleCheck = listTitleCheck;
+  words.renameFolderNotOpen = kRenameFolderNotOpen;
+  words.deleteFolderNotOpen = "パスが不正です。(LPDLI:01)";
+  words.exportFolderNotOpen = "パスが不正です。(LPMLE:01)";
+  words.launchFolderNotOpen = "パスが不正です。(LPSA:01)";
+  return words;
+}
+
+EntryCommandWords EntryCommandWords::Board() {
+  EntryCommandWords words;
+  words.titleCheck = TileTitleCheckMessage;
+  words.renameFolderNotOpen = kRenameFolderNotOpen;
+  return words;
+}
+
 // What the pane shows of a rename through the document's edits; name: the
 // title the user sees taken (a document's with its extension).
-CommandResult renameResultOf(const PageEditResult& result, int index, const std::string& name,
-                             const std::string& textExt) {
+CommandResult EntryCommands::renameResultOf(const PageEditResult& result, bool stack, int index,
+                                            const std::string& name, const std::string& textExt) const {
   using Status = PageEditResult::Status;
   if (result.files != DocumentRename::Done) {
     std::string message = DocumentRenameMessage(result.files, name, textExt);
@@ -43,7 +64,7 @@ CommandResult renameResultOf(const PageEditResult& result, int index, const std:
   }
   switch (result.status) {
     case Status::Unchanged: return CommandResult::Cancelled();
-    case Status::InvalidTitle: return CommandResult::Refused(TitleCheckMessage(result.titleCheck));
+    case Status::InvalidTitle: return CommandResult::Refused(words_.titleCheck(result.titleCheck, stack));
     case Status::TitleTaken: return CommandResult::Refused(titleTaken(name));
     case Status::FilesRefused:
     case Status::RowFailed: return CommandResult::Failed(result.failure);
@@ -55,17 +76,15 @@ CommandResult renameResultOf(const PageEditResult& result, int index, const std:
   return done;
 }
 
-}  // namespace
-
 CommandResult EntryCommands::RenameStack(int index, const std::string& typed) {
   const DisplayEntry* entry = source_.Entry(index);
   StackInfo stack;
   ItemInfo item;
   if (!entry || !entry->isStack()) return CommandResult::Cancelled();
-  if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(kFolderNotOpenText);
+  if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(words_.renameFolderNotOpen);
   const std::string title = trimmed(typed);
   if (title == stack.Title) return CommandResult::Cancelled();
-  return renameResultOf(source_.RenameStack(index, title), index, title, {});
+  return renameResultOf(source_.RenameStack(index, title), true, index, title, {});
 }
 
 CommandResult EntryCommands::RenameDocument(int index, const std::string& typed) {
@@ -73,10 +92,11 @@ CommandResult EntryCommands::RenameDocument(int index, const std::string& typed)
   StackInfo stack;
   ItemInfo item;
   if (!entry) return CommandResult::Cancelled();
-  if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(kFolderNotOpenText);
+  if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed(words_.renameFolderNotOpen);
   const std::string title = trimmed(typed);
   if (title == item.Title) return CommandResult::Cancelled();
-  return renameResultOf(source_.RenameDocument(index, title), index, FileNameOf(title, item.Ext), item.TextExt);
+  return renameResultOf(source_.RenameDocument(index, title), false, index, FileNameOf(title, item.Ext),
+                        item.TextExt);
 }
 
 // ---- deleting ------------------------------------------------------------------------
@@ -106,10 +126,17 @@ CommandResult EntryCommands::DeleteEntries(std::vector<int> indices, bool toTras
   std::string stayed;
   for (int index : indices) {
     int refusal = 0;
-    const CommandResult one = deleteEntry(index, toTrash, refusal);
+    bool folderClosed = false;
+    const CommandResult one = deleteEntry(index, toTrash, refusal, folderClosed);
     all.changed.insert(all.changed.end(), one.changed.begin(), one.changed.end());
     if (one.done()) continue;
     all.status = CommandStatus::Failed;
+    // The folder of the entries stays shut for the rest alike.
+    if (folderClosed) {
+      if (!stayed.empty()) all.message = kFilesStayed + stayed + "\n";
+      all.message += one.message;
+      return all;
+    }
     // A read-only catalogue refuses every row alike: it has been said once.
     if (refusal == dbresult::kReadOnly) break;
     // Each failure lists its files below the one heading.
@@ -121,12 +148,17 @@ CommandResult EntryCommands::DeleteEntries(std::vector<int> indices, bool toTras
 
 CommandResult EntryCommands::DeleteEntry(int index, bool toTrash) {
   int refusal = 0;
-  return deleteEntry(index, toTrash, refusal);
+  bool folderClosed = false;
+  return deleteEntry(index, toTrash, refusal, folderClosed);
 }
 
-CommandResult EntryCommands::deleteEntry(int index, bool toTrash, int& refusal) {
+CommandResult EntryCommands::deleteEntry(int index, bool toTrash, int& refusal, bool& folderClosed) {
   const DisplayEntry* entry = source_.Entry(index);
   if (!entry) return CommandResult::Failed();
+  if (!words_.deleteFolderNotOpen.empty() && !source_.OpenEntryFolder(index)) {
+    folderClosed = true;
+    return CommandResult::Failed(words_.deleteFolderNotOpen);
+  }
   // The records first: a document that cannot be read is left whole.
   std::vector<ItemInfo> items;
   if (entry->isStack()) {

@@ -62,6 +62,27 @@ struct CommandResult {
   static CommandResult Failed(std::string message = {}) { return {CommandStatus::Failed, std::move(message), {}, {}}; }
 };
 
+// What a command says where the panes' own words differ: the list's rows
+// and the board's tiles (the folder's and the search dialog's) run the same
+// commands but tell some of their refusals apart.
+struct EntryCommandWords {
+  // The message of a refused title (FindInvalidTitleChar, CheckTitle);
+  // stack: a stack's title.
+  const char* (*titleCheck)(int check, bool stack) = nullptr;
+  // The entries' folder would not open, per command; empty: the command
+  // fails without a word of its own (the catalogue's message, if any, has
+  // been shown).
+  std::string renameFolderNotOpen;
+  std::string deleteFolderNotOpen;
+  std::string exportFolderNotOpen;
+  std::string launchFolderNotOpen;
+
+  // The list pane's words.
+  static EntryCommandWords List();
+  // The board's: its in-place title editor's words.
+  static EntryCommandWords Board();
+};
+
 class EntryCommands {
  public:
   // The captions of the commands' messages.
@@ -69,7 +90,8 @@ class EntryCommands {
   static constexpr const char* kDeleteCaption = "文書の削除";
   static constexpr const char* kLaunchCaption = "アプリケーションの起動";
 
-  explicit EntryCommands(EntrySource& source) : source_(source) {}
+  explicit EntryCommands(EntrySource& source, EntryCommandWords words = EntryCommandWords::Board())
+      : source_(source), words_(words) {}
 
   // The stack of entry index takes the typed title (white space around it
   // dropped); its dates become today. Cancelled when the title is the one
@@ -175,10 +197,14 @@ class EntryCommands {
   EntrySource& source() const { return source_; }
 
  private:
-  // refusal: the catalogue's code when it refused the entry's rows.
-  CommandResult deleteEntry(int index, bool toTrash, int& refusal);
+  // refusal: the catalogue's code when it refused the entry's rows;
+  // folderClosed: the entry's folder would not open.
+  CommandResult deleteEntry(int index, bool toTrash, int& refusal, bool& folderClosed);
+  CommandResult renameResultOf(const PageEditResult& result, bool stack, int index, const std::string& name,
+                               const std::string& textExt) const;
   CommandResult duplicateItem(int index, const DuplicateRequest& request, JobDelegate* progress);
   CommandResult duplicateStack(int index, const DuplicateRequest& request, JobDelegate* progress);
 
   EntrySource& source_;
+  EntryCommandWords words_;
 };

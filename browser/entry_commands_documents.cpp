@@ -29,7 +29,7 @@ CommandResult EntryCommands::Export(const std::vector<int>& indices, CFD3Doc& le
     if (!entry) continue;
     std::optional<PageEdits> folder = source_.FolderEdits(index);
     // No dialog opens for a selection that cannot be read whole.
-    if (!folder) return CommandResult::Failed();
+    if (!folder) return CommandResult::Failed(words_.exportFolderNotOpen);
     if (EditResult read = folder->ExportDocument(*entry, documents); !read.done()) {
       CommandResult failed = CommandResult::Failed();
       failed.failures = std::move(read.failures);
@@ -62,6 +62,10 @@ CommandResult EntryCommands::Launch(const AppRegistration& application, const st
   std::unique_ptr<DocumentSelection> selection = source_.Selection(indices);
   if (!selection) return CommandResult::Failed();
   services.document = &lender;
+  if (!words_.launchFolderNotOpen.empty() && !indices.empty()) {
+    services.openFolder = [this, index = indices.front()] { return source_.OpenEntryFolder(index); };
+    services.folderNotOpen = words_.launchFolderNotOpen;
+  }
   if (!services.recognise) {
     services.recognise = [this, &lender, ocr, parent, run](const std::vector<SelectedDocument>& pages) {
       std::unique_ptr<OcrTextStore> store = source_.OcrStore();

@@ -5,7 +5,7 @@
 // folders, so every call names the entry it is about and the owner picks
 // the folder (and the catalogue) that entry lives in.
 //
-//   entries   EntryCount, Entry, UpdateEntry, EntryFolder
+//   entries   EntryCount, Entry, UpdateEntry, EntryFolder, OpenEntryFolder
 //   records   ReadRecords, ReadStackPages, FindStack, FindItem
 //   removal   DeleteRecords, RemoveEntry
 //   edits     Edits (the open folder's), RenameStack, RenameDocument,
@@ -42,6 +42,12 @@ class EntrySource {
   virtual void UpdateEntry(int index, const EntryUpdate& update) = 0;
   // The folder that holds entry index's files, without a trailing slash.
   virtual std::string EntryFolder(int index) const = 0;
+
+  // Opens the catalogue of entry index's folder for the commands that must
+  // tell a folder that will not open from a record that cannot be read.
+  // Owners that open a folder with each record they read have nothing to
+  // open ahead (true).
+  virtual bool OpenEntryFolder(int /*index*/) { return true; }
 
   // The stack record (stacks only) and the item record: the single item or
   // the stack's current page. False when they could not be read.

@@ -336,7 +336,13 @@ void CFD3View::AttachToFrame(FrameServices* frame) {
     };
   };
   frame->SetCommandHandler(cmd::kExport, [this] { OnExport(); });
-  frame->SetCommandHandler(cmd::kProperties, onSelection(ShowEntryProperties, true));
+  frame->SetCommandHandler(cmd::kProperties, [this] {
+    if (!attachedDocument_) return;
+    if (paneMode() == kThumbnailMode)
+      ShowEntryProperties(*attachedDocument_, board_->SelectedEntryIndices(), window());
+    else
+      ShowEntryProperties(*attachedDocument_, list_->SelectedEntryIndices(), window(), kListPropertiesFolderNotOpen);
+  });
   frame->SetCommandHandler(cmd::kConvertImageFormat, onSelection(ConvertEntryFormat, false));
   handledCommands_.insert(handledCommands_.end(), {cmd::kExport, cmd::kProperties, cmd::kConvertImageFormat});
   // Copy and paste of documents through the entry clipboard (the list pane
@@ -744,8 +750,9 @@ void CFD3View::OnListStackTitle() {
 void CFD3View::OnExport() {
   if (!attachedDocument_ || !boardSource_ || activeSelection().empty()) return;
   PendingWorkScope busy(this);
-  EntryCommands::ShowResult(EntryCommands(*boardSource_).Export(activeSelection(), *attachedDocument_, window()),
-                            platform::kDefaultCaption);
+  EntryCommands::ShowResult(
+      EntryCommands(*boardSource_, activeWords()).Export(activeSelection(), *attachedDocument_, window()),
+      platform::kDefaultCaption);
 }
 
 void CFD3View::OnFileOpen() {

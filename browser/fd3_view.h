@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+struct EntryCommandWords;
 class BoardCopyMove;
 class EntryClipboardCommands;
 class BoardOperations;
@@ -227,6 +228,8 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   void attachListLaunching(CFD3Doc& document);
   void attachLaunchCommands(FrameServices& frame);
   std::vector<int> activeSelection() const;
+  // The words of the active pane's commands.
+  EntryCommandWords activeWords() const;
   // Whether the frame would run a command now.
   bool frameCommandAvailable(int commandId) const;
 

@@ -55,6 +55,10 @@ std::vector<int> CFD3View::activeSelection() const {
   return paneMode() == kThumbnailMode ? board_->SelectedEntryIndices() : list_->SelectedEntryIndices();
 }
 
+EntryCommandWords CFD3View::activeWords() const {
+  return paneMode() == kThumbnailMode ? EntryCommandWords::Board() : EntryCommandWords::List();
+}
+
 void CFD3View::OnLaunchApplication(int index) {
   if (!frame_ || !attachedDocument_ || !boardSource_ || viewerShown_) return;
   // The button's hint was for pointing at it; once documents are dropped or
@@ -73,7 +77,7 @@ void CFD3View::OnLaunchApplication(int index) {
   services.print = [frame = frame_] { frame->RunCommand(cmd::kPrint); };
   services.ocrSelection = [frame = frame_] { frame->RunCommand(cmd::kOcr); };
   OcrRunResult run;
-  EntryCommands(*boardSource_)
+  EntryCommands(*boardSource_, activeWords())
       .Launch(applications[static_cast<std::size_t>(index)], activeSelection(), *attachedDocument_, services,
               OcrRunSettingsOf(frame_->Settings()), window(), &run);
   if (run.programSetToOne) frame_->Settings().KankyoOCRProgram = 1;

@@ -45,6 +45,8 @@ std::string FolderBoardSource::EntryFolder(int) const { return document_.EntryLi
 
 void FolderBoardSource::ReorderEntries(const std::vector<int>& newOrder) { document_.ReorderEntries(newOrder); }
 
+bool FolderBoardSource::OpenEntryFolder(int) { return openFolder(); }
+
 bool FolderBoardSource::ReadRecords(int index, StackInfo& stack, ItemInfo& item) {
   const DisplayEntry* entry = Entry(index);
   return entry && openFolder() && document_.GetEntryRecords(*entry, stack, item);

@@ -23,6 +23,7 @@ class FolderBoardSource : public ThumbnailBoardSource {
   void SetEntryCell(int index, int width, int height) override;
   std::string EntryFolder(int index) const override;
   void ReorderEntries(const std::vector<int>& newOrder) override;
+  bool OpenEntryFolder(int index) override;
   bool ReadRecords(int index, StackInfo& stack, ItemInfo& item) override;
   bool ReadThumbnail(int index, ItemInfo& item, ThumbInfo& thumb, bool& found) override;
   bool ReadsWait() const override;

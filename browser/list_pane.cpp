@@ -344,7 +344,7 @@ void CListPane::OnDelete(bool forGood) {
   if (!entries_ || !EntryCommands::ConfirmDelete(selected.size(), forGood)) return;
   // The rows go with their entries, through the document's notice.
   setUpdatesEnabled(false);
-  const CommandResult result = EntryCommands(*entries_).DeleteEntries(selected, !forGood);
+  const CommandResult result = EntryCommands(*entries_, EntryCommandWords::List()).DeleteEntries(selected, !forGood);
   setUpdatesEnabled(true);
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning,
@@ -405,7 +405,7 @@ bool CListPane::EndLabelEdit(int row, const std::string& text) {
   const int entryIndex = EntryOfRow(row);
   const DisplayEntry* entry = document_ ? document_->EntryList().GetAt(entryIndex) : nullptr;
   if (!entry || !entries_) return false;
-  EntryCommands commands(*entries_);
+  EntryCommands commands(*entries_, EntryCommandWords::List());
   const CommandResult result =
       entry->isStack() ? commands.RenameStack(entryIndex, text) : commands.RenameDocument(entryIndex, text);
   if (!result.message.empty())

@@ -919,6 +919,9 @@ bool SearchDatabase::GetFolderStackInfo(int folderNo, int stackNo, StackInfo& in
 bool SearchDatabase::SetFolderStackInfo(int folderNo, const StackInfo& info, std::uint32_t mask) {
   return OnFolder(folderNo, [&](FolderDatabase& f) { return f.SetStackInfo(info, mask); });
 }
+bool SearchDatabase::SetFolderCreator(int folderNo, int itemNo, const std::string& text) {
+  return OnFolder(folderNo, [&](FolderDatabase& f) { return f.SetCreator(itemNo, text); });
+}
 bool SearchDatabase::SetFolderKeyword(int folderNo, int itemNo, const std::string& text) {
   return OnFolder(folderNo, [&](FolderDatabase& f) { return f.SetKeyword(itemNo, text); });
 }
@@ -927,6 +930,9 @@ bool SearchDatabase::SetFolderComment(int folderNo, int itemNo, const std::strin
 }
 bool SearchDatabase::GetFolderCreator(int folderNo, int itemNo, std::string& text) {
   return OnFolder(folderNo, [&](FolderDatabase& f) { return f.GetAttribute(itemNo, text, "Creator"); });
+}
+bool SearchDatabase::GetFolderKeyword(int folderNo, int itemNo, std::string& text) {
+  return OnFolder(folderNo, [&](FolderDatabase& f) { return f.GetAttribute(itemNo, text, "Keyword"); });
 }
 bool SearchDatabase::GetFolderComment(int folderNo, int itemNo, std::string& text) {
   return OnFolder(folderNo, [&](FolderDatabase& f) { return f.GetAttribute(itemNo, text, "Comment"); });

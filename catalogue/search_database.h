@@ -150,9 +150,11 @@ class SearchDatabase {
   bool SetFolderItemInfo(int folderNo, const ItemInfo& info, std::uint32_t mask);
   bool GetFolderStackInfo(int folderNo, int stackNo, StackInfo& info);
   bool SetFolderStackInfo(int folderNo, const StackInfo& info, std::uint32_t mask);
+  bool SetFolderCreator(int folderNo, int itemNo, const std::string& text);
   bool SetFolderKeyword(int folderNo, int itemNo, const std::string& text);
   bool SetFolderComment(int folderNo, int itemNo, const std::string& text);
   bool GetFolderCreator(int folderNo, int itemNo, std::string& text);
+  bool GetFolderKeyword(int folderNo, int itemNo, std::string& text);
   bool GetFolderComment(int folderNo, int itemNo, std::string& text);
   bool FindFolderStack(int folderNo, const std::string& title, int& found, StackInfo& info);
   bool FindFolderItem(int folderNo, const std::string& title, const std::string& ext, int& found,

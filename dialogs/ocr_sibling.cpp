@@ -2,6 +2,7 @@
 
 #include "dialogs/main_window.h"
 #include "dialogs/paint_now.h"
+#include "document/sibling_applications.h"
 
 #include "platform/user_interaction.h"
 
@@ -56,6 +57,13 @@ void addImage(platform::DispatchObject& app, const std::string& path) {
 void SetLumoraFactory(LumoraFactory f) { factory() = std::move(f); }
 
 platform::ComponentPtr StartLumora(bool batchRoad) {
+  // A running application holds its own pages and settings: it is never
+  // driven from here behind the user's back.
+  if (SiblingWindowExists(kOcrApplicationWindowClass)) {
+    platform::messageBox("Lumoraが起動中です。\nLumoraを終了してから実行してください。", platform::Buttons::Ok,
+                         platform::Icon::Warning);
+    return nullptr;
+  }
   platform::ComponentPtr app;
   if (!factory()) {
     platform::ComponentEntry entry;

@@ -22,7 +22,8 @@ inline constexpr const char* kLumoraProgId = "Lumora.Application";
 using LumoraFactory = std::function<int(platform::ComponentPtr*)>;
 void SetLumoraFactory(LumoraFactory factory);
 
-// Null after "Lumoraが登録されていません" (not registered) or, when it
+// Null after "Lumoraが起動中です。..." while the application's window stands
+// (SiblingWindowExists), "Lumoraが登録されていません" (not registered) or, when it
 // cannot be made, "Lumoraが作成できません" (batch road) / "Lumoraが起動でき
 // ませんでした" (list road).
 platform::ComponentPtr StartLumora(bool batchRoad);

@@ -109,6 +109,10 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
   }
   CFD3Doc* document = services.document;
   if (document) document->DeleteTempFolder();
+  if (services.openFolder && !services.openFolder()) {
+    tellLaunch(delegate, services.folderNotOpen);
+    return;
+  }
   std::vector<SelectedDocument> documents;
   if (!selection.Read(documents)) return;
   ImageEngine* ctrl = nullptr;

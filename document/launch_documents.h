@@ -44,6 +44,11 @@ struct LaunchServices {
   // Where the road's questions and errors go; the program's message boxes
   // when null.
   JobDelegate* delegate = nullptr;
+  // Opens the documents' folder before their files are gathered; when it
+  // will not, folderNotOpen is told and nothing is started. Null: the
+  // selection opens its folders as it reads.
+  std::function<bool()> openFolder;
+  std::string folderNotOpen;
 };
 
 void LaunchApplication(const AppRegistration& application, DocumentSelection& selection,

@@ -21,6 +21,17 @@ const char* TitleCheckMessage(int check) {
   }
 }
 
+const char* TileTitleCheckMessage(int check, bool stack) {
+  switch (check) {
+    case kTitleEmpty: return stack ? "タイトルを入力して下さい。" : "タイトルを入力してください。";
+    case kTitleTooLong:
+    case kNameTooLongForPath:
+    case kExtensionEmpty:
+    case kExtensionTooLong: return TitleCheckMessage(check);
+    default: return "タイトルには '*?][#|\"\\/:<> を含めないで下さい。";
+  }
+}
+
 std::string DocumentRenameMessage(DocumentRename result, const std::string& newName, const std::string& textExt) {
   switch (result) {
     case DocumentRename::Done: return {};

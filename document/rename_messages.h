@@ -7,8 +7,12 @@
 
 #include <string>
 
-// The message of a title check's code (FindInvalidTitleChar, CheckTitle).
+// The message of a title check's code (FindInvalidTitleChar, CheckTitle),
+// in the list's and the dialogs' words.
 const char* TitleCheckMessage(int check);
+// The same in the words of the board's in-place title editor, which says
+// them apart for a stack's title and a document's (stack: the stack's).
+const char* TileTitleCheckMessage(int check, bool stack);
 
 // The message of a rename of a document's files that did not happen (empty
 // for Done). newName: the document's new file name; textExt: its text

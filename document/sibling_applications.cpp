@@ -4,10 +4,18 @@
 #include "platform/profile.h"
 #include "platform/program_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +27,17 @@ double siblingVersionValue(const std::string& text) {
 }
 
 bool siblingFileExists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); }
+
+std::string siblingUserName() {
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return pw->pw_name;
+  return std::to_string(::getuid());
+}
+
+std::string siblingRuntimeFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime.toStdString();
+  return QDir::tempPath().toStdString();
+}
 
 }  // namespace
 
@@ -49,4 +68,24 @@ int FindOcrApplication(std::string* path) {
   for (int level = 7; level >= 4; --level)
     if (version >= level) return level;
   return 1;
+}
+
+std::string SiblingWindowMark(const std::string& windowClass) {
+  return platform::joinPath(siblingRuntimeFolder(), windowClass + "-" + siblingUserName());
+}
+
+bool SiblingWindowExists(const std::string& windowClass) {
+  const std::string path = SiblingWindowMark(windowClass);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;  // no socket can have that name
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // Connecting asks nothing of the sibling: it sees a connection that closes
+  // at once. A full backlog (EAGAIN) is a sibling that listens all the same.
+  const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const bool listening = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  ::close(fd);
+  return listening;
 }

@@ -93,6 +93,13 @@ struct StateLinePairs {
   }
 };
 
+// The field-list exports answer as their callers were built to read them:
+// 1 for any status of the reader or writer but 0, which neither gives.  A
+// failed load leaves the caller's ring, Sfld and the ruled-line list as they
+// were, and a failed save leaves the target file as it was, so a caller that
+// must tell looks at those.
+short fldExportResult(short status) { return status != 0 ? 1 : 0; }
+
 }  // namespace
 
 extern "C" {
@@ -282,7 +289,7 @@ std::int32_t GetKeisenData(std::uint16_t* count) { return keisen_to_block(count)
 short SaveKeisenData(std::int32_t block, short count) { return keisen_from_block(block, count); }
 
 short LoadFldFromFile(int* text, userfld** list, int replace, char* fileName, std::uint16_t* callerWord) {
-  return guarded(
+  return fldExportResult(guarded(
       [&]() -> short {
         if (list == nullptr) return layout::kStatusNoFieldList;
         if (fileName == nullptr) return layout::kStatusFileOpen;
@@ -303,12 +310,12 @@ short LoadFldFromFile(int* text, userfld** list, int replace, char* fileName, st
         }
         return kStatusDone;
       },
-      layout::kStatusNoMemory);
+      layout::kStatusNoMemory));
 }
 
 short SaveFldToFile(int* text, userfld* list, char* fileName, std::uint16_t callerWord) {
   if (layout::ringEmpty(list)) return kStatusDone;  // nothing to save
-  return guarded(
+  return fldExportResult(guarded(
       [&]() -> short {
         if (fileName == nullptr) return layout::kStatusFileOpen;
         const char* chars = reinterpret_cast<const char*>(text);
@@ -318,7 +325,7 @@ short SaveFldToFile(int* text, userfld* list, char* fileName, std::uint16_t call
         const layout::FieldListSet set = layout::libraryFieldLists();
         return layout::save_fld_file(list, callerText, callerWord, &set, fileName);
       },
-      layout::kStatusNoMemory);
+      layout::kStatusNoMemory));
 }
 
 // Matches the page's ruled lines (those of the last GetLines or layout)

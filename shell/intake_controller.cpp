@@ -68,9 +68,11 @@ void IntakeController::MigrateEarlierProduct(const QString& commandLine) {
 
 void IntakeController::ImportList(const QString& commandLine) {
   const std::string importFolder = platform::workFolder(platform::workfolder::kImport);
+  // A request without a file name ("/Import" last, or followed by "") names
+  // no request file either: the user is told so, like a missing one.
   const std::string name = RequestFileOfCommandLine(commandLine.toStdString(), "/Import");
   const std::string request = platform::joinPath(importFolder, platform::fileNameOf(name));
-  if (name.empty() || !CheckListImportRequest(request) || !document_) return;
+  if (!CheckListImportRequest(request) || !document_) return;
   activate_();
   auto progress = std::make_unique<ImportProgressDlg>();
   progress->Create(&window_);

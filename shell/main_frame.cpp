@@ -204,19 +204,24 @@ bool CMainFrame::CreateViewerToolBar() {
   viewerToolBar_ = new QToolBar(QStringLiteral("メインツールバー"), this);
   viewerToolBar_->setObjectName(IdObjectName("bar", bar::kViewerToolBar));
   viewerToolBar_->setIconSize(QSize(34, 34));
-  const std::pair<int, const char*> buttons[] = {{cmd::kViewerBack, "ブラウザに戻る"},
-                                                 {0, nullptr},
-                                                 {cmd::kViewerImage, "イメージ"},
-                                                 {cmd::kViewerText, "テキスト"},
-                                                 {cmd::kViewerInfo, "登録情報"},
-                                                 {cmd::kViewerTile, "並べて表示"}};
-  for (const auto& [id, text] : buttons) {
-    if (id == 0) {
+  struct Button {
+    int id;
+    const char* tip;
+    const char* prompt;
+  };
+  const Button buttons[] = {{cmd::kViewerBack, "戻る", "ブラウザに戻ります。"},
+                            {0, nullptr, nullptr},
+                            {cmd::kViewerImage, "画像", "画像データを全体表示します。"},
+                            {cmd::kViewerText, "テキスト", "テキストデータを全体表示します。"},
+                            {cmd::kViewerInfo, "情報", "登録情報を全体表示します。"},
+                            {cmd::kViewerTile, "タイル", "画像、テキスト、登録情報を３分割表示します。"}};
+  for (const Button& b : buttons) {
+    if (b.id == 0) {
       viewerToolBar_->addSeparator();
       continue;
     }
-    QAction* action = MakeAction(id, QString::fromUtf8(text));
-    action->setIcon(FrameIcon(id, 34));
+    QAction* action = MakeAction(b.id, QString::fromUtf8(b.tip), QString::fromUtf8(b.prompt));
+    action->setIcon(FrameIcon(b.id, 34));
     viewerToolBar_->addAction(action);
   }
   return true;

@@ -190,11 +190,14 @@ TEST_F(EntryCommandsTest, TheSameTitleAgainChangesNothing) {
 }
 
 // Wrong input is refused with a message and may be corrected; nothing changes.
+// The list and the board's title editor say some refusals in words of
+// their own (board: null when they say the same).
 struct Refusal {
   const char* name;
   bool stack;
   std::string typed;
   const char* message;
+  const char* boardMessage = nullptr;
 };
 
 class RenameRefusalTest : public EntryCommandsTest, public ::testing::WithParamInterface<Refusal> {};
@@ -204,22 +207,28 @@ TEST_P(RenameRefusalTest, IsRefusedAndChangesNothing) {
   ASSERT_TRUE(testsupport::writeFile(file("inway.bmp.TXT"), "someone else's"));
   ASSERT_TRUE(testsupport::writeFile(file("ondisk.bmp"), "not catalogued"));
   const int index = r.stack ? entryOf(1, 1) : entryOf(0, 1);
-  const CommandResult result = r.stack ? commands.RenameStack(index, r.typed) : commands.RenameDocument(index, r.typed);
-  EXPECT_EQ(result.status, CommandStatus::Refused);
-  EXPECT_EQ(result.message, r.message);
-  EXPECT_TRUE(exists("alpha.bmp"));
-  EXPECT_TRUE(exists("alpha.bmp.TXT"));
-  EXPECT_EQ(item(1).Title, "alpha");
-  EXPECT_EQ(stack(1).Title, "束");
-  EXPECT_EQ(testsupport::readFile(file("inway.bmp.TXT")), "someone else's");
+  EntryCommands list{source, EntryCommandWords::List()};
+  EntryCommands board{source, EntryCommandWords::Board()};
+  for (EntryCommands* pane : {&list, &board}) {
+    SCOPED_TRACE(pane == &list ? "list" : "board");
+    const CommandResult result = r.stack ? pane->RenameStack(index, r.typed) : pane->RenameDocument(index, r.typed);
+    EXPECT_EQ(result.status, CommandStatus::Refused);
+    EXPECT_EQ(result.message, pane == &board && r.boardMessage ? r.boardMessage : r.message);
+    EXPECT_TRUE(exists("alpha.bmp"));
+    EXPECT_TRUE(exists("alpha.bmp.TXT"));
+    EXPECT_EQ(item(1).Title, "alpha");
+    EXPECT_EQ(stack(1).Title, "束");
+    EXPECT_EQ(testsupport::readFile(file("inway.bmp.TXT")), "someone else's");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, RenameRefusalTest,
     ::testing::Values(
-        Refusal{"Empty", false, "  ", "タイトルを入力して下さい。"},
+        Refusal{"Empty", false, "  ", "タイトルを入力して下さい。", "タイトルを入力してください。"},
         Refusal{"TooLong", false, std::string(201, 'x'), "タイトルが長すぎます。"},
-        Refusal{"Forbidden", false, "a:b", "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
+        Refusal{"Forbidden", false, "a:b", "タイトルには \"\\/:<>'*?][#| を含めないでください。",
+                "タイトルには '*?][#|\"\\/:<> を含めないで下さい。"},
         Refusal{"TakenCaseBlind", false, "TAKEN",
                 "フォルダ内に同名のタイトル「 TAKEN.bmp 」が存在します。\n別のタイトルを指定してください。"},
         Refusal{"FileOnDisk", false, "ondisk",
@@ -227,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AttachedTextInTheWay", false, "inway",
                 "フォルダ内に同名のファイル「 inway.bmp.TXT 」が存在します。\n別のタイトルを指定してください。"},
         Refusal{"StackEmpty", true, "", "タイトルを入力して下さい。"},
-        Refusal{"StackForbidden", true, "a|b", "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
+        Refusal{"StackForbidden", true, "a|b", "タイトルには \"\\/:<>'*?][#| を含めないでください。",
+                "タイトルには '*?][#|\"\\/:<> を含めないで下さい。"},
         Refusal{"StackTaken", true, "別束",
                 "フォルダ内に同名のタイトル「 別束 」が存在します。\n別のタイトルを指定してください。"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
@@ -271,6 +281,9 @@ struct PaneCase {
   const char* typed;  // "%": the document's own title in its place
   bool readOnly;
   bool editingAgain;
+  // What the board's title editor says where its words are not the list's.
+  const char* boardSays = nullptr;
+  const char* listSays = nullptr;
 };
 
 class PanesRenameAlike : public BrowserViewFixture, public ::testing::WithParamInterface<PaneCase> {
@@ -323,14 +336,26 @@ TEST_P(PanesRenameAlike, BoardAndListEndAlike) {
   if (list->IsEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QApplication::processEvents();
 
-  EXPECT_EQ(onBoard, inList);
+  if (GetParam().boardSays) {
+    EXPECT_EQ(onBoard.messages, std::vector<std::string>{GetParam().boardSays});
+    EXPECT_EQ(inList.messages, std::vector<std::string>{GetParam().listSays});
+    RenameEnd boardInListWords = onBoard;
+    boardInListWords.messages = inList.messages;
+    EXPECT_EQ(boardInListWords, inList);
+  } else {
+    EXPECT_EQ(onBoard, inList);
+  }
   EXPECT_EQ(onBoard.editingAgain, GetParam().editingAgain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PanesRenameAlike,
                          ::testing::Values(PaneCase{"Accepted", "%2", false, false},
                                            PaneCase{"Taken", "taken", false, true},
-                                           PaneCase{"Empty", " ", false, true},
+                                           PaneCase{"Empty", " ", false, true, "タイトルを入力してください。",
+                                                    "タイトルを入力して下さい。"},
+                                           PaneCase{"Forbidden", "a#b", false, true,
+                                                    "タイトルには '*?][#|\"\\/:<> を含めないで下さい。",
+                                                    "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
                                            PaneCase{"ReadOnly", "%2", true, false}),
                          [](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
 
@@ -635,7 +660,7 @@ TEST_F(ThreePanes, AHitRenamedInPlaceIsAnnouncedToBothBoards) {
     const char* typed;
     std::string told;
   } refusals[] = {
-      {"on:hits", "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
+      {"on:hits", "タイトルには '*?][#|\"\\/:<> を含めないで下さい。"},
       {"ONBOARD", "フォルダ内に同名のタイトル「 ONBOARD.bmp 」が存在します。\n別のタイトルを指定してください。"},
   };
   for (const auto& refusal : refusals) {

@@ -8,13 +8,16 @@
 #include "browser/title_change_dlg.h"
 #include "platform/clock.h"
 #include "dialogs/command_ids.h"
+#include "document/launch_program.h"
 #include "tests/browser/view_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -184,6 +187,57 @@ TEST_F(ListCommandsTest, ADropWhoseSourceCatalogueWillNotOpenSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(target + "/memo.jpg")));
     EXPECT_TRUE(exists("memo.jpg"));
   }
+}
+
+// Each command of the list's rows names its own road when the rows' folder
+// will not open (after the catalogue's own words), and leaves the document
+// as it was.
+TEST_F(ListCommandsTest, EachCommandOfTheRowsNamesItsRoadWhenTheFolderWillNotOpen) {
+  memoAndStack(1);
+  testsupport::TempDir apps;
+  const std::string program = apps.path() + "/viewer";
+  ASSERT_TRUE(testsupport::writeFile(program, "#!/bin/sh\nexit 0\n"));
+  std::filesystem::permissions(std::filesystem::u8path(program), std::filesystem::perms::owner_all);
+  showInFrame();
+  frame->SetRegisteredApplications({{"表示", QString::fromStdString(program), 2000}});
+  framed->OnViewList();
+  CListPane* list = framed->GetListPane();
+  const int memo = entryOf(0, 1);
+  document.CloseFolderDatabase();
+  // Neither the catalogue nor its backup: a folder database that cannot open.
+  const std::string catalogue = FolderDatabase::CataloguePath(folder);
+  std::filesystem::remove(std::filesystem::u8path(catalogue));
+  std::filesystem::remove(std::filesystem::u8path(folder + "/info.bk"));
+  std::filesystem::create_directory(std::filesystem::u8path(catalogue));
+  RecordedProgramStarts starts;
+
+  const std::string dao = "DAOのエラーです。";
+  const struct {
+    const char* road;
+    std::function<void()> run;
+    std::vector<std::string> told;
+  } roads[] = {
+      {"delete", [&] { list->OnDelete(false); },
+       {"文書をごみ箱に移動します。\nよろしいですか？", dao, "パスが不正です。(LPDLI:01)"}},
+      {"rename", [&] { list->EndLabelEdit(list->RowOfEntry(memo), "note"); }, {dao, "パスが不正です。(LPE:01)"}},
+      {"export", [&] { frame->RunCommand(cmd::kExport); }, {dao, "パスが不正です。(LPMLE:01)"}},
+      {"properties", [&] { frame->RunCommand(cmd::kProperties); }, {dao, "パスが不正です。(LPMLP:01)"}},
+      {"launch", [&] { framed->OnLaunchApplication(0); }, {dao, "パスが不正です。(LPSA:01)"}},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    list->clearSelection();
+    list->SelectOnlyRow(memo);
+    boxes.clear();
+    boxes.script({platform::Answer::Ok});
+    road.run();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), road.told);
+    EXPECT_TRUE(exists("memo.jpg"));
+    EXPECT_EQ(document.EntryList().GetCount(), 2);
+  }
+  EXPECT_EQ(boxes.shown().back().caption, "アプリケーションの起動");
+  EXPECT_TRUE(starts.starts().empty());
 }
 
 // A copy whose target catalogue refuses to look a title up (a document

@@ -341,6 +341,49 @@ TEST_F(Desktop, HitWalkAndAccessorsUseSeparateCatalogues) {
   EXPECT_FALSE(search.GetFolderItemInfo(99, 1, info));
 }
 
+TEST_F(Desktop, EachAttributeAccessorReachesItsOwnField) {
+  ASSERT_TRUE(search.SetWordFilter(searchfield::kTitle, {"invoice"}, searchmode::kContains, false));
+  ASSERT_TRUE(search.Search(root, true));
+  int alphaNo = 0;
+  int betaNo = 0;
+  std::string path;
+  for (int no = 1; no <= 4; ++no) {
+    if (!search.GetFolderPath(no, path)) continue;
+    if (path == root + "/Alpha") alphaNo = no;
+    if (path == root + "/beta") betaNo = no;
+  }
+  ASSERT_NE(alphaNo, 0);
+  ASSERT_NE(betaNo, 0);
+  std::string text;
+  ASSERT_TRUE(search.GetFolderKeyword(alphaNo, 1, text));
+  EXPECT_EQ(text, "tax / 2026");
+  // Each setter writes its own field only: the three values stay apart.
+  ASSERT_TRUE(search.SetFolderCreator(betaNo, 1, "Sato"));
+  ASSERT_TRUE(search.SetFolderKeyword(betaNo, 1, "paid"));
+  ASSERT_TRUE(search.SetFolderComment(betaNo, 1, "checked"));
+  ASSERT_TRUE(search.GetFolderCreator(betaNo, 1, text));
+  EXPECT_EQ(text, "Sato");
+  ASSERT_TRUE(search.GetFolderKeyword(betaNo, 1, text));
+  EXPECT_EQ(text, "paid");
+  ASSERT_TRUE(search.GetFolderComment(betaNo, 1, text));
+  EXPECT_EQ(text, "checked");
+  // Replacing one keeps the others, and the catalogue holds what was set.
+  ASSERT_TRUE(search.SetFolderCreator(betaNo, 1, "Suzuki"));
+  search.Close();
+  FolderDatabase beta;
+  ASSERT_EQ(beta.OpenFolder(root + "/beta", true), dbresult::kOk);
+  for (const auto& [field, want] : std::vector<std::pair<const char*, const char*>>{
+           {"Creator", "Suzuki"}, {"Keyword", "paid"}, {"Comment", "checked"}}) {
+    ASSERT_EQ(beta.GetAttribute(1, text, field), dbresult::kOk) << field;
+    EXPECT_EQ(text, want) << field;
+  }
+  beta.CloseFolder();
+  ASSERT_TRUE(search.Open(root, dir.path() + "/textlib"));
+  // A folder number outside the result is refused before any write.
+  EXPECT_FALSE(search.SetFolderCreator(99, 1, "x"));
+  EXPECT_FALSE(search.GetFolderKeyword(99, 1, text));
+}
+
 TEST_F(Desktop, FolderHeldOpenByTheBrowserIsSearchedThroughItsConnection) {
   FolderDatabase browser;
   ASSERT_EQ(browser.OpenFolder(root + "/beta", false), dbresult::kOk);

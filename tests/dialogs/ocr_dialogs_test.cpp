@@ -8,6 +8,7 @@
 #include "platform/user_interaction.h"
 #include "dialogs/ocr_dialogs.h"
 #include "dialogs/ocr_sibling.h"
+#include "tests/document/sibling_window_stand_in.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/test_env.h"
 
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -116,6 +118,33 @@ TEST(OcrDialogs, TheSiblingApplicationIsAbsentOrReadsTheListWhole) {
   const std::string a{std::istreambuf_iterator<char>(first), {}}, b{std::istreambuf_iterator<char>(second), {}};
   EXPECT_EQ(platform::fromCp932(a), "一頁目の文書") << "the last character stays";
   EXPECT_EQ(platform::fromCp932(b), "二頁目");
+}
+
+TEST(OcrDialogs, BothRoadsRefuseWhileTheSiblingApplicationRuns) {
+  FreshEnvironment env;
+  platform::RecordingUserInteraction boxes;
+  int made = 0;
+  SetLumoraFactory([&made](platform::ComponentPtr*) {
+    ++made;
+    return -1;
+  });
+  SiblingWindowStandIn running(kOcrApplicationWindowClass);
+  ASSERT_TRUE(running.Listening());
+  const std::string refusal = "Lumoraが起動中です。\nLumoraを終了してから実行してください。";
+  LumoraPageRecogniser batch{OcrParams{}};
+  EXPECT_FALSE(batch.Start());
+  testsupport::TempDir dir;
+  EXPECT_FALSE(LumoraRecognizeList({dir.file("1.bmp")}, OcrParams{}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{refusal, refusal}));
+  EXPECT_EQ(made, 0) << "a running application is not driven";
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("1.bmp.TXT"))));
+  // Once its window has gone the application is made again.
+  running.Close();
+  boxes.clear();
+  EXPECT_FALSE(batch.Start());
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Lumoraが作成できません"});
+  SetLumoraFactory({});
 }
 
 // Both roads: pages read off the window's thread, and a recogniser that

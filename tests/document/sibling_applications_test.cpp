@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "tests/document/sibling_window_stand_in.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/support/test_env.h"
 
@@ -54,6 +55,28 @@ TEST(SiblingApplicationsTest, AreFoundThroughTheirIniFiles) {
     EXPECT_EQ(FindOcrApplication(&path), level) << version;
   }
   EXPECT_EQ(path, ocr);
+}
+
+TEST(SiblingApplicationsTest, ARunningSiblingIsSeenByItsWindowMark) {
+  FreshEnvironment env;
+  EXPECT_EQ(SiblingWindowMark(kOcrApplicationWindowClass).rfind(env.runtimeFolder() + "/LumoraClass-", 0), 0u);
+  EXPECT_FALSE(SiblingWindowExists(kOcrApplicationWindowClass));  // none
+  {
+    SiblingWindowStandIn lumora(kOcrApplicationWindowClass);
+    ASSERT_TRUE(lumora.Listening());
+    EXPECT_TRUE(SiblingWindowExists(kOcrApplicationWindowClass));
+    EXPECT_FALSE(SiblingWindowExists("CardelloClass"));  // another class is another window
+    // Asking twice is no harm to the sibling: it still listens.
+    EXPECT_TRUE(SiblingWindowExists(kOcrApplicationWindowClass));
+    // A sibling that was killed leaves its socket file: nobody listens.
+    lumora.Close();
+    EXPECT_TRUE(testsupport::fileExists(lumora.Path()));
+    EXPECT_FALSE(SiblingWindowExists(kOcrApplicationWindowClass));
+  }
+  // A runtime folder so deep that no socket can be named there.
+  env.set("XDG_RUNTIME_DIR", env.path(std::string(120, 'r')));
+  QDir().mkpath(QString::fromStdString(env.path(std::string(120, 'r'))));
+  EXPECT_FALSE(SiblingWindowExists(kOcrApplicationWindowClass));
 }
 
 }  // namespace

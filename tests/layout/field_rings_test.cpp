@@ -189,6 +189,127 @@ TEST_F(FieldRings, StableSortsKeepEqualKeysInOrder) {
   ASSERT_TRUE(consistent());
 }
 
+TEST_F(FieldRings, LineAndCharacterSortsRunOnEachKey) {
+  // Keys 5, 3, 5, 1 on one coordinate, tagged with their first position;
+  // the other coordinates run the other way so a sort on the wrong key shows.
+  const int keys[] = {5, 3, 5, 1};
+  userfld* f = addField(&a_, 0, 0, 100, 100);
+  recg*& chars = f->blocks;
+  for (int i = 0; i < 4; ++i) {
+    line_record* line = append_line(&f->lines);
+    ASSERT_NE(line, nullptr);
+    recg* r = append_recg(&chars);
+    ASSERT_NE(r, nullptr);
+    r->code2 = static_cast<std::int16_t>(i);
+    ASSERT_TRUE(consistent());
+  }
+  const auto lineOrder = [&] {
+    std::vector<int> out;
+    for (line_record* l = f->lines->next; l != f->lines; l = l->next) out.push_back(l->bottom);
+    return out;
+  };
+  const auto recgOrder = [&] {
+    std::vector<int> out;
+    for (recg* r = chars->next; r != chars; r = r->next) out.push_back(r->code2);
+    return out;
+  };
+  // Tags live in the bottom word of a line, which no sort reads.
+  const auto setLines = [&](auto keyOf) {
+    int i = 0;
+    for (line_record* l = f->lines->next; l != f->lines; l = l->next, ++i) {
+      keyOf(*l, keys[i]);
+      l->bottom = static_cast<std::int16_t>(50 + i);
+    }
+  };
+  const auto setRecgs = [&](auto keyOf) {
+    int i = 0;
+    for (recg* r = chars->next; r != chars; r = r->next, ++i) {
+      keyOf(*r, keys[i]);
+      r->code2 = static_cast<std::int16_t>(i);
+      r->bottom = 60;
+    }
+  };
+  const std::vector<int> ascendingLines{53, 51, 50, 52};
+  const std::vector<int> ascendingRecgs{3, 1, 0, 2};
+
+  setLines([](line_record& l, int k) { l.left = k; l.right = 20 - k; });
+  sort_line_by_left(f->lines);
+  EXPECT_EQ(lineOrder(), ascendingLines);
+  ASSERT_TRUE(consistent());
+  setLines([](line_record& l, int k) { l.right = 10 + k; l.left = 10 - k; });
+  sort_line_by_right(f->lines);
+  EXPECT_EQ(lineOrder(), ascendingLines);
+  setLines([](line_record& l, int k) { l.right = 10 + k; l.left = 10 - k; });
+  sort_line_by_right_desc(f->lines);
+  EXPECT_EQ(lineOrder(), (std::vector<int>{50, 52, 51, 53}));
+  ASSERT_TRUE(consistent());
+
+  setRecgs([](recg& r, int k) { r.right = 10 + k; r.left = 10 - k; r.top = k; });
+  sort_recg_by_right(chars);
+  EXPECT_EQ(recgOrder(), ascendingRecgs);
+  ASSERT_TRUE(consistent());
+
+  // Rings of none or one record are left alone.
+  line_record* none = nullptr;
+  sort_line_by_left(none);
+  sort_line_by_right(none);
+  recg* noRecg = nullptr;
+  sort_recg_by_right(noRecg);
+  free_recg_list(&chars);
+  ASSERT_TRUE(consistent());
+}
+
+TEST_F(FieldRings, SingleLinesAndCharactersUnlinkAndFree) {
+  userfld* f = addField(&a_, 0, 0, 100, 100);
+  for (int i = 0; i < 3; ++i) {
+    line_record* line = append_line(&f->lines);
+    ASSERT_NE(line, nullptr);
+    line->left = static_cast<std::int16_t>(i);
+    line->right = static_cast<std::int16_t>(10 + i);
+    for (int c = 0; c < 3; ++c) {
+      recg* r = append_recg(&line->boxes);
+      ASSERT_NE(r, nullptr);
+      r->left = static_cast<std::int16_t>(c);
+      r->right = static_cast<std::int16_t>(c + 1);
+    }
+  }
+  ASSERT_TRUE(consistent());
+  const long linesBefore = pools().lines.inUse();
+  const long recgsBefore = pools().recgs.inUse();
+
+  // Dropping the middle character gives its predecessor, so a walk goes on.
+  line_record* first = f->lines->next;
+  recg* middle = first->boxes->next->next;
+  EXPECT_EQ(unlink_recg(middle), first->boxes->next);
+  EXPECT_EQ(layout::ringCount(first->boxes), 2);
+  EXPECT_EQ(pools().recgs.inUse(), recgsBefore - 1);
+  ASSERT_TRUE(consistent());
+  // The first record's predecessor is the sentinel.
+  EXPECT_EQ(unlink_recg(first->boxes->next), first->boxes);
+  ASSERT_TRUE(consistent());
+
+  // A line is dropped alone: its character rings go first, as a caller
+  // that unlinks it must do.
+  line_record* second = first->next;
+  free_recg_list(&second->boxes);
+  EXPECT_EQ(unlink_line(second), first);
+  EXPECT_EQ(layout::ringCount(f->lines), 2);
+  EXPECT_EQ(pools().lines.inUse(), linesBefore - 1);
+  ASSERT_TRUE(consistent());
+
+  // A record taken out of its ring by hand goes back with free_recg_node.
+  recg* spare = alloc_recg();
+  ASSERT_NE(spare, nullptr);
+  const long withSpare = pools().recgs.inUse();
+  free_recg_node(spare);
+  EXPECT_EQ(pools().recgs.inUse(), withSpare - 1);
+  ASSERT_TRUE(consistent());
+
+  free_fld_list(&a_);
+  EXPECT_EQ(pools().lines.inUse(), 0);
+  EXPECT_EQ(pools().recgs.inUse(), 0);
+}
+
 TEST_F(FieldRings, PageFieldMarginsFollowThePageSize) {
   struct Case {
     const char* name;

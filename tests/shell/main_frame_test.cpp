@@ -112,6 +112,23 @@ TEST_F(MainFrameTest, BarsMenusAndPanesCarryTheirIdentifiers) {
   EXPECT_EQ(actionIds(frame->GetMainToolBar()),
             (std::vector<int>{0x8044, 0, 0x8046, 0, 0x804D, 0, 0x8050, 0x8052, 0x8051, 0, 0x8047}));
   EXPECT_EQ(actionIds(frame->GetViewerToolBar()), (std::vector<int>{10551, 0, 10552, 10553, 10554, 10555}));
+  // Each layout button's tip, and the prompt the status bar shows while the
+  // pointer rests on it.
+  const std::pair<int, std::pair<const char*, const char*>> viewerTips[] = {
+      {10551, {"戻る", "ブラウザに戻ります。"}},
+      {10552, {"画像", "画像データを全体表示します。"}},
+      {10553, {"テキスト", "テキストデータを全体表示します。"}},
+      {10554, {"情報", "登録情報を全体表示します。"}},
+      {10555, {"タイル", "画像、テキスト、登録情報を３分割表示します。"}}};
+  for (const auto& [id, texts] : viewerTips) {
+    QAction* action = frame->Action(id);
+    ASSERT_NE(action, nullptr) << id;
+    EXPECT_EQ(action->toolTip(), QString::fromUtf8(texts.first)) << id;
+    EXPECT_EQ(action->statusTip(), QString::fromUtf8(texts.second)) << id;
+    action->showStatusText(frame->GetViewerToolBar());
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QString::fromUtf8(texts.second)) << id;
+  }
+  frame->statusBar()->clearMessage();
   for (const char* name : {"ctl10011", "ctl10012", "ctl10013"})
     EXPECT_NE(frame->GetDesktopBar()->findChild<QWidget*>(name), nullptr) << name;
 

@@ -159,6 +159,36 @@ TEST_F(StartupTest, WithoutImportAnEmptyImportFolderGoesAndStoredValuesStay) {
   app.ExitInstance(0);
 }
 
+// A list import whose request names no file tells the user, as a missing
+// request file does; the drop folder stays for that start and goes at the
+// next start without a list import.
+TEST_F(StartupTest, ListImportWithoutARequestFileNameSaysSoAndTheDropFolderGoesNextStart) {
+  const std::vector<QStringList> commandLines = {{"/Import", ""}, {"/Import"}};
+  for (const QStringList& arguments : commandLines) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    platform::ensureProgramFolder();
+    const std::string importFolder = platform::workFolder("import");
+    QDir().mkpath(QString::fromStdString(importFolder));
+    recorder.clear();
+    {
+      CFD3App app;
+      ASSERT_TRUE(app.InitInstance(arguments));
+      ASSERT_TRUE(waitUntil([&] { return !recorder.shown().empty(); }));
+      EXPECT_EQ(recorder.texts(), std::vector<std::string>{"インポート情報がありません。"});
+      EXPECT_TRUE(fileExists(importFolder));
+      app.ExitInstance(0);
+    }
+    recorder.clear();
+    {
+      CFD3App app;
+      ASSERT_TRUE(app.InitInstance({}));
+      EXPECT_FALSE(fileExists(importFolder));
+      EXPECT_TRUE(recorder.shown().empty());
+      app.ExitInstance(0);
+    }
+  }
+}
+
 // Files handed over for a list import that a kill cut short were deleted at
 // the next start: they stay until a request registers them whole, and the
 // user learns where they are.

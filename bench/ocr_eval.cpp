@@ -723,6 +723,17 @@ QString programText(ScanPage& page, bool english, double* cpu) {
   GetLines(&window, page.bits.data(), w, ht, dpi, &h, &v);
   userfld* list = nullptr;
   GetLayout(&window, &params, page.bits.data(), &list, w, ht, dpi, nullptr, -1);
+  if (const char* e = std::getenv("OCR_EVAL_FIELDS"); e != nullptr && layout::layoutState().Sfld != nullptr) {
+    const userfld* sfld = layout::layoutState().Sfld;
+    for (const userfld* f = sfld->next; f != sfld; f = f->next) {
+      std::printf("  field %d,%d-%d,%d form %d kind %d language %d direction %d\n", f->left, f->top, f->right, f->bottom,
+                  f->params.signedByte(ParamBlock::kForm), f->params.byte(ParamBlock::kFieldKind),
+                  f->params.word(ParamBlock::kLanguageWord), f->params.byte(ParamBlock::kDirection));
+      if (std::strcmp(e, "2") == 0 && f->lines != nullptr)
+        for (const line_record* l = f->lines->next; l != f->lines; l = l->next)
+          std::printf("    line %d,%d-%d,%d\n", l->left, l->top, l->right, l->bottom);
+    }
+  }
   std::vector<std::uint8_t> text(10000 * 6);
   std::vector<std::int32_t> rects(10000 * 4);
   VuRecgResult result{};

@@ -14,10 +14,10 @@
 // texts and variants that no change is tuned on (ocr_eval --check).
 
 #include "tests/support/page_renderer.h"
+#include "tests/support/paragraph_columns.h"
 
 #include <QRect>
 #include <QString>
-#include <QStringList>
 
 #include <cmath>
 #include <functional>
@@ -94,25 +94,6 @@ inline QString numberedColumns(bool check) {
   return text;
 }
 
-// `text` set as paragraphs in columns of `chars` cells: every paragraph
-// starts a column with a blank cell (its indent) and its last column is
-// filled with blank cells, so the columns end ragged where paragraphs end.
-// The paragraphs are pieces of `text` between full stops, taken in turn.
-inline QString paragraphColumns(const QString& text, int chars, int columns) {
-  QStringList sentences = text.split(QChar(0x3002), Qt::SkipEmptyParts);
-  QString out;
-  int k = 0;
-  while (out.size() < chars * columns) {
-    // Paragraphs of one or two sentences.
-    QString paragraph = QString(QChar(0x3000)) + sentences[k % sentences.size()] + QChar(0x3002);
-    if (k % 3 == 1) paragraph += sentences[(k + 1) % sentences.size()] + QChar(0x3002);
-    ++k;
-    while (paragraph.size() % chars != 0) paragraph += QChar(0x3000);
-    out += paragraph;
-  }
-  return out;
-}
-
 // Two tiers (one when `tiers` is 1) of vertical columns in line across the
 // tiers, from `top`; the text of the lower tier goes on from the upper's.
 inline void addTieredBody(testpages::PageBuilder& b, int mm, const RoadStyle& s, int right, int top, int tiers,
@@ -145,8 +126,8 @@ inline std::vector<RoadKind> roadKinds(bool check) {
   kinds.push_back({"road v two tiers, paragraphs", 150, 180, true, false,
                    [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
                      const int columns = 12 + s.variant % 3, chars = 15 + s.variant % 2;
-                     b.addVerticalTiers({140 * mm, 12 * mm}, paragraphColumns(s.text, chars, 2 * columns), 10.5, chars,
-                                        columns, 2, (7 + s.variant % 3) * mm, 1.6, s.face);
+                     b.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(s.text, chars, 2 * columns),
+                                        10.5, chars, columns, 2, (7 + s.variant % 3) * mm, 1.6, s.face);
                    },
                    tierSkews});
   kinds.push_back({"road v tiers, title, rule, figure, caption", 150, 200, true, false,

@@ -4,6 +4,7 @@
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/region_runner.h"
 #include "tests/layout/test_pages.h"
+#include "tests/support/paragraph_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -271,22 +272,9 @@ TEST_F(LayoutPages, WhiteBandsDivideRowsOfBlocksButNotColumns) {
 
 namespace {
 
-// Vertical prose set as paragraphs: each starts its column with a blank cell
-// and its last column ends in blank cells, so columns end ragged.
-QString paragraphColumns(int chars, int columns) {
-  static const QString sentences[] = {QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。"),
-                                      QStringLiteral("段落の文字の大きさを測ります。"),
-                                      QStringLiteral("会議の議事録は三日以内に提出してください。"),
-                                      QStringLiteral("添付資料の番号と日付を確認のうえ保存します。")};
-  QString out;
-  for (int k = 0; out.size() < chars * columns; ++k) {
-    QString paragraph = QChar(0x3000) + sentences[k % 4];
-    if (k % 3 == 1) paragraph += sentences[(k + 1) % 4];
-    while (paragraph.size() % chars != 0) paragraph += QChar(0x3000);
-    out += paragraph;
-  }
-  return out;
-}
+const QString kTieredProse = QStringLiteral(
+    "文書の管理と画像の解析のために、日本語の文章を用意しました。段落の文字の大きさを測ります。"
+    "会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。");
 
 // Two tiers of vertical prose whose columns line up across the tiers: a
 // column that ends its paragraph in the upper tier has white under it down
@@ -298,8 +286,8 @@ TEST_F(LayoutPages, ColumnsEndingParagraphsStayInTheirTier) {
     const int mm = pixelsPerMm(300);
     PageBuilder builder(150 * mm, 180 * mm, 300);
     const int chars = 16, columns = 13, gap = 8 * mm;
-    builder.addVerticalTiers({140 * mm, 12 * mm}, paragraphColumns(chars, 2 * columns), 10.5, chars, columns, 2, gap,
-                             1.6, family);
+    builder.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(kTieredProse, chars, 2 * columns), 10.5,
+                             chars, columns, 2, gap, 1.6, family);
     RenderedPage page = builder.render();
     ParamBlock params;  // the OCR control's defaults
     params.setByte(ParamBlock::kDirection, 3);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 
 using layout::Box;
@@ -347,45 +346,17 @@ bool columnsBesideSpan(const rect_record* head, const rect_record& a, const rect
   if (heartTop > heartBottom) heartTop = heartBottom = (white.top + white.bottom) / 2;
   bool besideHeart = false;
   int top = span.bottom + 1, bottom = span.top - 1;
-  // The rows of the white, and of the lower piece's first cell, that the
-  // pieces beside cover.
-  std::vector<std::pair<int, int>> inWhite;
-  const int below = white.bottom + pitch;
   for (const rect_record* c = head->next; c != head; c = c->next) {
     if (c == &a || c == &b || !ordinaryColumnWidth(*c, charWidth)) continue;
     const bool beside = (c->right < span.left && span.left - c->right <= 2 * charWidth) ||
                         (c->left > span.right && c->left - span.right <= 2 * charWidth);
     if (!beside || c->bottom < span.top || c->top > span.bottom) continue;
     besideHeart = besideHeart || (c->top <= heartBottom && heartTop <= c->bottom);
-    // Its characters, not its box: a column beside may already run on
-    // across the white between the tiers, which its characters leave open.
-    const auto cover = [&](const rect_record& r) {
-      if (r.top <= below && white.top <= r.bottom)
-        inWhite.emplace_back(std::max<int>(r.top, white.top), std::min<int>(r.bottom, below));
-    };
-    if (layout::ringEmpty(c->inner)) {
-      cover(*c);
-    } else {
-      for (const rect_record* k = c->inner->next; k != c->inner; k = k->next) cover(*k);
-    }
     top = std::min<int>(top, c->top);
     bottom = std::max<int>(bottom, c->bottom);
   }
   const int slack = 3 * pitch + pitch / 2;
-  if (!besideHeart || top > span.top + slack || bottom < span.bottom - slack) return false;
-  // A white band across the columns beside, their text going on below it,
-  // is no blank of this column: a column ending its paragraph in the upper
-  // tier stands over the white between the tiers, which the columns beside
-  // leave white too.  Their own blanks (the white under a 、) are no longer
-  // than a pitch; a ragged foot beside ends the text for good, while the
-  // text below the tiers' white goes on beside the lower piece's head.
-  std::sort(inWhite.begin(), inWhite.end());
-  int reached = white.top;
-  for (const auto& [from, to] : inWhite) {
-    if (from - reached > pitch) return false;
-    reached = std::max(reached, to);
-  }
-  return true;
+  return besideHeart && top <= span.top + slack && bottom >= span.bottom - slack;
 }
 
 // Whether b is the lower piece of a's column: right under it and aligned

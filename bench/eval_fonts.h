@@ -36,16 +36,28 @@ inline const std::vector<EvalFont>& evalFonts() {
   return fonts;
 }
 
-// Registers the families whose files are there; the ones found, in the
-// order of evalFonts().
-inline std::vector<QString> registerEvalFonts() {
+// The faces of the check set (ocr_eval --check): unpacked by setup.sh with
+// the families above, but never drawn on the pages that changes are tuned
+// on, so a change that only fits the faces above shows there.
+inline const std::vector<EvalFont>& checkFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval Ume Gothic"), "ume-tgo4.ttf"},
+      {QStringLiteral("eval BIZ UDPMincho"), "BIZUDPMincho-Regular.ttf"},
+      {QStringLiteral("eval Ume Mincho S3"), "ume-tms3.ttf"},
+  };
+  return fonts;
+}
+
+// Registers the families of `fonts` whose files are there; the ones found,
+// in the order of `fonts`.
+inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts = evalFonts()) {
   namespace fs = std::filesystem;
   const char* env = std::getenv("BRINDEL_EVAL_FONTS");
   const fs::path root = env != nullptr && *env != 0 ? fs::path(env) : fs::path(BRINDEL_EVAL_FONT_DIR);
   std::vector<QString> found;
   std::error_code ec;
   if (root.empty() || !fs::is_directory(root, ec)) return found;
-  for (const EvalFont& font : evalFonts()) {
+  for (const EvalFont& font : fonts) {
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
       if (it->path().filename() == font.file && it->is_regular_file(ec)) {

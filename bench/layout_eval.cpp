@@ -36,14 +36,21 @@
 // ±3 and ±6 degrees, the text lines found through GetLines and GetLayout
 // with the control's default settings, beside Tesseract's layout analysis.
 //
-//   layout_eval [--quick] [--vertical-table]
-//     --quick: 300 dpi only, fewer skews; --vertical-table: only the vertical
+// and the pages of bench/road_pages.h through GetLayout at the control's
+// defaults: columns or lines, blocks and their reading order.
+//
+//   layout_eval [--quick] [--vertical-table] [--road] [--check]
+//     --quick: 300 dpi only, fewer skews; --road: only the road pages;
+//     --check: only the road pages of the check set (faces, texts and
+//     variants no change is tuned on: run to accept a change, never to shape
+//     one); --vertical-table: only the vertical
 //     pages with a table and a picture (LAYOUT_EVAL_DUMP=1 lists what each
 //     reader found); LAYOUT_EVAL_ORDER=1 lists the truth's and our blocks of
 //     every page whose reading order is not exact
 #include "bench/eval_fonts.h"
 #include "bench/long_columns.h"
 #include "bench/page_pix.h"
+#include "bench/road_pages.h"
 #include "layout/field_rings.h"
 #include "layout/layout_pipelines.h"
 #include "layout/layout_status.h"
@@ -1038,6 +1045,91 @@ void evaluateVerticalTablePages(const std::vector<int>& dpis) {
   vertical.End();
 }
 
+
+
+// ------------------------------------------------------------ road pages
+
+// The pages of bench/road_pages.h (not the turned ones) through GetLayout
+// with the control's default settings (the direction left to the analysis):
+// columns or lines and blocks at IoU >= 0.7 and the blocks' reading order
+// (a vertical page: title, then tier by tier, then captions and passages),
+// beside Tesseract's layout analysis.
+void runRoadPages(Tesseract& tesseract, bool check, const std::vector<QString>& faces,
+                  const std::vector<QString>& minchos) {
+  std::printf("\nProgram's road, %s set:\n", check ? "check" : "tuning");
+  Tally all;
+  for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
+    if (kind.quarterTurns != 0) continue;
+    Tally t;
+    for (const benchpages::RoadStyle& style : benchpages::roadStyles(check, faces, minchos, false)) {
+      constexpr int kDpi = 300;
+      const int mm = kDpi * 4 / 100;
+      PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
+      kind.draw(builder, mm, style);
+      for (const double skew : kind.skews) {
+        RenderedPage page = builder.render(skew);
+        Answer a;
+        free_fld_list(&layout::layoutState().Sfld);
+        free_fld_list(&layout::layoutState().ruleFields);
+        ParamBlock params;
+        params.setByte(ParamBlock::kDirection, 3);
+        params.setByte(ParamBlock::kNoVerticalMargin, 1);
+        params.setByte(ParamBlock::kNoHorizontalMargin, 1);
+        params.setByte(ParamBlock::kLineEnds, 1);
+        if (kind.english) params.setWord(ParamBlock::kLanguageWord, 1);
+        userfld* list = nullptr;
+        int window = 0;
+        const auto start = std::chrono::steady_clock::now();
+        std::uint16_t h = 0, v = 0;
+        GetLines(&window, page.bits.data(), static_cast<short>(page.width), static_cast<short>(page.height),
+                 static_cast<std::uint16_t>(page.dpi), &h, &v);
+        GetLayout(&window, &params, page.bits.data(), &list, static_cast<short>(page.width),
+                  static_cast<short>(page.height), static_cast<std::uint16_t>(page.dpi), nullptr, -1);
+        a.fieldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        free_userfld_ring(&list);
+        if (const userfld* sfld = layout::layoutState().Sfld; sfld != nullptr)
+          for (const userfld* f = sfld->next; f != sfld; f = f->next) {
+            if (f->params.byte(ParamBlock::kFieldKind) != 13 && f->params.byte(ParamBlock::kFieldKind) != 11) continue;
+            a.fieldBlocks.emplace_back(QPoint(f->left, f->top), QPoint(f->right, f->bottom));
+            if (f->lines != nullptr)
+              for (const line_record* l = f->lines->next; l != f->lines; l = l->next)
+                a.fieldLines.emplace_back(QPoint(l->left, l->top), QPoint(l->right, l->bottom));
+          }
+        const Answer b = tesseract.answer(page);
+        std::vector<QRect> truthLines, truthBlocks;
+        for (const auto& blk : readingOrder(page, kind.vertical)) {
+          truthBlocks.push_back(inkOf(blk));
+          for (const auto& l : blk.lines) truthLines.push_back(inkOf(l));
+        }
+        ++t.fieldPages;
+        t.truthLineCount += static_cast<int>(truthLines.size());
+        t.foundLinesOurs += static_cast<int>(a.fieldLines.size());
+        t.foundLinesTess += static_cast<int>(b.fieldLines.size());
+        const auto [ro, po] = matchedAt07(truthLines, a.fieldLines);
+        const auto [rt, pt] = matchedAt07(truthLines, b.fieldLines);
+        t.recallOurs += ro;
+        t.preciseOurs += po;
+        t.recallTess += rt;
+        t.preciseTess += pt;
+        t.truthBlocks += static_cast<int>(truthBlocks.size());
+        t.blockRecallOurs += matchedAt07(truthBlocks, a.fieldBlocks).first;
+        t.blockRecallTess += matchedAt07(truthBlocks, b.fieldBlocks).first;
+        const auto [eo, to] = orderScore(truthBlocks, a.fieldBlocks);
+        const auto [et, tt] = orderScore(truthBlocks, b.fieldBlocks);
+        t.exactOurs += eo;
+        t.exactTess += et;
+        t.tauOurs += to;
+        t.tauTess += tt;
+        t.fieldMs += a.fieldMs;
+        t.fieldMsTess += b.ms;
+      }
+    }
+    printFieldRow(kind.name, t);
+    all.add(t);
+  }
+  printFieldRow(check ? "road all, check set" : "road all, tuning set", all);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1045,6 +1137,9 @@ int main(int argc, char** argv) {
   setenv("OMP_THREAD_LIMIT", "1", 0);
   QGuiApplication app(argc, argv);
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const auto flag = [&](const char* name) {
+    return std::any_of(argv + 1, argv + argc, [name](const char* a) { return std::strcmp(a, name) == 0; });
+  };
   const std::vector<int> dpis = quick ? std::vector<int>{300} : std::vector<int>{200, 300, 400};
 
   Tesseract tesseract;
@@ -1062,6 +1157,26 @@ int main(int argc, char** argv) {
   if (fontFamilies.size() < evalFonts().size())
     std::printf("(%zu of %zu further font families found: run setup.sh to unpack them)\n", fontFamilies.size(),
                 evalFonts().size());
+  if (flag("--check")) {
+    const std::vector<QString> faces = registerEvalFonts(checkFonts());
+    if (faces.empty()) {
+      std::fprintf(stderr, "layout_eval: the check set's faces are missing: run setup.sh to unpack them\n");
+      return 2;
+    }
+    runRoadPages(tesseract, true, faces, {faces.back()});
+    CloseAlloc();
+    return 0;
+  }
+  std::vector<QString> roadFaces = {kSans}, roadMinchos = {kSerif};
+  if (!fontFamilies.empty()) {
+    roadFaces.push_back(fontFamilies.front());
+    roadMinchos.push_back(fontFamilies.front());
+  }
+  if (flag("--road")) {
+    runRoadPages(tesseract, false, roadFaces, roadMinchos);
+    CloseAlloc();
+    return 0;
+  }
 
   std::printf("%-24s %3s | %-17s | %-17s | %-48s | %-13s | %-39s | %s\n", "kind", "n", "direction ours tess",
               "language ours tess", "char height: mean |error|, share within 15 %, ours tess", "rules found",
@@ -1155,6 +1270,7 @@ int main(int argc, char** argv) {
   printFieldRow("all vertical", vertical);
   printFieldRow("all mixed", mixed);
   runSkewedPages(quick);
+  runRoadPages(tesseract, false, roadFaces, roadMinchos);
   evaluateVerticalTablePages(dpis);
   CloseAlloc();
   return 0;

@@ -60,12 +60,23 @@
 // horizontal and vertical, in every face, upright and skewed by ±1.5
 // degrees, through the same road; their marked kana are counted apart.
 //
-//   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only]
+// With --road, only the pages of bench/road_pages.h on the program's road:
+// two-tier vertical pages whose columns line up across the tiers (with and
+// without a horizontal title, a rule, a figure and its caption; skewed),
+// landscape mixed pages, vertical columns at several character spacings,
+// forms and two-column pages turned by a half turn whose way up is asked at
+// 300 and at 400 dpi (the control's default DrawDpi) on a 300 dpi page, forms
+// skewed a little and a centred two-line English title. With --check, the
+// same kinds drawn from the check set: faces, texts and variants that no
+// change is tuned on, run only to accept a change.
+//
+//   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check]
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
 //     -v: the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)
 #include "bench/eval_fonts.h"
 #include "bench/long_columns.h"
 #include "bench/page_pix.h"
+#include "bench/road_pages.h"
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
 #include "layout/vulay30.h"
@@ -712,6 +723,17 @@ QString programText(ScanPage& page, bool english, double* cpu) {
   GetLines(&window, page.bits.data(), w, ht, dpi, &h, &v);
   userfld* list = nullptr;
   GetLayout(&window, &params, page.bits.data(), &list, w, ht, dpi, nullptr, -1);
+  if (const char* e = std::getenv("OCR_EVAL_FIELDS"); e != nullptr && layout::layoutState().Sfld != nullptr) {
+    const userfld* sfld = layout::layoutState().Sfld;
+    for (const userfld* f = sfld->next; f != sfld; f = f->next) {
+      std::printf("  field %d,%d-%d,%d form %d kind %d language %d direction %d\n", f->left, f->top, f->right, f->bottom,
+                  f->params.signedByte(ParamBlock::kForm), f->params.byte(ParamBlock::kFieldKind),
+                  f->params.word(ParamBlock::kLanguageWord), f->params.byte(ParamBlock::kDirection));
+      if (std::strcmp(e, "2") == 0 && f->lines != nullptr)
+        for (const line_record* l = f->lines->next; l != f->lines; l = l->next)
+          std::printf("    line %d,%d-%d,%d\n", l->left, l->top, l->right, l->bottom);
+    }
+  }
   std::vector<std::uint8_t> text(10000 * 6);
   std::vector<std::int32_t> rects(10000 * 4);
   VuRecgResult result{};
@@ -1086,6 +1108,130 @@ void evaluateVerticalTablePages(Readers& readers, int variants, bool verbose) {
   print("all", all);
 }
 
+
+// The pages of bench/road_pages.h on the program's road, beside Tesseract on
+// the same pages (jpn_vert for vertical kinds; on turned pages after its own
+// orientation detection), and the way-up answers of the turned ones.
+void runRoadPages(Readers& readers, bool quick, bool check, const std::string& only, bool verbose,
+                  const std::vector<QString>& faces, const std::vector<QString>& minchos) {
+  tesseract::TessBaseAPI osd;
+  const char* folder = std::getenv("TESSDATA_PREFIX");
+  const std::string data = folder != nullptr ? std::string(folder) : "/usr/share/tesseract-ocr/5/tessdata";
+  const bool haveOsd = osd.Init(data.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
+  if (haveOsd) osd.SetPageSegMode(tesseract::PSM_OSD_ONLY);
+  std::printf("\nProgram's road, %s set (faces:", check ? "check" : "tuning");
+  for (const QString& f : faces) std::printf(" %s", f.toStdString().c_str());
+  std::printf("):\n");
+  Tally all;
+  const std::vector<benchpages::RoadStyle> styles = benchpages::roadStyles(check, faces, minchos, quick);
+  for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
+    if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
+    Tally t;
+    WayUp ours, theirs;
+    for (const benchpages::RoadStyle& style : styles) {
+      constexpr int kDpi = 300;
+      const int mm = kDpi * 4 / 100;
+      PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
+      kind.draw(builder, mm, style);
+      const RenderedPage rendered = builder.render();
+      const std::u32string truth = normalized(truthText(rendered));
+      for (const double skew : kind.skews) {
+        Pix* pix = scannedPix(rendered, skew, kind.quarterTurns);
+        double upCpu = 0, tessUpCpu = 0;
+        if (kind.quarterTurns != 0) {
+          // The control's Rotate(0): the way-up call at its DrawDpi, then
+          // the page turned back by the answer.
+          ScanPage page = scanPageOf(pix);
+          const double start = cpuSeconds();
+          const short answer = AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
+                                               static_cast<std::uint16_t>(page.height),
+                                               static_cast<std::uint16_t>(kind.wayUpDpi));
+          upCpu = cpuSeconds() - start;
+          const bool turn = answer == 90 || answer == 180 || answer == 270;
+          if (!turn) ++ours.abstained;
+          else if (answer == kind.quarterTurns * 90) ++ours.right;
+          else ++ours.wrong;
+          int tessTurn = -1;
+          if (haveOsd) {
+            const double osdStart = cpuSeconds();
+            osd.SetImage(pix);
+            osd.SetSourceResolution(kDpi);
+            float confidence = 0, scriptConfidence = 0;
+            const char* script = nullptr;
+            if (!osd.DetectOrientationScript(&tessTurn, &confidence, &script, &scriptConfidence)) tessTurn = -1;
+            osd.Clear();
+            tessUpCpu = cpuSeconds() - osdStart;
+          }
+          if (tessTurn <= 0) ++theirs.abstained;
+          else if (tessTurn == kind.quarterTurns * 90) ++theirs.right;
+          else ++theirs.wrong;
+          Pix* upright = turn ? pixRotateOrth(pix, (4 - answer / 90) % 4) : pixClone(pix);
+          Pix* tessUpright = tessTurn > 0 ? pixRotateOrth(pix, (4 - tessTurn / 90) % 4) : pixClone(pix);
+          pixDestroy(&pix);
+          ScanPage ourPage = scanPageOf(upright);
+          pixDestroy(&upright);
+          double oursCpu = 0;
+          const QString oursText = programText(ourPage, kind.english, &oursCpu);
+          pix = tessUpright;
+          auto& api = kind.english ? readers.eng : kind.vertical ? readers.jpnVert : readers.jpn;
+          const double tessStart = cpuSeconds();
+          api.SetPageSegMode(tesseract::PSM_AUTO);
+          api.SetImage(pix);
+          api.SetSourceResolution(kDpi);
+          const QString tess = QString::fromStdString(tessText(api));
+          const double tessCpu = cpuSeconds() - tessStart + tessUpCpu;
+          pixDestroy(&pix);
+          ++t.pages;
+          t.truth += static_cast<long>(truth.size());
+          t.ours += editDistance(truth, normalized(oursText));
+          t.tess += editDistance(truth, normalized(tess));
+          t.oursBag += bagDistance(truth, normalized(oursText));
+          t.tessBag += bagDistance(truth, normalized(tess));
+          t.oursCpu += oursCpu + upCpu;
+          t.tessCpu += tessCpu;
+          if (verbose)
+            std::printf("  %s: ours %d\n  truth %s\n  ours  %s\n  tess  %s\n", kind.name.c_str(), answer,
+                        truthText(rendered).toStdString().c_str(), oursText.toStdString().c_str(),
+                        tess.toStdString().c_str());
+          continue;
+        }
+        ScanPage page = scanPageOf(pix);
+        double oursCpu = 0;
+        const QString ours = programText(page, kind.english, &oursCpu);
+        auto& api = kind.english ? readers.eng : kind.vertical ? readers.jpnVert : readers.jpn;
+        const double tessStart = cpuSeconds();
+        api.SetPageSegMode(tesseract::PSM_AUTO);
+        api.SetImage(pix);
+        api.SetSourceResolution(kDpi);
+        const QString tess = QString::fromStdString(tessText(api));
+        const double tessCpu = cpuSeconds() - tessStart;
+        pixDestroy(&pix);
+        ++t.pages;
+        t.truth += static_cast<long>(truth.size());
+        t.ours += editDistance(truth, normalized(ours));
+        t.tess += editDistance(truth, normalized(tess));
+        t.oursBag += bagDistance(truth, normalized(ours));
+        t.tessBag += bagDistance(truth, normalized(tess));
+        t.oursCpu += oursCpu;
+        t.tessCpu += tessCpu;
+        if (verbose)
+          std::printf("  %s %+.1f %s\n  truth %s\n  ours  %s\n  tess  %s\n", kind.name.c_str(), skew,
+                      style.face.toStdString().c_str(), truthText(rendered).toStdString().c_str(),
+                      ours.toStdString().c_str(), tess.toStdString().c_str());
+      }
+    }
+    t.line = t.ours;
+    t.lineBag = t.oursBag;
+    printRow(kind.name, t);
+    if (kind.quarterTurns != 0)
+      std::printf("%-24s     way up: ours right %d abstained %d wrong %d | Tesseract OSD right %d abstained %d wrong %d\n",
+                  "", ours.right, ours.abstained, ours.wrong, theirs.right, theirs.abstained, theirs.wrong);
+    all.add(t);
+  }
+  if (all.pages > 0) printRow(check ? "road all, check set" : "road all, tuning set", all);
+  if (haveOsd) osd.End();
+}
+
 }  // namespace
 
 // Katakana dense with voiced and semi-voiced marks (バ/パ, ビ/ピ, ブ/プ, ベ/ペ,
@@ -1196,15 +1342,19 @@ int main(int argc, char** argv) {
   bool quick = false;
   bool verbose = false;
   bool scans = true, others = true;
+  bool check = false, roadOnly = false;
   std::string only;  // --only NAME: the kinds whose name contains NAME
   // A mistyped flag must not start a run of half an hour.
   constexpr const char* kUsage =
-      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only]\n"
+      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check]\n"
       "  --quick       one page per kind\n"
       "  --only NAME   the kinds whose name holds NAME\n"
       "  -v            the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)\n"
       "  --no-scans    the rendered kinds only\n"
-      "  --scans-only  the scanned kinds only\n";
+      "  --scans-only  the scanned kinds only\n"
+      "  --road        the program's-road pages only (bench/road_pages.h)\n"
+      "  --check       the road pages of the check set only: faces, texts and variants no change\n"
+      "                is tuned on; run to accept a change, never to shape one\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -1219,6 +1369,10 @@ int main(int argc, char** argv) {
       scans = false;
     } else if (arg == "--scans-only") {
       others = false;
+    } else if (arg == "--road") {
+      roadOnly = true;
+    } else if (arg == "--check") {
+      check = true;
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
@@ -1249,6 +1403,23 @@ int main(int argc, char** argv) {
   if (fontFamilies.size() < evalFonts().size())
     std::printf("(%zu of %zu further font families found: run setup.sh to unpack them)\n", fontFamilies.size(),
                 evalFonts().size());
+  if (check || roadOnly) {
+    std::vector<QString> faces = {testpages::kCjkFamily}, minchos = {kSerif};
+    if (check) {
+      faces = registerEvalFonts(checkFonts());
+      if (faces.empty()) {
+        std::fprintf(stderr, "ocr_eval: the check set's faces are missing: run setup.sh to unpack them\n");
+        return 2;
+      }
+      minchos = {faces.back()};
+    } else if (!fontFamilies.empty()) {
+      faces.push_back(fontFamilies.front());  // a Mincho face beside the default Gothic one
+      minchos.push_back(fontFamilies.front());
+    }
+    runRoadPages(readers, quick, check, only, verbose, faces, minchos);
+    CloseAlloc();
+    return 0;
+  }
   std::printf("%-24s %3s %6s | %-20s | %-20s | %s\n", "kind", "n", "chars", "CER % ours line tess",
               "order-free ours l t", "CPU s/page ours line tess ours/tess");
   Tally total, horizontal, vertical, mixed, invoices;

@@ -58,15 +58,17 @@ void PageBuilder::addText(QPoint topLeft, const QString& text, double pointSize,
 }
 
 void PageBuilder::addVerticalTiers(QPoint topRight, const QString& text, double pointSize, int charsPerColumn,
-                                   int columns, int tiers, int tierGap, double lineSpacing, const QString& family) {
+                                   int columns, int tiers, int tierGap, double lineSpacing, const QString& family,
+                                   int charGap) {
   const int cellPx = static_cast<int>(std::lround(pointSize * dpi_ / 72.0));
-  const int advance = cellPx + cellPx / 10;
+  const int advance = cellPx + (charGap >= 0 ? charGap : cellPx / 10);
   const int tierHeight = charsPerColumn * advance;
   for (int t = 0; t < tiers; ++t) {
     TextItem item{QPoint(topRight.x() - cellPx, topRight.y() + t * (tierHeight + tierGap)), text, pointSize,
                   charsPerColumn, columns, true, lineSpacing, family};
     item.tier = t;
     item.textOffset = t * charsPerColumn * columns;
+    item.charGap = charGap;
     texts_.push_back(item);
   }
 }
@@ -377,7 +379,7 @@ RenderedPage PageBuilder::render(double skewDegrees, int quarterTurns) const {
     }
     const int cellPx = static_cast<int>(std::lround(item.pointSize * dpi_ / 72.0));
     const int pitch = static_cast<int>(std::lround(cellPx * item.lineSpacing));
-    const int advance = cellPx + cellPx / 10;
+    const int advance = cellPx + (item.charGap >= 0 ? item.charGap : cellPx / 10);
     const bool proportional = !isCjkFamily(item.family) && !item.vertical;
     const int baseline = cellPx * kBaselinePermille / 1000;
     int k = item.textOffset;

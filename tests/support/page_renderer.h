@@ -123,9 +123,12 @@ class PageBuilder {
   // Vertical writing in tiers: `tiers` blocks one below the other, each of
   // `columns` columns of `charsPerColumn` characters, the first column's
   // first cell at `topRight` minus one cell; `tierGap` pixels of white
-  // between tiers.  Each tier is a block of its own in the truth.
+  // between tiers.  Each tier is a block of its own in the truth.  Down a
+  // column the cells are `charGap` pixels apart (a tenth of a cell when
+  // negative).
   void addVerticalTiers(QPoint topRight, const QString& text, double pointSize, int charsPerColumn, int columns,
-                        int tiers, int tierGap, double lineSpacing = 1.6, const QString& family = kCjkFamily);
+                        int tiers, int tierGap, double lineSpacing = 1.6, const QString& family = kCjkFamily,
+                        int charGap = -1);
   // A heading: one line of `text` in larger type, a block marked as heading.
   void addHeading(QPoint topLeft, const QString& text, double pointSize, bool vertical,
                   const QString& family = kCjkFamily);
@@ -159,6 +162,7 @@ class PageBuilder {
     int tier = -1;
     bool shaped = false;  // addShapedLine: topLeft is the pen origin
     int textOffset = 0;   // where in `text` the block starts
+    int charGap = -1;     // pixels between cells; a tenth of a cell when negative
   };
   int width_;
   int height_;

@@ -1,0 +1,233 @@
+#pragma once
+// Pages read on the program's own road (GetLines, GetLayout and GetRecg at
+// the control's defaults, the writing direction left to the analysis), of
+// kinds the other pages of the evaluations lack: vertical prose in one and
+// two tiers whose columns line up across the tiers, with and without a
+// horizontal title, a rule, a figure and its caption; landscape pages of
+// vertical columns with a short horizontal passage; vertical columns at
+// several character spacings; forms and two-column pages turned by a half
+// turn whose way up is asked at the control's default resolution (400 dpi
+// on a 300 dpi page); forms skewed a little; a centred two-line English
+// title over its text.
+//
+// Each page is drawn from a set: the tuning set, or the check set of faces,
+// texts and variants that no change is tuned on (ocr_eval --check).
+
+#include "tests/support/page_renderer.h"
+#include "tests/support/paragraph_columns.h"
+
+#include <QRect>
+#include <QString>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace benchpages {
+
+// What a page is drawn with: a face, a text, a variant (moves and sizes).
+struct RoadStyle {
+  QString face;   // CJK face of the Japanese text
+  QString mincho; // a Mincho face, for the spacing pages
+  QString text;   // Japanese prose, cycled to fill the columns
+  QString english;
+  int variant = 0;
+};
+
+struct RoadKind {
+  std::string name;
+  int widthMm = 150, heightMm = 180;
+  bool vertical = true;  // read by Tesseract with jpn_vert
+  bool english = false;
+  std::function<void(testpages::PageBuilder&, int mm, const RoadStyle&)> draw;
+  std::vector<double> skews = {0};  // the tuning set's; the check set has its own
+  int quarterTurns = 0;             // clockwise, before the way-up call
+  int wayUpDpi = 0;                 // the resolution the way-up call is given (0: the page's)
+};
+
+inline const QString kRoadTexts[] = {
+    QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。段落の文字の大きさを測ります。"
+                   "会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。"),
+    QStringLiteral("春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、紫だちたる雲の細くたなびきたる。"
+                   "夏は夜。月のころはさらなり、やみもなほ、蛍の多く飛びちがひたる。"),
+};
+inline const QString kRoadEnglish[] = {
+    QStringLiteral("Layout analysis finds the blocks, lines and characters of a scanned page before recognition. "),
+    QStringLiteral("Records are kept for seven years and destroyed after review by the office manager in charge. "),
+};
+// The check set's texts: never drawn on a tuning page.
+inline const QString kCheckTexts[] = {
+    QStringLiteral("図書館の本は二週間まで借りることができます。返却の期限を過ぎた場合は、窓口で延長の手続きをしてください。"
+                   "駅の北口から歩いて五分ほどの場所に、新しい病院が建ちました。"),
+    QStringLiteral("そのファイルシステムでは、名前と日付の指定を組み合わせることもできます。検索の結果は一覧に表示され、"
+                   "古い順にも新しい順にも並べられます。"),
+};
+inline const QString kCheckEnglish[] = {
+    QStringLiteral("Every shipment is weighed at the dock and its label is checked against the order before loading. "),
+    QStringLiteral("Members may borrow up to ten books at a time and renew them twice unless another member waits. "),
+};
+
+inline const QString kTitles[][2] = {
+    {QStringLiteral("Adaptive Layout Analysis"), QStringLiteral("for Mixed Japanese and English Documents")},
+    {QStringLiteral("Storage Budgets and Retention"), QStringLiteral("in Small Office Archives")},
+};
+inline const QString kCheckTitles[][2] = {
+    {QStringLiteral("Measuring Reading Order"), QStringLiteral("across Multi-Column Technical Reports")},
+    {QStringLiteral("Cold Storage of Paper Records"), QStringLiteral("with Sparse Index Tables")},
+};
+
+inline const QString kFormLabels[] = {QStringLiteral("請求金額"), QStringLiteral("支払期日"),
+                                      QStringLiteral("担当部署"), QStringLiteral("登録番号")};
+inline const QString kCheckFormLabels[] = {QStringLiteral("受付番号"), QStringLiteral("発送日"),
+                                           QStringLiteral("取引先名"), QStringLiteral("合計点数")};
+
+// Eight columns, each its own sentence of eighteen characters.
+inline QString numberedColumns(bool check) {
+  static const QString numbers[] = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                                    QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
+                                    QStringLiteral("七"), QStringLiteral("八")};
+  QString text;
+  for (const QString& n : numbers)
+    text += check ? QStringLiteral("第") + n + QStringLiteral("行は右から左へ読む縦の文字列です")
+                  : QStringLiteral("第") + n + QStringLiteral("列は縦書きの文章で書かれています");
+  return text;
+}
+
+// Two tiers (one when `tiers` is 1) of vertical columns in line across the
+// tiers, from `top`; the text of the lower tier goes on from the upper's.
+inline void addTieredBody(testpages::PageBuilder& b, int mm, const RoadStyle& s, int right, int top, int tiers,
+                          int columns, int chars) {
+  b.addVerticalTiers({right, top}, s.text, 10.5, chars, columns, tiers, (7 + s.variant % 3) * mm, 1.6, s.face);
+}
+
+// A centred line of Latin type: its left edge so that it stands centred on `centre`.
+inline void addCentredLatin(testpages::PageBuilder& b, int centreX, int baselineY, const QString& text, double points,
+                            int mm) {
+  // DejaVu Sans is about 0.55 em a character on average.
+  const int width = static_cast<int>(text.size() * points * 0.55 * 300 / 72);
+  (void)mm;
+  b.addShapedLine({centreX - width / 2, baselineY}, text, points, false, QStringLiteral("DejaVu Sans"));
+}
+
+inline std::vector<RoadKind> roadKinds(bool check) {
+  std::vector<RoadKind> kinds;
+  const std::vector<double> tierSkews = check ? std::vector<double>{0, -1.0, -6} : std::vector<double>{0, 1.5, -3};
+  kinds.push_back({"road v one tier", 150, 180, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     addTieredBody(b, mm, s, 140 * mm, 12 * mm, 1, 11 + s.variant % 3, 30);
+                   },
+                   tierSkews});
+  kinds.push_back({"road v two tiers", 150, 180, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     addTieredBody(b, mm, s, 140 * mm, 12 * mm, 2, 12 + s.variant % 3, 14 + s.variant % 2);
+                   },
+                   tierSkews});
+  kinds.push_back({"road v two tiers, paragraphs", 150, 180, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     const int columns = 12 + s.variant % 3, chars = 15 + s.variant % 2;
+                     b.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(s.text, chars, 2 * columns),
+                                        10.5, chars, columns, 2, (7 + s.variant % 3) * mm, 1.6, s.face);
+                   },
+                   tierSkews});
+  kinds.push_back({"road v tiers, title, rule, figure, caption", 150, 200, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     const QString title = s.variant % 2 == 0 ? QStringLiteral("縦書き二段組の頁と図版")
+                                                              : QStringLiteral("段組みの本文と横書きの表題");
+                     b.addHeading({12 * mm, 8 * mm}, title, 14, false, s.face);
+                     b.addRule(QRect(10 * mm, 18 * mm, 130 * mm, 3), true);
+                     const int columns = 12 + s.variant % 2, chars = 14;
+                     b.addVerticalTiers({140 * mm, 24 * mm}, s.text, 10.5, chars, columns, 1, 0, 1.6, s.face);
+                     // The lower tier: columns on the right, the figure and its
+                     // caption at its left.
+                     const int cell = static_cast<int>(std::lround(10.5 * 300 / 72.0));
+                     const int tierTop = 24 * mm + chars * (cell + cell / 10) + 8 * mm;
+                     b.addVerticalTiers({140 * mm, tierTop}, s.text.mid((chars * columns) % s.text.size()) + s.text,
+                                        10.5, chars, columns - 6, 1, 0, 1.6, s.face);
+                     const int figRight = 140 * mm - (columns - 6) * static_cast<int>(std::lround(cell * 1.6)) - 4 * mm;
+                     b.addFigure(QRect(12 * mm, tierTop, figRight - 12 * mm, 45 * mm), testpages::FigureKind::Photo);
+                     b.addText({12 * mm, tierTop + 48 * mm}, QStringLiteral("図１　段組みの中の図"), 9, 10, 1, false,
+                               1.6, s.face);
+                   },
+                   tierSkews});
+  kinds.push_back({"road landscape mixed", 210, 150, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     b.addVerticalTiers({200 * mm, 12 * mm}, s.text, 10.5, 26, 14 + s.variant % 3, 1, 0, 1.6, s.face);
+                     // A short horizontal passage of two lines at the page's left.
+                     b.addText({10 * mm, 40 * mm}, s.text.mid(7, 30), 10.5, 15, 2, false, 1.6, s.face);
+                   },
+                   check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}});
+  kinds.push_back({"road v spacing 4px", 150, 170, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     b.addVerticalTiers({130 * mm, 12 * mm}, numberedColumns(s.variant >= 2), 9.6, 18, 8, 1, 0, 1.8,
+                                        s.mincho, 4);
+                   }});
+  kinds.push_back({"road v spacing 8px", 150, 170, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     b.addVerticalTiers({130 * mm, 12 * mm}, numberedColumns(s.variant >= 2), 9.6, 18, 8, 1, 0, 1.8,
+                                        s.mincho, 8);
+                   }});
+  kinds.push_back({"road v spacing 20px", 150, 200, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     b.addVerticalTiers({130 * mm, 12 * mm}, numberedColumns(s.variant >= 2), 9.6, 18, 8, 1, 0, 1.8,
+                                        s.mincho, 20);
+                   }});
+  const auto form = [check](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+    const int left = 15 * mm, top = 30 * mm, w = 150 * mm, rowH = 12 * mm, rows = 8, split = 60 * mm;
+    b.addText({15 * mm, 15 * mm}, s.text.left(20), 12, 20, 1, false, 1.6, s.face);
+    for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, w + 2, 2), true);
+    for (const int x : {left, left + split, left + w}) b.addRule(QRect(x, top, 2, rows * rowH + 2), false);
+    const QString* labels = check ? kCheckFormLabels : kFormLabels;
+    for (int r = 0; r < rows; ++r) {
+      b.addText({left + 3 * mm, top + r * rowH + 3 * mm}, labels[(r + s.variant) % 4], 10.5, 4, 1, false, 1.6, s.face);
+      b.addText({left + split + 3 * mm, top + r * rowH + 3 * mm},
+                QString::number(1000 + (check ? 211 : 137) * (r + 1) * (s.variant + 1)), 10.5, 6, 1, false, 1.6, s.face);
+    }
+  };
+  kinds.push_back({"road form skewed", 180, 150, false, false, form,
+                   check ? std::vector<double>{1.5, -1.0} : std::vector<double>{-1.5, 1.0}});
+  const auto twoColumns = [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+    b.addText({12 * mm, 15 * mm}, s.text, 10.5, 18, 12, false, 1.6, s.face);
+    b.addText({100 * mm, 15 * mm}, s.text.mid(40) + s.text, 10.5, 18, 12, false, 1.6, s.face);
+  };
+  for (const int dpi : {300, 400}) {
+    const std::string at = " 180 way up at " + std::to_string(dpi) + "dpi";
+    RoadKind f{"road turned form" + at, 180, 150, false, false, form};
+    f.quarterTurns = 2;
+    f.wayUpDpi = dpi;
+    kinds.push_back(f);
+    RoadKind c{"road turned two columns" + at, 180, 150, false, false, twoColumns};
+    c.quarterTurns = 2;
+    c.wayUpDpi = dpi;
+    kinds.push_back(c);
+  }
+  kinds.push_back({"road en centred title", 180, 120, false, true,
+                   [check](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     const auto& title = (check ? kCheckTitles : kTitles)[s.variant % 2];
+                     addCentredLatin(b, 90 * mm, 16 * mm, title[0], 16, mm);
+                     addCentredLatin(b, 90 * mm, 25 * mm, title[1], 16, mm);
+                     b.addText({15 * mm, 35 * mm}, s.english, 10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
+                   }});
+  return kinds;
+}
+
+// The styles a kind is drawn in: two variants in each face of the set.
+inline std::vector<RoadStyle> roadStyles(bool check, const std::vector<QString>& faces, const std::vector<QString>& minchos,
+                                         bool quick) {
+  std::vector<RoadStyle> styles;
+  const int variants = quick ? 1 : 2;
+  for (std::size_t f = 0; f < faces.size(); ++f)
+    for (int v = 0; v < variants; ++v) {
+      RoadStyle s;
+      s.face = faces[f];
+      s.mincho = minchos[f % minchos.size()];
+      s.variant = (check ? 2 : 0) + v;
+      const int t = static_cast<int>((f + v) % 2);
+      s.text = check ? kCheckTexts[t] : kRoadTexts[t];
+      s.english = check ? kCheckEnglish[t] : kRoadEnglish[t];
+      styles.push_back(s);
+    }
+  return styles;
+}
+
+}  // namespace benchpages

@@ -7,6 +7,7 @@
 #include "platform/imaging/gif_png_readers.h"
 #include "platform/imaging/jpeg_reader.h"
 #include "platform/imaging/tiff_codec.h"
+#include "platform/imaging/wmf_writer.h"
 
 #include <leptonica/allheaders.h>
 
@@ -138,7 +139,7 @@ bool canWriteFormat(int code) {
   using namespace format;
   return isTiff(code) || isJpeg(code) || code == kBmp || code == kWindowsBmp || code == kOs2Bmp ||
          code == kBmpRle || code == kPng || code == kGif || code == kPnm || code == kEps ||
-         code == kFaxG3TwoD || isNetpbmFormat(code) || magickCoderOf(code) != nullptr;
+         code == kFaxG3TwoD || code == kWmf || isNetpbmFormat(code) || magickCoderOf(code) != nullptr;
 }
 
 PixPtr flattenOntoWhite(Pix* pix) {
@@ -224,6 +225,7 @@ short encodeImage(Pix* pix, int code, int bits, int qualityFactor, std::span<con
   if (code == kBmp || code == kWindowsBmp || code == kOs2Bmp) return writeBmp(pix, bits, false, true, out);
   if (code == kBmpRle) return writeBmp(pix, bits, true, true, out);
   if (code == kEps) return encodeEps(pix, out);
+  if (code == kWmf) return encodeWmf(pix, bits, out);
   if (code == kFaxG3TwoD) return writeRawFaxG3TwoD(pix, out);
   if (isNetpbmFormat(code)) return encodeWithNetpbm(pix, code, out);
   if (magickCoderOf(code) != nullptr) return encodeWithMagick(pix, code, out);

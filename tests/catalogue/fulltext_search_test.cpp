@@ -9,6 +9,7 @@
 #include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 #include "tests/formats/charset_fixtures.h"
+#include "tests/formats/real_world_mails.h"
 
 #include <QFont>
 #include <QPainter>
@@ -141,6 +142,20 @@ const char* kMail =
     "\r\n"
     "<p>\x1b$B;qNA\x1b(B</p>\r\n"  // 資料
     "--b1--\r\n";
+
+// Mails as they come: what a mail program shows of each is searched, none
+// is taken for a damaged one.
+TEST_F(Fulltext, RealWorldMailsAreSearchedInWhatTheyShow) {
+  for (const auto& mail : mailfixtures::realWorldMails()) {
+    SCOPED_TRACE(mail.name);
+    writeFile(dir.file("m.eml"), mail.bytes);
+    ASSERT_TRUE(search.RegisterString({mail.shownWord}, fulltextmode::kContains));
+    EXPECT_EQ(Hit(item("m", "eml", 2, 1)), 1);
+  }
+  writeFile(dir.file("m.eml"), mailfixtures::attachmentOnlyMail());
+  EXPECT_EQ(Hit(item("m", "eml", 2, 1)), 0);
+  EXPECT_EQ(search.NoTextCount(), 0) << search.LastNoTextReason();
+}
 
 TEST_F(Fulltext, MailAndMimeHtmlAreSearchedInEveryTextPart) {
   writeFile(dir.file("m.eml"), kMail);

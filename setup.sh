@@ -19,6 +19,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libleptonica-dev libtiff-dev libtiff-tools libgif-dev libjpeg-dev libpng-dev libwebp-dev libopenjp2-7-dev
   libmagick++-6.q16-dev
+  # Windows Meta File is written through libUEMF.
+  libuemf-dev
   libtesseract-dev tesseract-ocr tesseract-ocr-jpn tesseract-ocr-jpn-vert tesseract-ocr-eng
   libsane-dev libsane1 sane-utils
   libcurl4-openssl-dev libgsf-1-dev catdoc poppler-utils libpoppler-cpp-dev libzip-dev

@@ -8,6 +8,7 @@
 // same run. A program, not a test: run it by hand.
 //
 //   desktop_search_bench [--documents N] [--threads T] [--keep DIR]
+//                        [--large L] [--large-mb M] [--cache-mb C]
 //
 // N (default 300) is the number of documents; a PDF is made for every
 // third of them. T (default: the machine's cores) is the number of threads
@@ -15,6 +16,11 @@
 // missing) and leaves it there, so that a larger desktop is made once.
 // Goals on a desktop of 3,100 documents: second search at most 0.5 s,
 // first at most 3 s on all cores.
+// --large L adds L Word files of M MiB of text each (default 16), and
+// --cache-mb C bounds the text cache to C MiB (default its own bound):
+// texts that pass the bound show whether a later search still finds in
+// the cache what fitted. A third search is timed then, and the peak memory
+// of the process is printed at the end.
 
 #include "catalogue/search_database.h"
 #include "catalogue/sqlite_database.h"
@@ -32,6 +38,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <chrono>
@@ -105,6 +112,28 @@ struct Desktop {
 
 // kind of document i: 0 PDF, 1 Word, 2 web page, 3 plain text, 4 and 5 a
 // scanned page with its OCR text.
+// Word files of `megabytes` MiB of text each, in a folder of their own.
+void addLargeDocuments(Desktop& d, int count, int megabytes) {
+  if (count <= 0) return;
+  const std::string folder = d.root + "/large";
+  cataloguetest::makeCatalogueFolder(folder);
+  cataloguetest::CatalogueRows rows(folder);
+  Transaction t(rows.db());
+  std::mt19937 random(29);
+  for (int i = 0; i < count; ++i) {
+    const std::string title = "large" + std::to_string(i);
+    writeDocx(folder + "/" + title + ".docx",
+              fillerText(random, static_cast<std::size_t>(megabytes) << 20, true));
+    rows.db().execute(
+        "INSERT INTO ItemMST (ItemNo, ItemTitle, ItemExt, ImageLevel, OLELevel, FullTextLevel, TextExt, "
+        "OfficialDate, LastModifiedDate, LastAccessedDate, SingleItemPosX, SingleItemPosY) "
+        "VALUES (?, ?, 'docx', 0, 0, 1, '', 20260101, 20260101, 20260101, 0, 0)",
+        i + 1, title + ".docx");
+  }
+  t.commit();
+  d.withWord += count;
+}
+
 Desktop makeDesktop(const std::string& root, int documents) {
   Desktop d;
   d.root = root;
@@ -169,18 +198,21 @@ void ageFiles(const std::string& root) {
 }
 
 struct Timing {
-  double first = 0, second = 0;
+  double first = 0, second = 0, third = 0;
   int hits = 0;
 };
 
-Timing searchTwice(const Desktop& d, const std::string& cacheFolder, unsigned threads) {
+Timing searchTwice(const Desktop& d, const std::string& cacheFolder, unsigned threads, std::uint64_t cacheBytes,
+                   bool third) {
   QDir(QString::fromStdString(cacheFolder)).removeRecursively();
   Timing timing;
-  for (double* slot : {&timing.first, &timing.second}) {
+  std::vector<double*> timed = {&timing.first, &timing.second};
+  if (third) timed.push_back(&timing.third);
+  for (double* slot : timed) {
     SearchDatabase search;
     SearchFolders collector;
     search.SetFolderCollector(&collector);
-    search.Fulltext().SetTextCacheFolder(cacheFolder);
+    search.Fulltext().SetTextCacheFolder(cacheFolder, cacheBytes);
     search.Fulltext().SetThreadLimit(threads);
     if (!search.Open(d.root, cacheFolder + "-textlib")) {
       std::fprintf(stderr, "cannot open infos.mdb: %s\n", search.LastError().c_str());
@@ -203,8 +235,15 @@ int main(int argc, char** argv) {
   int documents = 300;
   unsigned many = std::max(1u, std::thread::hardware_concurrency());
   std::optional<std::string> keep;
+  int large = 0;
+  int largeMb = 16;
+  std::uint64_t cacheBytes = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--documents") == 0) documents = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--large") == 0) large = std::max(0, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--large-mb") == 0) largeMb = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--cache-mb") == 0)
+      cacheBytes = static_cast<std::uint64_t>(std::max(1, std::atoi(argv[i + 1]))) << 20;
     else if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
     else if (std::strcmp(argv[i], "--threads") == 0) many = static_cast<unsigned>(std::max(1, std::atoi(argv[i + 1])));
   }
@@ -218,18 +257,24 @@ int main(int argc, char** argv) {
   } else {
     const auto start = std::chrono::steady_clock::now();
     d = makeDesktop(root, documents);
+    addLargeDocuments(d, large, largeMb);
     std::printf("made %d documents (%d with the word) in %.1f s\n", d.documents, d.withWord,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb", root + "/infos.mdb");
   ageFiles(root);
 
-  std::printf("%-22s %12s %12s %6s\n", "", "first (ms)", "second (ms)", "hits");
+  const bool third = large > 0 || cacheBytes != 0;
+  std::printf("%-22s %12s %12s %12s %6s\n", "", "first (ms)", "second (ms)", third ? "third (ms)" : "", "hits");
   for (const unsigned threads : {1u, many}) {
-    const Timing t = searchTwice(d, base + "/textcache", threads);
-    std::printf("%-22s %12.1f %12.1f %6d\n", (std::to_string(threads) + (threads == 1 ? " thread" : " threads")).c_str(),
-                t.first, t.second, t.hits);
+    const Timing t = searchTwice(d, base + "/textcache", threads, cacheBytes, third);
+    std::printf("%-22s %12.1f %12.1f %12s %6d\n",
+                (std::to_string(threads) + (threads == 1 ? " thread" : " threads")).c_str(), t.first, t.second,
+                third ? std::to_string(static_cast<long long>(t.third)).c_str() : "", t.hits);
   }
+  rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory of the process: %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   int files = 0;
   double best = 1e12;
   const std::string word = platform::toCp932(kWord).value();

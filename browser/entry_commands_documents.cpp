@@ -16,9 +16,10 @@
 #include "document/launch_program.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/user_interaction.h"
 #include "dialogs/ocr_command.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -101,11 +102,19 @@ CommandResult EntryCommands::Open(int index, const ViewerOpener& openInViewer) {
   const QString path = QString::fromStdString(platform::withTrailingSlash(source_.EntryFolder(index)) + name);
   if (!QFileInfo::exists(path)) return CommandResult::Failed("ファイルを発見できません");
   if (IsProgramFile(path)) return CommandResult::Refused("このファイルは単独起動できません");
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-    const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
-    return CommandResult::Failed(launcher.isEmpty() ? std::string("アプリケーションの起動に失敗しました")
-                                                    : "アプリケーションの起動に失敗しました\n" + launcher.toStdString());
-  }
+  const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
+  if (!launcher.isEmpty())
+    return CommandResult::Failed("アプリケーションの起動に失敗しました\n" + launcher.toStdString());
+  // The launcher ends once an application took the file, or with an error
+  // when none did; that is told when it comes, the window meanwhile free.
+  const bool started = StartProgramTelling(
+      QStringLiteral("xdg-open"), {path}, QFileInfo(path).absolutePath(), QCoreApplication::instance(),
+      [name](const QString& detail) {
+        platform::messageBox("アプリケーションの起動に失敗しました\n" + name +
+                                 (detail.isEmpty() ? std::string() : "\n" + detail.toStdString()),
+                             platform::Buttons::Ok, platform::Icon::Error, kLaunchCaption);
+      });
+  if (!started) return CommandResult::Failed("アプリケーションの起動に失敗しました");
   ShowFailures(source_.RecordOpened(index, item.ItemNo));
   return CommandResult::Done({index});
 }

@@ -71,7 +71,18 @@ std::optional<ExtractedTextCache::Identity> ExtractedTextCache::IdentityOf(const
 }
 
 ExtractedTextCache::ExtractedTextCache(std::string folder, std::uint64_t maxBytes)
-    : folder_(std::move(folder)), maxBytes_(maxBytes) {}
+    : folder_(std::move(folder)), maxBytes_(maxBytes) {
+  BeginPass();
+}
+
+void ExtractedTextCache::BeginPass() {
+  // The clock the kernel stamps files with, so that an entry used a moment
+  // after this reads as used in the pass.
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  std::lock_guard lock(mutex_);
+  passStartNs_ = nanoseconds(now);
+}
 
 std::string ExtractedTextCache::PathOf(const Identity& identity) const {
   char name[32];
@@ -95,8 +106,13 @@ std::optional<ExtractedTextCache::Entry> ExtractedTextCache::Find(const Identity
   Entry entry;
   entry.hasText = rest[0] == 'T';
   if (!entry.hasText && rest[0] != 'N') return std::nullopt;
-  if (entry.hasText) entry.text.assign(rest.substr(lineEnd + 1));
-  else entry.reason.assign(rest.substr(1, lineEnd - 1));
+  if (entry.hasText) {
+    // The text stays in the buffer it was read into: a text is held once.
+    bytes.erase(0, bytes.size() - (rest.size() - lineEnd - 1));
+    entry.text = std::move(bytes);
+  } else {
+    entry.reason.assign(rest.substr(1, lineEnd - 1));
+  }
   // Used now: the last to go when the folder is trimmed.
   ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
   return entry;
@@ -104,12 +120,13 @@ std::optional<ExtractedTextCache::Entry> ExtractedTextCache::Find(const Identity
 
 void ExtractedTextCache::Store(const Identity& identity, const Entry& entry) {
   if (entry.text.size() > kMaxEntryBytes || entry.reason.find('\n') != std::string::npos) return;
-  std::string bytes(kMagic);
-  bytes += identity.Key();
-  bytes += '\n';
-  bytes += entry.hasText ? "T" : "N" + entry.reason;
-  bytes += '\n';
-  bytes += entry.text;
+  // The text is written after its header, not copied behind it.
+  std::string header(kMagic);
+  header += identity.Key();
+  header += '\n';
+  header += entry.hasText ? "T" : "N" + entry.reason;
+  header += '\n';
+  const std::uint64_t entryBytes = header.size() + entry.text.size();
   {
     std::lock_guard lock(mutex_);
     if (!sized_) {
@@ -130,18 +147,21 @@ void ExtractedTextCache::Store(const Identity& identity, const Entry& entry) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return;
-  const bool written = writeAll(fd, bytes);
+  const bool written = writeAll(fd, header) && writeAll(fd, entry.text);
   ::close(fd);
   if (!written || platform::renameReplacing(temporary, path) != 0) {
     ::unlink(temporary.c_str());
     return;
   }
   std::lock_guard lock(mutex_);
-  totalBytes_ += bytes.size();
-  if (totalBytes_ > maxBytes_) Trim();
+  totalBytes_ += entryBytes;
+  if (totalBytes_ > maxBytes_ && !Trim(path)) {
+    // Nothing of an earlier pass was left to make room: this one is not kept.
+    if (::unlink(path.c_str()) == 0) totalBytes_ = totalBytes_ > entryBytes ? totalBytes_ - entryBytes : 0;
+  }
 }
 
-void ExtractedTextCache::Trim() {
+bool ExtractedTextCache::Trim(const std::string& newest) {
   struct Item {
     std::int64_t used;
     std::string path;
@@ -163,7 +183,9 @@ void ExtractedTextCache::Trim() {
   const std::uint64_t goal = maxBytes_ / 4 * 3;
   for (const Item& item : items) {
     if (total <= goal) break;
+    if (item.used >= passStartNs_ || item.path == newest) continue;
     if (::unlink(item.path.c_str()) == 0) total -= item.size;
   }
   totalBytes_ = total;
+  return total <= maxBytes_;
 }

@@ -22,7 +22,12 @@
 // An entry holds either the Shift-JIS text or the reason there was none (a
 // damaged document gives no text however often it is read). The folder is
 // bounded: past kDefaultMaxBytes the entries used longest ago go (a hit
-// refreshes an entry's time), down to three quarters of the bound.
+// refreshes an entry's time), down to three quarters of the bound. Entries
+// used since the current pass began (a search: BeginPass) never go to make
+// room for another of the same pass; when nothing else can go, the new
+// entry is not kept. So a search over more text than the bound keeps what
+// fits and finds it again next time, where dropping the oldest would drop,
+// pass after pass, just what the next pass reads first.
 // Writes go to a temporary name and are renamed into place, so a reader
 // never sees half an entry; an entry that cannot be read is no entry.
 
@@ -58,17 +63,21 @@ class ExtractedTextCache {
 
   explicit ExtractedTextCache(std::string folder, std::uint64_t maxBytes = kDefaultMaxBytes);
 
+  // From now on, what is used belongs to a new pass.
+  void BeginPass();
   std::optional<Entry> Find(const Identity& identity);
   void Store(const Identity& identity, const Entry& entry);
   const std::string& Folder() const { return folder_; }
 
  private:
   std::string PathOf(const Identity& identity) const;
-  void Trim();
+  // False when the bound is kept only by dropping `newest` itself.
+  bool Trim(const std::string& newest);
 
   std::string folder_;
   std::uint64_t maxBytes_;
   std::mutex mutex_;
   bool sized_ = false;
   std::uint64_t totalBytes_ = 0;
+  std::int64_t passStartNs_ = 0;
 };

@@ -40,6 +40,7 @@ constexpr const char* kScanFile = "scan the file";
 // Fewer items than this per thread are not worth a thread of their own.
 constexpr std::size_t kItemsPerThread = 16;
 constexpr std::size_t kItemsPerRun = 32;
+constexpr std::size_t kMaxScratchBytes = 4u << 20;
 constexpr int kExtractorTimeoutMs = 120000;
 
 std::string upper(std::string_view s) { return platform::asciiUpper(s); }
@@ -84,11 +85,15 @@ bool FulltextSearch::Init(const std::string& libraryFolder) {
     lastError_ = "InitFulltextSearchでのエラー";
     return false;
   }
-  if (engine_.SetSearchIgnorance(0x0D, 0) == 0 || engine_.SetSearchIgnorance(0x0A, 0) == 0) {
+  // Line ends, and the form feed that parts the pages of an extracted text,
+  // do not part a word that runs over them.
+  if (engine_.SetSearchIgnorance(0x0D, 0) == 0 || engine_.SetSearchIgnorance(0x0A, 0) == 0 ||
+      engine_.SetSearchIgnorance(0x0C, 0) == 0) {
     lastError_ = "SetSearchIgnoranceでのエラー";
     return false;
   }
   if (!cacheChosen_) cache_ = std::make_unique<ExtractedTextCache>(platform::programFolder() + "/" + kTextCacheFolder);
+  if (cache_) cache_->BeginPass();
   ResetNoTextCount();
   initialised_ = true;
   return true;
@@ -210,9 +215,11 @@ void FulltextSearch::ExtractText(const std::string& ext, const std::string& path
   }
 }
 
-void FulltextSearch::SetTextCacheFolder(const std::string& folder) {
+void FulltextSearch::SetTextCacheFolder(const std::string& folder, std::uint64_t maxBytes) {
   cacheChosen_ = true;
-  cache_ = folder.empty() ? nullptr : std::make_unique<ExtractedTextCache>(folder);
+  cache_ = folder.empty() ? nullptr
+                          : std::make_unique<ExtractedTextCache>(
+                                folder, maxBytes != 0 ? maxBytes : ExtractedTextCache::kDefaultMaxBytes);
 }
 
 bool FulltextSearch::Scan(const std::string& path, bool isWorkFile, int& hit) {
@@ -316,7 +323,13 @@ FulltextSearch::ItemText FulltextSearch::ReadItemText(const std::string& folderP
     }
     t.kind = ItemText::kText;
     t.bytes = mime::toSearchableShiftJis(*x.utf8);
-    if (identity) cache_->Store(*identity, {true, t.bytes, {}});
+    x.utf8.reset();
+    if (identity) {
+      // Stored from the text itself, which comes back after: no copy.
+      ExtractedTextCache::Entry kept{true, std::move(t.bytes), {}};
+      cache_->Store(*identity, kept);
+      t.bytes = std::move(kept.text);
+    }
     return t;
   }
   return noText("no text extractor for \"." + item.Ext + "\" files");
@@ -409,7 +422,9 @@ bool FulltextSearch::SearchItems(const std::string& folderPath, const std::vecto
       o.text = ReadItemText(folderPath, folder, items[i], scratch);
       if (o.text.kind == ItemText::kText) {
         o.hit = engine_.SearchText(o.text.bytes);
-        if (o.text.bytes.capacity() > scratch.capacity()) scratch = std::move(o.text.bytes);
+        // A thread keeps a buffer of ordinary size, not the largest text it met.
+        if (o.text.bytes.capacity() > scratch.capacity() && o.text.bytes.capacity() <= kMaxScratchBytes)
+          scratch = std::move(o.text.bytes);
         o.text.bytes = std::string();
       }
       o.ready = true;

@@ -94,9 +94,10 @@ class FulltextSearch {
   // The most threads SearchItems uses; 0 means the machine's cores.
   void SetThreadLimit(unsigned limit) { threadLimit_ = limit; }
 
-  // Where extracted texts are kept between searches (empty: nowhere); by
-  // default the program folder's kTextCacheFolder.
-  void SetTextCacheFolder(const std::string& folder);
+  // Where extracted texts are kept between searches (empty: nowhere), and
+  // how many bytes at most; by default the program folder's
+  // kTextCacheFolder and ExtractedTextCache's default bound.
+  void SetTextCacheFolder(const std::string& folder, std::uint64_t maxBytes = 0);
   // Whether the item's text comes from an extractor.
   static bool NeedsExtractor(const ItemInfo& item);
 

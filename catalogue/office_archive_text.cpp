@@ -212,9 +212,12 @@ std::string zipErrorText(int error) {
 
 std::optional<std::string> archiveText(zip_t* archive, const DocumentKind& kind, std::string& reason) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
-  QString text;
+  // Gathered as UTF-8 member by member, so that the document's text is not
+  // held twice (and once at two bytes a character) while it grows.
+  std::string text;
   bool anyMember = false;
   for (const MemberGroup& group : kind.members) {
+    if (text.size() >= kMaxTextBytes) break;
     std::vector<std::pair<std::string, zip_uint64_t>> found;
     for (zip_int64_t i = 0; i < count; ++i) {
       const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -222,13 +225,18 @@ std::optional<std::string> archiveText(zip_t* archive, const DocumentKind& kind,
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
     for (const auto& [name, index] : found) {
-      const std::optional<QByteArray> xml = readMember(archive, index, reason);
-      if (!xml) return std::nullopt;
-      if (!appendXmlText(*xml, kind.rules, text)) {
-        reason = "\"" + name + "\" is not well-formed XML";
-        return std::nullopt;
+      if (text.size() >= kMaxTextBytes) break;
+      QString memberText;
+      {
+        const std::optional<QByteArray> xml = readMember(archive, index, reason);
+        if (!xml) return std::nullopt;
+        if (!appendXmlText(*xml, kind.rules, memberText)) {
+          reason = "\"" + name + "\" is not well-formed XML";
+          return std::nullopt;
+        }
       }
-      text += u'\n';
+      memberText += u'\n';
+      text += memberText.toStdString();
       anyMember = true;
     }
   }
@@ -236,7 +244,14 @@ std::optional<std::string> archiveText(zip_t* archive, const DocumentKind& kind,
     reason = "the archive holds no text member";
     return std::nullopt;
   }
-  return text.toStdString();
+  if (text.size() > kMaxTextBytes) {
+    // Cut before the character that would pass the bound.
+    std::size_t end = kMaxTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    text.shrink_to_fit();
+  }
+  return text;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 // streaming XML reader, a line break after each paragraph, cell or row and a
 // tab for a tab element. Members are inflated with a limit
 // (kMaxMemberBytes), so a small archive that expands without end yields no
-// text rather than filling memory; an archive that cannot be read, or whose
+// text rather than filling memory, and a document's text ends at
+// kMaxTextBytes; an archive that cannot be read, or whose
 // members are not well-formed XML, yields no text with a reason.
 
 #include <optional>
@@ -25,6 +26,9 @@
 namespace officetext {
 
 inline constexpr std::size_t kMaxMemberBytes = 64u << 20;
+// The most text one document gives (UTF-8 bytes), as for a PDF: what lies
+// beyond is not searched.
+inline constexpr std::size_t kMaxTextBytes = 64u << 20;
 
 // "DOCX", "xlsx", ... (without the point, any case).
 bool IsOfficeArchiveExtension(std::string_view ext);

@@ -7,6 +7,7 @@
 #include "document/document_progress.h"
 #include "document/fd3_doc.h"
 #include "document/import_file.h"
+#include "platform/cp932_forms.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -42,6 +43,21 @@ void tell(JobDelegate& delegate, const std::string& text, const std::string& cap
 // A name from a request file is looked up inside the drop folder only.
 bool isPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The file of the drop folder that a request's name means. The request is
+// Shift-JIS, which has one wave dash (and one of a few other look-alikes)
+// where a Linux name may hold either: a name not there as written is the
+// file whose name has the same Shift-JIS forms.
+std::string handedFileName(const std::string& importFolder, const std::string& name) {
+  if (platform::pathExists(platform::joinPath(importFolder, name))) return name;
+  const std::string wanted = platform::toCp932Forms(name);
+  QDirIterator files(QString::fromStdString(importFolder), QDir::Files | QDir::Hidden | QDir::System);
+  while (files.hasNext()) {
+    const std::string candidate = files.next().section(QLatin1Char('/'), -1).toStdString();
+    if (platform::toCp932Forms(candidate) == wanted) return candidate;
+  }
+  return name;
 }
 
 std::vector<std::string> slice(const std::vector<std::string>& all, std::size_t from, std::size_t count) {
@@ -330,13 +346,15 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
         platform::getProfileString(requestFile, section, "ItemAttachedExt" + number, "", kRequestStringBuffer);
     // A title without extension names the file "title" (a trailing point
     // never belonged to a file name where these requests are written).
-    const std::string name = FileNameOf(title, ext);
-    const std::string text = textExt.empty() ? std::string() : name + "." + textExt;
-    if (!isPlainFileName(name) || (!text.empty() && !isPlainFileName(text))) {
-      tell(run.progress, "ファイル名が不正です。\n" + name);
+    const std::string listed = FileNameOf(title, ext);
+    const std::string listedText = textExt.empty() ? std::string() : listed + "." + textExt;
+    if (!isPlainFileName(listed) || (!listedText.empty() && !isPlainFileName(listedText))) {
+      tell(run.progress, "ファイル名が不正です。\n" + listed);
       run.incomplete = true;
       continue;
     }
+    const std::string name = handedFileName(importFolder, listed);
+    const std::string text = listedText.empty() ? std::string() : handedFileName(importFolder, listedText);
     run.handedFiles.push_back(name);
     if (!text.empty()) run.handedFiles.push_back(text);
     std::string cleaned = name;

@@ -1,8 +1,11 @@
 #include "document/launch_program.h"
 
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
@@ -44,6 +47,61 @@ LauncherLookupHook SetLauncherLookupHook(LauncherLookupHook newHook) {
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
   if (hook()) return hook()({program, arguments, workingFolder});
   return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+void StartProgramWatched(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                         QObject* context, StartOutcome outcome) {
+  if (hook()) {
+    outcome(hook()({program, arguments, workingFolder}), {});
+    return;
+  }
+  // Not owned by the context: the launcher may outlive the window that
+  // asked for it, and a process deleted while it runs would be killed.
+  auto* process = new QProcess;
+  process->setProgram(program);
+  process->setArguments(arguments);
+  process->setWorkingDirectory(workingFolder);
+  // Nothing of ours stays open in the application the launcher starts, which
+  // inherits these: a pipe closed under it would end it at its next write.
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  QObject::connect(process, &QProcess::finished, context,
+                   [process, outcome](int exitCode, QProcess::ExitStatus status) {
+                     if (status == QProcess::NormalExit && exitCode == 0) {
+                       outcome(true, {});
+                       return;
+                     }
+                     const QString name = QFileInfo(process->program()).fileName();
+                     outcome(false, status == QProcess::NormalExit
+                                        ? QStringLiteral("「%1」が終了コード %2 で終わりました。").arg(name).arg(exitCode)
+                                        : QStringLiteral("「%1」が異常終了しました。").arg(name));
+                   });
+  QObject::connect(process, &QProcess::errorOccurred, context, [process, outcome](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    outcome(false, QStringLiteral("「%1」を起動できません。").arg(QFileInfo(process->program()).fileName()));
+  });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) process->deleteLater();
+  });
+  process->start();
+}
+
+bool StartProgramTelling(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                         QObject* context, std::function<void(const QString& detail)> failedLater) {
+  struct Answer {
+    bool later = false;
+    bool ok = true;
+  };
+  const auto answer = std::make_shared<Answer>();
+  StartProgramWatched(program, arguments, workingFolder, context,
+                      [answer, failedLater = std::move(failedLater)](bool ok, const QString& detail) {
+                        if (!answer->later) answer->ok = ok;
+                        else if (!ok) failedLater(detail);
+                      });
+  answer->later = true;
+  return answer->ok;
 }
 
 bool IsProgramFile(const QString& path) {

@@ -5,6 +5,8 @@
 // through StartProgram, so that a test records every start in one place.
 //
 //   StartProgram           a detached start; false when it failed
+//   StartProgramWatched    a start whose exit status is learnt, later
+//   StartProgramTelling    the same, a failure at once answered, a later one told
 //   IsProgramFile          a file that is itself a program or a launcher
 //   SetProgramStartHook    replaces the start (tests)
 //   RecordedProgramStarts  a hook that keeps the starts for a scope
@@ -12,6 +14,7 @@
 //                          not installed, and the package that brings it
 //   SetLauncherLookupHook  replaces the look-up on PATH (tests)
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +30,21 @@ struct ProgramStart {
 using ProgramStartHook = std::function<bool(const ProgramStart& start)>;
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder = {});
+
+// A launcher (xdg-open, xdg-email) hands a file to an application and ends;
+// only its exit status tells whether one took the file: a desktop without
+// a browser or mail program still starts the launcher. So the launcher runs
+// as a process of ours, with an argument list, and `outcome` learns how it
+// ended (ok, or a line that tells its exit code) once it has, without
+// blocking: on the thread of `context` and never after
+// `context` is gone. A start hook installed for tests answers at once.
+using StartOutcome = std::function<void(bool ok, const QString& detail)>;
+void StartProgramWatched(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                         QObject* context, StartOutcome outcome);
+// The same for a caller that tells a failure itself when it comes at once:
+// false then; a failure learnt later goes to `failedLater` (with the detail).
+bool StartProgramTelling(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                         QObject* context, std::function<void(const QString& detail)> failedLater);
 
 // Programs and launchers are never started as documents: a document that is
 // one is refused like a file without an application.

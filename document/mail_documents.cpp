@@ -4,6 +4,9 @@
 #include "document/app_registration.h"
 #include "document/launch_program.h"
 
+#include "platform/user_interaction.h"
+
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -26,9 +29,20 @@ bool IsMailAvailable(JobDelegate& delegate) {
 
 bool SendMailFiles(const QStringList& paths, JobDelegate& delegate) {
   const QString program = FindProgram(MailCommand());
+  if (program.isEmpty()) {
+    delegate.ReportError("ﾒｰﾙの送信に失敗しました。", kMailCaption);
+    return false;
+  }
   QStringList arguments;
   for (const QString& path : paths) arguments << QStringLiteral("--attach") << path;
-  if (!program.isEmpty() && StartProgram(program, arguments, QDir::homePath())) return true;
+  // The mail command ends once the mail program took the message, or with
+  // an error when there is none; a failure is told when it comes.
+  const bool started = StartProgramTelling(
+      program, arguments, QDir::homePath(), QCoreApplication::instance(), [](const QString& detail) {
+        platform::messageBox("ﾒｰﾙの送信に失敗しました。" + (detail.isEmpty() ? std::string() : "\n" + detail.toStdString()),
+                             platform::Buttons::Ok, platform::Icon::Error, kMailCaption);
+      });
+  if (started) return true;
   delegate.ReportError("ﾒｰﾙの送信に失敗しました。", kMailCaption);
   return false;
 }

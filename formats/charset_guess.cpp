@@ -38,8 +38,12 @@ Reading readAsEucJp(std::string_view t, bool& hopeless) {
     const unsigned char c = at(i);
     if (c < 0x80) {
       ++i;
-    } else if (c == 0x8E && inRange(at(i + 1), 0xA1, 0xDF)) {  // half-width katakana
+    } else if (c == 0x8E && inRange(at(i + 1), 0xA1, 0xDF)) {
+      // Half-width katakana, a common kind of Japanese text. Its two bytes
+      // read as Shift-JIS kanji of the common rows, so unless it counted
+      // here too, a short text of them would read better as Shift-JIS.
       ++r.characters;
+      ++r.common;
       i += 2;
     } else if (c == 0x8F && inRange(at(i + 1), 0xA1, 0xFE) && inRange(at(i + 2), 0xA1, 0xFE)) {  // JIS X 0212
       ++r.characters;

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QStringList>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
@@ -137,16 +138,19 @@ bool readPageSource(const std::string& path, const PageLimits& limits, PageSourc
     source.base = QUrl::fromLocalFile(QString::fromStdString(path));
     return true;
   }
-  // MIME HTML and mail: the first HTML part, else the first text part; the
-  // other parts are what the page may show.
+  // MIME HTML and mail: the first HTML part, else the first text part (of
+  // a mail, every text part shown inline); the other parts are what the
+  // page may show.
   source.archive = true;
+  const bool mail = hasExtension(path, {"EML"});
   bool found = false;
   bool isHtml = false;
   QString text;
+  QStringList attachments;
   QUrl pageLocation;
   mime::parseMhtParts(bytes, [&](const mime::MhtPart& part) {
     const bool partIsHtml = part.contentType == "text/html";
-    const bool partIsText = partIsHtml || part.contentType == "text/plain";
+    const bool partIsText = (partIsHtml || part.contentType == "text/plain") && !part.attachment;
     PagePart kept{part.contentType, part.contentId, QUrl(QString::fromStdString(decodeEncodedWords(part.contentLocation))),
                   {}};
     if (partIsText && (!found || (partIsHtml && !isHtml))) {
@@ -154,13 +158,40 @@ bool readPageSource(const std::string& path, const PageLimits& limits, PageSourc
       isHtml = partIsHtml;
       found = true;
       pageLocation = kept.location;
+    } else if (partIsText && mail && !isHtml && !partIsHtml) {
+      // The parts of a report, one after the other.
+      text += QStringLiteral("\n") + decodeText(part.body, part.charset);
+    } else if (mail && !part.fileName.empty()) {
+      attachments << QString::fromStdString(decodeEncodedWords(part.fileName));
+    } else if (mail && part.attachment) {
+      attachments << QString::fromStdString(part.contentType);
     }
     kept.body = part.body;
     source.parts.push_back(std::move(kept));
     return true;
   });
-  if (!found) return false;
-  source.html = isHtml ? text : QStringLiteral("<pre>") + text.toHtmlEscaped() + QStringLiteral("</pre>");
+  if (!mail) {
+    if (!found) return false;
+    source.html = isHtml ? text : QStringLiteral("<pre>") + text.toHtmlEscaped() + QStringLiteral("</pre>");
+  } else {
+    // A mail without a text to show still shows, as a mail program does,
+    // who sent it, when and what about, and the names of its attachments.
+    QString head;
+    const auto fields = found ? std::vector<std::pair<std::string, std::string>>() : mime::messageHeaderFields(bytes);
+    for (const auto& [name, value] : fields) {
+      static const std::pair<const char*, const char*> kShown[] = {
+          {"from", "From"}, {"to", "To"}, {"cc", "Cc"}, {"date", "Date"}, {"subject", "Subject"}};
+      for (const auto& [key, label] : kShown)
+        if (name == key)
+          head += QStringLiteral("<b>%1:</b> %2<br>")
+                      .arg(QString::fromLatin1(label), QString::fromStdString(decodeEncodedWords(value)).toHtmlEscaped());
+    }
+    QString body = !found ? QString() : isHtml ? text : QStringLiteral("<pre>") + text.toHtmlEscaped() + QStringLiteral("</pre>");
+    QString tail;
+    for (const QString& name : attachments) tail += QStringLiteral("<br>[%1]").arg(name.toHtmlEscaped());
+    if (head.isEmpty() && !found && tail.isEmpty()) return false;
+    source.html = (head.isEmpty() ? QString() : head + QStringLiteral("<hr>")) + body + tail;
+  }
   if (pageLocation.isValid() && !pageLocation.isRelative()) source.base = pageLocation;
   return true;
 }

@@ -55,10 +55,16 @@ struct Headers {
   }
 };
 
+// A field name of printable characters, then its colon; the obsolete
+// syntax that RFC 2822 still reads allows blanks between the two
+// ("From  : ...").
 bool looksLikeHeaderLine(std::string_view line) {
   std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  for (std::size_t i = 0; i < colon; ++i) {
+  if (colon == std::string_view::npos) return false;
+  std::size_t nameEnd = colon;
+  while (nameEnd > 0 && (line[nameEnd - 1] == ' ' || line[nameEnd - 1] == '\t')) --nameEnd;
+  if (nameEnd == 0) return false;
+  for (std::size_t i = 0; i < nameEnd; ++i) {
     auto c = static_cast<unsigned char>(line[i]);
     if (c <= 0x20 || c >= 0x7F) return false;
   }
@@ -94,6 +100,13 @@ Headers parseHeaders(std::string_view entity) {
   h.bodyStart = h.any || blankLine ? pos : 0;
   if (h.bodyStart > entity.size()) h.bodyStart = entity.size();
   return h;
+}
+
+// A mail kept in an mbox file starts with its "From " line (sender and
+// date, no field), which a "From  :" field of the obsolete syntax is not.
+std::string_view withoutMboxLine(std::string_view text) {
+  if (text.starts_with("From ") && !looksLikeHeaderLine(lineAt(text, 0).text)) text.remove_prefix(lineAt(text, 0).next);
+  return text;
 }
 
 // An extended value of RFC 2231: %XX escapes, and in the first piece a
@@ -232,10 +245,10 @@ class Walker {
       : onPart_(onPart), onAny_(&onAny) {}
 
   bool message(std::string_view text) {
-    // A mail kept in an mbox file starts with its "From " line.
-    if (text.starts_with("From ")) text.remove_prefix(lineAt(text, 0).next);
-    Headers headers = parseHeaders(text);
-    if (!headers.any) return false;  // not a message at all
+    text = withoutMboxLine(text);
+    if (trim(text).empty()) return false;
+    // Without a header the whole is the text, as a mail program shows it.
+    if (!parseHeaders(text).any) return textPart(text, "text/plain", {}, {}) == Outcome::Read;
     return entity(text, 0, "text/plain", true) == Outcome::Read;
   }
 
@@ -252,9 +265,16 @@ class Walker {
     std::string_view body = text.substr(headers.bodyStart);
     std::string encoding = lower(trim(headers.get("content-transfer-encoding")));
 
+    // The machine-readable parts of a delivery report or a read receipt are
+    // lines of text, shown as text by mail programs.
+    if (type == "message/delivery-status" || type == "message/disposition-notification" ||
+        type == "text/rfc822-headers")
+      type = "text/plain";
     if (type.starts_with("multipart/")) {
       auto boundary = parameter(typeField, "boundary");
-      if (!boundary || boundary->empty()) return topLevel ? Outcome::Stop : Outcome::LeftOut;
+      // A multipart whose parts cannot be told apart is shown as its text.
+      if (!boundary || boundary->empty() || !hasDelimiter(body, *boundary))
+        return textPart(body, "text/plain", {}, encoding);
       return multipart(body, *boundary, depth, type == "multipart/digest" ? "message/rfc822" : "text/plain",
                        topLevel);
     }
@@ -268,32 +288,60 @@ class Walker {
       Outcome outcome = entity(inner, depth + 1, "text/plain", false);
       return outcome == Outcome::Stop ? Outcome::Stop : Outcome::Read;
     }
+    std::string charset;
+    if (auto cs = parameter(typeField, "charset")) charset = charsetLabel(*cs);
     if (onAny_) {
       if (parts_ >= kMaxMhtTextParts) return Outcome::Stop;
       ++parts_;
       MhtPart part;
       part.contentType = type;
-      if (auto cs = parameter(typeField, "charset")) part.charset = charsetLabel(*cs);
+      part.charset = charset;
       std::string_view id = trim(headers.get("content-id"));
       if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
       part.contentId = id;
       part.contentLocation = trim(headers.get("content-location"));
-      if (encoding == "base64") part.body = decodeBase64Body(body);
-      else if (encoding == "quoted-printable") part.body = quotedPrintableDecode(body);
-      else part.body = body;
+      const std::string_view disposition = headers.get("content-disposition");
+      part.attachment = lower(trim(disposition.substr(0, disposition.find(';')))) == "attachment";
+      if (auto name = parameter(disposition, "filename")) part.fileName = *name;
+      else if (auto typeName = parameter(typeField, "name")) part.fileName = *typeName;
+      part.body = decodeBody(body, encoding);
       return (*onAny_)(part) ? Outcome::Read : Outcome::Stop;
     }
     if (type != "text/html" && type != "text/plain") return Outcome::Read;
+    return textPart(body, type, charset, encoding);
+  }
+
+  static std::string decodeBody(std::string_view body, std::string_view encoding) {
+    if (encoding == "base64") return decodeBase64Body(body);
+    if (encoding == "quoted-printable") return quotedPrintableDecode(body);
+    return std::string(body);
+  }
+
+  // One part of text, handed to whichever caller reads the message.
+  Outcome textPart(std::string_view body, std::string_view type, std::string charset, std::string_view encoding) {
     if (parts_ >= kMaxMhtTextParts) return Outcome::Stop;
     ++parts_;
-
+    if (onAny_) {
+      MhtPart part;
+      part.contentType = type;
+      part.charset = std::move(charset);
+      part.body = decodeBody(body, encoding);
+      return (*onAny_)(part) ? Outcome::Read : Outcome::Stop;
+    }
     MhtTextPart part;
     part.contentType = type;
-    if (auto cs = parameter(typeField, "charset")) part.charset = charsetLabel(*cs);
-    if (encoding == "base64") part.body = decodeBase64Body(body);
-    else if (encoding == "quoted-printable") part.body = quotedPrintableDecode(body);
-    else part.body = body;
+    part.charset = std::move(charset);
+    part.body = decodeBody(body, encoding);
     return onPart_(part) ? Outcome::Read : Outcome::Stop;
+  }
+
+  static bool hasDelimiter(std::string_view body, std::string_view boundary) {
+    for (std::size_t pos = 0; pos < body.size();) {
+      const Line line = lineAt(body, pos);
+      if (delimiterKind(line.text, boundary) != Delimiter::None) return true;
+      pos = line.next;
+    }
+    return false;
   }
 
   // A delimiter line is "--" boundary, optionally "--" for the last one,
@@ -376,6 +424,10 @@ class Walker {
 };
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> messageHeaderFields(std::string_view message) {
+  return parseHeaders(withoutMboxLine(message)).fields;
+}
 
 std::string charsetCommentLine(std::string_view charset) {
   return "<!-- MIME charset=" + std::string(charset) + " -->\n";

@@ -9,13 +9,18 @@
 //
 // Accepts what we write (no closing delimiter) and what browsers and mail
 // programs write (closing delimiter, preamble, nested multiparts, unquoted
-// boundaries, folded headers). Hostile input fails cleanly: no header at
-// all, a multipart without boundary or without any delimiter line, nesting
-// deeper than 16 levels, more than 1000 text parts.
+// boundaries, folded headers, blanks before a field's colon). What a mail
+// program shows as text is text here too: a message without any header, a
+// multipart without boundary or without any delimiter line (its body), and
+// the parts of delivery reports and read receipts (message/delivery-status,
+// message/disposition-notification, text/rfc822-headers), which come as
+// "text/plain". Hostile input fails cleanly: nesting deeper than 16 levels,
+// more than 1000 text parts.
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mime {
@@ -41,11 +46,18 @@ struct MhtPart {
   std::string charset;          // as for MhtTextPart
   std::string contentId;        // without its angle brackets
   std::string contentLocation;  // the header's text, unfolded
+  std::string fileName;         // Content-Disposition's filename, else Content-Type's name (as written)
+  bool attachment = false;      // Content-Disposition says "attachment"
   std::string body;             // decoded bytes
 };
 // Calls `onPart` for every leaf in order, text or not (at most 1000 of
 // them), under the same rules as parseMhtTextParts.
 bool parseMhtParts(std::string_view message, const std::function<bool(const MhtPart&)>& onPart);
+
+// The header fields of the message itself (lower-case names, unfolded
+// values as written, encoded words left as they are), in their order;
+// none for a text without a header.
+std::vector<std::pair<std::string, std::string>> messageHeaderFields(std::string_view message);
 
 // The first line written into an extracted part that named a charset.
 std::string charsetCommentLine(std::string_view charset);

@@ -399,15 +399,65 @@ short TiffFile::setTag(std::uint16_t tag, std::uint16_t type, std::uint32_t valu
   } else {
     e.value = order32(value);
   }
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), tag,
+  return putEntry(e);
+}
+
+short TiffFile::putEntry(const Entry& e) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), e.tag,
                              [](const Entry& a, std::uint16_t t) { return a.tag < t; });
-  if (it != entries_.end() && it->tag == tag) {
+  if (it != entries_.end() && it->tag == e.tag) {
     *it = e;
     return kOk;
   }
   if (entries_.size() >= capacity_) return kNoFileOrFull;
   entries_.insert(it, e);
   return kOk;
+}
+
+short TiffFile::setTagArray(std::uint16_t tag, std::uint16_t type, const void* values, std::uint32_t count) {
+  const std::size_t unit = typeSize(type);
+  if (unit == 0) return kNotTiff;
+  const auto* in = static_cast<const std::uint8_t*>(values);
+  if (type == kAscii && count == 0) count = static_cast<std::uint32_t>(std::strlen(reinterpret_cast<const char*>(in)) + 1);
+  // The values in file order.
+  std::vector<std::uint8_t> bytes(unit * count);
+  if (unit == 1) {
+    if (count > 0) std::memcpy(bytes.data(), in, count);
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); i += unit == 2 ? 2 : 4) {
+      if (unit == 2) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, in + i, 2);
+        v = order16(v);
+        std::memcpy(bytes.data() + i, &v, 2);
+      } else {
+        std::uint32_t v = 0;
+        std::memcpy(&v, in + i, 4);
+        v = order32(v);
+        std::memcpy(bytes.data() + i, &v, 4);
+      }
+    }
+  }
+  Entry e;
+  e.tag = tag;
+  e.type = type;
+  e.count = count;
+  if (bytes.size() <= 4) {
+    std::memcpy(&e.value, bytes.data(), bytes.size());
+    return putEntry(e);
+  }
+  // Room in the table first, so that a full table leaves the file as it was.
+  const bool present = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.tag == tag; });
+  if (file_ == nullptr || (!present && entries_.size() >= capacity_)) return kNoFileOrFull;
+  if (type == kAscii && bytes.size() % 2 != 0) bytes.push_back(0);
+  std::uint64_t at = fileSize();
+  if (at % 2 != 0) {
+    const std::uint8_t pad = 0;
+    if (!writeAt(at++, &pad, 1)) return kWrite;
+  }
+  if (at > UINT32_MAX || !writeAt(at, bytes.data(), bytes.size())) return kWrite;
+  e.value = order32(static_cast<std::uint32_t>(at));
+  return putEntry(e);
 }
 
 void TiffFile::deleteTag(std::uint16_t tag) {
@@ -485,6 +535,12 @@ short TiffFile::readIfd(int index) {
   return kOk;
 }
 
+int TiffFile::stripRows() const {
+  return rowsPerStrip > 0 && rowsPerStrip < height ? rowsPerStrip : std::max(height, 1);
+}
+
+int TiffFile::stripsPerPlane() const { return (std::max(height, 1) + stripRows() - 1) / stripRows(); }
+
 short TiffFile::writeIfd() {
   if (file_ == nullptr) return kNoFileOrFull;
   // SubfileType 2 or 3 becomes its NewSubfileType bit.
@@ -492,55 +548,36 @@ short TiffFile::writeIfd() {
   if (getTag(255, 0, 1, nullptr, nullptr, &old) == kOk && !old.empty() && (old[0] == 2 || old[0] == 3))
     newSubfileType = 1u << (old[0] - 1);
   deleteTag(255);
-  // Rationals go to the end of the file first; their offsets go in the entries.
-  auto appendRational = [&](const std::uint32_t r[2], std::uint32_t* at) {
-    *at = static_cast<std::uint32_t>(fileSize());
-    const std::uint32_t v[2] = {order32(r[0]), order32(r[1])};
-    return writeAt(*at, v, sizeof v);
-  };
-  std::uint32_t xAt = 0, yAt = 0;
-  if (!appendRational(xResolution, &xAt) || !appendRational(yResolution, &yAt)) return kWrite;
+  if ((stripOffsetsType != kShort && stripOffsetsType != kLong) ||
+      (stripByteCountsType != kShort && stripByteCountsType != kLong))
+    return kNotTiff;
   const std::uint16_t dimensionType = width > 65535 || height > 65535 ? kLong : kShort;
+  const int samples = std::clamp(samplesPerPixel, 1, 10);
+  // One placeholder per strip; each is filled in as its strip is written.
+  const auto strips = static_cast<std::uint32_t>(stripsPerPlane() * planes());
+  const std::vector<std::uint32_t> zeros(strips, 0);
   short status = kOk;
-  auto set = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value, std::uint32_t count = 1) {
-    if (status == kOk) status = setTag(tag, type, value, count);
+  auto set = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+    if (status == kOk) status = setTag(tag, type, value);
+  };
+  auto setArray = [&](std::uint16_t tag, std::uint16_t type, const void* values, std::uint32_t count) {
+    if (status == kOk) status = setTagArray(tag, type, values, count);
   };
   set(254, kLong, newSubfileType);
   set(256, dimensionType, static_cast<std::uint32_t>(width));
   set(257, dimensionType, static_cast<std::uint32_t>(height));
-  if (samplesPerPixel <= 2) {
-    set(258, kShort, bitsPerSample[0], static_cast<std::uint32_t>(samplesPerPixel));
-    if (samplesPerPixel == 2 && status == kOk) {
-      auto it = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.tag == 258; });
-      const std::uint16_t pair[2] = {order16(bitsPerSample[0]), order16(bitsPerSample[1])};
-      std::memcpy(&it->value, pair, 4);
-    }
-  } else {
-    const std::uint32_t at = static_cast<std::uint32_t>(fileSize());
-    std::vector<std::uint16_t> values;
-    for (int i = 0; i < samplesPerPixel; ++i) values.push_back(order16(bitsPerSample[i]));
-    if (!writeAt(at, values.data(), values.size() * 2)) return kWrite;
-    set(258, kShort, 0, static_cast<std::uint32_t>(samplesPerPixel));
-    if (status == kOk) {
-      auto it = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.tag == 258; });
-      it->value = order32(at);
-    }
-  }
+  setArray(258, kShort, bitsPerSample, static_cast<std::uint32_t>(samples));
   set(259, kShort, static_cast<std::uint32_t>(compression));
   set(262, kShort, static_cast<std::uint32_t>(photometric));
-  set(273, kLong, 0);
+  setArray(273, stripOffsetsType, zeros.data(), strips);
   set(277, kShort, static_cast<std::uint32_t>(samplesPerPixel));
   set(278, kLong, static_cast<std::uint32_t>(rowsPerStrip));
-  set(279, kLong, 0);
-  set(282, kRational, 0);
-  set(283, kRational, 0);
+  setArray(279, stripByteCountsType, zeros.data(), strips);
+  setArray(282, kRational, xResolution, 1);
+  setArray(283, kRational, yResolution, 1);
   if (samplesPerPixel > 1) set(284, kShort, static_cast<std::uint32_t>(planar));
   set(296, kShort, static_cast<std::uint32_t>(resolutionUnit));
   if (status != kOk) return status;
-  for (Entry& e : entries_) {
-    if (e.tag == 282) e.value = order32(xAt);
-    if (e.tag == 283) e.value = order32(yAt);
-  }
 
   std::uint64_t at = fileSize();
   if (at % 2 != 0) {
@@ -560,9 +597,13 @@ short TiffFile::writeIfd() {
     std::memcpy(p + 2, &type, 2);
     std::memcpy(p + 4, &count, 4);
     std::memcpy(p + 8, &e.value, 4);
-    if (e.tag == 273) stripOffsetField_ = at + 2 + i * kEntryBytes + 8;
-    if (e.tag == 279) stripCountField_ = at + 2 + i * kEntryBytes + 8;
+    // The strip values stand in the entry when they fit, else at its offset.
+    if (e.tag == 273 || e.tag == 279) {
+      const std::uint64_t field = e.count * typeSize(e.type) <= 4 ? at + 2 + i * kEntryBytes + 8 : order32(e.value);
+      (e.tag == 273 ? stripOffsetField_ : stripCountField_) = field;
+    }
   }
+  openStrip_ = -1;
   if (!writeAt(at, dir.data(), dir.size())) return kWrite;
   // The chain's last zero link now names the new directory.
   std::uint64_t link = 4;
@@ -579,30 +620,48 @@ short TiffFile::writeIfd() {
   return writeAt(link, &offset, 4) ? kOk : kWrite;
 }
 
+bool TiffFile::patchStripValue(std::uint64_t base, std::uint16_t type, int strip, std::uint64_t value) {
+  if (type == kShort) {
+    if (value > UINT16_MAX) return false;
+    const std::uint16_t v = order16(static_cast<std::uint16_t>(value));
+    return writeAt(base + 2 * static_cast<std::uint64_t>(strip), &v, 2);
+  }
+  if (value > UINT32_MAX) return false;
+  const std::uint32_t v = order32(static_cast<std::uint32_t>(value));
+  return writeAt(base + 4 * static_cast<std::uint64_t>(strip), &v, 4);
+}
+
 short TiffFile::writeRows(int plane, int firstRow, int rows, const std::uint8_t* data, std::size_t stride) {
   if (file_ == nullptr || stripOffsetField_ == 0) return kNoFileOrFull;
   if (compression != 1 && compression != 2 && compression != 32773) return kCompression;
-  if (firstRow < 0 || rows < 0 || firstRow + rows > height || plane != 0) return kSeekRead;
+  if (firstRow < 0 || rows < 0 || firstRow + rows > height || plane < 0 || plane >= planes()) return kSeekRead;
+  const int rps = stripRows();
   std::uint64_t end = fileSize();
-  if (firstRow == 0) {
-    const std::uint32_t offset = order32(static_cast<std::uint32_t>(end));
-    if (!writeAt(stripOffsetField_, &offset, 4)) return kWrite;
-  }
   const auto bpr = static_cast<std::size_t>(bytesPerRow());
   for (int r = 0; r < rows; ++r) {
-    const std::uint8_t* row = data + stride * static_cast<std::size_t>(r);
+    const int row = firstRow + r;
+    const int strip = plane * stripsPerPlane() + row / rps;
+    // A strip's data is one run of bytes: a strip starts only when none is
+    // open, and an open one goes on only with its next row.
+    if (row % rps == 0 && openStrip_ < 0) {
+      if (!patchStripValue(stripOffsetField_, stripOffsetsType, strip, end)) return kWrite;
+      openStrip_ = strip;
+      openStripStart_ = end;
+    } else if (openStrip_ != strip || row != nextRow_) {
+      return kSeekRead;
+    }
+    const std::uint8_t* in = data + stride * static_cast<std::size_t>(r);
     std::vector<std::uint8_t> encoded;
-    if (compression == 1) encoded.assign(row, row + bpr);
-    else if (compression == 2) encoded = mhEncodeRow(row, width, photometric == 0);
-    else encoded = packBitsEncodeRow(row, bpr);
+    if (compression == 1) encoded.assign(in, in + bpr);
+    else if (compression == 2) encoded = mhEncodeRow(in, width, photometric == 0);
+    else encoded = packBitsEncodeRow(in, bpr);
     if (!writeAt(end, encoded.data(), encoded.size())) return kWrite;
     end += encoded.size();
-  }
-  if (firstRow + rows == height) {
-    std::uint32_t start = 0;
-    if (!readAt(stripOffsetField_, &start, 4)) return kWrite;
-    const std::uint32_t count = order32(static_cast<std::uint32_t>(end - order32(start)));
-    if (!writeAt(stripCountField_, &count, 4)) return kWrite;
+    nextRow_ = row + 1;
+    if (nextRow_ % rps == 0 || nextRow_ == height) {
+      if (!patchStripValue(stripCountField_, stripByteCountsType, strip, end - openStripStart_)) return kWrite;
+      openStrip_ = -1;
+    }
   }
   return kOk;
 }
@@ -610,7 +669,7 @@ short TiffFile::writeRows(int plane, int firstRow, int rows, const std::uint8_t*
 short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer, std::size_t stride) {
   if (file_ == nullptr) return kNoFileOrFull;
   if (compression != 1 && compression != 2 && compression != 32773) return kCompression;
-  if (firstRow < 0 || rows < 0 || firstRow + rows > height || plane != 0) return kSeekRead;
+  if (firstRow < 0 || rows < 0 || firstRow + rows > height || plane < 0 || plane >= planes()) return kSeekRead;
   bool ok = true;
   const std::vector<std::uint32_t> offsets = stripValues(273, &ok);
   if (!ok) return kSeekRead;
@@ -620,11 +679,12 @@ short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer
   if (bytesPerRow() <= 0) return kSeekRead;
   const auto bpr = static_cast<std::size_t>(bytesPerRow());
   const int rps = rowsPerStrip > 0 ? rowsPerStrip : height;
+  const int planeStrips = (height + rps - 1) / rps;
   int strip = -1;
   std::vector<std::uint8_t> decoded;  // rows of the current strip
   for (int r = firstRow; r < firstRow + rows; ++r) {
     std::uint8_t* out = buffer + stride * static_cast<std::size_t>(r - firstRow);
-    const int s = r / rps;
+    const int s = plane * planeStrips + r / rps;
     if (static_cast<std::size_t>(s) >= offsets.size()) return kSeekRead;
     if (compression == 1) {
       if (!readAt(static_cast<std::uint64_t>(offsets[static_cast<std::size_t>(s)]) + static_cast<std::uint64_t>(r % rps) * bpr, out, bpr))
@@ -640,12 +700,12 @@ short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer
       if (length > kMaxStripBytes) return kSeekRead;
       std::vector<std::uint8_t> raw(static_cast<std::size_t>(length));
       if (!readAt(start, raw.data(), raw.size())) return kSeekRead;
-      const int stripRows = std::min(rps, height - s * rps);
-      if (bpr * static_cast<std::size_t>(stripRows) > kMaxStripBytes) return kSeekRead;
-      decoded.assign(bpr * static_cast<std::size_t>(stripRows), 0);
+      const int rowsInStrip = std::min(rps, height - (r / rps) * rps);
+      if (bpr * static_cast<std::size_t>(rowsInStrip) > kMaxStripBytes) return kSeekRead;
+      decoded.assign(bpr * static_cast<std::size_t>(rowsInStrip), 0);
       const std::uint8_t* p = raw.data();
       const std::uint8_t* e = raw.data() + raw.size();
-      for (int i = 0; i < stripRows; ++i) {
+      for (int i = 0; i < rowsInStrip; ++i) {
         std::uint8_t* row = decoded.data() + bpr * static_cast<std::size_t>(i);
         const bool rowOk = compression == 2 ? mhDecodeRow(p, e, row, width, photometric == 0)
                                             : packBitsDecodeRow(p, e, row, bpr);
@@ -669,7 +729,7 @@ short loadTiffBilevel(const std::string& name, platform::GlobalHandle* handle, i
     return code::kOpenFailed;
   }
   file.init(4096);
-  if (file.readIfd(0) != kOk || file.bitsPerPixel() != 1) {
+  if (file.readIfd(0) != kOk || file.bitsPerPixel() != 1 || file.samplesPerPixel != 1) {
     dropCallers();
     return code::kReadFailed;
   }

@@ -7,17 +7,21 @@
 //   TiffFile::create / open / close      the file and its 8-byte header
 //   TiffFile::init                       image defaults, empty entry table
 //   TiffFile::readIfd                    directory n -> entries and parameters
-//   TiffFile::getTag / setTag / deleteTag
+//   TiffFile::getTag / setTag / setTagArray / deleteTag
 //   TiffFile::writeIfd                   parameters -> entries -> directory
 //   TiffFile::writeRows / readRows       strip data, encoded and decoded
 //   loadTiffBilevel                      whole file -> 1-bit block (rounded to 64)
 //   packBitsEncodeRow / mhEncodeRow / mhDecodeRow   the row codecs
 //
-// The writer puts the image in one strip. Readers treat the file as
-// untrusted: every offset and count is checked against the file, every
-// decoded row against its length.
+// The writer puts the image in one strip, or in strips of `rowsPerStrip`
+// rows (per plane when the planes are separate): the directory gets one
+// offset and one byte count per strip, each filled in as its strip is
+// written, so the strips of a plane are written in order, one at a time.
+// Readers treat the file as untrusted: every offset and count is checked
+// against the file, every decoded row against its length.
 #include "platform/global_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -65,6 +69,15 @@ class TiffFile {
   short getTag(std::uint16_t tag, std::uint32_t first, std::int64_t count, std::uint16_t* type,
                std::uint32_t* total, std::vector<std::uint32_t>* out);
   short setTag(std::uint16_t tag, std::uint16_t type, std::uint32_t value, std::uint32_t count = 1);
+  // `values` are `count` units of the type in host order (BYTE and ASCII
+  // bytes, SHORT std::uint16_t, LONG std::uint32_t, RATIONAL two
+  // std::uint32_t each); up to 4 bytes stand in the entry, longer values are
+  // appended to the file (at an even offset) and the entry holds their
+  // offset. ASCII is padded with a zero byte to an even length; an ASCII
+  // count of 0 takes the string up to and including its NUL. 6 when the
+  // values cannot be written, 7 for an unknown type, 8 when the table is
+  // full or (for values beyond the entry) no file is open.
+  short setTagArray(std::uint16_t tag, std::uint16_t type, const void* values, std::uint32_t count);
   void deleteTag(std::uint16_t tag);
   short writeIfd();
   short writeRows(int plane, int firstRow, int rows, const std::uint8_t* data, std::size_t stride);
@@ -87,6 +100,9 @@ class TiffFile {
   std::uint32_t xResolution[2] = {300, 1};
   std::uint32_t yResolution[2] = {300, 1};
   int resolutionUnit = 2;
+  // SHORT or LONG; any other type makes writeIfd answer 7.
+  std::uint16_t stripOffsetsType = kLong;
+  std::uint16_t stripByteCountsType = kLong;
 
  private:
   bool readAt(std::uint64_t offset, void* data, std::size_t size);
@@ -96,13 +112,24 @@ class TiffFile {
   std::uint32_t order32(std::uint32_t v) const;
   std::uint32_t fieldValue(const Entry& e, std::uint32_t index, bool* ok);
   std::vector<std::uint32_t> stripValues(std::uint16_t tag, bool* ok);
+  short putEntry(const Entry& e);
+  int planes() const { return planar == 2 ? std::max(samplesPerPixel, 1) : 1; }
+  int stripRows() const;
+  int stripsPerPlane() const;
+  bool patchStripValue(std::uint64_t base, std::uint16_t type, int strip, std::uint64_t value);
 
   std::FILE* file_ = nullptr;
   std::uint16_t order_ = kIntel;
   std::size_t capacity_ = 0;
   std::vector<Entry> entries_;
-  std::uint64_t stripOffsetField_ = 0;   // file position of the one strip's offset value
+  // File positions of the first strip offset and byte count of the
+  // directory last written (in its entries, or arrays of their own).
+  std::uint64_t stripOffsetField_ = 0;
   std::uint64_t stripCountField_ = 0;
+  // The strip being written (-1: none), where it began and its next row.
+  int openStrip_ = -1;
+  std::uint64_t openStripStart_ = 0;
+  int nextRow_ = 0;
 };
 
 std::vector<std::uint8_t> packBitsEncodeRow(const std::uint8_t* row, std::size_t length);

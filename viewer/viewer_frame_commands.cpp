@@ -69,7 +69,14 @@ void ViewerFrame::OnLaunchShownFile() {
     failure = "割り当てられているアプリケーションがありません。";
   } else if (!readable.open(QIODevice::ReadOnly)) {
     failure = "共有違反です。";
-  } else if (!StartProgram(QStringLiteral("xdg-open"), {file}, QString::fromStdString(folder))) {
+  } else if (!StartProgramTelling(QStringLiteral("xdg-open"), {file}, QString::fromStdString(folder), this,
+                                  [](const QString& detail) {
+                                    // The launcher ran, and no application took the file.
+                                    platform::messageBox("割り当てられているアプリケーションがありません。\n" +
+                                                             detail.toStdString(),
+                                                         platform::Buttons::Ok, platform::Icon::Warning,
+                                                         "外部プログラム起動確認ダイアログ");
+                                  })) {
     // Without the desktop's opener no file has an application.
     const QString launcher = MissingLauncherText(QStringLiteral("xdg-open"));
     failure = launcher.isEmpty() ? std::string("原因不明のエラーです。")

@@ -8,6 +8,7 @@
 #include "platform/imaging/gif_png_readers.h"
 #include "platform/imaging/jpeg_reader.h"
 #include "platform/imaging/tiff_codec.h"
+#include "platform/imaging/wmf_writer.h"
 
 #include <leptonica/allheaders.h>
 
@@ -171,7 +172,8 @@ bool canWriteFormat(int code) {
   using namespace format;
   return isTiff(code) || isJpeg(code) || code == kBmp || code == kWindowsBmp || code == kOs2Bmp ||
          code == kBmpRle || code == kPng || code == kGif || code == kPnm || code == kEps ||
-         code == kFaxG3TwoD || code == kFaxG4 || isNetpbmFormat(code) || magickCoderOf(code) != nullptr;
+         code == kFaxG3TwoD || code == kFaxG4 || code == kWmf || isNetpbmFormat(code) ||
+         magickCoderOf(code) != nullptr;
 }
 
 PixPtr flattenOntoWhite(Pix* pix) {
@@ -262,6 +264,7 @@ short encodeImage(Pix* pix, int code, int bits, int qualityFactor, std::span<con
   if (code == kBmp || code == kWindowsBmp || code == kOs2Bmp) return writeBmp(pix, bits, false, true, out);
   if (code == kBmpRle) return writeBmp(pix, bits, true, true, out);
   if (code == kEps) return encodeEps(pix, out);
+  if (code == kWmf) return encodeWmf(pix, bits, out);
   if (code == kFaxG3TwoD) return writeRawFax(pix, kTiffG3TwoD, out);
   if (code == kFaxG4) return writeRawFax(pix, kTiffG4, out);
   if (isNetpbmFormat(code)) return encodeWithNetpbm(pix, code, out);

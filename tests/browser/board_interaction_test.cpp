@@ -9,6 +9,7 @@
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
+#include "document/launch_program.h"
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
@@ -26,7 +27,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -43,15 +43,6 @@
 #include <set>
 
 namespace fs = std::filesystem;
-
-// Records the URLs the desktop would have opened.
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
 
 namespace {
 
@@ -835,12 +826,11 @@ TEST_F(BoardOperationsTest, OpeningUsesTheViewerForImagesAndTheDesktopOtherwise)
   image.ImageLevel = 1;
   ASSERT_EQ(document.Database().SetItemInfo(image, fieldmask::kItemImageLevel), 0);
 
-  UrlRecorder urls;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+  RecordedProgramStarts urls;
   platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(9, 0)));
   ops->OpenItem(tileOf(0, memoNo));
-  ASSERT_EQ(urls.opened.size(), 1u);
-  EXPECT_EQ(urls.opened[0].toLocalFile().toStdString(), folder + "/memo.txt");
+  ASSERT_EQ(urls.starts().size(), 1u);
+  EXPECT_EQ(urls.starts()[0].arguments, QStringList{QString::fromStdString(folder + "/memo.txt")});
   ItemInfo memo;
   ASSERT_EQ(document.Database().GetItemInfo(memoNo, memo), 0);
   EXPECT_EQ(memo.LastAccessedDate, 20261224);
@@ -851,11 +841,11 @@ TEST_F(BoardOperationsTest, OpeningUsesTheViewerForImagesAndTheDesktopOtherwise)
   EXPECT_EQ(boxes.shown()[0].caption, "アプリケーションの起動");
   ops->OpenItem(tileOf(0, toolNo));
   EXPECT_EQ(boxes.texts().back(), "このファイルは単独起動できません");
-  EXPECT_EQ(urls.opened.size(), 1u) << "a script is never started";
+  EXPECT_EQ(urls.starts().size(), 1u) << "a script is never started";
 
   // An image goes to the viewer; without one nothing happens.
   ops->OpenItem(tileOf(0, pageNo));
-  EXPECT_EQ(urls.opened.size(), 1u);
+  EXPECT_EQ(urls.starts().size(), 1u);
   std::vector<std::pair<int, int>> viewed;
   view->SetViewerOpener([&](int entry, int page) {
     viewed.emplace_back(entry, page);
@@ -863,7 +853,6 @@ TEST_F(BoardOperationsTest, OpeningUsesTheViewerForImagesAndTheDesktopOtherwise)
   });
   ops->OpenItem(tileOf(0, pageNo));
   EXPECT_EQ(viewed, (std::vector<std::pair<int, int>>{{tileOf(0, pageNo), 1}}));
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   platform::setFixedNowForTests(std::nullopt);
 }
 
@@ -952,4 +941,3 @@ TEST_F(BoardOperationsTest, ADocumentWhoseRecordsCannotBeReadIsNotDeleted) {
 
 }  // namespace
 
-#include "board_interaction_test.moc"

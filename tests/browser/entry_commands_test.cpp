@@ -28,11 +28,11 @@
 #include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
+#include "tests/support/stand_in_launchers.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -818,15 +818,6 @@ TEST_F(ThreePanes, TheMailCommandMailsTheActivePanesDocuments) {
 
 // ---- opening -----------------------------------------------------------------------
 
-// The desktop's opening of files, recorded.
-class OpenedUrls : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
-
 namespace {
 
 struct OpenCase {
@@ -854,12 +845,10 @@ TEST_P(PanesOpenAlike, BoardAndListOpenAlike) {
     else
       fs::remove(fs::u8path(folder + "/" + name));
   }
-  OpenedUrls urls;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+  RecordedProgramStarts starts;
   platform::setFixedNowForTests(QDateTime(QDate(2026, 12, 24), QTime(9, 0)));
   const auto told = onEachPane([&] { ops->OpenItem(entryOf(0, 1)); },
                                [&] { v->GetListPane()->OpenEntry(entryOf(0, 2)); }, [] {});
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   platform::setFixedNowForTests(std::nullopt);
   EXPECT_EQ(told[0], c.told);
   EXPECT_EQ(told[1], c.told);
@@ -867,7 +856,11 @@ TEST_P(PanesOpenAlike, BoardAndListOpenAlike) {
   if (c.opened)
     for (const char* title : {"onboard", "inlist"}) expected.push_back(folder + "/" + title + "." + c.ext);
   std::vector<std::string> opened;
-  for (const QUrl& url : urls.opened) opened.push_back(url.toLocalFile().toStdString());
+  for (const ProgramStart& start : starts.starts()) {
+    EXPECT_EQ(start.program, QStringLiteral("xdg-open"));
+    ASSERT_EQ(start.arguments.size(), 1);
+    opened.push_back(start.arguments[0].toStdString());
+  }
   EXPECT_EQ(opened, expected);
   for (int n : {1, 2}) {
     ItemInfo item;
@@ -884,4 +877,27 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"Program", "sh", "#!/bin/sh\nexit 0\n", {"このファイルは単独起動できません"}, false}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
-#include "entry_commands_test.moc"
+// The launchers are there but no application takes the file or the mail:
+// each launcher ends with an error, and the user is told what could not be
+// opened, once it has ended.
+TEST_F(ThreePanes, LaunchersThatFailAreTold) {
+  fill("txt", true);
+  testsupport::StandInLaunchers launchers(
+      {{"xdg-open", "echo 'xdg-open: no method available for opening' >&2; exit 3"},
+       {"xdg-email", "echo 'xdg-email: no mail program' >&2; exit 3"}});
+  boxes.clear();
+  v->OnViewList();
+  v->GetListPane()->SelectOnlyRow(entryOf(0, 2));
+  v->GetListPane()->OpenEntry(entryOf(0, 2));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !boxes.texts().empty(); }));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                               "アプリケーションの起動に失敗しました\ninlist.txt\n「xdg-open」が終了コード 3 で終わりました。"});
+  EXPECT_EQ(boxes.shown()[0].caption, "アプリケーションの起動");
+
+  boxes.clear();
+  frame->RunCommand(cmd::kSendMail);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !boxes.texts().empty(); }));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ﾒｰﾙの送信に失敗しました。\n「xdg-email」が終了コード 3 で終わりました。"});
+  EXPECT_EQ(boxes.shown()[0].caption, "メールの送信");
+}
+

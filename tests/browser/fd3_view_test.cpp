@@ -310,10 +310,12 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
   ASSERT_TRUE(testsupport::writeFile(folder + "/mail.eml",
                                      "From: sato@example.jp\r\nSubject: test\r\nMIME-Version: 1.0\r\n"
                                      "Content-Type: text/plain; charset=utf-8\r\n\r\n見積書を送ります。\r\n"));
-  // A mail with no text to show.
+  // A mail with no text to show is drawn as a mail program shows it, with
+  // its sender; an empty file shows nothing.
   ASSERT_TRUE(testsupport::writeFile(folder + "/bare.eml",
                                      "From: sato@example.jp\r\nMIME-Version: 1.0\r\n"
                                      "Content-Type: application/octet-stream\r\n\r\nxyz\r\n"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/empty.eml", ""));
 
   ASSERT_NO_FATAL_FAILURE(showFolder(folder));
   docView->OnViewRefresh();
@@ -324,7 +326,7 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
     const char* ext;
     int imageLevel;
     bool thumbnail;
-  } cases[] = {{"page", "html", 2, true}, {"mail", "eml", 2, true}, {"bare", "eml", 0, false}};
+  } cases[] = {{"page", "html", 2, true}, {"mail", "eml", 2, true}, {"bare", "eml", 2, true}, {"empty", "eml", 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     FolderDatabase& db = document.Database();

@@ -8,6 +8,8 @@
 #include "platform/sjis_codec.h"
 #include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
+#include "tests/formats/charset_fixtures.h"
+#include "tests/formats/real_world_mails.h"
 
 #include <QFont>
 #include <QPainter>
@@ -100,6 +102,19 @@ TEST_F(Fulltext, DocumentItselfAtLevelThree) {
   EXPECT_TRUE(fileExists(dir.file("memo.txt")));
 }
 
+// Short EUC-JP texts that start with half-width katakana, whose two-byte
+// form reads as Shift-JIS kanji, are still read as EUC-JP.
+TEST_F(Fulltext, EucJpTextWithHalfWidthKatakanaIsFound) {
+  for (const char* text : {"ｱｲｳｴｵ見積書", "ﾒﾓ 会議", "ﾃﾞｰﾀの一覧"}) {
+    SCOPED_TRACE(text);
+    writeFile(dir.file("memo.txt"), testsupport::iconvText(text, "EUC-JP"));
+    for (const std::string& word : {std::string(text).substr(0, 6), std::string(text).substr(std::string(text).size() - 6)}) {
+      ASSERT_TRUE(search.RegisterString({word}, fulltextmode::kContains));
+      EXPECT_EQ(Hit(item("memo", "txt", 0, 3)), 1) << word;
+    }
+  }
+}
+
 TEST_F(Fulltext, WebPageIsSearchedInItsTextWithoutTags) {
   writeFile(dir.file("page.HTM"),
             "<html><head><meta charset=\"utf-8\"></head><body>見積<b>書</b> <a href=\"x\">link</a>"
@@ -127,6 +142,20 @@ const char* kMail =
     "\r\n"
     "<p>\x1b$B;qNA\x1b(B</p>\r\n"  // 資料
     "--b1--\r\n";
+
+// Mails as they come: what a mail program shows of each is searched, none
+// is taken for a damaged one.
+TEST_F(Fulltext, RealWorldMailsAreSearchedInWhatTheyShow) {
+  for (const auto& mail : mailfixtures::realWorldMails()) {
+    SCOPED_TRACE(mail.name);
+    writeFile(dir.file("m.eml"), mail.bytes);
+    ASSERT_TRUE(search.RegisterString({mail.shownWord}, fulltextmode::kContains));
+    EXPECT_EQ(Hit(item("m", "eml", 2, 1)), 1);
+  }
+  writeFile(dir.file("m.eml"), mailfixtures::attachmentOnlyMail());
+  EXPECT_EQ(Hit(item("m", "eml", 2, 1)), 0);
+  EXPECT_EQ(search.NoTextCount(), 0) << search.LastNoTextReason();
+}
 
 TEST_F(Fulltext, MailAndMimeHtmlAreSearchedInEveryTextPart) {
   writeFile(dir.file("m.eml"), kMail);
@@ -229,6 +258,38 @@ TEST_F(Fulltext, ExtractedTextIsKeptUntilTheDocumentChanges) {
   EXPECT_EQ(Hit(item("b", "doc", 0, 1)), 0);
   search.SetExtractorPrograms(fake, fake);
   EXPECT_EQ(Hit(item("b", "doc", 0, 1)), 1);
+}
+
+// A desktop whose texts pass the cache's bound: the first search keeps what
+// fits, and the next finds those texts there and extracts only the rest,
+// search after search.
+TEST_F(Fulltext, TextsPastTheCacheBoundKeepWhatFits) {
+  const std::string runs = dir.file("runs");
+  const std::string fake = dir.file("fake-catdoc");
+  writeFile(fake, "#!/bin/sh\necho run >> '" + runs + "'\ncat \"$3\"\n");
+  ::chmod(fake.c_str(), 0755);
+  const auto runCount = [&] { return static_cast<int>(testsupport::readFile(runs).size() / 4); };
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
+  for (const std::string& name : names) {
+    writeFile(dir.file(name + ".doc"), "見積書" + std::string(1000, 'x'));
+    agePast(dir.file(name + ".doc"));
+  }
+  // Room for three texts.
+  FulltextSearch bounded;
+  bounded.SetTextCacheFolder(dir.file("small-cache"), 3500);
+  bounded.SetExtractorPrograms(fake, fake);
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_TRUE(bounded.Init(dir.path()));
+    ASSERT_TRUE(bounded.RegisterString({"見積書"}, fulltextmode::kContains));
+    const int before = runCount();
+    for (const std::string& name : names) {
+      int hit = -1;
+      ASSERT_TRUE(bounded.SearchItemFile(dir.path(), item(name, "doc", 0, 1), hit));
+      EXPECT_EQ(hit, 1) << name;
+    }
+    EXPECT_EQ(runCount() - before, pass == 1 ? 6 : 3);
+  }
 }
 
 // A PDF edited and searched again at once is searched in its new text.
@@ -390,6 +451,23 @@ TEST_F(Fulltext, ManyPdfsOnManyThreadsGiveWhatOneThreadGives) {
     EXPECT_EQ(hits, expected);
     EXPECT_EQ(search.NoTextCount(), 1);
   }
+}
+
+// The pages of a PDF are parted by a form feed, which a word running from
+// one page to the next passes over as it passes over a line end.
+TEST_F(Fulltext, AWordOverAPageBreakIsFound) {
+  {
+    QPdfWriter pdf(QString::fromStdString(dir.file("two.pdf")));
+    QPainter painter(&pdf);
+    painter.setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 14));
+    painter.drawText(QPointF(200, 400), QStringLiteral("先月の見積"));
+    pdf.newPage();
+    painter.drawText(QPointF(200, 400), QStringLiteral("書を送ります"));
+  }
+  ASSERT_TRUE(search.RegisterString({"見積書"}, fulltextmode::kContains));
+  EXPECT_EQ(Hit(item("two", "pdf", 0, 1)), 1) << search.LastNoTextReason();
+  ASSERT_TRUE(search.RegisterString({"見積書を送"}, fulltextmode::kContains));
+  EXPECT_EQ(Hit(item("two", "pdf", 0, 1)), 1);
 }
 
 TEST_F(Fulltext, PdfTextIsReadInTheProgram) {

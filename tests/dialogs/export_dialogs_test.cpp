@@ -161,9 +161,9 @@ TEST(ImageFormatLists, OnlyWritableFormatsAreOffered) {
   const std::vector<int> codes = imageformat::ExportFormatCodes(false);
   EXPECT_EQ(codes.front(), 0);
   // The vendor's own formats, FlashPix and the proprietary fax kinds stay out.
-  for (int unwritable : {5, 15, 20, 26, 53, 54, 69, 70, 71, 80})
+  for (int unwritable : {5, 20, 26, 53, 54, 69, 70, 71, 80})
     EXPECT_EQ(std::count(codes.begin(), codes.end(), unwritable), 0) << unwritable;
-  for (int writable : {10, 2, 75, 6, 3, 29, 1, 4, 16, 50, 51, 52, 55, 56, 66, 67, 68, 76})
+  for (int writable : {10, 2, 75, 6, 15, 3, 29, 1, 4, 16, 50, 51, 52, 55, 56, 66, 67, 68, 76})
     EXPECT_EQ(std::count(codes.begin(), codes.end(), writable), 1) << writable;
   EXPECT_EQ(imageformat::ExportFormatCodes(true), std::vector<int>{0});
   EXPECT_EQ(imageformat::ConvertFormatCodes(), (std::vector<int>{10, 6, 3, 27, 29}));

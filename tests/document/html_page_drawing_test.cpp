@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
+#include "tests/formats/real_world_mails.h"
 #include "tests/shell/import_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_env.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,37 @@ const QColor kRed(220, 20, 20);
 const QColor kBlue(20, 20, 220);
 const QColor kGreen(20, 200, 20);
 const QColor kYellow(230, 230, 20);
+
+// Dark pixels: text drawn on the page.
+int inkOf(const QImage& image) {
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) ++ink;
+  return ink;
+}
+
+// A mail is drawn as a mail program shows it: the words of a report's every
+// part, a mail without header or with parts that cannot be told apart as
+// its text, and a mail of an attachment alone by its sender, subject and
+// the attachment's name, never as a blank page or none.
+TEST(HtmlPageDrawing, AMailShowsWhatAMailProgramShows) {
+  testsupport::TempDir dir;
+  auto mails = mailfixtures::realWorldMails();
+  mails.push_back({"attachment only", mailfixtures::attachmentOnlyMail(), "estimate.pdf"});
+  for (const auto& mail : mails) {
+    SCOPED_TRACE(mail.name);
+    const std::string path = dir.file("mail.eml");
+    ASSERT_TRUE(writeFile(path, mail.bytes));
+    PageSource source;
+    ASSERT_TRUE(readPageSource(path, PageLimits{}, source));
+    EXPECT_TRUE(QTextDocumentFragment::fromHtml(source.html).toPlainText().contains(QString::fromStdString(mail.shownWord)))
+        << source.html.toStdString();
+    const Drawn drawn = draw(path);
+    ASSERT_TRUE(drawn.drawn);
+    EXPECT_GT(inkOf(drawn.image), 50);
+  }
+}
 
 // Pictures named by a page come only from its own folder, only as regular
 // files: /dev/zero grew the memory without end and a FIFO held the drawing

@@ -8,6 +8,7 @@
 
 #include "platform/sjis_codec.h"
 #include "tests/formats/charset_fixtures.h"
+#include "tests/formats/real_world_mails.h"
 #include "tests/support/sjis_bytes.h"
 #include "tests/support/test_env.h"
 
@@ -143,6 +144,35 @@ TEST(MailReader, ReadsWhatMailsCarry) {
     for (const std::string& f : c.found) EXPECT_NE(text.find(sjis(f)), std::string::npos) << f;
     for (const std::string& m : c.missing) EXPECT_EQ(text.find(sjis(m)), std::string::npos) << m;
   }
+}
+
+// What a mail program shows of a mail is its text here too: each word
+// shown is in the text parts; a mail of an attachment alone has none and is
+// no damaged mail.
+TEST(MailReader, ReadsWhatAMailProgramShows) {
+  for (const auto& mail : mailfixtures::realWorldMails()) {
+    SCOPED_TRACE(mail.name);
+    std::string text;
+    const bool parsed = mime::parseMhtTextParts(mail.bytes, [&](const mime::MhtTextPart& part) {
+      EXPECT_EQ(part.contentType, "text/plain");
+      text += part.body + "\n";
+      return true;
+    });
+    EXPECT_TRUE(parsed);
+    EXPECT_NE(text.find(mail.shownWord), std::string::npos) << text;
+  }
+  int parts = 0;
+  EXPECT_TRUE(mime::parseMhtTextParts(mailfixtures::attachmentOnlyMail(), [&](const mime::MhtTextPart&) {
+    ++parts;
+    return true;
+  }));
+  EXPECT_EQ(parts, 0);
+  // The header's own fields, the blanks before their colons gone.
+  const auto fields = mime::messageHeaderFields(mailfixtures::realWorldMails()[0].bytes);
+  ASSERT_GE(fields.size(), 3u);
+  EXPECT_EQ(fields[0].first, "from");
+  EXPECT_EQ(fields[2].first, "subject");
+  EXPECT_EQ(fields[2].second, "Saying Hello");
 }
 
 // ---------------------------------------------------------------- charsets

@@ -131,10 +131,6 @@ TEST(MhtReader, DamagedFilesFailCleanly) {
   for (int i = 0; i < 1001; ++i) many += "--b\r\nContent-Type: text/plain\r\n\r\nx\r\n";
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
-      {"no header", "\x89PNG\r\n\x1A\n binary"},
-      {"multipart without boundary", "Content-Type: multipart/related\r\n\r\n--x\r\n"},
-      {"boundary never found", "Content-Type: multipart/related; boundary=\"zz\"\r\n\r\n--z\r\nbody"},
-      {"empty boundary", "Content-Type: multipart/related; boundary=\"\"\r\n\r\n--\r\n"},
       {"nested too deep", deep},
       {"too many parts", many},
   };

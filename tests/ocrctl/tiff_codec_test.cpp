@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ const TiffVariant kTiffVariants[] = {
 // Writes `rows` through our codec: the first `firstRows` rows in one call,
 // the rest in a second, as a page arrives in bands.
 void writeTiffOurs(const std::string& path, std::uint16_t order, int compression, const std::vector<std::uint8_t>& rows,
-                   int firstRows, int photometric = 0) {
+                   int firstRows, int photometric = 0, int rowsPerStrip = -1) {
   ocrtiff::TiffFile file;
   ASSERT_EQ(file.create(path, order), ocrtiff::kOk);
   file.init(4096);
@@ -52,6 +54,7 @@ void writeTiffOurs(const std::string& path, std::uint16_t order, int compression
   file.height = kTiffH;
   file.photometric = photometric;
   file.compression = compression;
+  file.rowsPerStrip = rowsPerStrip;
   ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
   ASSERT_EQ(file.writeRows(0, 0, firstRows, rows.data(), kTiffRowBytes), ocrtiff::kOk);
   if (firstRows < kTiffH) {
@@ -95,6 +98,34 @@ void readTiffOurs(const std::string& path, ocrtiff::TiffFile& file, std::vector<
   rows.assign(static_cast<std::size_t>(kTiffRowBytes) * kTiffH, 0);
   ASSERT_EQ(file.readRows(0, 0, kTiffH, rows.data(), kTiffRowBytes), ocrtiff::kOk);
 }
+
+// What libtiff says while it reads a file: any warning or error is a fault
+// of the file.
+class LibtiffComplaints {
+ public:
+  LibtiffComplaints() {
+    messages().clear();
+    oldError_ = TIFFSetErrorHandler(&record);
+    oldWarning_ = TIFFSetWarningHandler(&record);
+  }
+  ~LibtiffComplaints() {
+    TIFFSetErrorHandler(oldError_);
+    TIFFSetWarningHandler(oldWarning_);
+  }
+  static std::string& messages() {
+    static std::string text;
+    return text;
+  }
+
+ private:
+  static void record(const char* module, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    messages() += std::string(module != nullptr ? module : "") + ": " + line + "\n";
+  }
+  TIFFErrorHandler oldError_;
+  TIFFErrorHandler oldWarning_;
+};
 
 }  // namespace
 
@@ -209,4 +240,161 @@ TEST(TiffCodec, PackBitsRunsAndTheEntryTableLimit) {
   EXPECT_EQ(file.entries().size(), 341u);
   EXPECT_EQ(file.setTag(2, ocrtiff::kShort, 5), ocrtiff::kOk) << "an existing tag is overwritten";
   EXPECT_EQ(file.entries().front().tag, 2);
+}
+
+// A page written in strips of fewer rows than the page, in bands that do not
+// follow the strips: one offset and one byte count per strip.
+TEST(TiffCodec, StripsOfFewerRowsThanThePageReadBack) {
+  testsupport::TempDir dir;
+  const auto rows = tiffPattern();
+  for (const int rowsPerStrip : {16, 1, 49}) {
+    for (const TiffVariant& v : kTiffVariants) {
+      SCOPED_TRACE(std::string(v.name) + ", rows per strip " + std::to_string(rowsPerStrip));
+      const std::string path = dir.file("strips.tif");
+      ASSERT_NO_FATAL_FAILURE(writeTiffOurs(path, v.order, v.compression, rows, 20, 0, rowsPerStrip));
+      {
+        LibtiffComplaints complaints;
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        ASSERT_NE(tif, nullptr) << LibtiffComplaints::messages();
+        EXPECT_EQ(TIFFNumberOfStrips(tif), static_cast<std::uint32_t>((kTiffH + rowsPerStrip - 1) / rowsPerStrip));
+        std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+        for (int y = 0; y < kTiffH; ++y) {
+          ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
+          ASSERT_EQ(std::memcmp(line.data(), rows.data() + static_cast<std::size_t>(y) * kTiffRowBytes, kTiffRowBytes), 0)
+              << y;
+        }
+        TIFFClose(tif);
+        EXPECT_EQ(LibtiffComplaints::messages(), "");
+      }
+      ocrtiff::TiffFile file;
+      std::vector<std::uint8_t> back;
+      ASSERT_NO_FATAL_FAILURE(readTiffOurs(path, file, back));
+      EXPECT_EQ(back, rows);
+      platform::GlobalHandle block = 0;
+      int w = 0, h = 0;
+      ASSERT_EQ(ocrtiff::loadTiffBilevel(path, &block, &w, &h), 0);
+      const std::uint8_t* bits = platform::globalLock(block);
+      for (int y = 0; y < kTiffH; ++y)
+        ASSERT_EQ(std::memcmp(bits + static_cast<std::size_t>(y) * (w / 8), rows.data() + static_cast<std::size_t>(y) * kTiffRowBytes,
+                              kTiffRowBytes - 1),
+                  0)
+            << y;
+      platform::globalFree(block);
+    }
+  }
+}
+
+// Three 8-bit planes kept apart, each in strips of its own, read back plane
+// by plane by libtiff and by us; a strip is written whole before the next.
+TEST(TiffCodec, SeparatePlanesAndStripsWrittenInOrder) {
+  testsupport::TempDir dir;
+  constexpr int kSamples = 3;
+  std::vector<std::vector<std::uint8_t>> planes(kSamples, std::vector<std::uint8_t>(static_cast<std::size_t>(kTiffW) * kTiffH));
+  for (int p = 0; p < kSamples; ++p)
+    for (std::size_t i = 0; i < planes[static_cast<std::size_t>(p)].size(); ++i)
+      planes[static_cast<std::size_t>(p)][i] = static_cast<std::uint8_t>(i * (p + 3) + p * 40);
+  for (const std::uint16_t order : {ocrtiff::kIntel, ocrtiff::kMotorola}) {
+    SCOPED_TRACE(order == ocrtiff::kIntel ? "II" : "MM");
+    const std::string path = dir.file("planes.tif");
+    {
+      ocrtiff::TiffFile file;
+      ASSERT_EQ(file.create(path, order), ocrtiff::kOk);
+      file.init(4096);
+      file.width = kTiffW;
+      file.height = kTiffH;
+      file.samplesPerPixel = kSamples;
+      std::fill(std::begin(file.bitsPerSample), std::end(file.bitsPerSample), 8);
+      file.photometric = 2;
+      file.planar = 2;
+      file.compression = 32773;
+      file.rowsPerStrip = 16;
+      ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
+      EXPECT_EQ(file.writeRows(1, 0, 1, planes[1].data(), kTiffW), ocrtiff::kOk);
+      // Strip 0 of plane 1 is open: nothing else may start or skip a row.
+      EXPECT_EQ(file.writeRows(0, 0, 1, planes[0].data(), kTiffW), ocrtiff::kSeekRead);
+      EXPECT_EQ(file.writeRows(1, 2, 1, planes[1].data(), kTiffW), ocrtiff::kSeekRead);
+      EXPECT_EQ(file.writeRows(1, 1, kTiffH - 1, planes[1].data() + kTiffW, kTiffW), ocrtiff::kOk);
+      EXPECT_EQ(file.writeRows(kSamples, 0, 1, planes[0].data(), kTiffW), ocrtiff::kSeekRead);
+      for (const int p : {0, 2})
+        ASSERT_EQ(file.writeRows(p, 0, kTiffH, planes[static_cast<std::size_t>(p)].data(), kTiffW), ocrtiff::kOk);
+    }
+    {
+      LibtiffComplaints complaints;
+      TIFF* tif = TIFFOpen(path.c_str(), "r");
+      ASSERT_NE(tif, nullptr) << LibtiffComplaints::messages();
+      std::uint16_t planar = 0;
+      TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+      EXPECT_EQ(planar, PLANARCONFIG_SEPARATE);
+      EXPECT_EQ(TIFFNumberOfStrips(tif), 4u * kSamples);
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+      for (int p = 0; p < kSamples; ++p)
+        for (int y = 0; y < kTiffH; ++y) {
+          ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(p)), 1);
+          ASSERT_EQ(std::memcmp(line.data(), planes[static_cast<std::size_t>(p)].data() + static_cast<std::size_t>(y) * kTiffW, kTiffW), 0)
+              << p << "," << y;
+        }
+      TIFFClose(tif);
+      EXPECT_EQ(LibtiffComplaints::messages(), "");
+    }
+    ocrtiff::TiffFile file;
+    ASSERT_NO_FATAL_FAILURE(openTiffOurs(path, file));
+    for (int p = 0; p < kSamples; ++p) {
+      std::vector<std::uint8_t> back(planes[0].size());
+      ASSERT_EQ(file.readRows(p, 0, kTiffH, back.data(), kTiffW), ocrtiff::kOk);
+      EXPECT_EQ(back, planes[static_cast<std::size_t>(p)]) << p;
+    }
+    // Not a bilevel page, whatever the bits of one sample.
+    platform::GlobalHandle block = 0;
+    int w = 0, h = 0;
+    EXPECT_EQ(ocrtiff::loadTiffBilevel(path, &block, &w, &h), ocrctl::code::kReadFailed);
+  }
+}
+
+// Values of any length: in the entry up to 4 bytes, else at an even offset
+// the entry names; strings padded to an even length.
+TEST(TiffCodec, TagArraysStandInTheEntryOrInTheFile) {
+  testsupport::TempDir dir;
+  const auto rows = tiffPattern();
+  const std::string path = dir.file("tags.tif");
+  const char* description = "page one";  // 9 bytes with its NUL: padded to 10
+  const std::uint16_t pageNumber[2] = {0, 1};
+  const std::uint16_t sampleRange[3] = {0, 1, 1};
+  const std::uint32_t position[2] = {3, 2};  // 1.5 inches
+  {
+    ocrtiff::TiffFile file;
+    ASSERT_EQ(file.create(path, ocrtiff::kMotorola), ocrtiff::kOk);
+    file.init(4096);
+    file.width = kTiffW;
+    file.height = kTiffH;
+    ASSERT_EQ(file.setTagArray(270, ocrtiff::kAscii, description, 0), ocrtiff::kOk);
+    ASSERT_EQ(file.setTagArray(297, ocrtiff::kShort, pageNumber, 2), ocrtiff::kOk);
+    ASSERT_EQ(file.setTagArray(286, ocrtiff::kRational, position, 1), ocrtiff::kOk);
+    EXPECT_EQ(file.setTagArray(342, 99, sampleRange, 3), ocrtiff::kNotTiff);
+    ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
+    ASSERT_EQ(file.writeRows(0, 0, kTiffH, rows.data(), kTiffRowBytes), ocrtiff::kOk);
+    std::uint16_t type = 0;
+    std::uint32_t total = 0;
+    std::vector<std::uint32_t> values;
+    ASSERT_EQ(file.getTag(270, 0, -1, &type, &total, &values), ocrtiff::kOk);
+    EXPECT_EQ(total, 9u);
+    EXPECT_EQ(values[1], static_cast<std::uint32_t>('a'));
+    ASSERT_EQ(file.getTag(286, 0, -1, &type, &total, &values), ocrtiff::kOk);
+    EXPECT_EQ(type, ocrtiff::kRational);
+    EXPECT_EQ(values, (std::vector<std::uint32_t>{3}));
+  }
+  LibtiffComplaints complaints;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tif, nullptr) << LibtiffComplaints::messages();
+  char* text = nullptr;
+  ASSERT_EQ(TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text), 1);
+  EXPECT_STREQ(text, description);
+  std::uint16_t page = 9, pages = 9;
+  ASSERT_EQ(TIFFGetField(tif, TIFFTAG_PAGENUMBER, &page, &pages), 1);
+  EXPECT_EQ(page, 0);
+  EXPECT_EQ(pages, 1);
+  float x = 0;
+  ASSERT_EQ(TIFFGetField(tif, TIFFTAG_XPOSITION, &x), 1);
+  EXPECT_FLOAT_EQ(x, 1.5f);
+  TIFFClose(tif);
+  EXPECT_EQ(LibtiffComplaints::messages(), "");
 }

@@ -4,11 +4,13 @@
 // it was held, files that ImageMagick's own program wrote are read, and
 // damaged files fail cleanly.
 
+#include "platform/imaging/bmp_codec.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/image_codec.h"
 #include "platform/imaging/magick_codec.h"
 #include "platform/imaging/netpbm_codec.h"
 #include "platform/imaging/tiff_codec.h"
+#include "platform/imaging/wmf_writer.h"
 #include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
@@ -117,6 +119,78 @@ TEST(WrittenFormats, EncapsulatedPostScriptHasItsHeaderAndBoundingBox) {
     EXPECT_NE(text.find("%%BoundingBox:"), std::string::npos) << depth;
     EXPECT_NE(text.find("showpage"), std::string::npos) << depth;
   }
+}
+
+// A little-endian field of a metafile.
+std::uint32_t le16(const Bytes& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
+std::uint32_t le32(const Bytes& b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+// A Windows Meta File holds the page as one bitmap drawn over its frame:
+// its placeable header frames the page at its resolution, its header's
+// sizes are the file's, its records run to the end-of-file record, and the
+// bitmap is the picture; ImageMagick (through libwmf) reads it.
+TEST(WrittenFormats, WindowsMetaFileHoldsThePageAsOneBitmap) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(img::canWriteFormat(img::format::kWmf));
+  for (int depth : {1, 8, 32}) {
+    SCOPED_TRACE(depth);
+    img::PixPtr pix = picture(depth);
+    Bytes bytes;
+    ASSERT_EQ(img::encodeImage(pix.get(), img::format::kWmf, depth == 32 ? 24 : depth, 2, {}, bytes), img::kOk);
+    ASSERT_GT(bytes.size(), 40u);
+    // The placeable header: key, frame 41 x 27 at 200 units an inch, checksum.
+    EXPECT_EQ(le32(bytes, 0), 0x9AC6CDD7u);
+    EXPECT_EQ(le16(bytes, 6), 0u);
+    EXPECT_EQ(le16(bytes, 8), 0u);
+    EXPECT_EQ(le16(bytes, 10), 41u);
+    EXPECT_EQ(le16(bytes, 12), 27u);
+    EXPECT_EQ(le16(bytes, 14), 200u);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) sum ^= le16(bytes, i);
+    EXPECT_EQ(le16(bytes, 20), sum);
+    // The header: a metafile of version 3 whose size is the rest of the file.
+    EXPECT_EQ(le16(bytes, 22), 1u);
+    EXPECT_EQ(le16(bytes, 24), 9u);
+    EXPECT_EQ(le16(bytes, 26), 0x300u);
+    EXPECT_EQ(le32(bytes, 28) * 2, bytes.size() - 22);
+    // The records, each of its stated size, the largest as the header says.
+    std::size_t at = 40;
+    std::uint32_t largest = 0;
+    bool stretched = false;
+    std::uint32_t function = 0;
+    while (at + 6 <= bytes.size()) {
+      const std::uint32_t words = le32(bytes, at);
+      function = le16(bytes, at + 4);
+      ASSERT_GE(words, 3u);
+      ASSERT_LE(at + words * 2, bytes.size());
+      largest = std::max(largest, words);
+      if (function == 0x0F43) {  // META_STRETCHDIB: the bitmap over the whole frame
+        stretched = true;
+        EXPECT_EQ(le32(bytes, at + 6), 0x00CC0020u);  // SRCCOPY
+        // Heights, widths, then origins of source and destination, in that order.
+        for (std::size_t field : {12, 20}) EXPECT_EQ(le16(bytes, at + field), 27u) << field;
+        for (std::size_t field : {14, 22}) EXPECT_EQ(le16(bytes, at + field), 41u) << field;
+        for (std::size_t field : {10, 16, 18, 24, 26}) EXPECT_EQ(le16(bytes, at + field), 0u) << field;
+        img::PixPtr back;
+        ASSERT_EQ(img::readBmp(std::span<const std::uint8_t>(bytes.data() + at + 28, words * 2 - 28), false, back),
+                  img::kOk);
+        EXPECT_EQ(largestDifference(back.get(), pix.get()), 0);
+      }
+      at += words * 2;
+      if (function == 0) break;
+    }
+    EXPECT_TRUE(stretched);
+    EXPECT_EQ(function, 0u) << "the last record ends the file";
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(le32(bytes, 34), largest);
+    const std::string path = dir.file("page.wmf");
+    testsupport::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(imagingtest::identify("%m %w %h", "WMF:" + path).empty());
+  }
+  // Beyond 16-bit coordinates no frame holds the page.
+  img::PixPtr wide(pixCreate(img::kMaxWmfSide + 1, 2, 1));
+  Bytes bytes;
+  EXPECT_EQ(img::encodeImage(wide.get(), img::format::kWmf, 1, 2, {}, bytes), img::kErrorWriteFormat);
 }
 
 // Formats without a signature are written for other programs, and what

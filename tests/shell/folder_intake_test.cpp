@@ -225,6 +225,24 @@ TEST_F(IntakeTest, NameThatNeedsCleaningIsFoundAndRegisteredUnderTheCleanedTitle
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kRenameMessage), 1);
 }
 
+// The request is Shift-JIS, whose one wave dash reads as ～ (U+FF5E); the
+// file handed over may hold 〜 (U+301C), as names typed on Linux do.
+TEST_F(IntakeTest, AFileNamedWithTheOtherWaveDashIsFound) {
+  ASSERT_TRUE(writeFile(drop + "/日程〜案.txt", "first"));
+  ASSERT_TRUE(writeFile(drop + "/日程～表.txt", "second"));
+  const std::string ini = request({{"日程～案.txt", "日程～表.txt"}});
+  IntakeRun r = run(kListImportFolderName, 2000);
+  const ListImportOutcome outcome = RunListImport(r, drop, ini);
+
+  EXPECT_TRUE(outcome.complete) << (boxes.texts().empty() ? "" : boxes.texts().front());
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(r.registered, 2);
+  const std::string target = open + "/KPXからのインポート";
+  EXPECT_TRUE(fileExists(target + "/日程～案.txt"));
+  EXPECT_TRUE(fileExists(target + "/日程～表.txt"));
+  EXPECT_TRUE(outcome.dropFolderDeleted);
+}
+
 // An object's pages become one stack whatever its stack title holds: a
 // title the catalogue would refuse is made one it takes, never leaving the
 // pages as loose items.

@@ -2,6 +2,7 @@
 
 #include "document/launch_program.h"
 #include "platform/user_interaction.h"
+#include "tests/support/stand_in_launchers.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,34 @@ TEST(HelpPagesHome, NamesTheMissingLauncher) {
     EXPECT_EQ(recorder.shown()[0].text, row.text);
     EXPECT_EQ(recorder.shown()[0].icon, platform::Icon::Error);
   }
+}
+
+// The desktop's launcher is there but no browser takes the page: the
+// launcher starts, then ends with an error. F1 shows the help in the
+// program's own window then, and the home page's failure is told.
+TEST(HelpPagesLauncher, ItsFailureIsLearntFromItsExitStatus) {
+  QTemporaryDir folder;
+  const QString index = folder.filePath(QStringLiteral("index.html"));
+  QFile file(index);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<html><head><title>ブリンデル ヘルプ</title></head><body><h1>目次</h1></body></html>");
+  file.close();
+  testsupport::StandInLaunchers launchers(
+      {{"xdg-open", "echo \"$1\" > \"$(dirname \"$0\")/asked\"; echo 'xdg-open: no method available' >&2; exit 3"}});
+  platform::RecordingUserInteraction recorder;
+  HelpPages pages({}, index);
+  pages.OpenHelp();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return pages.HelpWindow() != nullptr; }));
+  EXPECT_TRUE(pages.HelpWindow()->isVisible());
+  EXPECT_EQ(pages.HelpWindow()->windowTitle(), QStringLiteral("ブリンデル ヘルプ"));
+  EXPECT_TRUE(pages.HelpWindow()->toPlainText().contains(QStringLiteral("目次")));
+  EXPECT_EQ(testsupport::readFile(launchers.file("asked")), index.toStdString() + "\n") << "the path as one argument";
+  EXPECT_TRUE(recorder.shown().empty());
+
+  pages.OpenHomePage();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !recorder.shown().empty(); }));
+  EXPECT_EQ(recorder.shown()[0].text,
+            "Webページが開けませんでした。\nWebブラウザがインストールされているか確認してください。");
 }
 
 }  // namespace

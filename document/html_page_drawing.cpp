@@ -100,7 +100,14 @@ class PageThread {
   }
 
  private:
+  // The drawing's end is awaited through its own lock before the thread's:
+  // QThread::wait orders what the drawing did only through Qt's futexes,
+  // which the thread checks of the test builds cannot see.
   void join() {
+    if (last_) {
+      std::unique_lock lock(last_->mutex);
+      last_->finished.wait(lock, [this] { return last_->done; });
+    }
     if (thread_) thread_->wait();
     thread_.reset();
   }

@@ -3,9 +3,11 @@
 # Safe to run again: installs only what is missing, rebuilds only what changed.
 #   BUILD_DIR=...        build folder (default: build)
 #   BRINDEL_SANITIZE=ON  build with AddressSanitizer and UBSan
+#   BRINDEL_TSAN=ON      build with ThreadSanitizer
 #   BRINDEL_BENCH=OFF    leave out the benchmarks and evaluation programs
 #   BRINDEL_TESTS=...    the test programs built: all (default), nosanitize
-#                        (only those labelled nosanitize) or sanitize (the rest)
+#                        (only those labelled nosanitize), sanitize (the rest)
+#                        or threads (only those labelled threads)
 #   BUILD_JOBS=n         parallel compile jobs (default: all cores)
 # Under CI (CI set) the build is from cold: no ccache, line tables only as
 # debug information, and each target compiled as a few unity files (several
@@ -47,6 +49,7 @@ fi
 
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=${BRINDEL_SANITIZE:-OFF}
+TSAN=${BRINDEL_TSAN:-OFF}
 BENCH=${BRINDEL_BENCH:-ON}
 TESTS=${BRINDEL_TESTS:-all}
 LINE_TABLES=OFF
@@ -55,7 +58,7 @@ QUICK_TESTS=OFF
 [ -n "${CI:-}" ] && LINE_TABLES=ON && UNITY=ON && QUICK_TESTS=ON
 OPTIONS=()
 command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ] && OPTIONS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDEL_SANITIZE="$SANITIZE" \
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDEL_SANITIZE="$SANITIZE" -DBRINDEL_TSAN="$TSAN" \
   -DBRINDEL_BENCH="$BENCH" -DBRINDEL_LINE_TABLES="$LINE_TABLES" -DBRINDEL_UNITY="$UNITY" -DBRINDEL_QUICK_TESTS="$QUICK_TESTS" \
   -DBRINDEL_TESTS="$TESTS" "${OPTIONS[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"

@@ -5,6 +5,11 @@
 # libFuzzer for a bounded time. Under CI each test runs once: the normal
 # build builds and runs only the tests labelled nosanitize.
 #   SKIP_SANITIZE=1  only the normal build
+#   TSAN=1           also the test programs that run jobs on threads of their
+#                    own (label threads) under ThreadSanitizer, built in
+#                    build-tsan/; not part of CI, whose time goal its build
+#                    from cold would pass (tests/thread_sanitizer.supp says
+#                    what is suppressed and why)
 #   SKIP_FUZZ=1      no fuzzing of the readers of outside files
 #   FUZZ_SECONDS=n   fuzzing time of each target (default: 120 s of fuzzing
 #                    shared among the waves of as many targets as cores, at
@@ -85,6 +90,12 @@ if [ -z "${SKIP_SANITIZE:-}" ]; then
     ./setup.sh
   step "sanitizer tests" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE nosanitize
+fi
+if [ -n "${TSAN:-}" ]; then
+  step "thread build" env BUILD_DIR=build-tsan BRINDEL_TSAN=ON BRINDEL_BENCH=OFF BRINDEL_TESTS=threads \
+    ./setup.sh
+  step "thread tests" env TSAN_OPTIONS="suppressions=$PWD/tests/thread_sanitizer.supp halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L '^threads$'
 fi
 if [ -z "${SKIP_FUZZ:-}" ]; then
   step "fuzzing" tests/fuzz/run_fuzzers.sh

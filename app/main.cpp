@@ -1,10 +1,8 @@
-#include "browser/fd3_view.h"
+#include "app/program_views.h"
 #include "shell/fd3_app.h"
-#include "shell/main_frame.h"
 #include "dialogs/box_job_delegate.h"
 #include "dialogs/qt_user_interaction.h"
 #include "platform/imaging/image.h"
-#include "viewer/viewer_frame.h"
 
 #include <QApplication>
 
@@ -31,23 +29,8 @@ int main(int argc, char* argv[]) {
   ScopedProgramJobDelegate boxDelegateInstalled(&boxDelegate);
   CFD3App app;
   const QStringList arguments = QApplication::arguments().mid(1);
+  // The views join the frame before anything of the start can show a box.
+  app.SetViewMaker(&AttachProgramViews);
   if (!app.InitInstance(arguments)) return app.ExitInstance(app.ExitCode());
-  // The view joins the frame before the frame's posted restore builds the
-  // folder tree; the frame owns it from here on.
-  auto* view = new CFD3View(app.Frame());
-  view->AttachDocument(app.Document());
-  view->AttachToFrame(app.Frame());
-  view->OnInitialUpdate();
-  view->FollowApplicationState();
-  // The viewer face lives in the view's viewer slot; the frame reaches it
-  // through its viewer interface, the board through the view's opener.
-  auto* viewer = new ViewerFrame(app.Frame(), view->GetViewerContainer());
-  app.Frame()->SetViewerFace(viewer);
-  viewer->SetRefreshThumbnail([view](int kind, int number) { view->RefreshThumbnail(kind, number); });
-  view->AttachViewerToFrame();
-  view->SetViewerOpener([view](int entryIndex, int page) {
-    view->SwitchToViewerMode(entryIndex, page);
-    return view->viewerShown();
-  });
   return app.ExitInstance(QApplication::exec());
 }

@@ -51,7 +51,11 @@ CommandResult EntryCommands::Ocr(const std::vector<int>& indices, CFD3Doc& lende
   // reads the pages in the OCR dialog.
   const OcrReading reading =
       OcrRunFlagsOf(settings.ocrLevel, settings.ocrProgram).useSibling ? OcrReading::Batch : OcrReading::Interactive;
-  const OcrRunResult result = RunOcr(*selection, *store, lender, settings, reading, parent);
+  // A selection over the limit is refused here; only the launch asks
+  // whether to read the first images.
+  OcrRunSettings refusing = settings;
+  refusing.refuseOverLimit = true;
+  const OcrRunResult result = RunOcr(*selection, *store, lender, refusing, reading, parent);
   if (run) *run = result;
   if (result.givenUp) return CommandResult::Cancelled();
   return CommandResult::Done(result.stored > 0 ? indices : std::vector<int>{});

@@ -43,6 +43,15 @@ if(BRINDEL_SANITIZE)
   add_compile_definitions(BRINDEL_POOL_DEBUG=1)
 endif()
 
+if(BRINDEL_TSAN)
+  # -O1 for the same reasons as under the other sanitizers. Qt and the
+  # other libraries are not instrumented: what their own threads do is not
+  # seen, and what is reported inside them is suppressed by name
+  # (tests/thread_sanitizer.supp, which says why).
+  add_compile_options(-O1 -fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 function(brindel_target target)
   target_compile_options(${target} PRIVATE ${BRINDEL_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -65,7 +74,8 @@ set(BRINDEL_TEST_SHARDS
 # and runs under a QApplication; without it the test runs under a
 # QGuiApplication and links no Qt Widgets. Every test carries the label NAME
 # and the given LABELS (e.g. nosanitize for tests too slow for the sanitizer
-# run).
+# run, threads for the programs that run jobs on threads of their own, which
+# the ThreadSanitizer build runs).
 # The executable runs once as one CTest entry: starting a process per case
 # cost far more than the cases themselves (above all under the sanitizers).
 # SHARDS n splits a long executable into n entries through GoogleTest's own
@@ -73,6 +83,14 @@ set(BRINDEL_TEST_SHARDS
 # case on its own, for executables whose cases need a process each.
 function(brindel_test name)
   cmake_parse_arguments(T "WIDGETS;PER_CASE" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(BRINDEL_TSAN)
+    # Under ThreadSanitizer each case runs in a process of its own: once a
+    # thread has started a program through QProcess, ThreadSanitizer no
+    # longer sees that thread's locks and reports every later hand-off
+    # through a mutex, so one case that starts a program would blind the
+    # checks of every case after it.
+    set(T_PER_CASE ON)
+  endif()
   set(cost 0)
   foreach(entry IN LISTS BRINDEL_TEST_SHARDS)
     if(entry MATCHES "^${name}=([0-9]+)$")
@@ -95,7 +113,7 @@ function(brindel_test name)
     # whose GoogleTest expansions take most of the compiler's time, are
     # optimised less. Under the sanitizers -O0 compiles them in less than
     # half the time of -O1.
-    if(BRINDEL_SANITIZE)
+    if(BRINDEL_SANITIZE OR BRINDEL_TSAN)
       target_compile_options(${name} PRIVATE -O0)
     else()
       target_compile_options(${name} PRIVATE -O1)
@@ -107,6 +125,8 @@ function(brindel_test name)
   if(BRINDEL_TESTS STREQUAL "nosanitize" AND NOT "nosanitize" IN_LIST T_LABELS)
     set(chosen OFF)
   elseif(BRINDEL_TESTS STREQUAL "sanitize" AND "nosanitize" IN_LIST T_LABELS)
+    set(chosen OFF)
+  elseif(BRINDEL_TESTS STREQUAL "threads" AND NOT "threads" IN_LIST T_LABELS)
     set(chosen OFF)
   endif()
   if(NOT chosen)

@@ -1,5 +1,6 @@
 #include "dialogs/ocr_command.h"
 
+#include "catalogue/job_thread.h"
 #include "dialogs/progress_dialogs.h"
 #include "document/sibling_applications.h"
 #include "document/kankyo_settings.h"
@@ -20,13 +21,15 @@ OcrRunSettings OcrRunSettingsOf(const KankyoSettings& kankyo) {
 
 namespace {
 
-// The road's dialogs: a progress dialog while a batch is prepared, then the
-// batch's progress dialog or the interactive OCR dialog.
+// The road's dialogs: a progress dialog while the pages are prepared, then
+// the batch's progress dialog or the interactive OCR dialog.
 class OcrDialogDelegate final : public OcrRunDelegate {
  public:
   OcrDialogDelegate(QWidget* parent, const OcrRunHooks& hooks) : parent_(parent), hooks_(hooks) {}
 
   bool PumpAndCheckCancel() override { return preparation_ && preparation_->PumpAndCheckCancel(); }
+  // The preparation runs as a job: its display takes the dialog's request.
+  bool TakeCancelRequest() override { return preparation_ && preparation_->TakeCancelRequest(); }
   void SetProgressText(const std::string& text) override {
     if (preparation_) preparation_->SetProgressText(text);
   }
@@ -38,6 +41,8 @@ class OcrDialogDelegate final : public OcrRunDelegate {
     preparation_->setWindowTitle(QStringLiteral("OCR"));
     preparation_->Create(parent_);
   }
+  // Off the window's thread: fifty images take seconds to convert.
+  void RunPreparation(const std::function<void(JobDelegate&)>& work) override { RunJobOffGuiThread(*this, work); }
   void PreparationEnded() override {
     if (preparation_) preparation_->Close();
     preparation_.reset();

@@ -7,12 +7,13 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -73,7 +74,10 @@ bool waitFor(PageWork& work, Deadline deadline) {
 
 // The one thread that draws pages. A drawing left behind holds it until its
 // parse ends (the markup caps keep that short), so abandoned drawings never
-// pile up; the thread is joined before the application's fonts go.
+// pile up; the thread is joined before the application's fonts go. It is a
+// QThread: the rich-text layout goes on by a timer of its thread, which
+// Qt gives only to threads it started (elsewhere it warns, and a long
+// page's layout stops after its first pass).
 class PageThread {
  public:
   static PageThread& instance() {
@@ -87,18 +91,30 @@ class PageThread {
   bool start(const std::shared_ptr<PageWork>& work, Deadline deadline) {
     const std::lock_guard lock(mutex_);
     if (last_ && !waitFor(*last_, deadline)) return false;
-    if (thread_.joinable()) thread_.join();
+    join();
     last_ = work;
-    thread_ = std::thread([work] { drawPage(*work); });
+    thread_.reset(QThread::create([work] { drawPage(*work); }));
+    thread_->start();
     registerJoinAtExit();
     return true;
   }
 
  private:
+  // The drawing's end is awaited through its own lock before the thread's:
+  // QThread::wait orders what the drawing did only through Qt's futexes,
+  // which the thread checks of the test builds cannot see.
+  void join() {
+    if (last_) {
+      std::unique_lock lock(last_->mutex);
+      last_->finished.wait(lock, [this] { return last_->done; });
+    }
+    if (thread_) thread_->wait();
+    thread_.reset();
+  }
   static void joinAtExit() {
     PageThread& self = instance();
     const std::lock_guard lock(self.mutex_);
-    if (self.thread_.joinable()) self.thread_.join();
+    self.join();
   }
   void registerJoinAtExit() {
     if (!joinRegistered_ && QCoreApplication::instance()) {
@@ -108,7 +124,7 @@ class PageThread {
   }
 
   std::mutex mutex_;
-  std::thread thread_;
+  std::unique_ptr<QThread> thread_;
   std::shared_ptr<PageWork> last_;
   bool joinRegistered_ = false;
 };

@@ -6,6 +6,7 @@
 #include "document/fd3_doc.h"
 #include "document/hit_edits.h"
 #include "document/image_engine.h"
+#include "document/image_engine_startup.h"
 #include "document/ocr_preparation.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
@@ -47,6 +48,14 @@ bool FolderOcrStore::Record(const OcrPage& page, int today, JobDelegate& job) {
   return result.done();
 }
 
+std::string OcrTextStore::OverLimitRefusal(int limit) const {
+  return "一度には " + std::to_string(limit) + "画像までしかOCRできません。";
+}
+
+std::string HitOcrStore::OverLimitRefusal(int limit) const {
+  return std::to_string(limit) + "画像までしか渡せません。";
+}
+
 bool HitOcrStore::DocumentNamed(const OcrPage& page, const std::string& fileName) {
   const std::size_t point = fileName.rfind('.');
   int found = 0;
@@ -72,7 +81,6 @@ namespace {
 // More pages than a run takes: asks whether to read the first `limit`;
 // false when the user would rather not.
 bool cutToLimit(std::vector<OcrPage>& pages, int limit, JobDelegate& job) {
-  if (pages.size() <= static_cast<std::size_t>(limit)) return true;
   const std::string count = std::to_string(limit);
   if (job.Ask("一度には " + count + "画像までしかOCRできません。\n" + count + "画像だけOCRしますか？",
               platform::Buttons::OkCancel, platform::Icon::Question, kOcrCaption) != platform::Answer::Ok)
@@ -116,27 +124,28 @@ int storeTexts(const std::vector<OcrPage>& pages, OcrTextStore& store, bool ask,
   return stored;
 }
 
-// The pages converted into "ocrin"; a batch shows how far it got. False
+// The pages converted into "ocrin" under the preparation's progress, as a
+// job with an engine of its own, which the dialogs run off the window's
+// thread: fifty pages take seconds, in which the window repaints. False
 // when nothing is to be read: no folder or engine, or a stop asked for.
-bool prepare(std::vector<OcrPage>& pages, CFD3Doc& document, const OcrRunFlags& flags, const OcrRunSettings& settings,
-             OcrReading reading, OcrRunDelegate& delegate) {
+bool prepare(std::vector<OcrPage>& pages, const OcrRunFlags& flags, const OcrRunSettings& settings,
+             OcrRunDelegate& delegate) {
   const std::string ocrIn = PrepareOcrFolder();
-  document.CreateImageEngine(true);
-  ImageEngine* engine = document.imageEngine();
-  if (ocrIn.empty() || !engine) return false;
-  if (reading == OcrReading::Interactive) {
-    PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution);
-    return true;
-  }
+  if (ocrIn.empty()) return false;
   delegate.PreparationStarted();
   delegate.SetProgressText("OCR準備中...");
-  // A stop asked for while the pages are converted ends the run before any
-  // page is read: only copies in "ocrin" were made, so nothing is lost.
-  const bool whole = PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour,
-                                         settings.bmpResolution, [&](int i) {
-                                           delegate.SetProgressDetail(std::to_string(i + 1) + " 件目");
-                                           return !delegate.PumpAndCheckCancel();
-                                         });
+  bool whole = false;
+  delegate.RunPreparation([&](JobDelegate& job) {
+    const std::unique_ptr<ImageEngine> engine = MakeImageEngine();
+    if (!engine) return;
+    // A stop asked for while the pages are converted ends the run before
+    // any page is read: only copies in "ocrin" were made, so nothing is lost.
+    whole = PrepareImagesForOcr(*engine, pages, ocrIn, flags.keepGrey, flags.keepColour, settings.bmpResolution,
+                                [&](int i) {
+                                  job.SetProgressDetail(std::to_string(i + 1) + " 件目");
+                                  return !job.PumpAndCheckCancel();
+                                });
+  });
   delegate.PreparationEnded();
   return whole;
 }
@@ -151,14 +160,21 @@ OcrRunResult RunOcrRoad(DocumentSelection& selection, OcrTextStore& store, CFD3D
   result.programSetToOne = settings.ocrLevel >= 4 && settings.ocrProgram == -1;
   if (reading == OcrReading::Interactive && !store.ReadyForDialog(delegate)) return result;
 
+  const int limit = settings.refuseOverLimit ? store.RefusalLimit(flags.limit) : flags.limit;
   std::vector<OcrPage> pages;
-  if (!CollectOcrPages(selection, pages, static_cast<std::size_t>(flags.limit))) return result;
+  if (!CollectOcrPages(selection, pages, static_cast<std::size_t>(limit))) return result;
   if (pages.empty()) {
     delegate.ReportError("画像データが選択されていません。", kOcrCaption);
     return result;
   }
-  if (!cutToLimit(pages, flags.limit, delegate)) return result;
-  if (!prepare(pages, document, flags, settings, reading, delegate) || pages.empty()) return result;
+  if (pages.size() > static_cast<std::size_t>(limit)) {
+    if (settings.refuseOverLimit) {
+      delegate.ReportError(store.OverLimitRefusal(limit), kOcrCaption);
+      return result;
+    }
+    if (!cutToLimit(pages, limit, delegate)) return result;
+  }
+  if (!prepare(pages, flags, settings, delegate) || pages.empty()) return result;
 
   if (delegate.ReadPages(pages, reading, settings, flags, result))
     result.stored = storeTexts(pages, store, settings.askBeforeReplacing, delegate);

@@ -17,6 +17,7 @@
 #include "document/document_selection.h"
 #include "document/ocr_batch.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct OcrRunSettings {
   // Asks before an existing attached text is replaced (the views' and the
   // search dialog's OCR command); the launch's recognition does not.
   bool askBeforeReplacing = true;
+  // A selection of more images than a run takes: the OCR commands of the
+  // board, the list and the hit board refuse it, as their store says; the
+  // launch's recognition asks whether to read the first ones.
+  bool refuseOverLimit = false;
 };
 
 // Where the recognised texts of a selection are recorded.
@@ -46,6 +51,11 @@ class OcrTextStore {
   // Whether the interactive dialog may run on a selection of these
   // documents (false: nothing to read, or told why not through job).
   virtual bool ReadyForDialog(JobDelegate& job) { return true; }
+  // A command that refuses a selection over the limit (refuseOverLimit):
+  // the most images it takes of a run that takes runLimit, and what it says
+  // of more (caption "OCR").
+  virtual int RefusalLimit(int runLimit) const { return runLimit; }
+  virtual std::string OverLimitRefusal(int limit) const;
   // True when the folder holds a document whose own file is `fileName`.
   virtual bool DocumentNamed(const OcrPage& page, const std::string& fileName) = 0;
   // Records page's new text; a failure is told through job.
@@ -68,9 +78,13 @@ class FolderOcrStore final : public OcrTextStore {
 };
 
 // Search hits, each in its own folder, recorded through the hits' edits.
+// The hit board hands at most 50 images to any road.
 class HitOcrStore final : public OcrTextStore {
  public:
+  static constexpr int kMostImages = 50;
   explicit HitOcrStore(HitEdits& edits) : edits_(edits) {}
+  int RefusalLimit(int) const override { return kMostImages; }
+  std::string OverLimitRefusal(int limit) const override;
   bool DocumentNamed(const OcrPage& page, const std::string& fileName) override;
   bool Record(const OcrPage& page, int today, JobDelegate& job) override;
 
@@ -115,14 +129,19 @@ enum class OcrReading {
 };
 
 // What the user sees of a run. Questions and errors come through Ask and
-// ReportError; the preparation of a batch shows its progress (the text
-// "OCR準備中..." and the image at hand) between PreparationStarted and
-// PreparationEnded; ReadPages has the prepared pages read.
+// ReportError; the preparation shows its progress (the text "OCR準備中..."
+// and the image at hand) between PreparationStarted and PreparationEnded;
+// RunPreparation runs it; ReadPages has the prepared pages read.
 class OcrRunDelegate : public JobDelegate {
  public:
   bool PumpAndCheckCancel() override { return false; }
   virtual void PreparationStarted() {}
   virtual void PreparationEnded() {}
+  // Runs the preparation, which touches nothing of the window's and uses an
+  // image engine of its own, and returns when it has ended: here in place,
+  // the delegate showing its progress; the dialogs run it off the window's
+  // thread (catalogue/job_thread.h).
+  virtual void RunPreparation(const std::function<void(JobDelegate&)>& work) { work(*this); }
   // Reads the prepared pages (each text into OcrTextPathOf(prepared)); true
   // when the texts read are to be kept. Clears result.givenUp once a
   // recogniser or dialog could be made, and sets result.ranToEnd.
@@ -131,8 +150,9 @@ class OcrRunDelegate : public JobDelegate {
 };
 
 // The one road of every OCR command: collects the selection's image pages
-// (none: "画像データが選択されていません。"), asks when there are more than
-// the limit, converts them into "ocrin", has them read (reading), and puts
+// (none: "画像データが選択されていません。"), refuses or asks when there are
+// more than the limit (refuseOverLimit), converts them into "ocrin" off the
+// window's thread, has them read (reading), and puts
 // each text kept in place as the page's attached text file, recorded in
 // the store's catalogue.
 OcrRunResult RunOcrRoad(DocumentSelection& selection, OcrTextStore& store, CFD3Doc& document,

@@ -113,6 +113,7 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
   document_->SetBmpResolution(frame_->Settings().KankyoBmpRes);
   frame_->show();
   qCInfo(lcStartup) << "main window shown";
+  if (viewMaker_) viewMaker_(*this);
 
   OpenRelatedWordDictionary(programFolder_.toStdString());
   if (!RelatedWordDictionaryOpened()) {

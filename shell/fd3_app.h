@@ -4,6 +4,7 @@
 // running one, prepares the process-wide state, creates the main frame,
 // opens the related-word dictionary and closes what it opened at exit.
 //
+//   SetViewMaker   what joins the views to the frame during the start
 //   InitInstance   true: run the event loop; false: end with ExitCode()
 //   ExitInstance   closes the dictionary; returns the exit code
 //   Frame          the main frame once created
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +39,12 @@ class CFD3App : public QObject {
   CFD3App();
   ~CFD3App() override;
 
+  // Joins the views to the frame and document. InitInstance calls it as
+  // soon as the frame is shown, before anything of the start can show a
+  // box: a box's loop delivers the frame's posted restore, which builds the
+  // folder tree in the view.
+  using ViewMaker = std::function<void(CFD3App&)>;
+  void SetViewMaker(ViewMaker maker) { viewMaker_ = std::move(maker); }
   // arguments: the program's arguments without the program name.
   bool InitInstance(const QStringList& arguments);
   // After the session ended (EndSession), first closes the frame, which
@@ -72,5 +80,6 @@ class CFD3App : public QObject {
   QString commandLine_;
   QStringList arguments_;
   QString programFolder_;
+  ViewMaker viewMaker_;
   int exitCode_ = 0;
 };

@@ -21,7 +21,10 @@
 #include "dialogs/command_ids.h"
 #include "shell/main_frame.h"
 #include "dialogs/export_dlg.h"
+#include "dialogs/centered_text_label.h"
 #include "dialogs/ocr_dialogs.h"
+#include "document/image_engine.h"
+#include "document/image_engine_startup.h"
 #include "tests/browser/view_fixture.h"
 #include "tests/support/page_renderer.h"
 
@@ -29,6 +32,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <leptonica/allheaders.h>
 
@@ -64,6 +68,8 @@ class OcrCommands : public BrowserViewFixture {
       rows.addItem({.itemNo = 1, .title = "a", .ext = "bmp"});
       rows.addItem({.itemNo = 2, .title = "b", .ext = "bmp"});
       rows.addItem({.itemNo = 3, .title = "memo", .ext = "doc"});
+      for (int i = 1; i <= extraImages(); ++i)
+        rows.addItem({.itemNo = 10 + i, .title = "a" + std::to_string(i), .ext = "bmp"});
     }
     for (const char* name : {"a.bmp", "b.bmp"}) {
       testpages::PageBuilder builder(900, 200, 300);
@@ -109,6 +115,15 @@ class OcrCommands : public BrowserViewFixture {
     ItemInfo info;
     EXPECT_EQ(document.Database().GetItemInfo(n, info), 0);
     return info;
+  }
+
+  // Image rows a1, a2, ... beside a and b, without files.
+  virtual int extraImages() const { return 0; }
+  // Whether the interactive OCR dialog came up during command.
+  bool dialogCameDuring(std::function<void()> command) {
+    bool shown = false;
+    runOcr(std::move(command), {QStringLiteral("cancel")}, [&] { shown = true; });
+    return shown;
   }
 
   platform::ManualTimerSource timers;
@@ -174,7 +189,61 @@ TEST_F(OcrCommands, TheListsMenuOffersOcrAndALaunchWantingTextReadsFirst) {
   EXPECT_EQ(item(2).TextExt, "TXT");
 }
 
-// The search dialog with a.bmp found and selected on its hit board.
+// Converting fifty images for the OCR held the window for seconds, the
+// question just answered still drawn over it: the images are prepared off
+// the window's thread, each with an engine of the preparation's own, while
+// the window shows the preparation's progress.
+TEST_F(OcrCommands, TheImagesArePreparedOffTheWindowsThreadUnderTheirProgress) {
+  bool madeOffTheWindowsThread = false;
+  QStringList shownMeanwhile;
+  SetImageEngineMaker([&] {
+    if (QThread::currentThread() != qApp->thread()) {
+      madeOffTheWindowsThread = true;
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+              if (w->isVisible() && w->windowTitle() == QStringLiteral("OCR"))
+                for (const CenteredTextLabel* label : w->findChildren<CenteredTextLabel*>()) shownMeanwhile << label->text();
+          },
+          Qt::BlockingQueuedConnection);
+    }
+    return std::make_unique<ImageEngine>();
+  });
+  v->GetThumbnailPane()->SelectOnly(entry("a.bmp"));
+  const bool shown = dialogCameDuring([&] { frame->RunCommand(cmd::kOcr); });
+  SetImageEngineMaker({});
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(madeOffTheWindowsThread);
+  EXPECT_TRUE(shownMeanwhile.contains(QStringLiteral("OCR準備中..."))) << shownMeanwhile.join('|').toStdString();
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// More images than one run takes.
+class OcrOverTheLimit : public OcrCommands {
+ protected:
+  int extraImages() const override { return 50; }
+};
+
+// The board and the list refuse a selection of more images than a run
+// takes, as they always did; asking whether to read the first fifty is the
+// launch's way.
+TEST_F(OcrOverTheLimit, TheBoardAndTheListRefuseMoreImagesThanARunTakes) {
+  for (const int mode : {cmd::kViewThumbnail, cmd::kViewList}) {
+    SCOPED_TRACE(mode == cmd::kViewList ? "list" : "board");
+    frame->RunCommand(mode);
+    v->OnEditSelectAll();
+    boxes.clear();
+    EXPECT_FALSE(dialogCameDuring([&] { frame->RunCommand(cmd::kOcr); }));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"一度には 50画像までしかOCRできません。"});
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown()[0].caption, "OCR");
+    EXPECT_FALSE(exists("a.bmp.TXT"));
+  }
+}
+
+// The search dialog with a.bmp (and the extra images) found and selected
+// on its hit board.
 class HitOcrCommands : public OcrCommands {
  protected:
   void SetUp() override {
@@ -196,7 +265,8 @@ class HitOcrCommands : public OcrCommands {
     dlg.LoadPages();
     dlg.show();
     dlg.OnSearch();
-    ASSERT_EQ(dlg.hits().GetCount(), 1);
+    ASSERT_EQ(dlg.hits().GetCount(), 1 + extraImages());
+    if (extraImages() > 0) return;
     ASSERT_EQ(dlg.hits().GetAt(0)->title, "a.bmp");
     dlg.hitPane()->SelectOnly(0);
   }
@@ -288,4 +358,19 @@ TEST_F(HitOcrCommands, AHitWhoseFolderWillNotOpenIsNotExportedInSilence) {
   release();
   EXPECT_EQ(asked, 0);
   expectToldWhyTheFolderWillNotOpen();
+}
+
+class HitOcrOverTheLimit : public HitOcrCommands {
+ protected:
+  int extraImages() const override { return 50; }
+};
+
+// The hit board hands at most fifty images to the OCR: more are refused and
+// nothing changes.
+TEST_F(HitOcrOverTheLimit, TheHitBoardRefusesMoreThanFiftyImages) {
+  CSearchDlg& dlg = *search;
+  for (int i = 0; i < dlg.hits().GetCount(); ++i) dlg.hitPane()->Tile(i)->SetSelected(true);
+  EXPECT_FALSE(dialogCameDuring([&] { dlg.OcrSelectedHits(); }));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"50画像までしか渡せません。"});
+  EXPECT_FALSE(exists("a.bmp.TXT"));
 }

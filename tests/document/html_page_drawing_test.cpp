@@ -288,6 +288,30 @@ TEST(HtmlPageDrawing, ThePageIsDrawnAsFarAsItCameWithinTheTimeLimit) {
   EXPECT_EQ(pixelsOf(drawn.image, kYellow), 0);
 }
 
+// Qt's rich-text layout goes on by a timer of the thread it runs on, which
+// only a thread Qt started has: drawn elsewhere, Qt warned and a long page's
+// layout stopped after its first pass, leaving the lower part of the
+// thumbnail blank.
+TEST(HtmlPageDrawing, ALongPageIsLaidOutAndDrawnWhole) {
+  testsupport::TempDir dir;
+  std::string html;
+  for (int i = 0; i < 400; ++i)
+    html += "<p>" + std::to_string(i) + " 行目：長いページの本文がここまで続きます。"
+            "Long pages are laid out in several passes.</p>";
+  ASSERT_TRUE(writeFile(dir.file("long.htm"), html));
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    warnings << text;
+  });
+  const Drawn drawn = draw(dir.file("long.htm"));
+  qInstallMessageHandler(previous);
+  ASSERT_TRUE(drawn.drawn);
+  EXPECT_TRUE(warnings.filter(QStringLiteral("QBasicTimer")).isEmpty()) << warnings.join('\n').toStdString();
+  const QImage bottom = drawn.image.copy(0, HtmlPageDrawing::kSide * 3 / 4, HtmlPageDrawing::kSide, HtmlPageDrawing::kSide / 4);
+  EXPECT_GT(pixelsOf(bottom, QColor(0, 0, 0)), 200);
+}
+
 // Blocks nested deeper than the cap lose their tags and keep their text;
 // what closes itself is no nesting, and a script's text is no markup.
 // Tables inside more tables than their own cap lose their table tags.

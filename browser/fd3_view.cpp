@@ -905,3 +905,5 @@ void CFD3View::BuildFolderTreeForDesktop(const std::string& desktopRoot) { tree_
 int CFD3View::SelectFolderInTree(const std::string& folderPath) { return tree_->SelectFolder(folderPath); }
 
 void CFD3View::RefreshSelectedFolder() { tree_->RefreshSelected(); }
+
+std::string CFD3View::SelectedFolder() const { return tree_->GetCurrentPath(); }

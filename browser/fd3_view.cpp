@@ -25,6 +25,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "dialogs/busy_flag.h"
@@ -796,7 +797,9 @@ void CFD3View::OnViewRefresh() {
     platform::messageBox("フォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok);
     return;
   }
-  if (CheckDiskFree(path)) return;
+  // A folder that takes no writes is named in the rescan's report, and its
+  // subfolders are still refreshed.
+  if (platform::folderTakesWrites(path) && CheckDiskFree(path)) return;
   if (paneMode() == kThumbnailMode) {
     board_->SetRedraw(false);
     board_->RemoveAllItems();

@@ -260,7 +260,28 @@ bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& del
 }
 
 bool CheckDiskFree(const std::string& root, JobDelegate& delegate) {
+  // A read-only file system may show no free space at all: the cause the
+  // user can act on is that it takes no writes.
+  struct stat st {};
+  if (::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !platform::folderTakesWrites(root)) {
+    delegate.ReportError(ReadOnlyFolderMessage(kRegisterAction, platform::withoutTrailingSlash(root)),
+                         platform::kDefaultCaption);
+    return true;
+  }
   return CheckDiskFreeBytes(platform::freeDiskBytes(root), delegate);
+}
+
+std::string ReadOnlyFolderMessage(const std::string& action, const std::string& folder) {
+  return "このフォルダは読み取り専用のため、" + action + "できません。\n" + folder;
+}
+
+void AppendFolderList(std::string& message, const std::vector<std::string>& folders, const std::string& reason) {
+  constexpr std::size_t kListed = 10;
+  if (folders.empty()) return;
+  if (!message.empty()) message += "\n";
+  message += std::to_string(folders.size()) + reason;
+  for (std::size_t i = 0; i < folders.size() && i < kListed; ++i) message += "\n" + folders[i];
+  if (folders.size() > kListed) message += "\n...";
 }
 
 bool CheckTargetFolder(const std::string& folder, const std::string& label, JobDelegate& delegate) {

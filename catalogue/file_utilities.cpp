@@ -53,9 +53,8 @@ int DeleteFileForce(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return -1;
   // Unlike a read-only attribute, a file's own permissions never stop its
   // deletion here, so no attribute is changed first.
-  if (const int fault = platform::fileOpFault(platform::FileOp::Unlink, path)) return fault;
-  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
-  return 0;
+  const int error = platform::removeFile(path);
+  return error == ENOENT ? 0 : error;
 }
 
 bool DeleteFolderTree(const std::string& folder) {
@@ -83,7 +82,7 @@ bool DeleteFolderTree(const std::string& folder) {
     // The process must not keep the folder it removes as its working folder.
     if (samePlace(currentDirectory(), sub) && ::chdir(folder.c_str()) != 0) {
     }
-    ::rmdir(sub.c_str());
+    platform::removeEmptyFolder(sub);
   }
   return allEmptied;
 }
@@ -92,9 +91,9 @@ int ShellDelete(const std::string& path, bool deleteForGood) {
   struct stat st {};
   if (path.empty() || !lstatOf(path, st)) return ENOENT;
   if (!deleteForGood) return platform::moveToTrash(path) ? 0 : EIO;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  if (!S_ISDIR(st.st_mode)) return platform::removeFile(path);
   if (!DeleteFolderTree(path)) return EIO;
-  return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+  return platform::removeEmptyFolder(path);
 }
 
 // ---- names and paths ------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "dialogs/busy_flag.h"
@@ -803,7 +804,9 @@ void CFD3View::OnViewRefresh() {
     platform::messageBox("フォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok);
     return;
   }
-  if (CheckDiskFree(path)) return;
+  // A folder that takes no writes is named in the rescan's report, and its
+  // subfolders are still refreshed.
+  if (platform::folderTakesWrites(path) && CheckDiskFree(path)) return;
   if (paneMode() == kThumbnailMode) {
     board_->SetRedraw(false);
     board_->RemoveAllItems();
@@ -912,3 +915,5 @@ void CFD3View::BuildFolderTreeForDesktop(const std::string& desktopRoot) { tree_
 int CFD3View::SelectFolderInTree(const std::string& folderPath) { return tree_->SelectFolder(folderPath); }
 
 void CFD3View::RefreshSelectedFolder() { tree_->RefreshSelected(); }
+
+std::string CFD3View::SelectedFolder() const { return tree_->GetCurrentPath(); }

@@ -193,6 +193,7 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   void BuildFolderTreeForDesktop(const std::string& desktopRoot) override;
   int SelectFolderInTree(const std::string& folderPath) override;
   void RefreshSelectedFolder() override;
+  std::string SelectedFolder() const override;
 
   // ---- viewer mode (browser/fd3_view_viewer.cpp) -------------------------
   // Covers the view with the viewer on entry i (page 0: the stack's current

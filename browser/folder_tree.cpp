@@ -619,7 +619,7 @@ void FolderTree::OnNewFolder() {
   std::string name = kNewFolderName;
   for (int n = 2; pathExists(folder + name); ++n) name = std::string(kNewFolderName) + " (" + std::to_string(n) + ")";
   // A folder made for the user's papers is the user's alone.
-  if (::mkdir((folder + name).c_str(), 0700) != 0) {
+  if (platform::makeFolder(folder + name, 0700) != 0) {
     showMessage("フォルダの作成に失敗しました。", "フォルダの新規作成");
     return;
   }

@@ -1,5 +1,7 @@
 #include "browser/search_dlg.h"
 
+#include "catalogue/file_utilities.h"
+
 #include "browser/entry_commands.h"
 
 #include "browser/page_reorder_dlg.h"
@@ -1001,17 +1003,9 @@ bool CSearchDlg::runSearch() {
 // catalogue would not open for the board.
 void CSearchDlg::tellSkippedFolders(const std::vector<std::string>& unsearched,
                                     const std::vector<std::string>& unshown) {
-  constexpr std::size_t kListed = 10;
   std::string message;
-  const auto list = [&](const std::vector<std::string>& folders, const char* why) {
-    if (folders.empty()) return;
-    if (!message.empty()) message += "\n";
-    message += std::to_string(folders.size()) + why;
-    for (std::size_t i = 0; i < folders.size() && i < kListed; ++i) message += "\n" + folders[i];
-    if (folders.size() > kListed) message += "\n...";
-  };
-  list(unsearched, "個のフォルダは読み込めなかったため検索していません。");
-  list(unshown, "個のフォルダは開けなかったため、その検索結果を表示していません。");
+  AppendFolderList(message, unsearched, "個のフォルダは読み込めなかったため検索していません。");
+  AppendFolderList(message, unshown, "個のフォルダは開けなかったため、その検索結果を表示していません。");
   if (!message.empty()) tellSearch(message, "検索");
 }
 

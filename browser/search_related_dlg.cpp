@@ -2,6 +2,7 @@
 
 #include "catalogue/related_word_dictionary.h"
 #include "dialogs/paint_now.h"
+#include "platform/file_ops.h"
 #include "platform/control_name.h"
 #include "platform/sjis_codec.h"
 #include "platform/user_interaction.h"
@@ -483,7 +484,7 @@ void RelatedWordMaintDlg::beforeRecord() {
   if (!repair_->isEnabled()) return;
   // From the first change on the log of this run no longer continues the
   // cumulative one as installed, so that one cannot be replayed any more.
-  QFile::remove(QString::fromStdString(archivePath_));
+  platform::removeFile(archivePath_);
   endRepairOffer();
 }
 

@@ -1,14 +1,17 @@
 #include "catalogue/extracted_text_cache.h"
 
 #include "platform/file_ops.h"
+#include "platform/file_seam.h"
 #include "platform/program_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -32,6 +35,23 @@ std::uint64_t fnv1a(std::string_view text) {
 }
 
 std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// An entry being written: the entry's name, a point and mkstemp's six
+// letters or digits. One left by a killed search is removed at the first
+// store of a later run.
+constexpr std::size_t kRandomPart = 6;
+bool isEntryTemporary(const std::string& name) {
+  constexpr std::size_t kHashDigits = 16;
+  const std::size_t suffixEnd = kHashDigits + kEntrySuffix.size();
+  if (name.size() != suffixEnd + 1 + kRandomPart || name.compare(kHashDigits, kEntrySuffix.size(), kEntrySuffix) != 0 ||
+      name[suffixEnd] != '.')
+    return false;
+  for (std::size_t i = 0; i < kHashDigits; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  for (std::size_t i = suffixEnd + 1; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -131,6 +151,7 @@ void ExtractedTextCache::Store(const Identity& identity, const Entry& entry) {
     std::lock_guard lock(mutex_);
     if (!sized_) {
       if (!platform::makePrivateFolder(folder_)) return;
+      platform::removeStaleTemporaries(folder_, isEntryTemporary);
       sized_ = true;
       totalBytes_ = 0;
       if (DIR* dir = ::opendir(folder_.c_str())) {
@@ -144,20 +165,26 @@ void ExtractedTextCache::Store(const Identity& identity, const Entry& entry) {
     }
   }
   const std::string path = PathOf(identity);
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  if (platform::fileOpFault(platform::FileOp::OpenForWrite, path) != 0) return;
+  std::string temporary = path + "." + std::string(kRandomPart, 'X');
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return;
-  const bool written = writeAll(fd, header) && writeAll(fd, entry.text);
+  // Locked until renamed: a search of another process that clears what
+  // killed ones left leaves it alone.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  const bool written = platform::fileOpFault(platform::FileOp::Write, temporary) == 0 &&
+                       writeAll(fd, header) && writeAll(fd, entry.text);
+  const bool placed = written && platform::renameReplacing(temporary, path) == 0;
   ::close(fd);
-  if (!written || platform::renameReplacing(temporary, path) != 0) {
-    ::unlink(temporary.c_str());
+  if (!placed) {
+    platform::removeFile(temporary);
     return;
   }
   std::lock_guard lock(mutex_);
   totalBytes_ += entryBytes;
   if (totalBytes_ > maxBytes_ && !Trim(path)) {
     // Nothing of an earlier pass was left to make room: this one is not kept.
-    if (::unlink(path.c_str()) == 0) totalBytes_ = totalBytes_ > entryBytes ? totalBytes_ - entryBytes : 0;
+    if (platform::removeFile(path) == 0) totalBytes_ = totalBytes_ > entryBytes ? totalBytes_ - entryBytes : 0;
   }
 }
 
@@ -184,7 +211,7 @@ bool ExtractedTextCache::Trim(const std::string& newest) {
   for (const Item& item : items) {
     if (total <= goal) break;
     if (item.used >= passStartNs_ || item.path == newest) continue;
-    if (::unlink(item.path.c_str()) == 0) total -= item.size;
+    if (platform::removeFile(item.path) == 0) total -= item.size;
   }
   totalBytes_ = total;
   return total <= maxBytes_;

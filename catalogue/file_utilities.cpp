@@ -53,9 +53,8 @@ int DeleteFileForce(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return -1;
   // Unlike a read-only attribute, a file's own permissions never stop its
   // deletion here, so no attribute is changed first.
-  if (const int fault = platform::fileOpFault(platform::FileOp::Unlink, path)) return fault;
-  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
-  return 0;
+  const int error = platform::removeFile(path);
+  return error == ENOENT ? 0 : error;
 }
 
 bool DeleteFolderTree(const std::string& folder) {
@@ -83,7 +82,7 @@ bool DeleteFolderTree(const std::string& folder) {
     // The process must not keep the folder it removes as its working folder.
     if (samePlace(currentDirectory(), sub) && ::chdir(folder.c_str()) != 0) {
     }
-    ::rmdir(sub.c_str());
+    platform::removeEmptyFolder(sub);
   }
   return allEmptied;
 }
@@ -92,9 +91,9 @@ int ShellDelete(const std::string& path, bool deleteForGood) {
   struct stat st {};
   if (path.empty() || !lstatOf(path, st)) return ENOENT;
   if (!deleteForGood) return platform::moveToTrash(path) ? 0 : EIO;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  if (!S_ISDIR(st.st_mode)) return platform::removeFile(path);
   if (!DeleteFolderTree(path)) return EIO;
-  return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+  return platform::removeEmptyFolder(path);
 }
 
 // ---- names and paths ------------------------------------------------------
@@ -260,7 +259,28 @@ bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& del
 }
 
 bool CheckDiskFree(const std::string& root, JobDelegate& delegate) {
+  // A read-only file system may show no free space at all: the cause the
+  // user can act on is that it takes no writes.
+  struct stat st {};
+  if (::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !platform::folderTakesWrites(root)) {
+    delegate.ReportError(ReadOnlyFolderMessage(kRegisterAction, platform::withoutTrailingSlash(root)),
+                         platform::kDefaultCaption);
+    return true;
+  }
   return CheckDiskFreeBytes(platform::freeDiskBytes(root), delegate);
+}
+
+std::string ReadOnlyFolderMessage(const std::string& action, const std::string& folder) {
+  return "このフォルダは読み取り専用のため、" + action + "できません。\n" + folder;
+}
+
+void AppendFolderList(std::string& message, const std::vector<std::string>& folders, const std::string& reason) {
+  constexpr std::size_t kListed = 10;
+  if (folders.empty()) return;
+  if (!message.empty()) message += "\n";
+  message += std::to_string(folders.size()) + reason;
+  for (std::size_t i = 0; i < folders.size() && i < kListed; ++i) message += "\n" + folders[i];
+  if (folders.size() > kListed) message += "\n...";
 }
 
 bool CheckTargetFolder(const std::string& folder, const std::string& label, JobDelegate& delegate) {

@@ -84,10 +84,18 @@ inline bool IsReservedForDocuments(const std::string& path) {
 
 inline constexpr std::uint64_t kMinDiskFreeBytes = 16ull * 1024 * 1024;
 
-// True (after a message) when the file system of root has less than 16 MiB
-// free for the user, or its free space cannot be read; false when there is
-// enough.
+// True (after a message) when nothing can be written to the folder root (a
+// read-only folder or file system: said as such, whatever space it shows),
+// or its file system has less than 16 MiB free for the user, or its free
+// space cannot be read; false when there is enough.
 bool CheckDiskFree(const std::string& root, JobDelegate& delegate = MessageBoxDelegate());
+// "このフォルダは読み取り専用のため、<action>できません。" and the folder, on a
+// line of its own.
+std::string ReadOnlyFolderMessage(const std::string& action, const std::string& folder);
+inline constexpr const char* kRegisterAction = "ファイルを登録";
+// Adds to message (on a line of its own) how many folders were left for one
+// reason, the reason, and the first ten of them, a line each.
+void AppendFolderList(std::string& message, const std::vector<std::string>& folders, const std::string& reason);
 // The same rule for a measured amount (nullopt: could not be read).
 bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate = MessageBoxDelegate());
 

@@ -71,9 +71,8 @@ void syncFolder(const std::string& folder) {
 }
 
 int removeIfPresent(const std::string& path) {
-  if (const int fault = platform::fileOpFault(platform::FileOp::Unlink, path)) return fault;
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
-  return errno;
+  const int error = platform::removeFile(path);
+  return error == ENOENT ? 0 : error;
 }
 
 // One table whose key column follows a renumbering: the statement that

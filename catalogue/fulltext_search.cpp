@@ -230,7 +230,7 @@ bool FulltextSearch::Scan(const std::string& path, bool isWorkFile, int& hit) {
     lastError_ = "PostSearchでのエラーです。";
     return false;
   }
-  if (isWorkFile) ::unlink(path.c_str());
+  if (isWorkFile) platform::removeFile(path);
   if (result != 0 && result != 1) {
     lastError_ = "DirectSearchFirstでのエラーです。";
     return false;

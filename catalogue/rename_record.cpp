@@ -52,7 +52,7 @@ bool Write(const std::string& folder, const std::string& oldName, const std::str
   return platform::writeFileReplacing(RecordPath(folder), view) == platform::ReplaceStage::Done;
 }
 
-void Remove(const std::string& folder) { ::unlink(RecordPath(folder).c_str()); }
+void Remove(const std::string& folder) { platform::removeFile(RecordPath(folder)); }
 
 Repair RepairInterrupted(const std::string& folder, const std::function<bool(const std::string& name)>& rowNamed) {
   const std::string path = RecordPath(folder);

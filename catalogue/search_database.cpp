@@ -277,7 +277,7 @@ bool SearchDatabase::OpenWorkCatalogueIn(const std::string& folder) {
     const std::string source = platform::joinPath(platform::workFolder(platform::workfolder::kDb), kFileName);
     // Never over a catalogue that appeared meanwhile (another search).
     std::string partial;
-    int error = platform::makePartialCopy(source, target, partial);
+    int error = platform::makePrivatePartialCopy(source, target, partial);
     if (error == 0) {
       error = platform::placePartialCopy(partial, target);
       if (error == EEXIST) error = 0;

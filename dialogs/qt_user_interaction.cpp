@@ -1,6 +1,7 @@
 #include "dialogs/qt_user_interaction.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -9,6 +10,10 @@ using platform::Buttons;
 using platform::Icon;
 
 namespace {
+
+// Which boxes a run showed, for a look at its log (a box the user cannot
+// see, on a display that is gone, is found there).
+Q_LOGGING_CATEGORY(lcBoxes, "brindel.boxes", QtWarningMsg)
 
 QMessageBox::StandardButtons standardButtons(Buttons buttons) {
   switch (buttons) {
@@ -56,6 +61,7 @@ Answer QtUserInteraction::messageBox(const std::string& text, const std::string&
   // its other children, which a box on the stack would not survive.
   QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), QString::fromStdString(caption),
                                               QString::fromStdString(text), standardButtons(buttons), owner);
+  qCInfo(lcBoxes).noquote() << "shown:" << QString::fromStdString(text).section(QLatin1Char('\n'), 0, 0);
   const int button = box->exec();
   if (!box) return platform::escapeAnswerOf(buttons);
   delete box.data();

@@ -148,7 +148,7 @@ bool DocumentConversion::writeInPlace(ImageEngine& ctrl) {
   ::close(fd);
   if (!writeConverted(doc_.Delegate(), ctrl, path_, chosen_, source_.pages, temporary) ||
       platform::renameReplacing(temporary, path_) != 0) {
-    ::unlink(temporary.c_str());
+    platform::removeFile(temporary);
     return false;
   }
   return true;
@@ -165,7 +165,7 @@ bool DocumentConversion::writeUnderNewName(ImageEngine& ctrl) {
     return false;
   }
   if (hasText_ && platform::renameNoReplace(oldText_, newText_) != 0) {
-    ::unlink(newPath_.c_str());
+    platform::removeFile(newPath_);
     filework::tell(doc_.Delegate(), kWriteFailed, newText_);
     return false;
   }
@@ -173,11 +173,11 @@ bool DocumentConversion::writeUnderNewName(ImageEngine& ctrl) {
   renamed.Ext = newExt_;
   if (ShowDbError(doc_.Database().SetItemInfo(renamed, fieldmask::kItemTitle), doc_.Database(), false) != 0) {
     if (hasText_) platform::renameNoReplace(newText_, oldText_);
-    ::unlink(newPath_.c_str());
+    platform::removeFile(newPath_);
     return false;
   }
   // The row names the new file now; the old one belongs to nothing.
-  ::unlink(path_.c_str());
+  platform::removeFile(path_);
   item_ = renamed;
   if (DisplayEntry* entry = doc_.entries.MutableAt(index_); entry && !entry->isStack()) entry->title = newName_;
   return true;

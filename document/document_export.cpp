@@ -105,7 +105,7 @@ int MakeTemporaryBeside(const std::string& target, std::string& temporary) {
 
 int PlaceTemporary(const std::string& temporary, const std::string& target) {
   const int rc = platform::renameNoReplace(temporary, target);
-  if (rc != 0) ::unlink(temporary.c_str());
+  if (rc != 0) platform::removeFile(temporary);
   return rc;
 }
 
@@ -113,7 +113,7 @@ int WriteNewFile(const std::string& target, const std::function<bool(const std::
   std::string temporary;
   if (const int made = MakeTemporaryBeside(target, temporary); made != 0) return made;
   if (!fill(temporary)) {
-    ::unlink(temporary.c_str());
+    platform::removeFile(temporary);
     return EIO;
   }
   return PlaceTemporary(temporary, target);
@@ -166,7 +166,7 @@ bool DocumentExport::startPages(const std::string& source, const std::string& ta
   }
   // The first page is the new file's whole content, as a single save makes it.
   if (convertInto(source, temporary, Save::FirstPage, target) != Converted::Done) {
-    ::unlink(temporary.c_str());
+    platform::removeFile(temporary);
     return false;
   }
   pages_ = {target, temporary, false};
@@ -186,7 +186,7 @@ void DocumentExport::finishPages() {
   if (pages_.target.empty()) return;
   const MultiPageFile pages = std::exchange(pages_, MultiPageFile{});
   if (pages.failed) {
-    ::unlink(pages.temporary.c_str());
+    platform::removeFile(pages.temporary);
     return;
   }
   if (PlaceTemporary(pages.temporary, pages.target) != 0) filework::tell(doc_.Delegate(), kWriteFailed, pages.target);
@@ -194,8 +194,7 @@ void DocumentExport::finishPages() {
 
 bool DocumentExport::copy(const std::string& source, const std::string& target) {
   const int rc = WriteNewFile(target, [&](const std::string& temporary) {
-    QFile::remove(QString::fromStdString(temporary));
-    return QFile::copy(QString::fromStdString(source), QString::fromStdString(temporary));
+    return platform::copyFileReplacing(source, temporary) == 0;
   });
   if (rc != 0) filework::tell(doc_.Delegate(), kWriteFailed, target);
   return rc == 0;

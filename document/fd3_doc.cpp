@@ -39,7 +39,6 @@ constexpr int kProgressRedrawMs = 100;
 constexpr const char* kBackupName = "info.bk";
 constexpr const char* kRecoveredMessage =
     "前回のデータベースの最適化が中断されていました。\nバックアップからデータベースを元に戻しました。";
-constexpr const char* kReadOnlyFolderMessage = "このフォルダは読み取り専用のため、データベースを最適化できません。\n";
 constexpr const char* kCatalogueName = "info.mdb";
 constexpr const char* kDamagedCatalogueStaysMessage =
     "壊れたデータベースを別の名前で残せないため、フォルダを開けませんでした。\n"
@@ -367,7 +366,8 @@ bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
     // none it fails at every open. The folder is still read; said once.
     compact = false;
     if (readOnlyFoldersTold_.insert(path).second)
-      Delegate().Tell(kReadOnlyFolderMessage + path, platform::Icon::Information, platform::kDefaultCaption);
+      Delegate().Tell(ReadOnlyFolderMessage("データベースを最適化", path), platform::Icon::Information,
+                      platform::kDefaultCaption);
   }
   // Compaction renumbers items and stacks, so it waits for a load that makes
   // the entries afresh; entries of this folder that are shown keep their

@@ -230,7 +230,7 @@ int CreateImportFolder(std::string& path, JobDelegate& delegate) {
     }
   }
   // A folder made for the user's papers is the user's alone.
-  if (::mkdir(free.c_str(), 0700) != 0) {
+  if (platform::makeFolder(free, 0700) != 0) {
     tell(delegate, "フォルダの作成に失敗しました。(2)");
     return 2;
   }
@@ -398,17 +398,16 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
     const bool marked = platform::writeFileReplacing(done, {}) == platform::ReplaceStage::Done;
     // Only what this request handed over: the next request's papers may
     // have been dropped beside them while this one was imported.
-    QDir drop(QString::fromStdString(importFolder));
-    for (const std::string& name : run.handedFiles) drop.remove(QString::fromStdString(name));
-    drop.remove(QString::fromStdString(platform::fileNameOf(requestFile)));
-    outcome.dropFolderDeleted = QDir().rmdir(drop.path());
+    for (const std::string& name : run.handedFiles) platform::removeFile(platform::joinPath(importFolder, name));
+    platform::removeFile(platform::joinPath(importFolder, platform::fileNameOf(requestFile)));
+    outcome.dropFolderDeleted = platform::removeEmptyFolder(platform::withoutTrailingSlash(importFolder)) == 0;
     if (marked && outcome.dropFolderDeleted) {
-      QFile::remove(QString::fromStdString(run.intakeRecord));
-      QFile::remove(QString::fromStdString(done));
+      platform::removeFile(run.intakeRecord);
+      platform::removeFile(done);
     } else if (marked) {
       // What stays is no file of this request's: the next start asks about
       // it rather than deleting it as registered.
-      QFile::remove(QString::fromStdString(done));
+      platform::removeFile(done);
     }
   } else {
     tell(run.progress, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
@@ -493,8 +492,8 @@ bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& dele
   const QString done = QString::fromStdString(completionMarker(importFolder));
   const QString record = QString::fromStdString(intakeRecordPath(importFolder));
   auto forget = [&] {
-    QFile::remove(record);
-    QFile::remove(done);
+    platform::removeFile(record.toStdString());
+    platform::removeFile(done.toStdString());
   };
   // A kill while the record or the mark beside the folder was written left
   // its temporary there.
@@ -508,7 +507,7 @@ bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& dele
   // Every handed-over file has its row (the import was killed after its
   // last commit): the folder goes as after a whole import.
   if (left.empty()) {
-    if (QDir(folder).removeRecursively()) forget();
+    if (platform::removeTree(platform::withoutTrailingSlash(importFolder)) == 0) forget();
     return false;
   }
   std::string names;
@@ -521,7 +520,7 @@ bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& dele
 }
 
 void ForgetListImportCompletion(const std::string& importFolder) {
-  QFile::remove(QString::fromStdString(completionMarker(importFolder)));
+  platform::removeFile(completionMarker(importFolder));
 }
 
 // ---- the migration --------------------------------------------------------

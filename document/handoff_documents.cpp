@@ -49,7 +49,7 @@ ImageEngine* imagingControl(CFD3Doc& document) {
 std::string workFolderOf(CFD3Doc& document) {
   document.DeleteTempFolder();
   const std::string folder = document.GetWorkFolder();
-  QDir().mkpath(QString::fromStdString(folder));
+  platform::makeFolders(folder);
   return withSlash(folder);
 }
 
@@ -115,7 +115,7 @@ std::string ConvertImageToBmp(ImageEngine& ctrl, const std::string& source, cons
     if (ctrl.GetFileInfo(source, 1, 0) != 0) return broken();
     if (ctrl.GetInfoFormat() == kFormatBmp && format == kFormatBmp) {
       const std::string target = ConvertedCopyName(source, folder, extension);
-      return QFile::copy(QString::fromStdString(source), QString::fromStdString(target)) ? target : broken();
+      return platform::copyToNewFile(source, target) == 0 ? target : broken();
     }
   }
   if (ctrl.LoadFile(source, 0, 1, 1) != 0) return broken();
@@ -162,7 +162,7 @@ bool SendToLumora(CFD3Doc& document, const std::vector<std::string>& paths, JobD
   // The OCR application reads the images prepared in "ocrin", emptied first.
   const std::string ocrIn = withSlash(platform::workFolder(platform::workfolder::kOcrIn));
   DeleteFolderTree(ocrIn);
-  QDir().mkpath(QString::fromStdString(ocrIn));
+  platform::makeFolders(ocrIn);
   std::vector<std::string> converted;
   if (ImageEngine* ctrl = imagingControl(document)) {
     for (const std::string& path : paths) {
@@ -183,8 +183,8 @@ bool SendToPenwise(CFD3Doc& document, const std::vector<std::string>& paths, con
   }
   const std::string appFolder = withSlash(QFileInfo(QString::fromStdString(programPath)).absolutePath().toStdString());
   if (!platform::pathExists(appFolder + kHandwritingLauncher))
-    QFile::copy(QString::fromStdString(platform::joinPath(platform::programFolder(), kHandwritingLauncher)),
-                QString::fromStdString(appFolder + kHandwritingLauncher));
+    platform::copyToNewFile(platform::joinPath(platform::programFolder(), kHandwritingLauncher),
+                            appFolder + kHandwritingLauncher);
   const std::string work = workFolderOf(document);
   const std::vector<std::string> converted = blackWhiteCopies(imagingControl(document), paths, work, ".BMP", kFormatBmp);
   const std::string list = freeName(work + "PNWFile.nam");

@@ -316,7 +316,7 @@ class CFD3Doc::FileImport {
     if (progress_) progress_->ShowFileStage(name_, " の変換中です。");
     doc_.DeleteTempFolder();
     const std::string dir = platform::joinPath(doc_.GetWorkFolder(), "NTFORMAT");
-    QDir().mkpath(QString::fromStdString(dir));
+    platform::makeFolders(dir);
     zrvBase_ = platform::joinPath(dir, "NTFORMAT");
     const int expanded = ZrvUniReader(sourcePath_, zrvBase_);
     SetWorkFolderFlag();
@@ -336,14 +336,14 @@ class CFD3Doc::FileImport {
     const std::string bmp = platform::joinPath(doc_.GetWorkFolder(), "kpxdraw.bmp");
     bool loaded = KpxDrawReader(bitmap, size, sourcePath_) == kKpxDrawOk;
     if (loaded) {
-      QDir().mkpath(QString::fromStdString(doc_.GetWorkFolder()));
+      platform::makeFolders(doc_.GetWorkFolder());
       QFile out(QString::fromStdString(bmp));
       loaded = out.open(QIODevice::WriteOnly) &&
                out.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<qint64>(size)) ==
                    static_cast<qint64>(size);
       out.close();
       loaded = loaded && engine_->LoadFile(bmp, 0, 1, 1) == 0;
-      QFile::remove(QString::fromStdString(bmp));
+      platform::removeFile(bmp);
     }
     if (!loaded) {
       refuse("ファイルをコンバートできません。\n" + sourcePath_);
@@ -470,7 +470,7 @@ class CFD3Doc::FileImport {
         !(platform::asciiEqualsIgnoreCase(page.ext, "HTM") || platform::asciiEqualsIgnoreCase(page.ext, "HTML")))
       return kGoOn;
     page.ext = "mht";
-    QDir().mkpath(QString::fromStdString(doc_.GetWorkFolder()));
+    platform::makeFolders(doc_.GetWorkFolder());
     page.storeSource = platform::joinPath(doc_.GetWorkFolder(), "import.mht");
     SetWorkFolderFlag();
     if (!MhtConverter().Convert(sourcePath_, page.storeSource)) {

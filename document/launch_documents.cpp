@@ -155,7 +155,7 @@ void LaunchApplication(const AppRegistration& application, DocumentSelection& se
   }
   if (ctrl) {
     std::string work = document->GetWorkFolder();
-    QDir().mkpath(QString::fromStdString(work));
+    platform::makeFolders(work);
     for (const std::string& path : copyBmp) {
       const std::string converted = ConvertImageToBmp(*ctrl, path, work, false, &delegate);
       if (!converted.empty()) plain.push_back(converted);

@@ -6,6 +6,7 @@
 #include "document/fd3_doc.h"
 #include "document/image_engine.h"
 #include "document/image_utilities.h"
+#include "platform/file_ops.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
 
@@ -52,7 +53,7 @@ std::string PrepareOcrFolder() {
   std::string folder = platform::workFolder(platform::workfolder::kOcrIn);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   DeleteFolderTree(folder);
-  return QDir().mkpath(QString::fromStdString(folder)) ? folder : std::string();
+  return platform::makeFolders(folder) == 0 ? folder : std::string();
 }
 
 bool PrepareImagesForOcr(ImageEngine& engine, std::vector<OcrPage>& pages, const std::string& ocrIn, bool keepGrey,

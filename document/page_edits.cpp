@@ -237,13 +237,8 @@ PageFileResult PageEdits::SaveAttachedText(ItemInfo& page, const std::string& pa
   }
   if (page.TextExt.empty()) return result;
   if (platform::lookUp(path) == 0) {
-    int error = platform::fileOpFault(platform::FileOp::Unlink, path);
-    if (error == 0) {
-      std::error_code failure;
-      std::filesystem::remove(path, failure);
-      error = failure.value();
-    }
-    if (error != 0) {
+    const int error = platform::removeFile(path);
+    if (error != 0 && error != ENOENT) {
       result.status = PageFileResult::Status::NotRemoved;
       result.error = error;
       return result;

@@ -194,15 +194,26 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
   if (platform::cp932Length(path) + kCatalogueNameBytes > kPathLimit) return false;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // Nothing can be registered or unregistered there: said once, in the report.
+  if (!platform::folderTakesWrites(folder)) {
+    result.readOnly.push_back(folder);
+    return false;
+  }
   doc.CreateImageEngine(true);
   FolderDatabase& db = doc.Database();
 
   // Items whose files are gone.
   int exists = 0;
-  if (doc.CheckFolderDatabase(folder, exists) != 0) return false;
+  if (doc.CheckFolderDatabase(folder, exists) != 0) {
+    if (FolderDatabase::IsInUse(db.GetDbLastError())) result.inUse.push_back(folder);
+    return false;
+  }
   if (exists) {
     if (!doc.OpenFolderDatabase(folder)) {
-      tellRescanFailure(progress, "パスが不正です。(DUFS:01)");
+      if (FolderDatabase::IsInUse(db.GetDbLastError()))
+        result.inUse.push_back(folder);
+      else
+        tellRescanFailure(progress, "パスが不正です。(DUFS:01)");
       return false;
     }
     int total = 0;
@@ -443,5 +454,9 @@ std::string RescanReportMessage(const RescanReport& report) {
     for (std::size_t i = 0; i < count && i < kNamedLeftOutFiles; ++i) text += "\n  " + folder.leftOut[i];
     if (count > kNamedLeftOutFiles) text += "\n  ほか " + std::to_string(count - kNamedLeftOutFiles) + " 件";
   }
+  std::string passedOver;
+  AppendFolderList(passedOver, report.readOnly, "個のフォルダは読み取り専用のため、ファイルを登録できません。");
+  AppendFolderList(passedOver, report.inUse, "個のフォルダは他のプログラムで使用中のため、更新していません。");
+  if (!passedOver.empty()) text += (text.empty() ? "" : "\n\n") + passedOver;
   return text;
 }

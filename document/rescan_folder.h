@@ -35,6 +35,10 @@ struct RescanReport {
     std::vector<std::string> leftOut;
   };
   std::vector<FullFolder> full;
+  // Folders passed over: nothing can be written there, or another program
+  // holds their catalogue.
+  std::vector<std::string> readOnly;
+  std::vector<std::string> inUse;
   int registered = 0;
   int unregistered = 0;
   int attached = 0;  // texts joined to their documents
@@ -52,8 +56,8 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
 bool RegisterFoundFiles(CFD3Doc& doc, JobDelegate* progress, const std::string& path,
                         const std::vector<std::string>& names, int folderMax, RescanReport& report);
 
-// The message listing the files the rescan left out for their names and the
+// The message listing the files the rescan left out for their names, the
 // folders that reached their limit (the first few names left out and how
-// many); empty when there are none.
+// many) and the folders it passed over; empty when there are none.
 std::string RescanReportMessage(const RescanReport& report);
 inline constexpr std::size_t kNamedLeftOutFiles = 5;

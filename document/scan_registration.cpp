@@ -39,7 +39,7 @@ std::string keepPages(const std::string& scanFolder, const std::vector<std::stri
   QDir root(QString::fromStdString(keepRoot));
   QString name = stamp;
   for (int k = 2; root.exists(name); ++k) name = stamp + QLatin1Char('-') + QString::number(k);
-  if (!root.mkpath(name)) {
+  if (platform::makeFolders(root.filePath(name).toStdString()) != 0) {
     keptAll = false;
     return scanFolder;
   }
@@ -57,7 +57,7 @@ std::string keepPages(const std::string& scanFolder, const std::vector<std::stri
   }
   if (keptAll) return target.path().toStdString();
   for (const std::string& page : moved) platform::renameNoReplace(to(page), from(page));
-  root.rmdir(name);
+  platform::removeEmptyFolder(root.filePath(name).toStdString());
   return scanFolder;
 }
 
@@ -71,13 +71,12 @@ void tellKept(const std::string& folder, std::size_t count, JobDelegate& delegat
 // The scan folder and everything in it.
 void removeScanFolder(const std::string& scanFolder) {
   DeleteFolderTree(scanFolder);
-  QDir().rmdir(QString::fromStdString(scanFolder));
+  platform::removeEmptyFolder(platform::withoutTrailingSlash(scanFolder));
 }
 
 // The pages' files in the scan folder deleted (their copies are registered).
 void removeScanPages(const std::string& scanFolder, const std::vector<std::string>& pages) {
-  QDir source(QString::fromStdString(scanFolder));
-  for (const std::string& page : pages) source.remove(QString::fromStdString(page));
+  for (const std::string& page : pages) platform::removeFile(platform::joinPath(scanFolder, page));
 }
 
 // Keeps pages (all of them or the tail that was not registered), tells the
@@ -103,7 +102,7 @@ bool ClearScanFolder(const std::string& scanFolder, const std::string& keepRoot,
   }
   removeScanFolder(scanFolder);
   // A folder that cannot be made is told of by the first page written to it.
-  QDir().mkpath(QString::fromStdString(scanFolder));
+  platform::makeFolders(scanFolder);
   return true;
 }
 

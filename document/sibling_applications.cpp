@@ -1,5 +1,6 @@
 #include "document/sibling_applications.h"
 
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -51,8 +52,7 @@ int FindCardApplication(std::string* folder) {
   for (const char* name : {"runhostcdl.exe", "filecopy.avi"}) {
     const std::string target = found + name;
     if (!siblingFileExists(target))
-      QFile::copy(QString::fromStdString(platform::joinPath(platform::programFolder(), name)),
-                  QString::fromStdString(target));
+      platform::copyToNewFile(platform::joinPath(platform::programFolder(), name), target);
   }
   if (folder) *folder = found;
   const std::string version = platform::getProfileString(ini, "Cardello", "VERSION", "0");

@@ -75,7 +75,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes) {
   ok = ok && ::fchmod(fd.get(), 0644) == 0 && ::fsync(fd.get()) == 0;
   ok = ::close(fd.release()) == 0 && ok;
   if (ok && platform::renameReplacing(pattern, path) == 0) return true;
-  ::unlink(pattern.c_str());
+  platform::removeFile(pattern);
   return false;
 }
 

@@ -1,4 +1,5 @@
 #include "formats/zrv_uni_reader.h"
+#include "platform/file_seam.h"
 #include "platform/unique_handles.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ class TiffFileSink : public ZrvPageSink {
 
   bool beginPage(int pageNo) override {
     path_ = base_ + "-" + std::to_string(pageNo) + ".tif";
-    file_.reset(std::fopen(path_.c_str(), "wb"));
+    if (platform::fileOpFault(platform::FileOp::OpenForWrite, path_) == 0) file_.reset(std::fopen(path_.c_str(), "wb"));
     if (!file_) std::printf("%s ファイルが開けません。\n", path_.c_str());
     return file_ != nullptr;
   }

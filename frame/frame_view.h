@@ -15,4 +15,7 @@ class FrameView {
   virtual int SelectFolderInTree(const std::string& folderPath) = 0;
   // Reads the subfolders of the folder selected in the tree again.
   virtual void RefreshSelectedFolder() {}
+  // The folder selected in the tree, with a trailing separator (empty when
+  // none is): open in the document only when it holds a catalogue.
+  virtual std::string SelectedFolder() const { return {}; }
 };

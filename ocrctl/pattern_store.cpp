@@ -102,7 +102,7 @@ bool writeFileReplacing(const std::string& path, const std::vector<std::uint8_t>
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = platform::renameReplacing(temp, path) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  if (!ok) platform::removeFile(temp);
   return ok;
 }
 
@@ -213,7 +213,7 @@ void PatternStore::deleteLearningFiles() {
   }
   for (const char* name : {kLearningIndexFile, kLearningDataFile}) {
     const std::string path = joinName(learningFolder_, name);
-    if (fileExists(path)) ::unlink(path.c_str());
+    if (fileExists(path)) platform::removeFile(path);
   }
 }
 

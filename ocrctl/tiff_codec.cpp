@@ -1,6 +1,7 @@
 #include "ocrctl/tiff_codec.h"
 
 #include "ocrctl/result_codes.h"
+#include "platform/file_seam.h"
 
 #include <algorithm>
 #include <array>
@@ -286,6 +287,7 @@ std::uint64_t TiffFile::fileSize() {
 
 short TiffFile::create(const std::string& path, std::uint16_t byteOrder) {
   close();
+  if (platform::fileOpFault(platform::FileOp::OpenForWrite, path) != 0) return kCannotCreate;
   file_ = std::fopen(path.c_str(), "w+b");
   if (file_ == nullptr) return kCannotCreate;
   order_ = byteOrder == kMotorola ? kMotorola : kIntel;

@@ -62,6 +62,57 @@ int unlinkFile(const std::string& path) {
 
 }  // namespace
 
+int removeFile(const std::string& path) { return unlinkFile(path); }
+
+int makeFolder(const std::string& path, unsigned mode) {
+  if (const int fault = fileOpFault(FileOp::MakeFolder, path)) return fault;
+  return errnoOf(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
+}
+
+int makeFolders(const std::string& path, unsigned mode) {
+  if (path.empty()) return ENOENT;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string partial = path.substr(0, slash);
+    start = slash + 1;
+    if (partial.empty() || (::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) continue;
+    const int error = makeFolder(partial, mode);
+    // Another process may make the same folder at the same time.
+    if (error != 0 && !(error == EEXIST && ::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return error;
+  }
+  return 0;
+}
+
+int removeEmptyFolder(const std::string& path) {
+  if (const int fault = fileOpFault(FileOp::RemoveFolder, path)) return fault;
+  return errnoOf(::rmdir(path.c_str()));
+}
+
+int removeTree(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISDIR(st.st_mode)) return removeFile(path);
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+  }
+  int first = 0;
+  for (const std::string& name : names) {
+    const int error = removeTree(joinPath(path, name));
+    if (first == 0) first = error;
+  }
+  const int error = removeEmptyFolder(path);
+  return first != 0 ? first : error;
+}
+
 int lookUp(const std::string& path) {
   if (const int fault = fileOpFault(FileOp::Lookup, path)) return fault;
   struct stat st {};
@@ -237,7 +288,7 @@ int copyIntoNewFile(const std::string& from, const std::string& target, std::str
   if (!error && ::fsync(out) != 0) error = errno;
   if (::close(out) != 0 && !error) error = errno;
   ::close(in);
-  if (error) ::unlink(temp.c_str());
+  if (error) unlinkFile(temp);
   return error;
 }
 
@@ -283,16 +334,27 @@ bool changedBefore(const struct timespec& changed, const struct timespec& moment
 
 }  // namespace
 
-int removeStaleTemporaries(const std::string& folder) {
+bool changedBeforeThisProcess(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && changedBefore(st.st_mtim, kProcessStart);
+}
+
+int removeStaleTemporaries(const std::string& folder) { return removeStaleTemporaries(folder, isTemporaryName); }
+
+int removeStaleTemporaries(const std::string& folder, const std::function<bool(const std::string& name)>& isLeftover) {
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* entry = ::readdir(dir))
-      if (isTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+      if (isLeftover(entry->d_name)) names.emplace_back(entry->d_name);
     ::closedir(dir);
   }
   int removed = 0;
   for (const std::string& name : names) {
     const std::string path = joinPath(folder, name);
+    // A writer of this process made its file after the process began: not
+    // opened at all (closing a descriptor of a file would drop the
+    // process's own record locks on it).
+    if (!changedBeforeThisProcess(path)) continue;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
@@ -301,7 +363,7 @@ int removeStaleTemporaries(const std::string& folder) {
     // began. Either is still being written.
     const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
                        changedBefore(st.st_mtim, kProcessStart) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (stale && ::unlink(path.c_str()) == 0) ++removed;
+    if (stale && removeFile(path) == 0) ++removed;
     ::close(fd);
   }
   return removed;
@@ -310,7 +372,7 @@ int removeStaleTemporaries(const std::string& folder) {
 int copyFileReplacing(const std::string& from, const std::string& to) {
   std::string temp = temporaryPatternFor(to);
   int error = copyIntoNewFile(from, to, temp);
-  if (!error && (error = renameReplacing(temp, to)) != 0) ::unlink(temp.c_str());
+  if (!error && (error = renameReplacing(temp, to)) != 0) unlinkFile(temp);
   return error;
 }
 
@@ -319,13 +381,30 @@ int copyFileReplacingAsPrivate(const std::string& from, const std::string& to) {
   const mode_t mode = ::stat(to.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode;
   std::string temp = temporaryPatternFor(to);
   int error = copyIntoNewFile(from, to, temp, mode);
-  if (!error && (error = renameReplacing(temp, to)) != 0) ::unlink(temp.c_str());
+  if (!error && (error = renameReplacing(temp, to)) != 0) unlinkFile(temp);
   return error;
 }
 
 int makePartialCopy(const std::string& from, const std::string& to, std::string& partial) {
   partial = temporaryPatternFor(to);
   const int error = copyIntoNewFile(from, to, partial);
+  if (error) partial.clear();
+  return error;
+}
+
+int copyToNewFile(const std::string& from, const std::string& to) {
+  std::string partial;
+  int error = makePartialCopy(from, to, partial);
+  if (error == 0) {
+    error = placePartialCopy(partial, to);
+    releasePartialCopy(partial);
+  }
+  return error;
+}
+
+int makePrivatePartialCopy(const std::string& from, const std::string& to, std::string& partial) {
+  partial = temporaryPatternFor(to);
+  const int error = copyIntoNewFile(from, to, partial, kPrivateFileMode);
   if (error) partial.clear();
   return error;
 }
@@ -380,11 +459,11 @@ int removeLeftoverTemporaries(const std::string& folder,
         struct stat placed {};
         if (::lstat(otherPath.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) &&
             placed.st_dev == partial.st_dev && placed.st_ino == partial.st_ino &&
-            !(keepPlaced && keepPlaced(other)) && ::unlink(otherPath.c_str()) == 0)
+            !(keepPlaced && keepPlaced(other)) && unlinkFile(otherPath) == 0)
           ++removed;
       }
     }
-    if (::unlink(path.c_str()) == 0) ++removed;
+    if (unlinkFile(path) == 0) ++removed;
   }
   return removed;
 }
@@ -413,7 +492,7 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
   if (stage == ReplaceStage::Done && (fileOpFault(FileOp::Sync, temp) != 0 || ::fsync(out) != 0))
     stage = ReplaceStage::Finish;
   if (stage == ReplaceStage::Done && renameReplacing(temp, path) != 0) stage = ReplaceStage::Finish;
-  if (stage != ReplaceStage::Done) ::unlink(temp.c_str());
+  if (stage != ReplaceStage::Done) unlinkFile(temp);
   // Flushed before the rename, so closing can lose nothing that counts.
   ::close(out);
   return stage;
@@ -484,8 +563,8 @@ bool moveToTrash(const std::string& path) {
   if (!dataHome.isEmpty()) {
     const QString trash = dataHome + "/Trash";
     const bool fresh = !QDir(trash).exists();
-    QDir().mkpath(trash + "/files");
-    QDir().mkpath(trash + "/info");
+    makeFolders((trash + "/files").toStdString());
+    makeFolders((trash + "/info").toStdString());
     // A trash folder is the user's alone.
     if (fresh)
       QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -4,9 +4,13 @@
 //   renameNoReplace     rename that never replaces an existing target
 //   renameReplacing     rename over an existing target, in one step
 //   lookUp              whether anything lies at a path, or why it cannot be told
+//   removeFile, makeFolder, makeFolders, removeEmptyFolder, removeTree,
+//   copyToNewFile
+//                       the plain changes, each through the seam
 //   copyFileReplacing, copyFileReplacingAsPrivate
 //                       copy that replaces the target only when complete
-//   makePartialCopy, makePartialFile, placePartialCopy, releasePartialCopy
+//   makePartialCopy, makePrivatePartialCopy, makePartialFile, placePartialCopy,
+//   releasePartialCopy
 //                       copies that never replace, with recognisable leftovers
 //   temporaryPatternFor, isTemporaryName, removeLeftoverTemporaries,
 //   removeStaleTemporaries
@@ -49,6 +53,22 @@ int renameReplacing(const std::string& from, const std::string& to);
 // of the look.
 int lookUp(const std::string& path);
 
+// The plain changes to files and folders, each through the seam, each 0 or
+// the errno. removeFile: unlink(2) (ENOENT when nothing is there).
+// makeFolder: one folder, EEXIST when anything lies there. makeFolders:
+// the folder and every missing one above it (0 when it is a folder
+// already). removeEmptyFolder: rmdir(2). removeTree: a file, a link (never
+// followed) or a folder with everything in it; 0 when nothing is left
+// there, else the first error (what could go goes).
+int removeFile(const std::string& path);
+int makeFolder(const std::string& path, unsigned mode = 0777);
+int makeFolders(const std::string& path, unsigned mode = 0777);
+int removeEmptyFolder(const std::string& path);
+int removeTree(const std::string& path);
+// A copy under a new name, flushed, never over anything (EEXIST): made
+// whole under a hidden name first (makePartialCopy), then placed.
+int copyToNewFile(const std::string& from, const std::string& to);
+
 // Every temporary file the program writes beside a file lies under one name
 // pattern, ".<name>.part.XXXXXX" (the name cut to fit the file system's
 // longest name), so that what a killed process left is told from the
@@ -68,6 +88,13 @@ int removeLeftoverTemporaries(const std::string& folder,
 // writes any more: names of exactly the pattern, last changed before this
 // process began and not locked by a writer. The number removed.
 int removeStaleTemporaries(const std::string& folder);
+// The same for the files of another pattern that the program (or a
+// library it drives) writes and renames into place there: isLeftover tells
+// the names. The same tests make one stale.
+int removeStaleTemporaries(const std::string& folder, const std::function<bool(const std::string& name)>& isLeftover);
+// Whether what lies at path (not followed) was last changed before this
+// process began: then no writer of this process has it in hand.
+bool changedBeforeThisProcess(const std::string& path);
 
 // Writes a temporary file beside the target and renames it over the target
 // at the end, so the target is either the old file or the whole copy. The
@@ -93,6 +120,9 @@ int copyFileReplacingAsPrivate(const std::string& from, const std::string& to);
 // before the copy is recorded. Without hard links the partial file is
 // renamed and nothing is left to release.
 int makePartialCopy(const std::string& from, const std::string& to, std::string& partial);
+// makePartialCopy for a new file the program makes for the user's papers out
+// of one of its own (a work catalogue from the empty one): the user's alone.
+int makePrivatePartialCopy(const std::string& from, const std::string& to, std::string& partial);
 int makePartialFile(const std::string& to, std::string& partial);
 int placePartialCopy(const std::string& partial, const std::string& to);
 void releasePartialCopy(const std::string& partial);

@@ -31,7 +31,8 @@ enum class FileOp {
   Unlink,
   Copy,  // a whole file copied into a new one
   MakeFolder,
-  Lookup,  // whether something lies at a path
+  RemoveFolder,  // an empty folder removed
+  Lookup,        // whether something lies at a path (the last kind)
 };
 
 struct FileOpCall {

@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 
+#include "platform/file_ops.h"
 #include "platform/file_seam.h"
 #include "platform/paths.h"
 
@@ -48,8 +49,10 @@ bool makePrivateFolder(const std::string& path) {
     std::size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
     partial = path.substr(0, slash);
-    if (!partial.empty() && fileOpFault(FileOp::MakeFolder, partial) != 0) return false;
-    if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!partial.empty()) {
+      const int error = makeFolder(partial, 0700);
+      if (error != 0 && error != EEXIST) return false;
+    }
     start = slash + 1;
   }
   struct stat st {};
@@ -104,7 +107,7 @@ bool ensureProgramFolder(std::string* error) {
   for (std::string_view name :
        {workfolder::kDb, workfolder::kTextLib, workfolder::kTmp, workfolder::kScanOut,
         workfolder::kScanTmp, workfolder::kOcrIn, workfolder::kOcrOcx}) {
-    if (!QDir().mkpath(QString::fromStdString(joinPath(program, name))))
+    if (makeFolders(joinPath(program, name)) != 0)
       return fail("cannot create " + joinPath(program, name));
   }
 
@@ -118,10 +121,9 @@ bool ensureProgramFolder(std::string* error) {
     const QString relative = sourceDir.relativeFilePath(from);
     const QString to = target.filePath(relative);
     if (QFileInfo::exists(to)) continue;
-    if (!QDir().mkpath(QFileInfo(to).path()))
+    if (makeFolders(QFileInfo(to).path().toStdString()) != 0)
       return fail("cannot create " + QFileInfo(to).path().toStdString());
-    QFile::remove(to + ".part");
-    if (!QFile::copy(from, to + ".part") || !QFile::rename(to + ".part", to))
+    if (copyFileReplacing(from.toStdString(), to.toStdString()) != 0)
       return fail("cannot copy " + from.toStdString() + " to " + to.toStdString());
     QFile(to).setPermissions(QFile(to).permissions() | QFileDevice::WriteOwner);
   }

@@ -25,10 +25,13 @@
 
 namespace {
 
-// The sample desktop is where a new user files the first papers: the
-// user's alone, as the program folder is.
+// The sample desktop is where a new user files the first papers: made the
+// user's alone, as the program folder is. One that is there already keeps
+// its mode (a desktop shared with a group stays shared).
 bool makeSampleDesktop(const QString& sample) {
-  return platform::makePrivateFolder(platform::withoutTrailingSlash(sample.toStdString()));
+  const std::string folder = platform::withoutTrailingSlash(sample.toStdString());
+  if (QFileInfo(QString::fromStdString(folder)).isDir()) return true;
+  return platform::makePrivateFolder(folder);
 }
 
 // What the settings keep for one desktop entry: the path with one trailing

@@ -72,6 +72,9 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
   arguments_ = arguments;
   instance_ = std::make_unique<SingleInstance>();
   if (!instance_->TakeMutex()) return RepeatedStart();
+  // From here on the start may ask or tell the user something; a session
+  // that ends meanwhile closes the program as the close button does.
+  InstallTerminationHandler();
 
   // Every local time and date of the program is Japan time.
   setenv("TZ", "JST-9", 1);
@@ -143,7 +146,6 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
   } else {
     TidyListImportDropFolder(dropFolder);
   }
-  InstallTerminationHandler();
   // A desktop session that ends asks the program to keep its state.
   connect(qApp, &QGuiApplication::commitDataRequest, frame_.get(), [this](QSessionManager& manager) {
     if (!frame_->QueryEndSession()) manager.cancel();

@@ -86,6 +86,12 @@ void IntakeController::ImportList(const QString& commandLine) {
 
 std::string IntakeController::ParentFolder() const {
   if (document_ && !document_->FolderPath().empty()) return document_->FolderPath();
+  // A folder without a catalogue is open to no document, yet it is the
+  // folder the user chose in the tree.
+  if (const auto* view = dynamic_cast<const FrameView*>(window_.centralWidget())) {
+    const std::string selected = view->SelectedFolder();
+    if (!selected.empty()) return platform::withoutTrailingSlash(selected);
+  }
   return platform::withoutTrailingSlash(currentDesktop_().toStdString());
 }
 

@@ -49,8 +49,9 @@ class IntakeController : public QObject {
 
  private:
   bool ChooseMigrationFolders(std::vector<std::string>& folders);
-  // The open folder; before one is opened (a first start shows the desktop
-  // alone), the desktop, whose tree then shows the new folders.
+  // The open folder; else the folder selected in the tree (one without a
+  // catalogue is open to no document); before either (a first start shows
+  // the desktop alone), the desktop, whose tree then shows the new folders.
   std::string ParentFolder() const;
   // The tree shows the new folders and the first of them is opened (else
   // the open folder is loaded again).

@@ -2,6 +2,7 @@
 
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -98,7 +99,7 @@ void ScanController::SetScannerSource(std::unique_ptr<platform::ScannerSource> s
 }
 
 void ScanController::Startup(const std::string& workFolder) {
-  QDir(QString::fromStdString(workFolder)).removeRecursively();
+  platform::removeTree(platform::withoutTrailingSlash(workFolder));
   Scanner().Startup();
   Scanner().SetScanFolder(workFolder);
 }

@@ -1,5 +1,6 @@
 #include "shell/scan_page_writer.h"
 
+#include "platform/file_seam.h"
 #include "platform/byte_order.h"
 
 #include <QDir>
@@ -110,6 +111,7 @@ ScanPageResult WriteScannedPage(std::span<const std::uint8_t> block, const std::
   platform::storeLe32(info + 32, l.paletteEntries);
   std::memcpy(info + kInfoHeaderSize, block.data() + l.headerSize, static_cast<std::size_t>(paletteBytes));
 
+  if (platform::fileOpFault(platform::FileOp::OpenForWrite, path) != 0) return ScanPageResult::CannotCreate;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return ScanPageResult::CannotCreate;
   bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();

@@ -2,15 +2,26 @@
 
 #include "shell/posted_message.h"
 
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 constexpr int kConnectTimeoutMs = 2000;
@@ -25,6 +36,49 @@ QString instanceFolder() {
   if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
   return QDir::tempPath();
 }
+// Qt makes a listening socket private by binding it as "s" in a new hidden
+// folder beside it (a point and six letters or digits), renaming it to the
+// server's name and removing the folder. A process killed in between leaves
+// the folder. One of ours, no newer than this process, holding nothing but
+// a socket "s" is such a leftover: no listener has its socket there longer
+// than an instant.
+bool isSocketFolderName(std::string_view name) {
+  constexpr std::size_t kRandomPart = 6;
+  if (name.size() != 1 + kRandomPart || name.front() != '.') return false;
+  return std::all_of(name.begin() + 1, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+bool holdsOnlyASocket(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool only = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (name != "s" || ::lstat(platform::joinPath(folder, "s").c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) only = false;
+  }
+  ::closedir(dir);
+  return only;
+}
+
+void removeLeftoverSocketFolders(const std::string& folder) {
+  std::vector<std::string> found;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir))
+      if (isSocketFolderName(entry->d_name)) found.push_back(platform::joinPath(folder, entry->d_name));
+    ::closedir(dir);
+  }
+  for (const std::string& path : found) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        !platform::changedBeforeThisProcess(path) || !holdsOnlyASocket(path))
+      continue;
+    platform::removeFile(platform::joinPath(path, "s"));
+    platform::removeEmptyFolder(path);
+  }
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
@@ -60,6 +114,7 @@ bool SingleInstance::MarkMainWindow() {
   server->setSocketOptions(QLocalServer::UserAccessOption);
   // We hold the lock, so a socket left behind belongs to a process that is gone.
   QLocalServer::removeServer(ServerPath());
+  removeLeftoverSocketFolders(QFile::encodeName(instanceFolder()).toStdString());
   if (!server->listen(ServerPath())) return false;
   connect(server.get(), &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {

@@ -1,4 +1,6 @@
 #include "shell/update_check.h"
+#include "platform/file_seam.h"
+#include "platform/file_ops.h"
 
 #include <curl/curl.h>
 
@@ -100,7 +102,9 @@ size_t writeBlock(char* data, size_t size, size_t count, void* user) {
       return CURL_WRITEFUNC_ERROR;
     }
     d.length = length;
-    d.file = std::fopen(d.destination->c_str(), "wb");
+    d.file = platform::fileOpFault(platform::FileOp::OpenForWrite, *d.destination) == 0
+                 ? std::fopen(d.destination->c_str(), "wb")
+                 : nullptr;
     if (!d.file) {
       d.stop = Result::WriteFailed;
       return CURL_WRITEFUNC_ERROR;
@@ -242,8 +246,7 @@ Result DownloadFile(const std::string& url, const std::string& destination, cons
     else if (!opened) result = Result::NoLength;  // an empty body announces nothing to write
   }
   if (result != Result::Ok) {
-    std::error_code ignored;
-    if (opened) std::filesystem::remove(destination, ignored);
+    if (opened) platform::removeFile(destination);
     return result;
   }
   if (progress) progress(100);

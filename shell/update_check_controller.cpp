@@ -1,6 +1,7 @@
 #include "shell/update_check_controller.h"
 
 #include "document/app_profile.h"
+#include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/timer_source.h"
 #include "platform/user_interaction.h"
@@ -116,7 +117,7 @@ void UpdateCheckController::informationFetched(update::Result fetched, const std
 void UpdateCheckController::downloadUpdater(const std::string& publishedVersion, const std::string& url) {
   const QString folder = QString::fromStdString(platform::programFolder()) + QStringLiteral("/Updater");
   const std::string name = update::FileNameOfUrl(url);
-  if (!QDir().mkpath(folder) || name.empty()) return end();
+  if (platform::makeFolders(folder.toStdString()) != 0 || name.empty()) return end();
   const std::string destination = (folder + QLatin1Char('/')).toStdString() + name;
   download_ = std::make_unique<DownloadProgressDlg>();
   download_->setWindowTitle(QStringLiteral("自動アップデート"));

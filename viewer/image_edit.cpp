@@ -8,6 +8,7 @@
 #include "document/image_utilities.h"
 #include "document/page_edits.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "platform/global_memory.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
@@ -84,8 +85,8 @@ std::string ImageView::UndoFilePath() const {
 }
 
 void ImageView::deleteUndoFiles() {
-  QFile::remove(QString::fromStdString(UndoFilePath()));
-  QFile::remove(QString::fromStdString(UndoFilePath() + "_"));
+  platform::removeFile(UndoFilePath());
+  platform::removeFile(UndoFilePath() + "_");
   undoState_ = kNoUndo;
 }
 
@@ -95,7 +96,7 @@ bool ImageView::beginChange(bool sizeChange, int progressKind) {
   if (!hasImage() || state_ == kReadOnly) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string undo = UndoFilePath();
-  QDir().mkpath(QFileInfo(QString::fromStdString(undo)).absolutePath());
+  platform::makeFolders(platform::parentPath(undo));
   if (ctrl_->SaveFile(undo, img::format::kTiff, ctrl_->GetImageBitsPerPixel(), 2, 0) != img::kOk) {
     QApplication::restoreOverrideCursor();
     platform::messageBox("元に戻すための画像を保存できませんでした。\n画像は変更されません。", platform::Buttons::Ok,
@@ -288,7 +289,7 @@ bool ImageView::Undo() {
   // The current image goes aside first; without that copy nothing is swapped.
   if (ctrl_->SaveFile(swap, img::format::kTiff, ctrl_->GetImageBitsPerPixel(), 2, 0) != img::kOk ||
       ctrl_->LoadFile(undo, 0, 1, 1) != img::kOk) {
-    QFile::remove(QString::fromStdString(swap));
+    platform::removeFile(swap);
     QApplication::restoreOverrideCursor();
     platform::messageBox("画像を元に戻せませんでした。", platform::Buttons::Ok, platform::Icon::Warning);
     return false;
@@ -296,7 +297,7 @@ bool ImageView::Undo() {
   // The image now shown becomes the one to go back to; should the work file
   // not take its place, there is no step left to undo or redo.
   const bool swapped = platform::renameReplacing(swap, undo) == 0;
-  if (!swapped) QFile::remove(QString::fromStdString(swap));
+  if (!swapped) platform::removeFile(swap);
   for (Annotation& a : annotations_) {
     const QRect r = a.rect();
     const int font = a.box.FontSize;

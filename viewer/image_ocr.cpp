@@ -5,6 +5,7 @@
 #include "viewer/image_view.h"
 
 #include "document/app_profile.h"
+#include "platform/file_ops.h"
 #include "platform/imaging/image.h"
 #include "platform/program_folder.h"
 #include "dialogs/image_ctrl.h"
@@ -34,7 +35,7 @@ bool ImageView::RecogniseRegion(const QRect& requested) {
   boxDestroy(&box);
   if (part && pixGetDepth(part.get()) != 1) part.reset(pixConvertTo1(part.get(), 128));
   const std::string folder = workFolder_.empty() ? platform::workFolder(platform::workfolder::kTmp) : workFolder_;
-  QDir().mkpath(QString::fromStdString(folder));
+  platform::makeFolders(folder);
   const std::string work = folder + "/OCR.BMP";
   if (!part) {
     emit prompt(QString());
@@ -59,7 +60,7 @@ bool ImageView::RecogniseRegion(const QRect& requested) {
       stored = true;
     }
   }
-  QFile::remove(QString::fromStdString(work));
+  platform::removeFile(work);
   emit prompt(QString());
   viewport()->update();
   return stored;

@@ -926,4 +926,20 @@ TEST(WorkCatalogue, ARootThatCannotKeepItGivesWayToTheProgramFolder) {
   ::chmod((dir.path() + "/readonly").c_str(), 0755);
 }
 
+// The work catalogue a search makes at a desktop's root names the folders
+// searched: the user's alone, whatever the umask, like a folder's catalogue.
+TEST(SearchWorkCatalogue, IsMadeTheUsersAlone) {
+  ASSERT_TRUE(platform::ensureProgramFolder());
+  testsupport::TempDir dir;
+  const mode_t mask = ::umask(022);
+  SearchDatabase search;
+  const bool opened = search.OpenWorkCatalogue(dir.path());
+  ::umask(mask);
+  ASSERT_TRUE(opened) << search.LastError();
+  ASSERT_EQ(search.WorkFolder(), dir.path());
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() + "/infos.mdb").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "catalogue/catalogue_engine.h"
 #include "document/document_duplicate.h"
 #include "document/document_file_copy.h"
+#include "platform/file_ops.h"
 #include "platform/file_seam.h"
 #include "tests/document/document_work_fixture.h"
 
@@ -92,6 +93,25 @@ class DocumentDuplicate : public DocumentWorkTest {
     open();
   }
 };
+
+// A folder that takes no writes is said to be read-only, once, whatever
+// free space its file system shows (a read-only one may show none).
+TEST_F(DocumentDuplicate, AReadOnlyFolderIsToldAsSuchNotAsAFullDisk) {
+  {
+    cataloguetest::CatalogueRows rows(folder);
+    rows.addItem({.itemNo = 1, .title = "memo", .ext = "jpg"});
+  }
+  savePage("memo.jpg", documentwork::monoPage(40, 30));
+  open();
+  platform::setFolderWriteCheckForTests([](const std::string&) { return false; });
+  const duplicate::ItemCopy made =
+      duplicate::DuplicateItem(db(), dir(), item(itemNo("memo", "jpg")), 0, 0, duplicate::kUnplaced, 2000, nullptr);
+  platform::setFolderWriteCheckForTests({});
+  EXPECT_NE(made.result, duplicate::Result::Done);
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"このフォルダは読み取り専用のため、ファイルを登録できません。\n" + folder});
+  EXPECT_EQ(itemCount(), 1);
+}
 
 TEST(CopySuffix, FirstThenNumberedFromTwo) {
   EXPECT_EQ(duplicate::CopySuffix(1), "のコピー");

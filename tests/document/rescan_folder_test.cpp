@@ -7,6 +7,7 @@
 #include "document/fd3_doc.h"
 #include "document/rescan_folder.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/file_seam.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -254,6 +255,34 @@ TEST_F(RescanTest, OverTheLimitTheFirstTitlesAreRegisteredAndTheRestNamed) {
             std::string::npos)
       << message;
   EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A folder that takes no writes and one whose catalogue another program
+// holds (even only to read) are passed over without a box during the walk,
+// and named once in the report, as the search names the folders it could
+// not search; the folders beside them are refreshed.
+TEST_F(RescanTest, FoldersThatCannotBeRefreshedAreNamedInTheReport) {
+  const std::string held = root + "使用中/";
+  cataloguetest::makeCatalogueFolder(plain(held));
+  touch(held + "new.txt");
+  const std::string readOnly = root + "読み取り専用/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(readOnly)));
+  touch(readOnly + "new.txt");
+  touch(root + "beside.txt");
+  FolderDatabase holder;
+  ASSERT_EQ(holder.OpenFolder(plain(held), true), 0);
+  platform::setFolderWriteCheckForTests([&](const std::string& folder) { return folder != plain(readOnly); });
+  EXPECT_FALSE(RescanFolderTree(doc, nullptr, root, 2000, report));
+  platform::setFolderWriteCheckForTests({});
+  holder.CloseFolder();
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_EQ(report.readOnly, std::vector<std::string>{plain(readOnly)});
+  EXPECT_EQ(report.inUse, std::vector<std::string>{plain(held)});
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(readOnly + "info.mdb")));
+  EXPECT_EQ(names(plain(root)), std::vector<std::string>{"beside.txt|"});
+  EXPECT_EQ(RescanReportMessage(report),
+            "1個のフォルダは読み取り専用のため、ファイルを登録できません。\n" + plain(readOnly) +
+                "\n1個のフォルダは他のプログラムで使用中のため、更新していません。\n" + plain(held));
 }
 
 }  // namespace

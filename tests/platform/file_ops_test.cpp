@@ -188,6 +188,38 @@ TEST(FileSeam, AFailedStepOfAReplacingWriterKeepsTheOldTarget) {
 }
 
 // leftovers; a user's file never is.
+// The plain changes pass the seam, so that a test can fail or stop the
+// program at each of them; a failed step is reported and leaves its item.
+TEST(FileSeam, ThePlainChangesOfFilesAndFoldersPassIt) {
+  TempDir dir;
+  std::set<platform::FileOp> seen;
+  {
+    platform::ScopedFileFaults record([&seen](const platform::FileOpCall& call) {
+      seen.insert(call.op);
+      return 0;
+    });
+    EXPECT_EQ(platform::makeFolders(dir.file("a/b")), 0);
+    EXPECT_EQ(platform::makeFolders(dir.file("a/b")), 0);
+    ASSERT_TRUE(writeFile(dir.file("a/b/f"), "f"));
+    EXPECT_EQ(platform::makeFolders(dir.file("a/b/f")), ENOTDIR);
+    EXPECT_EQ(platform::copyToNewFile(dir.file("a/b/f"), dir.file("a/g")), 0);
+    EXPECT_EQ(platform::copyToNewFile(dir.file("a/b/f"), dir.file("a/g")), EEXIST);
+    EXPECT_EQ(platform::removeFile(dir.file("a/g")), 0);
+    EXPECT_EQ(platform::removeFile(dir.file("a/g")), ENOENT);
+  }
+  for (const platform::FileOp op : {platform::FileOp::MakeFolder, platform::FileOp::Copy, platform::FileOp::Unlink})
+    EXPECT_TRUE(seen.count(op)) << static_cast<int>(op);
+  {
+    platform::ScopedFileFaults refuse(platform::failFileOpsOf(platform::FileOp::RemoveFolder, EACCES));
+    EXPECT_EQ(platform::removeTree(dir.file("a")), EACCES);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.file("a/b")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a/b/f")));
+  EXPECT_EQ(platform::removeTree(dir.file("a")), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+  EXPECT_EQ(platform::removeTree(dir.file("a")), 0);
+}
+
 TEST(PartialCopy, OnlyItsOwnPatternNamesALeftover) {
   const std::pair<const char*, bool> names[] = {
       {".x.doc.part.a1B2c3", true},

@@ -136,6 +136,36 @@ TEST_F(DesktopBarControllerTest, ADesktopGoneSinceTheLastRunGivesWayToTheDefault
   EXPECT_TRUE(QFileInfo(sample).isDir());
 }
 
+// The sample desktop the program makes is the user's alone; one that is
+// there already (a desktop shared with a group) keeps its mode at each start.
+TEST_F(DesktopBarControllerTest, TheSampleDesktopIsMadePrivateOnlyWhenTheStartMakesIt) {
+  const QString sample = QString::fromStdString(env.samplesFolder());
+  const auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const auto groupAll = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+  struct Case {
+    const char* name;
+    bool there;
+    QFileDevice::Permissions before, after;
+  } cases[] = {
+      {"missing: made the user's alone", false, {}, ownerAll},
+      {"shared with a group: kept", true, ownerAll | groupAll, ownerAll | groupAll},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(sample).removeRecursively();
+    if (c.there) {
+      ASSERT_TRUE(QDir().mkpath(sample));
+      ASSERT_TRUE(QFile::setPermissions(sample, c.before));
+    }
+    for (int i = 0; i < kDesktopHistorySize; ++i) store(QStringLiteral("DesktopHistory%1").arg(i), QString());
+
+    desktops.Restore(*profile, true);
+
+    EXPECT_EQ(desktops.CurrentDesktop(), sample + "/");
+    EXPECT_EQ(QFileInfo(sample).permissions() & (ownerAll | groupAll), c.after);
+  }
+}
+
 TEST_F(DesktopBarControllerTest, SaveWritesTheListTheCurrentIndexAndTheFolderKeptFromTheStart) {
   const QString a = QString::fromStdString(folder("a"));
   for (int i = 0; i < kDesktopHistorySize; ++i) store(QStringLiteral("DesktopHistory%1").arg(i), "/old/" + QString::number(i));

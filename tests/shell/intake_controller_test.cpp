@@ -1,6 +1,6 @@
-// The migration request as the main window runs it: where the new folders
-// go when no folder is open yet, what the tree is asked to show, and that a
-// declined choice makes nothing.
+// The migration and list import requests as the main window runs them:
+// where the new folders go when no folder is open yet, what the tree is
+// asked to show, and that a declined choice makes nothing.
 
 #include "shell/intake_controller.h"
 
@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using testsupport::writeFile;
@@ -32,6 +34,8 @@ class RecordingView : public QWidget, public FrameView {
     return 1;
   }
   void RefreshSelectedFolder() override { ++refreshed; }
+  std::string SelectedFolder() const override { return current; }
+  std::string current;  // the folder selected in the tree
   std::vector<std::string> selected;
   int refreshed = 0;
 };
@@ -105,6 +109,52 @@ TEST_F(IntakeControllerTest, ADeclinedChoiceOrAMissingRequestMakesNothing) {
   EXPECT_FALSE(QDir(QString::fromStdString(desktop + "/" + kMigrationFolderName)).exists());
   EXPECT_TRUE(view->selected.empty());
   EXPECT_EQ(activations, 0);
+}
+
+// A folder selected in the tree that holds no catalogue is open to no
+// document: the new folder still goes inside it, and the tree, refreshed
+// there, selects it.
+TEST_F(IntakeControllerTest, TheNewFolderGoesInsideTheSelectedFolderThatHasNoCatalogue) {
+  const std::string chosen = desktop + "/書類";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(chosen)));
+  view->current = chosen + "/";
+  intake.SetMigrationChooser([](std::vector<std::string>&) { return true; });
+  const std::string ini = migrationRequest();
+  // A list import of one document, handed over in the program's drop folder.
+  const std::string drop = platform::workFolder(platform::workfolder::kImport);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop)));
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "a"));
+  const std::string request = drop + "/request.ini";
+  platform::writeProfileString(request, "Command", "ImportObjCount", "1");
+  platform::writeProfileString(request, "ImportObj1", "ItemCount", "1");
+  platform::writeProfileString(request, "ImportObj1", "ItemTitle1", "a");
+  platform::writeProfileString(request, "ImportObj1", "ItemExt1", "txt");
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::string folderName;
+  } cases[] = {
+      {"migration", [&] { intake.MigrateEarlierProduct(QString::fromStdString("/DU2.Import " + ini)); },
+       kMigrationFolderName},
+      {"list import", [&] { intake.ImportList(QStringLiteral("/Import request.ini")); }, kListImportFolderName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->selected.clear();
+    view->refreshed = 0;
+    // As at a start with that folder selected: no folder open.
+    CFD3Doc fresh;
+    intake.SetDocument(&fresh);
+    c.run();
+    fresh.CloseFolderDatabase();
+    const std::string made = chosen + "/" + c.folderName;
+    EXPECT_TRUE(QDir(QString::fromStdString(made)).exists());
+    EXPECT_FALSE(QDir(QString::fromStdString(desktop + "/" + c.folderName)).exists());
+    EXPECT_EQ(view->refreshed, 1);
+    EXPECT_EQ(view->selected, std::vector<std::string>{made});
+  }
+  intake.SetDocument(&doc);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 
 }  // namespace

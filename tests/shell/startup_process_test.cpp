@@ -165,4 +165,22 @@ TEST_F(TwoStarts, CrashedInstanceDoesNotBlockTheNextStart) {
   EXPECT_TRUE(next.waitFor("serving scan request"));
 }
 
+// SIGTERM while the start still shows a box of its own (here the files a
+// list import left unregistered) closes the program as the close button
+// does, settings saved.
+TEST_F(TwoStarts, TheSessionEndsFromABoxOfTheStart) {
+  const std::string drop = platform::joinPath(dir.file("program"), "import");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop)));
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(drop, "a.txt"), "a"));
+  ProgramRun run(env);
+  run.start({});
+  ASSERT_TRUE(run.waitFor("brindel.boxes: shown: 前回のリスト インポート")) << run.log().toStdString();
+  ::kill(static_cast<pid_t>(run.process().processId()), SIGTERM);
+  ASSERT_TRUE(run.process().waitForFinished(kTimeoutMs)) << "still up: " << run.log().toStdString();
+  EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.process().exitCode(), 0) << run.log().toStdString();
+  QSettings profile(QString::fromStdString(configFile("ブリンデル.ini")), QSettings::IniFormat);
+  EXPECT_GT(profile.value("Browser/MainFrameWidth").toInt(), 0);
+}
+
 }  // namespace

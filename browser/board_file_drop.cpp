@@ -1,6 +1,7 @@
 #include "browser/board_file_drop.h"
 
 #include "browser/board_geometry.h"
+#include "browser/pending_work_scope.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"
@@ -60,6 +61,8 @@ QPoint BoardFileDrop::PositionFor(QPoint boardPoint, int index) {
 }
 
 void BoardFileDrop::OnDropFiles(QPoint clientPoint, const std::vector<std::string>& names) {
+  // An import: requests that arrive meanwhile wait for its end.
+  PendingWorkScope busy(board_);
   const std::string folder = doc_.EntryList().GetFolderPath();
   if (folder.empty()) {
     platform::messageBox("インポート先のフォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok,

@@ -18,6 +18,18 @@ class BrowserDocument {
   virtual void CloseFolderDatabase() = 0;
   // The next open of the same folder closes and reopens its catalogue.
   virtual void SetReopenRequested() = 0;
+  // Work holds the document (an import, a refresh): the tree's folder
+  // changes (new, rename, move, delete) wait for its end.
+  virtual bool HeldByWork() const { return false; }
+  // Lets go of the open folder's catalogue for a change of the folders at
+  // or below under (with a trailing slash; empty: whichever folder is
+  // open). False while work holds the document: the change is refused.
+  virtual bool ReleaseFolders(const std::string& under) {
+    if (HeldByWork()) return false;
+    const std::string open = GetFolderPath();
+    if (under.empty() || (!open.empty() && (open + "/").starts_with(under))) CloseFolderDatabase();
+    return true;
+  }
 
   // 1 thumbnail board, 2 list.
   virtual int paneMode() const = 0;

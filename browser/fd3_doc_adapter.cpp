@@ -2,6 +2,7 @@
 
 #include <QWidget>  // before fd3_doc.h: its QPointer<QWidget> needs the whole class
 
+#include "catalogue/job_thread.h"
 #include "document/fd3_doc.h"
 #include "document/rescan_folder.h"
 #include "dialogs/progress_dialogs.h"
@@ -13,6 +14,8 @@ void Fd3DocAdapter::LoadFolder(const std::string& pathWithTrailingSlash, int lay
 void Fd3DocAdapter::CloseFolderDatabase() { document_.CloseFolderDatabase(); }
 
 void Fd3DocAdapter::SetReopenRequested() { document_.RequestReopen(); }
+
+bool Fd3DocAdapter::HeldByWork() const { return document_.LentElsewhere() || JobTracker::Instance().Running(); }
 
 int Fd3DocAdapter::paneMode() const { return document_.PaneMode(); }
 

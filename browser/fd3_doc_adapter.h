@@ -12,6 +12,7 @@ class Fd3DocAdapter : public BrowserDocument {
   void LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag) override;
   void CloseFolderDatabase() override;
   void SetReopenRequested() override;
+  bool HeldByWork() const override;
   int paneMode() const override;
   void setPaneMode(int mode) override;
   std::string GetFolderPath() const override;

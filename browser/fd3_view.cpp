@@ -271,10 +271,16 @@ void CFD3View::AttachToFrame(FrameServices* frame) {
   frame->SetCommandHandler(cmd::kViewList, [this] { OnViewList(); });
   frame->SetCommandHandler(cmd::kFileNewFolder, [this] { OnFileNewFolder(); });
   frame->SetCommandHandler(cmd::kViewRefresh, [this] { OnViewRefresh(); });
+  // The import and the search hold the busy flag for their length: requests
+  // that arrive meanwhile wait for their end.
   frame->SetCommandHandler(cmd::kImport, [this] {
+    PendingWorkScope busy(this);
     if (attachedDocument_) RunImportCommand(*attachedDocument_, frame_->Window(), frame_->Settings());
   });
-  frame->SetCommandHandler(cmd::kSearch, [this] { RunSearchCommand(*frame_, attachedDocument_, false); });
+  frame->SetCommandHandler(cmd::kSearch, [this] {
+    PendingWorkScope busy(this);
+    RunSearchCommand(*frame_, attachedDocument_, false);
+  });
   // The tidy-up is the search dialog's date search over the clean-up folders;
   // the busy flag holds other work back until it ends.
   frame->SetCommandHandler(cmd::kTidyUp, [this] {

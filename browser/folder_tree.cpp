@@ -614,7 +614,7 @@ void FolderTree::keyReleaseEvent(QKeyEvent* event) {
 
 void FolderTree::OnNewFolder() {
   QTreeWidgetItem* item = contextItem();
-  if (!item) return;
+  if (!item || (document_ && document_->HeldByWork())) return;
   const std::string folder = GetItemPath(item);
   std::string name = kNewFolderName;
   for (int n = 2; pathExists(folder + name); ++n) name = std::string(kNewFolderName) + " (" + std::to_string(n) + ")";
@@ -638,7 +638,7 @@ void FolderTree::OnNewFolder() {
 
 void FolderTree::OnDeleteFolder(bool deleteForGood) {
   QTreeWidgetItem* item = contextItem();
-  if (!item || item == rootItem()) return;
+  if (!item || item == rootItem() || (document_ && document_->HeldByWork())) return;
   const std::string path = GetItemPath(item);
   // Stricter than filing: deleting a folder that holds a reserved folder
   // would delete that one too.
@@ -651,10 +651,7 @@ void FolderTree::OnDeleteFolder(bool deleteForGood) {
   if (platform::messageBox(question, platform::Buttons::OkCancel, platform::Icon::Question,
                            "フォルダの削除の確認") != platform::Answer::Ok)
     return;
-  if (document_) {
-    const std::string open = document_->GetFolderPath();
-    if (!open.empty() && platform::withTrailingSlash(open).starts_with(path)) document_->CloseFolderDatabase();
-  }
+  if (document_ && !document_->ReleaseFolders(path)) return;
   QTreeWidgetItem* selectedBefore = currentItem();
   if (ShellDelete(platform::withoutTrailingSlash(path), deleteForGood) != 0) {
     showMessage("フォルダの削除に失敗しました。", "フォルダの削除");
@@ -755,7 +752,7 @@ bool FolderTree::EndLabelEdit(QTreeWidgetItem* item, const QString& typed) {
     tooLong();
     return false;
   }
-  if (document_) document_->CloseFolderDatabase();
+  if (document_ && !document_->ReleaseFolders({})) return true;
   // Another entry whose name differs only in case counts as taken: the
   // program looks folders up with case ignored.
   std::string existing = to;
@@ -866,7 +863,7 @@ bool FolderTree::MoveFolder(QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
     return false;
   }
   const std::string open = document_ ? document_->GetFolderPath() : std::string();
-  if (!open.empty() && platform::withTrailingSlash(open).starts_with(from + "/")) document_->CloseFolderDatabase();
+  if (document_ && !document_->ReleaseFolders(from + "/")) return false;
   const int error = platform::cp932Length(to) > kMaxFolderPathCp932 ? ENAMETOOLONG : platform::renameNoReplace(from, to);
   if (error != 0) {
     if (error == ENOENT && !isDirectory(targetPath))

@@ -2,6 +2,7 @@
 
 #include "browser/board_file_drop.h"
 #include "browser/folder_tree.h"
+#include "browser/pending_work_scope.h"
 #include "catalogue/file_utilities.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
@@ -17,6 +18,8 @@
 FolderTreeDrop::FolderTreeDrop(FolderTree* tree, CFD3Doc& doc) : LocalFileDrop(tree), tree_(tree), doc_(doc) {}
 
 void FolderTreeDrop::OnDropFiles(QPoint clientPoint, const std::vector<std::string>& names) {
+  // An import: requests that arrive meanwhile wait for its end.
+  PendingWorkScope busy(tree_);
   QTreeWidgetItem* item = tree_->itemAt(clientPoint);
   if (!item) item = tree_->currentItem();
   if (!item) return;

@@ -2,6 +2,7 @@
 
 #include "browser/board_file_drop.h"
 #include "browser/list_pane.h"
+#include "browser/pending_work_scope.h"
 #include "catalogue/file_utilities.h"
 #include "document/fd3_doc.h"
 #include "platform/paths.h"
@@ -113,6 +114,8 @@ ListFileDrop::ListFileDrop(CListPane* list, CFD3Doc& doc, std::function<const Ka
 }
 
 void ListFileDrop::OnDropFiles(QPoint, const std::vector<std::string>& names) {
+  // An import: requests that arrive meanwhile wait for its end.
+  PendingWorkScope busy(list_);
   const std::string folder = doc_.EntryList().GetFolderPath();
   if (folder.empty()) {
     platform::messageBox("インポート先のフォルダを発見できませんでした。\n処理を中断します。", platform::Buttons::Ok,

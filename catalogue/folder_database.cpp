@@ -243,6 +243,10 @@ bool FolderDatabase::IsInUse(const DbLastError& error) {
   return error.code == dbresult::kEngine && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }
 
+bool FolderDatabase::IsHeldOpen(const std::string& folder) {
+  return FolderConnection::IsHeldOpen(CataloguePath(folder));
+}
+
 bool FolderDatabase::IsDamaged(const DbLastError& error) {
   const int code = error.daoErrorCode & 0xFF;
   return error.code == dbresult::kEngine && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB);

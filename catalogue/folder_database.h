@@ -91,6 +91,9 @@ class FolderDatabase : private FolderConnectionOwner,
   // connection (of this or another process): the catalogue is in use, not
   // damaged.
   static bool IsInUse(const DbLastError& error);
+  // Another connection (of this or another process) holds the folder's
+  // catalogue open now.
+  static bool IsHeldOpen(const std::string& folder);
   // The failure was the engine finding the catalogue file damaged.
   static bool IsDamaged(const DbLastError& error);
   // The failure was the disk filling up: the engine's or a file step's.

@@ -99,7 +99,7 @@ class JobRelay final : public JobDelegate {
       if (p.detail) display_.SetProgressDetail(*p.detail);
     }
     if (p.count) display_.SetProgressCount(p.count->first, p.count->second);
-    if (display_.TakeCancelRequest()) cancel_ = true;
+    if (display_.TakeCancelRequest() || JobTracker::Instance().CancelRequested()) cancel_ = true;
   }
 
  private:
@@ -137,19 +137,38 @@ class JobRelay final : public JobDelegate {
 
 }  // namespace
 
+JobTracker& JobTracker::Instance() {
+  static JobTracker tracker;
+  return tracker;
+}
+
+void JobTracker::Begin() {
+  if (holds_++ == 0) emit jobStarted();
+}
+
+void JobTracker::End() {
+  if (--holds_ > 0) return;
+  cancelRequested_ = false;
+  emit jobsEnded();
+}
+
 void RunJobOffGuiThread(JobDelegate& display, const std::function<void(JobDelegate&)>& work) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) {
     work(display);
     return;
   }
+  const JobHold hold;
   std::exception_ptr failure;
   {
     // The relay's calls are queued to home, which goes last: no call still
     // queued then ever runs.
     QObject home;
     JobRelay relay(display, home);
-    QEventLoop loop;
+    // Not an event loop's exec: once the application is told to quit, exec
+    // returns at once, and the work would wait for an answer that nobody
+    // gives while this thread waits for the work.
+    bool ended = false;
     std::thread worker([&] {
       platform::UserInteraction* previous = platform::setThreadUserInteraction(&relay.Boxes());
       try {
@@ -158,9 +177,9 @@ void RunJobOffGuiThread(JobDelegate& display, const std::function<void(JobDelega
         failure = std::current_exception();
       }
       platform::setThreadUserInteraction(previous);
-      QMetaObject::invokeMethod(&home, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(&home, [&ended] { ended = true; }, Qt::QueuedConnection);
     });
-    loop.exec();
+    while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     // What came after the last flush in the loop.
     relay.Flush();

@@ -96,10 +96,12 @@ bool ProgressDialog::Create(QWidget* parent) {
     enableOwner();
     return false;
   }
+  if (!hold_) hold_.emplace();
   return true;
 }
 
 void ProgressDialog::Close() {
+  hold_.reset();
   if (appearTimer_) appearTimer_->stop();
   enableOwner();
   hide();
@@ -117,7 +119,7 @@ bool ProgressDialog::PumpAndCheckCancel() {
 
 bool ProgressDialog::TakeCancelRequest() {
   // An ending session cancels the work as the user's Cancel would.
-  return std::exchange(cancelRequested_, false) || platform::sessionEnding();
+  return std::exchange(cancelRequested_, false) || platform::sessionEnding() || JobTracker::Instance().CancelRequested();
 }
 
 void ProgressDialog::reject() { onCancel(); }

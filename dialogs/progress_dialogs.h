@@ -19,7 +19,11 @@
 // that had it (disabling the owner took it away). The dialog itself is a separate top-level window
 // (transient for its owner): a child window would be disabled with the owner.
 // Texts are set only when they change, so unchanged steps do not flicker.
+// While shown, the dialog is a running job (JobTracker): the window lets
+// nothing reach the document but its Cancel, and a close of the window
+// cancels it as the Cancel would.
 
+#include "catalogue/job_thread.h"
 #include "document/document_progress.h"
 
 #include <QDialog>
@@ -27,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class Timer;
@@ -77,6 +82,7 @@ class ProgressDialog : public QDialog, public virtual JobDelegate {
   bool cancelRequested_ = false;
   QPushButton* cancel_ = nullptr;
   std::unique_ptr<platform::Timer> appearTimer_;
+  std::optional<JobHold> hold_;
 };
 
 class ScannerStartDlg : public ProgressDialog {

@@ -142,11 +142,20 @@ void CFD3Doc::RunOffGuiThread(JobDelegate& display, const std::function<void(Job
   // Lent before the loop runs: until the work has started, no thread may
   // take the catalogue.
   lent_ = true;
+  // The work starts on the window's catalogue, and opens what it needs in
+  // a folder path of its own.
+  jobFolderPath_ = folderPath;
   struct Return {
     CFD3Doc& doc;
-    ~Return() { doc.lent_ = false; }
-  } giveBack{*this};
+    std::string windowFolder;
+    bool windowFolderOpen;
+    ~Return() {
+      doc.lent_ = false;
+      doc.takeBackFromWork(windowFolder, windowFolderOpen);
+    }
+  } giveBack{*this, folderPath, db.IsOpen()};
   RunJobOffGuiThread(display, [&](JobDelegate& job) {
+    jobThread_ = std::this_thread::get_id();
     const CatalogueLoan connection(db);
     putDownLoan_ = [&](const std::function<void()>& meanwhile) {
       db.EndLoan();
@@ -158,10 +167,23 @@ void CFD3Doc::RunOffGuiThread(JobDelegate& display, const std::function<void(Job
       ~Forget() {
         doc.putDownLoan_ = nullptr;
         doc.readsWaiting_ = false;
+        doc.jobThread_ = std::thread::id();
       }
     } forget{*this};
     work(job);
   });
+}
+
+bool CFD3Doc::onJobThread() const { return lent_ && jobThread_.load() == std::this_thread::get_id(); }
+
+void CFD3Doc::takeBackFromWork(const std::string& windowFolder, bool windowFolderOpen) {
+  jobImageEngine_.reset();
+  if (jobFolderPath_ == windowFolder && db.IsOpen() == windowFolderOpen) return;
+  // The work's last folder is left as the document leaves any folder.
+  folderPath = jobFolderPath_;
+  CloseFolderDatabase();
+  folderPath = windowFolder;
+  if (windowFolderOpen) OpenFolderDatabase(windowFolder);
 }
 
 bool CFD3Doc::LentElsewhere() const { return lent_ && !db.LentToThisThread(); }
@@ -272,9 +294,15 @@ void CFD3Doc::bringMainWindowForward() {
 // ------------------------------------------------------------------ catalogue
 
 int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
+  // Lent to work on another thread: the catalogue is that work's, in use
+  // and never damaged, and this thread may neither close nor test it.
+  if (LentElsewhere()) {
+    existsOut = 0;
+    return dbresult::kAlreadyOpen;
+  }
   if (db.IsOpen()) {
     // Exactly: Docs and docs are two folders on this file system.
-    if (path == folderPath) {
+    if (path == openFolder()) {
       existsOut = 1;
       return 0;
     }
@@ -290,8 +318,11 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
   int code = db.DoesFolderExist(work, existsOut, version);
   tellRecovery();
   // A catalogue that someone else holds open is in use, not damaged: no
-  // backup is offered, and nothing is put over the holder's file.
-  if (code != 0 && FolderDatabase::IsInUse(db.GetDbLastError())) {
+  // backup is offered, and nothing is put over the holder's file. So is
+  // one that this document could not close (its views read it), and one
+  // that another connection holds while this one found it unreadable.
+  if (code != 0 && (code == dbresult::kAlreadyOpen || FolderDatabase::IsInUse(db.GetDbLastError()) ||
+                    FolderDatabase::IsHeldOpen(work))) {
     existsOut = 0;
     return code;
   }
@@ -352,14 +383,14 @@ bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
     if (QThread::currentThread() == thread()) readsWaiting_ = true;
     return false;
   }
-  if (readsLetIn_) return db.IsOpen() && path == folderPath && reopenRequested == 0;
+  if (readsLetIn_) return db.IsOpen() && path == openFolder() && reopenRequested == 0;
   bool compact = true;
   if (db.IsOpen()) {
-    if (path == folderPath && reopenRequested == 0) return true;
-    compact = path != folderPath;
+    if (path == openFolder() && reopenRequested == 0) return true;
+    compact = path != openFolder();
     CloseFolderDatabase();
   }
-  folderPath = path;
+  openFolder() = path;
   reopenRequested = 0;
   if (compact && !ShowsEntriesOf(path) && !platform::folderTakesWrites(path)) {
     // Compaction makes files beside the catalogue: in a folder that takes
@@ -420,8 +451,8 @@ void CFD3Doc::CloseFolderDatabase() {
   if (stackCode == 0 && itemCode == 0 && stacks == 0 && items == 0) reportDb(db.IsEmptyCatalogue(empty));
   reportDb(db.CloseFolder());
   if (empty == 1) {
-    DeleteFileForce(platform::joinPath(folderPath, kBackupName));
-    DeleteFileForce(platform::joinPath(folderPath, kCatalogueName));
+    DeleteFileForce(platform::joinPath(openFolder(), kBackupName));
+    DeleteFileForce(platform::joinPath(openFolder(), kCatalogueName));
   }
 }
 
@@ -672,7 +703,7 @@ void CFD3Doc::StoreThumbnail(ImportProgress* progress, ImageEngine* engine, cons
 // ------------------------------------------------------------------ image engine
 
 void CFD3Doc::CreateImageEngine(bool recreate) {
-  if (imageEngine_ && !recreate) return;
+  if (engineSlot() && !recreate) return;
   try {
     DestroyImageEngine();
     std::unique_ptr<ImageEngine> engine = MakeImageEngine();
@@ -681,7 +712,7 @@ void CFD3Doc::CreateImageEngine(bool recreate) {
       fatalExit()(1);
       return;
     }
-    imageEngine_ = std::move(engine);
+    engineSlot() = std::move(engine);
   } catch (...) {
     // Out of memory or a failure inside the engine: the program cannot go on.
     Delegate().Tell(kImagingInitExceptionMessage, platform::Icon::Error, platform::kDefaultCaption);
@@ -689,7 +720,7 @@ void CFD3Doc::CreateImageEngine(bool recreate) {
   }
 }
 
-void CFD3Doc::DestroyImageEngine() { imageEngine_.reset(); }
+void CFD3Doc::DestroyImageEngine() { engineSlot().reset(); }
 
 // ------------------------------------------------------------------ work folder
 

@@ -47,6 +47,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class DocumentViews;
@@ -107,8 +108,11 @@ class CFD3Doc : public QObject {
   void LoadFolder(const std::string& pathWithTrailingSlash, int layoutFlag);
 
   // Runs work off the GUI thread (catalogue/job_thread.h) with the document
-  // lent to it: its catalogue connection and image engine are the work's
-  // alone until it ends. Meanwhile OpenFolderDatabase refuses quietly, and
+  // lent to it: its catalogue connection is the work's alone until it ends.
+  // The work has an open folder and an image engine of its own: what it
+  // opens and makes there, the window never sees; FolderPath and
+  // imageEngine on the window's thread stay as they were. At its end the
+  // catalogue comes back open on the window's folder (when it was). Meanwhile OpenFolderDatabase refuses quietly, and
   // CloseFolderDatabase and LoadFolder do nothing, on any other thread, so a
   // pane that repaints keeps what it shows rather than reading the catalogue
   // under the work; the catalogue itself refuses a read that gets past them.
@@ -139,7 +143,8 @@ class CFD3Doc : public QObject {
   // The document's edits of the open folder's stacks and pages.
   DocumentEdits& Edits() { return edits_; }
   // The folder whose catalogue is open (without trailing slash).
-  const std::string& FolderPath() const { return folderPath; }
+  // Work the document is lent to sees its own (RunOffGuiThread).
+  const std::string& FolderPath() const { return openFolder(); }
   // The next OpenFolderDatabase of the same folder closes and reopens it.
   void RequestReopen() { reopenRequested = 1; }
   bool ReopenRequested() const { return reopenRequested != 0; }
@@ -193,7 +198,7 @@ class CFD3Doc : public QObject {
   // (after telling the user).
   void CreateImageEngine(bool recreate);
   void DestroyImageEngine();
-  ImageEngine* imageEngine() const { return imageEngine_.get(); }
+  ImageEngine* imageEngine() const { return engineSlot().get(); }
 
   std::string GetWorkFolder();
   void DeleteTempFolder();
@@ -253,6 +258,16 @@ class CFD3Doc : public QObject {
   void notify(F&& f);
   // Changes found while a load runs are told with the load's end.
   void changed(DocumentChanges changes);
+  // The calling thread is the one of work the document is lent to.
+  bool onJobThread() const;
+  // The open folder and the image engine as the calling thread has them.
+  std::string& openFolder() { return onJobThread() ? jobFolderPath_ : folderPath; }
+  const std::string& openFolder() const { return onJobThread() ? jobFolderPath_ : folderPath; }
+  std::unique_ptr<ImageEngine>& engineSlot() { return onJobThread() ? jobImageEngine_ : imageEngine_; }
+  const std::unique_ptr<ImageEngine>& engineSlot() const { return onJobThread() ? jobImageEngine_ : imageEngine_; }
+  // After lent work: its engine goes, and the catalogue is open on the
+  // window's folder again when it was before (closed when it was not).
+  void takeBackFromWork(const std::string& windowFolder, bool windowFolderOpen);
 
   // The document's own work that changes entries in place and tells the
   // observers itself.
@@ -292,6 +307,11 @@ class CFD3Doc : public QObject {
   std::atomic<bool> readsWaiting_{false};
   // The views read the lent catalogue now (LetWaitingReadsIn).
   std::atomic<bool> readsLetIn_{false};
+  // The open folder and image engine of the work lent the document, and
+  // the work's thread.
+  std::string jobFolderPath_;
+  std::unique_ptr<ImageEngine> jobImageEngine_;
+  std::atomic<std::thread::id> jobThread_{};
   // The work's hold on the connection, put down while the views read.
   std::function<void(const std::function<void()>&)> putDownLoan_;
 };

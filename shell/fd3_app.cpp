@@ -104,6 +104,10 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
   document_ = std::make_unique<CFD3Doc>();
   frame_ = std::make_unique<CMainFrame>();
   frame_->SetDocument(document_.get());
+  // A close of the window while work runs ends the program as the end of
+  // the session does: the work stops at its next cancel point, and the
+  // frame saves its state once the work has returned.
+  frame_->SetEndProgramDuringWork([] { EndSession(); });
   SetMainWindow(frame_.get());
   progressSink_ = std::make_unique<DialogProgressSink>(frame_.get());
   document_->SetProgressSink(progressSink_.get());

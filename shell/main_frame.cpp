@@ -6,7 +6,9 @@
 #include "shell/about_dlg.h"
 #include "shell/accelerator_tables.h"
 #include "shell/app_bar_controller.h"
+#include "catalogue/job_thread.h"
 #include "dialogs/busy_flag.h"
+#include "dialogs/job_input_gate.h"
 #include "dialogs/command_ids.h"
 #include "shell/desktop_bar_controller.h"
 #include "shell/frame_icons.h"
@@ -72,6 +74,13 @@ CMainFrame::CMainFrame(QWidget* parent)
   settingsCommand_ = std::make_unique<SettingsCommand>(settings_, *this);
   connect(settingsCommand_.get(), &SettingsCommand::settingsApplied, this, &CMainFrame::settingsApplied);
   tidyUp_ = std::make_unique<TidyUpScheduler>(settings_);
+  inputGate_ = std::make_unique<JobInputGate>(this);
+  // Queued: what waited runs once the job's caller is back in a loop.
+  connect(&JobTracker::Instance(), &JobTracker::jobsEnded, this, &CMainFrame::AfterWork, Qt::QueuedConnection);
+}
+
+void CMainFrame::AfterWork() {
+  if (!JobTracker::Instance().Running() && std::exchange(closeAfterWork_, false)) close();
 }
 
 CMainFrame::~CMainFrame() {
@@ -263,6 +272,11 @@ void CMainFrame::SetCommandHandler(int commandId, std::function<void()> handler)
 }
 
 void CMainFrame::RunCommand(int commandId) {
+  // A job holds the document: as in a modal wait, no command runs.
+  if (JobTracker::Instance().Running()) {
+    qCInfo(lcRequests) << "command" << commandId << "refused while a job runs";
+    return;
+  }
   auto it = handlers_.find(commandId);
   if (it != handlers_.end()) it->second();
 }
@@ -389,7 +403,7 @@ bool CMainFrame::event(QEvent* event) {
     return true;
   }
   if (type == kSwitchDesktopMessage) {
-    desktops_->SwitchToChosen();
+    if (!JobTracker::Instance().Running()) desktops_->SwitchToChosen();
     return true;
   }
   if (type == PostedCommand::kType) {
@@ -455,6 +469,20 @@ void CMainFrame::OnScheduledTidyUp() {
 // ---- closing -----------------------------------------------------------
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A job holds the document: it stops at its next cancel point, keeping
+  // what it finished, and the program ends once it has returned, with the
+  // state saved then. Closing now would leave the program running without a
+  // window while the job's caller goes on.
+  if (JobTracker::Instance().Running()) {
+    event->ignore();
+    qCInfo(lcStartup) << "closed during a job: the job is cancelled and the program ends";
+    JobTracker::Instance().CancelAll();
+    if (endDuringWork_)
+      endDuringWork_();
+    else
+      closeAfterWork_ = true;
+    return;
+  }
   if (ViewerShown() && !SwitchViewerToBrowser()) {
     event->ignore();
     return;

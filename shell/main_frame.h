@@ -57,6 +57,7 @@
 #include <vector>
 #include <map>
 
+class JobInputGate;
 class TidyUpScheduler;
 class UpdateCheckController;
 class QComboBox;
@@ -196,6 +197,14 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   // Brings the window to the front, restoring it when minimised.
   void ActivateFromOtherInstance();
 
+  // ---- work that holds the document (JobTracker) --------------------------
+  // While a job runs, the user's input for the window is dropped
+  // (JobInputGate), commands posted or run meanwhile are refused, and a
+  // close cancels the job and ends the program through end: the
+  // application's end of session. Without one, the window closes once the
+  // job has ended.
+  void SetEndProgramDuringWork(std::function<void()> end) { endDuringWork_ = std::move(end); }
+
  signals:
   // A request message arrived (before the pump decides to run or wait).
   void requestReceived(CMainFrame::Request request, std::intptr_t wParam);
@@ -273,6 +282,11 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   std::unique_ptr<RequestPump> requests_;
   std::unique_ptr<SettingsCommand> settingsCommand_;
   std::unique_ptr<TidyUpScheduler> tidyUp_;
+  std::unique_ptr<JobInputGate> inputGate_;
+  // A close came while a job ran (and no end was set).
+  bool closeAfterWork_ = false;
+  std::function<void()> endDuringWork_;
+  void AfterWork();
 };
 
 // The default prompt of the first status pane.

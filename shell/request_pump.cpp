@@ -1,6 +1,7 @@
 #include "shell/request_pump.h"
 
 #include "catalogue/folder_settings.h"
+#include "catalogue/job_thread.h"
 #include "dialogs/busy_flag.h"
 #include "shell/posted_message.h"
 #include "shell/shell_log.h"
@@ -8,7 +9,14 @@
 RequestPump::RequestPump(Server serve, StoredCommandLine stored)
     : serve_(std::move(serve)), stored_(std::move(stored)) {
   if (!stored_) stored_ = [] { return QString::fromStdString(GetCmdLineSetting()); };
+  // What waited for a job alone is served once the last job has ended and
+  // its caller is back in the window's loop.
+  connect(&JobTracker::Instance(), &JobTracker::jobsEnded, this, [this] {
+    if (Pending() && !IsBusy() && !JobTracker::Instance().Running()) Run();
+  }, Qt::QueuedConnection);
 }
+
+bool RequestPump::Pending() const { return scanRequested_ || earlierImportRequested_ || listImportRequested_; }
 
 namespace {
 constexpr RequestPump::Request kRequests[] = {RequestPump::Request::Scan, RequestPump::Request::EarlierImport,
@@ -47,7 +55,9 @@ void RequestPump::Receive(Request request, std::intptr_t wParam) {
       listImportRequested_ = true;
       break;
   }
-  if (!IsBusy()) Run();
+  // A job holds the document: what it asks for waits for the job's end,
+  // whoever started the job.
+  if (!IsBusy() && !JobTracker::Instance().Running()) Run();
 }
 
 void RequestPump::Run() {

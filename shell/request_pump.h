@@ -9,6 +9,7 @@
 //
 //   RequestOf, MessageOf   a request and its posted message kind
 //   Receive       marks a request; serves at once when the program is idle
+//                 (not busy, and no job runs: JobTracker)
 //   Run           the pump, under the busy flag
 //   CommandLine   the command line the served operations read: this start's,
 //                 or the one a repeated start stored (wParam non-zero)
@@ -40,6 +41,8 @@ class RequestPump : public QObject {
 
   void Receive(Request request, std::intptr_t wParam);
   void Run();
+  // Some request is marked and waits.
+  bool Pending() const;
 
   const QString& CommandLine() const { return commandLine_; }
   void SetCommandLine(const QString& commandLine) { commandLine_ = commandLine; }

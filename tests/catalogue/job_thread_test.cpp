@@ -125,6 +125,44 @@ TEST(JobOffGuiThread, TheDisplaysCancelStopsTheWorkAtItsNextCancelPoint) {
   EXPECT_EQ(pointsBeforeCancel, 0);
 }
 
+// The tracker knows a job runs from its start to its end, nested or not; a
+// cancel of every job (the window's close) stops the work as its display's
+// Cancel would, and lasts until the last job has ended.
+TEST(JobOffGuiThread, TheTrackerSeesEveryJobAndItsCancelStopsThem) {
+  JobTracker& tracker = JobTracker::Instance();
+  int started = 0, ended = 0;
+  const QMetaObject::Connection onStart = QObject::connect(&tracker, &JobTracker::jobStarted, [&] { ++started; });
+  const QMetaObject::Connection onEnd = QObject::connect(&tracker, &JobTracker::jobsEnded, [&] { ++ended; });
+  ASSERT_FALSE(tracker.Running());
+  JobDisplayRecorder display;
+  bool cancelled = false;
+  bool runningInside = false;
+  {
+    const JobHold outer;
+    RunJobOffGuiThread(display, [&](JobDelegate& job) {
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            runningInside = tracker.Running();
+            tracker.CancelAll();
+          },
+          Qt::BlockingQueuedConnection);
+      job.Ask("?", platform::Buttons::Ok, platform::Icon::None, "");
+      cancelled = job.PumpAndCheckCancel();
+    });
+    EXPECT_TRUE(tracker.Running());
+    EXPECT_TRUE(tracker.CancelRequested());
+  }
+  EXPECT_TRUE(runningInside);
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(tracker.Running());
+  EXPECT_FALSE(tracker.CancelRequested());
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(ended, 1);
+  QObject::disconnect(onStart);
+  QObject::disconnect(onEnd);
+}
+
 TEST(JobOffGuiThread, WorkOffTheApplicationsThreadRunsInPlace) {
   JobDisplayRecorder display;
   std::thread::id outer;

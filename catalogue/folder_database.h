@@ -165,6 +165,9 @@ class FolderDatabase : private FolderConnectionOwner,
   // Puts the files of a document rename that a killed process left half
   // done where the row says (see rename_record.h).
   void FinishInterruptedRename();
+  // Finishes or undoes a delete or a move out of this folder that a killed
+  // process left between its commit and its files (see removal_record.h).
+  void FinishInterruptedRemoval();
 
   // ---- copying entries between catalogues (FolderTransfer) -----------------
  public:

@@ -1,6 +1,7 @@
 #include "catalogue/removal_record.h"
 
 #include "catalogue/file_utilities.h"
+#include "catalogue/record_fields.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 
@@ -24,18 +25,6 @@ constexpr char kindLetter(Removal::Kind kind) {
   return '?';
 }
 
-std::vector<std::string> splitAtNul(const std::string& bytes) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    fields.push_back(bytes.substr(start, end - start));
-  return fields;
-}
-
-bool plainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 bool toNumber(const std::string& text, int& number) {
   if (text.empty() || text.size() > 9) return false;
   number = 0;
@@ -48,7 +37,7 @@ bool toNumber(const std::string& text, int& number) {
 
 // The record as it was written; false for anything else.
 bool parse(const std::string& bytes, Removal& removal) {
-  const std::vector<std::string> fields = splitAtNul(bytes);
+  const std::vector<std::string> fields = recordfields::SplitAtNul(bytes);
   if (fields.size() < 4 || fields[0].size() != 1 || (fields.size() - 4) % 2 != 0) return false;
   switch (fields[0][0]) {
     case 'D': removal.kind = Removal::Kind::DeleteForGood; break;
@@ -62,7 +51,7 @@ bool parse(const std::string& bytes, Removal& removal) {
   for (std::size_t i = 4; i < fields.size(); i += 2) {
     const std::string& name = fields[i];
     const std::string& textExt = fields[i + 1];
-    if (!plainName(name) || textExt.find('/') != std::string::npos) return false;
+    if (!recordfields::PlainName(name) || textExt.find('/') != std::string::npos) return false;
     removal.documents.emplace_back(name, textExt);
   }
   return !removal.documents.empty();

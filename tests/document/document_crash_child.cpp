@@ -221,17 +221,28 @@ void countSteps(long killAt) {
     countEngineSteps();
 }
 
-// Renames every document of the folder as the board's title edit does,
-// the folder opened by the document first (not counted).
+// The board's commands on a folder, which the document opens first (not
+// counted).
+struct BoardOnFolder {
+  explicit BoardOnFolder(const std::string& folder) {
+    SetMainWindow(&window);
+    doc.LoadFolder(folder + "/", 1);
+  }
+  bool opened() { return doc.Database().IsOpen(); }
+  QMainWindow window;
+  CFD3Doc doc;
+  FolderBoardSource source{doc};
+  EntryCommands commands{source};
+};
+
+// Renames every document of the folder as the board's title edit does.
 int renameEverything(const std::string& folder, long killAt) {
   platform::RecordingUserInteraction answers;
-  QMainWindow window;
-  SetMainWindow(&window);
-  CFD3Doc doc;
-  doc.LoadFolder(folder + "/", 1);
-  if (!doc.Database().IsOpen()) return 3;
-  FolderBoardSource source(doc);
-  EntryCommands commands(source);
+  BoardOnFolder board(folder);
+  if (!board.opened()) return 3;
+  CFD3Doc& doc = board.doc;
+  FolderBoardSource& source = board.source;
+  EntryCommands& commands = board.commands;
   struct Target {
     int kind, number;
     std::string title;
@@ -256,28 +267,22 @@ int renameEverything(const std::string& folder, long killAt) {
 }
 
 // Deletes to the trash, as the board's delete key does, every stack and
-// every single document not titled "keep...", the folder opened by the
-// document first (not counted).
+// every single document not titled "keep...".
 int deleteSelected(const std::string& folder, long killAt) {
   platform::RecordingUserInteraction answers;
-  QMainWindow window;
-  SetMainWindow(&window);
-  CFD3Doc doc;
-  doc.LoadFolder(folder + "/", 1);
-  if (!doc.Database().IsOpen()) return 3;
-  FolderBoardSource source(doc);
-  EntryCommands commands(source);
+  BoardOnFolder board(folder);
+  if (!board.opened()) return 3;
   std::vector<int> selected;
-  for (int i = 0; i < doc.EntryList().GetCount(); ++i) {
+  for (int i = 0; i < board.doc.EntryList().GetCount(); ++i) {
     ItemInfo item;
     StackInfo stack;
-    if (!source.ReadRecords(i, stack, item)) return 3;
-    if (doc.EntryList().GetAt(i)->isStack() || !item.Title.starts_with("keep")) selected.push_back(i);
+    if (!board.source.ReadRecords(i, stack, item)) return 3;
+    if (board.doc.EntryList().GetAt(i)->isStack() || !item.Title.starts_with("keep")) selected.push_back(i);
   }
   ArmCall arm = shimArm();
   if (!arm) return 2;
   arm(killAt);
-  const CommandResult result = commands.DeleteEntries(selected, true);
+  const CommandResult result = board.commands.DeleteEntries(selected, true);
   for (const std::string& text : answers.texts()) std::fprintf(stderr, "%s\n", text.c_str());
   return result.done() ? 0 : 4;
 }

@@ -267,6 +267,8 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
   const std::string& folderPath = d_->connection.folderPath();
   if (const int recovered = d_->compaction.RecoverInterruptedCompaction(folderPath); recovered != dbresult::kOk)
     return SetError(recovered, d_->connection.lastError().message + ":OpenFolder");
+  // Before this catalogue is held: the source reads it to decide.
+  if (!readOnly) FinishMoveIntoThisFolder();
   const int opened = d_->connection.guard("DAOのエラーです。:OpenFolder", "MemoryException :OpenFolder", [&] {
     d_->connection.db().openExclusive(CataloguePath(folderPath), readOnly);
     try {
@@ -319,6 +321,22 @@ bool catalogueNamesAll(const std::string& folder, const std::vector<std::string>
 }
 
 }  // namespace
+
+void FolderDatabase::FinishMoveIntoThisFolder() {
+  static thread_local bool finishing = false;  // a source that is a target in turn waits
+  const std::string folderPath = d_->connection.folderPath();
+  const std::string source = removalrecord::ArrivalMarkSource(folderPath);
+  if (source.empty() || finishing) return;
+  if (source != folderPath && platform::nameTaken(removalrecord::RecordPath(source))) {
+    finishing = true;
+    FolderDatabase from;
+    if (from.OpenFolder(source, false) == dbresult::kOk) from.CloseFolder();
+    finishing = false;
+  }
+  // Kept while the source could not decide.
+  if (source == folderPath || !platform::nameTaken(removalrecord::RecordPath(source)))
+    removalrecord::RemoveArrivalMark(folderPath);
+}
 
 void FolderDatabase::FinishInterruptedRemoval() {
   const std::string& folderPath = d_->connection.folderPath();

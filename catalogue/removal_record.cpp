@@ -13,6 +13,7 @@ namespace removalrecord {
 namespace {
 
 constexpr const char* kRecordName = ".removal.pending";
+constexpr const char* kArrivalMarkName = ".arrival.pending";
 // Names of a stack's pages, each ended by a NUL (which no file name holds).
 constexpr std::size_t kRecordMaxBytes = 4 << 20;
 
@@ -93,6 +94,25 @@ bool Write(const std::string& folder, const Removal& removal) {
 }
 
 void Remove(const std::string& folder) { DeleteFileForce(RecordPath(folder)); }
+
+bool WriteArrivalMark(const std::string& target, const std::string& source) {
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
+  return platform::writeFileReplacing(platform::joinPath(target, kArrivalMarkName), view) ==
+         platform::ReplaceStage::Done;
+}
+
+void RemoveArrivalMark(const std::string& target) { DeleteFileForce(platform::joinPath(target, kArrivalMarkName)); }
+
+std::string ArrivalMarkSource(const std::string& target) {
+  const std::string path = platform::joinPath(target, kArrivalMarkName);
+  if (!platform::nameTaken(path)) return {};
+  std::string source;
+  if (platform::readFileCapped(path, 4096, &source) != 0 || source.empty() || source.front() != '/') {
+    DeleteFileForce(path);
+    return {};
+  }
+  return source;
+}
 
 Repair RepairInterrupted(const std::string& folder, const RepairCalls& calls) {
   const std::string path = RecordPath(folder);

@@ -61,4 +61,13 @@ struct RepairCalls {
 enum class Repair { None, Finished, Undone, LeftAlone };
 Repair RepairInterrupted(const std::string& folder, const RepairCalls& calls);
 
+// The mark a move leaves in its target folder while it is under way: the
+// source folder, whose record decides the move. The target's next open
+// opens the source first (FolderDatabase::OpenFolder), so that opening
+// either folder finishes or undoes the move.
+bool WriteArrivalMark(const std::string& target, const std::string& source);
+void RemoveArrivalMark(const std::string& target);
+// The source a mark names; empty when there is none (or it is unreadable).
+std::string ArrivalMarkSource(const std::string& target);
+
 }  // namespace removalrecord

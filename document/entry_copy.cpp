@@ -126,8 +126,8 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
   // A move is recorded in the source before the target's rows are
   // committed: a process killed after that commit (the document in both
   // folders) or after the source's (its files there without rows) has the
-  // move finished by the source's next open, and one killed before it has
-  // the source kept whole.
+  // move finished by the next open of either folder, and one killed before
+  // it has the source kept whole.
   if (!copy) {
     removalrecord::Removal pending;
     pending.kind = removalrecord::Removal::Kind::MoveOut;
@@ -135,7 +135,8 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
     pending.entryKind = kind;
     pending.entryNo = number;
     for (const ItemInfo& page : pages) pending.documents.emplace_back(FileNameOf(page), page.TextExt);
-    if (!removalrecord::Write(sourceFolder, pending)) {
+    if (!removalrecord::Write(sourceFolder, pending) || !removalrecord::WriteArrivalMark(targetFolder, sourceFolder)) {
+      removalrecord::Remove(sourceFolder);
       documentcopy::DropCopies(copied, partials);
       result.outcome = Outcome::FilesFailed;
       result.error = EIO;
@@ -148,7 +149,10 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
   int code = noted(source, source.DupTo(kind, number, target, result.target));
   if (code != 0) {
     documentcopy::DropCopies(copied, partials);
-    if (!copy) removalrecord::Remove(sourceFolder);
+    if (!copy) {
+      removalrecord::Remove(sourceFolder);
+      removalrecord::RemoveArrivalMark(targetFolder);
+    }
     result.outcome = Outcome::RowsFailed;
     result.error = code;
     return result;
@@ -175,6 +179,7 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
     noted(target, undo);
     if (undo == 0) removeAll(copied);
     removalrecord::Remove(sourceFolder);
+    removalrecord::RemoveArrivalMark(targetFolder);
     result.outcome = Outcome::SourceKept;
     result.error = code;
     return result;
@@ -184,6 +189,7 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
       if (DeleteFileForce(join(sourceFolder, name)) != 0) result.sourceFilesLeft.push_back(name);
     }
   removalrecord::Remove(sourceFolder);
+  removalrecord::RemoveArrivalMark(targetFolder);
   return result;
 }
 

@@ -364,9 +364,11 @@ TEST_F(KillStepTest, AMoveKilledAtAnyStepLeavesEachDocumentInOneFolderAfterTheNe
     ASSERT_TRUE(rowsOf(source).empty());
     ASSERT_TRUE(filesMatchRows(target));
   }, [&] {
-    // Either folder may be opened first.
+    // Either folder may be opened first; its open alone leaves each
+    // document in one folder.
     const bool sourceFirst = ++round % 2 == 0;
     ASSERT_TRUE(openByTheDocument(sourceFirst ? source : target));
+    EXPECT_EQ(both(), all);
     ASSERT_TRUE(openByTheDocument(sourceFirst ? target : source));
     EXPECT_TRUE(filesMatchRows(source));
     EXPECT_TRUE(filesMatchRows(target));

@@ -42,7 +42,9 @@ class BrowserDocument {
   // Registers the files found on disk below path that the catalogues lack,
   // showing its progress in the dialog. Gives what to tell the user once the
   // dialog is closed (empty for nothing).
-  virtual std::string RescanFolderTree(RefreshProgressDlg* dialog, const std::string& path) = 0;
+  // desktopRoot bounds the walk: folder links leading out of it are not followed.
+  virtual std::string RescanFolderTree(RefreshProgressDlg* dialog, const std::string& path,
+                                       const std::string& desktopRoot) = 0;
 
   // Set while a folder name is edited in the tree, which suspends the
   // document's accelerator keys.

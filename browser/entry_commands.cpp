@@ -169,8 +169,14 @@ CommandResult EntryCommands::deleteEntry(int index, bool toTrash, int& refusal, 
     if (!source_.ReadRecords(index, stack, item)) return CommandResult::Failed();
     items.push_back(item);
   }
-  // The rows before the files: a row never names a file that is gone.
-  const EditResult unregistered = source_.DeleteRecords(index);
+  // The rows before the files: a row never names a file that is gone. The
+  // files' removal is recorded first, so that a process killed between the
+  // two has it finished by the folder's next open instead of leaving files
+  // that the next refresh would register as new documents.
+  removalrecord::Removal pending;
+  pending.kind = toTrash ? removalrecord::Removal::Kind::DeleteToTrash : removalrecord::Removal::Kind::DeleteForGood;
+  for (const ItemInfo& item : items) pending.documents.emplace_back(FileNameOf(item.Title, item.Ext), item.TextExt);
+  const EditResult unregistered = source_.DeleteRecords(index, pending);
   EntryCommands::ShowFailures(unregistered);
   if (!unregistered.done()) {
     refusal = unregistered.failures.empty() ? 0 : unregistered.failures.front().code;
@@ -179,14 +185,16 @@ CommandResult EntryCommands::deleteEntry(int index, bool toTrash, int& refusal, 
 
   const std::string dir = platform::withTrailingSlash(source_.EntryFolder(index));
   std::vector<std::string> stayed;
-  for (const ItemInfo& item : items) {
-    std::vector<std::string> files{dir + FileNameOf(item.Title, item.Ext)};
-    if (!item.TextExt.empty()) files.push_back(files.front() + "." + item.TextExt);
+  for (const auto& [name, textExt] : pending.documents) {
+    std::vector<std::string> files{dir + name};
+    if (!textExt.empty()) files.push_back(files.front() + "." + textExt);
     for (const std::string& file : files) {
       const int error = ShellDelete(file, !toTrash);
       if (error != 0 && error != ENOENT) stayed.push_back(file);
     }
   }
+  // The files that stayed were told; the next open need not try them again.
+  removalrecord::Remove(platform::withoutTrailingSlash(dir));
   source_.RemoveEntry(index);
   if (stayed.empty()) return CommandResult::Done({index});
   // The document is gone from the catalogue; its file stays where it was.

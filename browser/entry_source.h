@@ -60,8 +60,9 @@ class EntrySource {
   virtual int FindStack(int index, const std::string& title, int& found, int& stackNo) = 0;
   virtual int FindItem(int index, const std::string& title, const std::string& ext, int& found, int& itemNo) = 0;
   // The catalogue rows of entry index (a stack with its pages) taken out by
-  // the document's edits of its folder; the files are the caller's.
-  virtual EditResult DeleteRecords(int index) = 0;
+  // the document's edits of its folder, with the files' removal recorded
+  // there first (UnregisterEntryIn); the files are the caller's.
+  virtual EditResult DeleteRecords(int index, const removalrecord::Removal& pending) = 0;
   // Entry index leaves the list (and every pane that shows it); the
   // entries after it move up by one.
   virtual void RemoveEntry(int index) = 0;

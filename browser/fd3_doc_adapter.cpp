@@ -27,15 +27,18 @@ void Fd3DocAdapter::SetFolderPath(const std::string& path) { document_.SetFolder
 
 void Fd3DocAdapter::SetLabelEditing(bool editing) { document_.SetTitleEditing(editing); }
 
-std::string Fd3DocAdapter::RescanFolderTree(RefreshProgressDlg* dialog, const std::string& path) {
+std::string Fd3DocAdapter::RescanFolderTree(RefreshProgressDlg* dialog, const std::string& path,
+                                            const std::string& desktopRoot) {
   RescanReport report;
   const int folderMax = document_.importSettings().folderMax;
   // Off the GUI thread: the window repaints while the tree is walked, and
   // the document is the walk's until it ends.
-  const auto rescan = [&](JobDelegate& job) { ::RescanFolderTree(document_, &job, path, folderMax, report); };
+  const auto rescan = [&](JobDelegate& job) {
+    ::RescanFolderTree(document_, &job, path, folderMax, report, desktopRoot);
+  };
   if (dialog)
     document_.RunOffGuiThread(*dialog, rescan);
   else
-    ::RescanFolderTree(document_, nullptr, path, folderMax, report);
+    ::RescanFolderTree(document_, nullptr, path, folderMax, report, desktopRoot);
   return RescanReportMessage(report);
 }

@@ -824,7 +824,7 @@ void CFD3View::OnViewRefresh() {
   BringMainWindowForward();
   RefreshProgressDlg dialog;
   dialog.Create(window());
-  const std::string report = document_ ? document_->RescanFolderTree(&dialog, path) : std::string();
+  const std::string report = document_ ? document_->RescanFolderTree(&dialog, path, tree_->desktopRoot()) : std::string();
   dialog.SetText(QStringLiteral("再表示処理中"));
   if (document_) document_->LoadFolder(path, 1);
   tree_->Refresh();

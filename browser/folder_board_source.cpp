@@ -99,8 +99,8 @@ int FolderBoardSource::FindItem(int, const std::string& title, const std::string
   return document_.Reads().FindItem(title, ext, found, itemNo);
 }
 
-EditResult FolderBoardSource::DeleteRecords(int index) {
-  return openFolder() ? document_.Edits().UnregisterEntry(index) : EditResult{};
+EditResult FolderBoardSource::DeleteRecords(int index, const removalrecord::Removal& pending) {
+  return openFolder() ? document_.Edits().UnregisterEntry(index, &pending) : EditResult{};
 }
 
 EditResult FolderBoardSource::SetCurrentPage(int index, int page) {

@@ -33,7 +33,7 @@ class FolderBoardSource : public ThumbnailBoardSource {
   void WritePositions(const std::vector<ItemInfo>& items, const std::vector<StackInfo>& stacks) override;
   int FindStack(int index, const std::string& title, int& found, int& stackNo) override;
   int FindItem(int index, const std::string& title, const std::string& ext, int& found, int& itemNo) override;
-  EditResult DeleteRecords(int index) override;
+  EditResult DeleteRecords(int index, const removalrecord::Removal& pending) override;
   void RemoveEntry(int index) override;
   DocumentEdits* Edits() override;
   EditResult SetCurrentPage(int index, int page) override;

@@ -70,9 +70,11 @@ FolderIds foldersOnTheWay(const std::string& folder) {
 
 // Calls f(name) for each visible subfolder of folder (with a trailing slash)
 // until f returns false. A subfolder that is the folder itself or one above
-// it (a link back up) is not shown: opening it would lead round for ever.
+// it (a link back up) is not shown: opening it would lead round for ever;
+// nor is a link that leads out of the desktop, whose folders the program
+// would fill with catalogues.
 template <typename F>
-void forEachVisibleSubfolder(const std::string& folder, F&& f) {
+void forEachVisibleSubfolder(const std::string& folder, const DesktopBounds& bounds, F&& f) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return;
   std::optional<FolderIds> above;
@@ -85,6 +87,7 @@ void forEachVisibleSubfolder(const std::string& folder, F&& f) {
       struct stat st {};
       if (!above) above = foldersOnTheWay(folder);
       if (::stat((folder + e->d_name).c_str(), &st) != 0 || above->count({st.st_dev, st.st_ino}) != 0) continue;
+      if (!bounds.HoldsEntry(folder + e->d_name)) continue;
     }
     if (IsReservedForDocuments(folder + e->d_name)) continue;
     if (!f(std::string(name))) return;
@@ -296,7 +299,7 @@ std::string FolderTree::GetItemPath(const QTreeWidgetItem* item) const {
 bool FolderTree::HasSubfolders(const std::string& path) const {
   const std::string folder = path.empty() ? desktopRoot_ : platform::withTrailingSlash(path);
   bool found = false;
-  forEachVisibleSubfolder(folder, [&found](const std::string&) {
+  forEachVisibleSubfolder(folder, DesktopBounds(desktopRoot_), [&found](const std::string&) {
     found = true;
     return false;
   });
@@ -333,7 +336,7 @@ int FolderTree::FillSubfolders(QTreeWidgetItem* item) {
   if (!item) return 0;
   const std::string path = GetItemPath(item);
   std::vector<std::string> names;
-  forEachVisibleSubfolder(path, [&names](const std::string& name) {
+  forEachVisibleSubfolder(path, DesktopBounds(desktopRoot_), [&names](const std::string& name) {
     names.push_back(name);
     return true;
   });

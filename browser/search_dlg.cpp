@@ -160,9 +160,9 @@ class SearchHitSource : public ThumbnailBoardSource {
     return true;
   }
   void WritePositions(const std::vector<ItemInfo>&, const std::vector<StackInfo>&) override {}
-  EditResult DeleteRecords(int index) override {
+  EditResult DeleteRecords(int index, const removalrecord::Removal& pending) override {
     const DisplayEntry* e = hits_.GetAt(index);
-    return e ? edits_.UnregisterEntry(keyOf(*e)) : EditResult{};
+    return e ? edits_.UnregisterEntry(keyOf(*e), &pending) : EditResult{};
   }
   // The hit leaves the list and its tile the board.
   std::function<void(int index)> onRemoved;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -231,6 +232,31 @@ ReservedRelation ClassifyReservedPath(const std::string& path) {
   const auto c = comparableForm(platform::configFolder());
   if (!c) return ReservedRelation::Unknown;
   return asConfigRelation(relation(*a, *c));
+}
+
+namespace {
+
+std::string realPathOf(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+}  // namespace
+
+DesktopBounds::DesktopBounds(const std::string& desktopRoot) : root_(realPathOf(desktopRoot)) {}
+
+bool DesktopBounds::Holds(const std::string& folder) const {
+  if (root_.empty()) return false;
+  const std::string real = realPathOf(folder);
+  if (real.empty()) return false;
+  if (root_ == "/" || real == root_) return true;
+  return real.size() > root_.size() && real.starts_with(root_) && real[root_.size()] == '/';
+}
+
+bool DesktopBounds::HoldsEntry(const std::string& path) const {
+  struct stat st {};
+  if (::lstat(platform::withoutTrailingSlash(path).c_str(), &st) != 0) return false;
+  return !S_ISLNK(st.st_mode) || Holds(path);
 }
 
 bool IsReservedForDocuments(ReservedRelation r) {

@@ -5,6 +5,7 @@
 //   MakeUniqueFileName, SplitFileTitle, ResolveLongPath  names and paths
 //   InitModuleFolder, GetModuleFolder, GetSamplesFolder,
 //   ClassifyReservedPath, IsReservedForDocuments       the program's own folders
+//   DesktopBounds                                      the folders a walk of a desktop may enter
 //   CheckDiskFree, CheckTargetFolder                   checks with a message
 //   IsDatabaseFileName                                 the catalogue's own files
 //   CanDrawTextInRect                                  a text-drawing guard
@@ -81,6 +82,25 @@ bool IsReservedForDocuments(ReservedRelation relation);
 inline bool IsReservedForDocuments(const std::string& path) {
   return IsReservedForDocuments(ClassifyReservedPath(path));
 }
+
+// The folders that the walks of one desktop (the refresh, the folder tree,
+// the search) may enter. A folder link (a symbolic link to a folder) may
+// lead anywhere, the home folder or /etc included, and the refresh writes a
+// catalogue into every folder it walks: a folder is held only when its real
+// path, every link resolved, lies in the desktop's real path. A link back
+// up the tree is held too; the walks keep their own guard against loops.
+class DesktopBounds {
+ public:
+  explicit DesktopBounds(const std::string& desktopRoot);
+  // Whether folder (a path that may pass through links) lies inside the
+  // desktop; false when it cannot be resolved.
+  bool Holds(const std::string& folder) const;
+  // Holds for a subfolder entry of a walk: only a link needs resolving.
+  bool HoldsEntry(const std::string& path) const;
+
+ private:
+  std::string root_;  // the desktop's real path; empty when it has none
+};
 
 inline constexpr std::uint64_t kMinDiskFreeBytes = 16ull * 1024 * 1024;
 

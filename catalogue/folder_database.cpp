@@ -16,6 +16,7 @@
 #include "catalogue/job_delegate.h"
 #include "catalogue/recordsets.h"
 #include "catalogue/sqlite_database.h"
+#include "catalogue/removal_record.h"
 #include "catalogue/rename_record.h"
 
 #include "platform/file_ops.h"
@@ -31,6 +32,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -269,7 +271,9 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
   const std::string& folderPath = d_->connection.folderPath();
   if (const int recovered = d_->compaction.RecoverInterruptedCompaction(folderPath); recovered != dbresult::kOk)
     return SetError(recovered, d_->connection.lastError().message + ":OpenFolder");
-  return d_->connection.guard("DAOのエラーです。:OpenFolder", "MemoryException :OpenFolder", [&] {
+  // Before this catalogue is held: the source reads it to decide.
+  if (!readOnly) FinishMoveIntoThisFolder();
+  const int opened = d_->connection.guard("DAOのエラーです。:OpenFolder", "MemoryException :OpenFolder", [&] {
     d_->connection.db().openExclusive(CataloguePath(folderPath), readOnly);
     try {
       // Held exclusively now: no rename or copy in this folder is under way.
@@ -283,6 +287,107 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
     }
     return dbresult::kOk;
   });
+  // After the guard: the repair goes through the catalogue's own removals.
+  if (opened == dbresult::kOk && !readOnly) FinishInterruptedRemoval();
+  return opened;
+}
+
+namespace {
+
+// The row whose document file is ?1 (ItemTitle holds the file name; a
+// title without extension ends in its point there).
+constexpr const char* kRowNamingFile = "SELECT 1 FROM ItemMST WHERE ItemTitle IN (?1, ?2)";
+
+// Whether the catalogue of folder holds a row naming each file; false when
+// it cannot be read (held by another, missing, damaged).
+bool catalogueNamesAll(const std::string& folder, const std::vector<std::string>& names, bool& holdsAll) {
+  // A folder that lost its catalogue (not one whose compaction was cut
+  // short: its open puts the backup back) holds nothing.
+  if (!platform::nameTaken(FolderDatabase::CataloguePath(folder)) &&
+      !platform::nameTaken(platform::joinPath(folder, FolderDatabase::kBackupFileName))) {
+    holdsAll = false;
+    return true;
+  }
+  try {
+    SqliteDatabase target;
+    target.openShared(FolderDatabase::CataloguePath(folder));
+    holdsAll = true;
+    for (const std::string& name : names) {
+      Statement row(target, kRowNamingFile);
+      row.bind(1, name);
+      row.bind(2, name + ".");
+      if (!row.step()) holdsAll = false;
+    }
+    return true;
+  } catch (const DbException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void FolderDatabase::FinishMoveIntoThisFolder() {
+  static thread_local bool finishing = false;  // a source that is a target in turn waits
+  const std::string folderPath = d_->connection.folderPath();
+  const std::string source = removalrecord::ArrivalMarkSource(folderPath);
+  if (source.empty() || finishing) return;
+  if (source != folderPath && platform::nameTaken(removalrecord::RecordPath(source))) {
+    finishing = true;
+    FolderDatabase from;
+    if (from.OpenFolder(source, false) == dbresult::kOk) from.CloseFolder();
+    finishing = false;
+  }
+  // Kept while the source could not decide.
+  if (source == folderPath || !platform::nameTaken(removalrecord::RecordPath(source)))
+    removalrecord::RemoveArrivalMark(folderPath);
+}
+
+void FolderDatabase::FinishInterruptedRemoval() {
+  const std::string& folderPath = d_->connection.folderPath();
+  removalrecord::RepairCalls calls;
+  calls.rowNamed = [&](const std::string& name) {
+    try {
+      Statement row(d_->connection.db(), kRowNamingFile);
+      row.bind(1, name);
+      row.bind(2, name + ".");
+      return row.step();
+    } catch (const DbException&) {
+      return true;  // not known to be gone: the file stays
+    }
+  };
+  calls.targetHolds = catalogueNamesAll;
+  calls.unregister = [&](int entryKind, int entryNo, const std::vector<std::string>& names) {
+    // Only the entry the record names, with the very files it names.
+    std::vector<std::string> held;
+    try {
+      Statement rows(d_->connection.db(), entryKind != 0
+                                              ? "SELECT ItemTitle FROM ItemMST WHERE StackNo = ? ORDER BY PageNo"
+                                              : "SELECT ItemTitle FROM ItemMST WHERE ItemNo = ?");
+      rows.bind(1, entryNo);
+      while (rows.step()) {
+        std::string title = rows.textAt(0);
+        if (!title.empty() && title.back() == '.') title.pop_back();  // the file of a title without extension
+        held.push_back(std::move(title));
+      }
+    } catch (const DbException&) {
+      return;
+    }
+    std::vector<std::string> named = names;
+    std::sort(held.begin(), held.end());
+    std::sort(named.begin(), named.end());
+    if (held != named) return;
+    DissolvedStack dissolved;
+    if (entryKind != 0)
+      UnregisterStack(entryNo);
+    else
+      UnregisterItem(entryNo, dissolved);
+  };
+  const removalrecord::Repair repair = removalrecord::RepairInterrupted(folderPath, calls);
+  if (repair != removalrecord::Repair::None)
+    qCInfo(lcCatalogue).noquote() << "an interrupted removal in" << QString::fromStdString(folderPath)
+                                  << (repair == removalrecord::Repair::Finished ? "finished"
+                                      : repair == removalrecord::Repair::Undone ? "undone"
+                                                                                : "left alone");
 }
 
 void FolderDatabase::RemoveLeftoverCopies() {

@@ -168,6 +168,12 @@ class FolderDatabase : private FolderConnectionOwner,
   // Puts the files of a document rename that a killed process left half
   // done where the row says (see rename_record.h).
   void FinishInterruptedRename();
+  // Finishes or undoes a delete or a move out of this folder that a killed
+  // process left between its commit and its files (see removal_record.h).
+  void FinishInterruptedRemoval();
+  // Opens the source of a move into this folder that a killed process left
+  // under way, so that its record is acted on (see removal_record.h).
+  void FinishMoveIntoThisFolder();
 
   // ---- copying entries between catalogues (FolderTransfer) -----------------
  public:

@@ -1,5 +1,6 @@
 #include "catalogue/rename_record.h"
 
+#include "catalogue/record_fields.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 
@@ -16,18 +17,6 @@ namespace {
 constexpr const char* kRecordName = ".rename.pending";
 // Three names, each ended by a NUL (which no file name holds).
 constexpr std::size_t kRecordMaxBytes = 4096;
-
-std::vector<std::string> splitAtNul(const std::string& bytes) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    fields.push_back(bytes.substr(start, end - start));
-  return fields;
-}
-
-bool plainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
 
 // Moves folder/from to folder/to when from is there and to is free.
 void moveWhereFree(const std::string& folder, const std::string& from, const std::string& to) {
@@ -59,9 +48,9 @@ Repair RepairInterrupted(const std::string& folder, const std::function<bool(con
   if (!platform::nameTaken(path)) return Repair::None;
   std::string bytes;
   const int read = platform::readFileCapped(path, kRecordMaxBytes, &bytes);
-  const std::vector<std::string> fields = read == 0 ? splitAtNul(bytes) : std::vector<std::string>{};
+  const std::vector<std::string> fields = read == 0 ? recordfields::SplitAtNul(bytes) : std::vector<std::string>{};
   Repair repair = Repair::LeftAlone;
-  if (fields.size() == 3 && plainName(fields[0]) && plainName(fields[1])) {
+  if (fields.size() == 3 && recordfields::PlainName(fields[0]) && recordfields::PlainName(fields[1])) {
     const std::string& oldName = fields[0];
     const std::string& newName = fields[1];
     const std::string& textExt = fields[2];

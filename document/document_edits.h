@@ -43,6 +43,7 @@
 
 #include "catalogue/catalogue_records.h"
 #include "catalogue/job_delegate.h"
+#include "catalogue/removal_record.h"
 #include "platform/user_interaction.h"
 
 #include <algorithm>
@@ -152,8 +153,12 @@ EditResult StoreCurrentPageIn(FolderDatabase& db, int stackNo, int page);
 // today. Both rows are tried; done when both took it.
 EditResult StoreOpenedIn(FolderDatabase& db, int stackNo, int itemNo, int today);
 // The rows of the document number (a stack with its pages, or a single
-// item) out of db. The files are the caller's.
-EditResult UnregisterEntryIn(FolderDatabase& db, bool stack, int number);
+// item) out of db. The files are the caller's; pending, when given, is
+// recorded in db's folder before the rows go (and dropped when they stay),
+// so that a process killed before the files go has them finished by the
+// folder's next open. The caller removes it once the files are gone.
+EditResult UnregisterEntryIn(FolderDatabase& db, bool stack, int number,
+                             const removalrecord::Removal* pending = nullptr);
 
 // A document's attributes as its property dialog shows them.
 struct DocumentAttributes {
@@ -303,7 +308,7 @@ class DocumentEdits {
   EditResult RecordOpened(int entry, int itemNo);
   // UnregisterEntryIn for entry; the entry stays until it is removed
   // (CFD3Doc::DeleteEntry).
-  EditResult UnregisterEntry(int entry);
+  EditResult UnregisterEntry(int entry, const removalrecord::Removal* pending = nullptr);
   // The entry of kind and number (1 stack, 0 single item) reads its title
   // and dates again after its records were changed behind it; nothing when
   // no entry shows it.

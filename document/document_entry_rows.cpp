@@ -5,6 +5,7 @@
 #include "document/document_edits.h"
 
 #include "catalogue/folder_database.h"
+#include "catalogue/removal_record.h"
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
@@ -43,10 +44,23 @@ EditResult StoreOpenedIn(FolderDatabase& db, int stackNo, int itemNo, int today)
   return rowResult(db, {stackCode, db.SetItemInfo(item, fieldmask::kItemLastAccessedDate)});
 }
 
-EditResult UnregisterEntryIn(FolderDatabase& db, bool stack, int number) {
-  if (stack) return rowResult(db, {db.UnregisterStack(number)});
-  DissolvedStack dissolved;
-  return rowResult(db, {db.UnregisterItem(number, dissolved)});
+EditResult UnregisterEntryIn(FolderDatabase& db, bool stack, int number, const removalrecord::Removal* pending) {
+  // Written while the catalogue is held: no open of the folder can take it
+  // for a leftover before the rows go.
+  if (pending && !removalrecord::Write(db.FolderPath(), *pending)) {
+    EditResult refused;
+    refused.failures.push_back({0, "次のファイルを削除できませんでした。\n" + removalrecord::RecordPath(db.FolderPath())});
+    return refused;
+  }
+  EditResult result;
+  if (stack) {
+    result = rowResult(db, {db.UnregisterStack(number)});
+  } else {
+    DissolvedStack dissolved;
+    result = rowResult(db, {db.UnregisterItem(number, dissolved)});
+  }
+  if (pending && !result.done()) removalrecord::Remove(db.FolderPath());
+  return result;
 }
 
 EditResult DocumentEdits::SetCurrentPage(int entry, int page) {
@@ -68,8 +82,8 @@ EditResult DocumentEdits::RecordOpened(int entry, int itemNo) {
   return result;
 }
 
-EditResult DocumentEdits::UnregisterEntry(int entry) {
+EditResult DocumentEdits::UnregisterEntry(int entry, const removalrecord::Removal* pending) {
   const DisplayEntry* e = entryAt(entry);
   if (!e) return {};
-  return UnregisterEntryIn(document_.db, e->isStack(), e->number);
+  return UnregisterEntryIn(document_.db, e->isStack(), e->number, pending);
 }

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_records.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
+#include "catalogue/removal_record.h"
 #include "document/document_file_copy.h"
 #include "document/document_selection.h"
 #include "platform/sjis_codec.h"
@@ -122,11 +123,36 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
     result.outcome = Outcome::FilesFailed;
     return result;
   }
+  // A move is recorded in the source before the target's rows are
+  // committed: a process killed after that commit (the document in both
+  // folders) or after the source's (its files there without rows) has the
+  // move finished by the next open of either folder, and one killed before
+  // it has the source kept whole.
+  if (!copy) {
+    removalrecord::Removal pending;
+    pending.kind = removalrecord::Removal::Kind::MoveOut;
+    pending.targetFolder = targetFolder;
+    pending.entryKind = kind;
+    pending.entryNo = number;
+    for (const ItemInfo& page : pages) pending.documents.emplace_back(FileNameOf(page), page.TextExt);
+    if (!removalrecord::Write(sourceFolder, pending) || !removalrecord::WriteArrivalMark(targetFolder, sourceFolder)) {
+      removalrecord::Remove(sourceFolder);
+      documentcopy::DropCopies(copied, partials);
+      result.outcome = Outcome::FilesFailed;
+      result.error = EIO;
+      result.failedName = removalrecord::RecordPath(sourceFolder);
+      return result;
+    }
+  }
   // The rows follow the files: a committed row always names a file that is there.
   // The copy's failure is recorded by the catalogue it is asked of.
   int code = noted(source, source.DupTo(kind, number, target, result.target));
   if (code != 0) {
     documentcopy::DropCopies(copied, partials);
+    if (!copy) {
+      removalrecord::Remove(sourceFolder);
+      removalrecord::RemoveArrivalMark(targetFolder);
+    }
     result.outcome = Outcome::RowsFailed;
     result.error = code;
     return result;
@@ -152,6 +178,8 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
                                                             : target.UnregisterItem(result.target.No, dissolved);
     noted(target, undo);
     if (undo == 0) removeAll(copied);
+    removalrecord::Remove(sourceFolder);
+    removalrecord::RemoveArrivalMark(targetFolder);
     result.outcome = Outcome::SourceKept;
     result.error = code;
     return result;
@@ -160,6 +188,8 @@ TransferResult TransferEntry(FolderDatabase& source, int kind, int number, Folde
     for (const std::string& name : FileNamesOf(page)) {
       if (DeleteFileForce(join(sourceFolder, name)) != 0) result.sourceFilesLeft.push_back(name);
     }
+  removalrecord::Remove(sourceFolder);
+  removalrecord::RemoveArrivalMark(targetFolder);
   return result;
 }
 

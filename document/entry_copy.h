@@ -11,7 +11,10 @@
 // The order of TransferEntry is what keeps a document alive through any
 // failure or crash: until the target's rows are committed the source is
 // untouched, and the source files go only after the source rows are gone.
-// At worst a document is found in both folders, never in neither.
+// A move records itself in the source folder before the target's commit
+// (removal_record.h), and marks the target with it, so that the next open
+// of either folder after a crash finishes it (the target holds the
+// document) or keeps the source whole (it does not): a document is found in one folder, never in both or in neither.
 
 #include "catalogue/ann_box.h"
 #include "document/document_file_copy.h"

@@ -142,11 +142,11 @@ EditResult HitEdits::RecordOpened(const HitKey& hit, int itemNo) {
   return result;
 }
 
-EditResult HitEdits::UnregisterEntry(const HitKey& hit) {
+EditResult HitEdits::UnregisterEntry(const HitKey& hit, const removalrecord::Removal* pending) {
   std::string folder;
   FolderDatabase* db = folderOf(hit.folderNo, folder);
   if (!db) return folderNotOpen();
-  EditResult result = UnregisterEntryIn(*db, hit.isStack(), hit.number);
+  EditResult result = UnregisterEntryIn(*db, hit.isStack(), hit.number, pending);
   // The open folder's panes would go on showing a document that is gone.
   if (result.done() && open_ && db == &open_->Database()) {
     const int shown = open_->EntryList().Find(hit.kind, hit.number);

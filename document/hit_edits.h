@@ -85,7 +85,7 @@ class HitEdits {
   // UnregisterEntryIn for the hit. Nothing is announced: the hit leaves the
   // list; when it lies in the open folder, the entry that shows it there
   // leaves the document's list too.
-  EditResult UnregisterEntry(const HitKey& hit);
+  EditResult UnregisterEntry(const HitKey& hit, const removalrecord::Removal* pending = nullptr);
   // The edits of folder folderNo's documents (page_edits.h), which nothing
   // of the open folder's hears of; nothing when it cannot be opened.
   std::optional<PageEdits> FolderEdits(int folderNo);

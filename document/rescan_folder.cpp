@@ -58,7 +58,10 @@ bool neverRegistered(const std::string& name) {
 
 void report(FolderDatabase& db, int code) { ShowDbError(code, db, false); }
 
-// Regular files and folders of path (not hidden), in listing order.
+// Regular files and folders of path (not hidden), in listing order. A link
+// to a folder is listed as a folder (the walk decides whether to enter it);
+// a link to a file is not listed: the document would be a file elsewhere,
+// outside the folder's care.
 void listFolder(const std::string& path, std::vector<std::string>* files, std::vector<std::string>* folders) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir) return;
@@ -71,9 +74,11 @@ void listFolder(const std::string& path, std::vector<std::string>* files, std::v
     bool isReg = entry->d_type == DT_REG;
     if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
       struct stat st {};
-      if (::stat((path + name).c_str(), &st) != 0) continue;
+      if (::lstat((path + name).c_str(), &st) != 0) continue;
+      const bool link = S_ISLNK(st.st_mode);
+      if (link && ::stat((path + name).c_str(), &st) != 0) continue;
       isDir = S_ISDIR(st.st_mode);
-      isReg = S_ISREG(st.st_mode);
+      isReg = S_ISREG(st.st_mode) && !link;
     }
     if (isDir) {
       if (folders) folders->push_back(name);
@@ -158,7 +163,7 @@ namespace {
 using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
 
 bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
-                RescanReport& result, VisitedFolders& visited) {
+                RescanReport& result, VisitedFolders& visited, const DesktopBounds& bounds) {
   if (cancelled(progress)) return true;
   // A folder reached a second time (a link back up the tree, or a second
   // name of one folder) is not walked again: a loop of links would make the
@@ -171,7 +176,9 @@ bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, in
   listFolder(path, nullptr, &folders);
   for (const std::string& name : folders) {
     if (IsReservedForDocuments(path + name + "/")) continue;
-    if (rescanTree(doc, progress, path + name + "/", folderMax, result, visited)) return true;
+    // A link out of the desktop is never followed: its folders are not ours.
+    if (!bounds.HoldsEntry(path + name)) continue;
+    if (rescanTree(doc, progress, path + name + "/", folderMax, result, visited, bounds)) return true;
   }
   return false;
 }
@@ -179,9 +186,11 @@ bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, in
 }  // namespace
 
 bool RescanFolderTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
-                      RescanReport& result) {
+                      RescanReport& result, const std::string& desktopRoot) {
+  const DesktopBounds bounds(desktopRoot.empty() ? path : desktopRoot);
+  if (!bounds.Holds(path)) return false;
   VisitedFolders visited;
-  return rescanTree(doc, progress, path, folderMax, result, visited);
+  return rescanTree(doc, progress, path, folderMax, result, visited, bounds);
 }
 
 bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,

@@ -47,8 +47,11 @@ struct RescanReport {
 // path ends with a slash; folderMax is the most items a folder may hold.
 // true when the user cancelled (the walk stops; what was done stays). Each
 // folder (by device and inode) is rescanned once, whatever links lead to it.
+// A folder link is walked only when it leads to a folder inside desktopRoot
+// (empty: path itself), so nothing is written outside the desktop; links
+// to files are not registered (DesktopBounds, file_utilities.h).
 bool RescanFolderTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
-                      RescanReport& report);
+                      RescanReport& report, const std::string& desktopRoot = {});
 bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
                   RescanReport& report);
 // Step of RescanFolder over names (in this order) of the folder at path,

@@ -173,7 +173,7 @@ class FakeBoardSource : public ThumbnailBoardSource {
   EditResult RecordOpened(int, int) override { return done(); }
   // Removal drops the record; what the catalogue would unregister is kept.
   std::vector<int> unregistered;
-  EditResult DeleteRecords(int index) override {
+  EditResult DeleteRecords(int index, const removalrecord::Removal&) override {
     unregistered.push_back(records[static_cast<size_t>(index)].entry.number);
     return done();
   }

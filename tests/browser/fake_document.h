@@ -28,7 +28,7 @@ class FakeDocument : public BrowserDocument {
   void setPaneMode(int m) override { mode = m; }
   std::string GetFolderPath() const override { return folderPath; }
   void SetFolderPath(const std::string& path) override { folderPath = path; }
-  std::string RescanFolderTree(RefreshProgressDlg*, const std::string&) override {
+  std::string RescanFolderTree(RefreshProgressDlg*, const std::string&, const std::string&) override {
     ++rescans;
     return {};
   }

@@ -639,6 +639,27 @@ TEST_F(FolderTreeTest, ALinkBackUpTheTreeIsNotShown) {
   }
 }
 
+// A folder link out of the desktop (家 -> the home folder) is not shown,
+// so the user can neither open it nor have a catalogue made there; a link
+// to a folder of the same desktop is.
+TEST_F(FolderTreeTest, AFolderLinkOutOfTheDesktopIsNotShown) {
+  testsupport::TempDir outside;
+  fs::create_directories(outside.path() + "/sub/deeper");
+  mkdirs("docs/inner");
+  mkdirs("shared");
+  ASSERT_EQ(::symlink(outside.path().c_str(), (root + "家").c_str()), 0);
+  ASSERT_EQ(::symlink((outside.path() + "/sub").c_str(), (root + "docs/etc").c_str()), 0);
+  ASSERT_EQ(::symlink("../shared", (root + "docs/peer").c_str()), 0);
+  build();
+  EXPECT_EQ(childTexts(tree.rootItem()), (QStringList{"docs", "shared"}));
+  QTreeWidgetItem* docs = child(tree.rootItem(), "docs");
+  tree.expandItem(docs);
+  EXPECT_EQ(childTexts(docs), (QStringList{"inner", "peer"}));
+  EXPECT_NE(tree.SelectFolder(root + "家/sub"), 1);
+  for (const auto& entry : fs::recursive_directory_iterator(outside.path()))
+    EXPECT_TRUE(entry.is_directory()) << entry.path();
+}
+
 // A FIFO named info.ini in a desktop's folder once froze every start: the
 // tree reads it as a folder without a mark.
 TEST_F(FolderTreeTest, AFifoNamedInfoIniDoesNotHoldTheTree) {

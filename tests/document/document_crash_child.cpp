@@ -31,10 +31,14 @@
 //   document_crash_child migrate FROM TO KILL_AT  the earlier product's folder FROM is
 //                                                migrated into new folders below TO, two
 //                                                documents a folder
+//   document_crash_child delete FOLDER KILL_AT    every stack of FOLDER and every single
+//                                                document whose title does not start with
+//                                                "keep" is deleted to the trash by the
+//                                                board's delete, in one selection
 //
 // With the kill-step shim preloaded (kill_step_shim.cpp), the steps are
 // every change the process makes to a file through the C library, counted
-// from the start of the operation; without it (rename needs it), the engine's
+// from the start of the operation; without it (rename and delete need it), the engine's
 // and the file seam's steps below.
 //
 // A step is a change the engine makes to a file (open, write, truncate,
@@ -217,17 +221,28 @@ void countSteps(long killAt) {
     countEngineSteps();
 }
 
-// Renames every document of the folder as the board's title edit does,
-// the folder opened by the document first (not counted).
+// The board's commands on a folder, which the document opens first (not
+// counted).
+struct BoardOnFolder {
+  explicit BoardOnFolder(const std::string& folder) {
+    SetMainWindow(&window);
+    doc.LoadFolder(folder + "/", 1);
+  }
+  bool opened() { return doc.Database().IsOpen(); }
+  QMainWindow window;
+  CFD3Doc doc;
+  FolderBoardSource source{doc};
+  EntryCommands commands{source};
+};
+
+// Renames every document of the folder as the board's title edit does.
 int renameEverything(const std::string& folder, long killAt) {
   platform::RecordingUserInteraction answers;
-  QMainWindow window;
-  SetMainWindow(&window);
-  CFD3Doc doc;
-  doc.LoadFolder(folder + "/", 1);
-  if (!doc.Database().IsOpen()) return 3;
-  FolderBoardSource source(doc);
-  EntryCommands commands(source);
+  BoardOnFolder board(folder);
+  if (!board.opened()) return 3;
+  CFD3Doc& doc = board.doc;
+  FolderBoardSource& source = board.source;
+  EntryCommands& commands = board.commands;
   struct Target {
     int kind, number;
     std::string title;
@@ -249,6 +264,27 @@ int renameEverything(const std::string& folder, long killAt) {
     if (index < 0 || !commands.RenameDocument(index, target.title).done()) return 4;
   }
   return 0;
+}
+
+// Deletes to the trash, as the board's delete key does, every stack and
+// every single document not titled "keep...".
+int deleteSelected(const std::string& folder, long killAt) {
+  platform::RecordingUserInteraction answers;
+  BoardOnFolder board(folder);
+  if (!board.opened()) return 3;
+  std::vector<int> selected;
+  for (int i = 0; i < board.doc.EntryList().GetCount(); ++i) {
+    ItemInfo item;
+    StackInfo stack;
+    if (!board.source.ReadRecords(i, stack, item)) return 3;
+    if (board.doc.EntryList().GetAt(i)->isStack() || !item.Title.starts_with("keep")) selected.push_back(i);
+  }
+  ArmCall arm = shimArm();
+  if (!arm) return 2;
+  arm(killAt);
+  const CommandResult result = board.commands.DeleteEntries(selected, true);
+  for (const std::string& text : answers.texts()) std::fprintf(stderr, "%s\n", text.c_str());
+  return result.done() ? 0 : 4;
 }
 
 class SilentImportProgress : public ImportProgress {
@@ -425,10 +461,10 @@ int main(int argc, char** argv) {
     return moveEverything(args[1], args[2]);
   }
   if (args.size() == 4 && args[0] == "transfer") {
-    gKillAt = std::atol(args[3].c_str());
-    countEngineSteps();
+    countSteps(std::atol(args[3].c_str()));
     return transferEverything(args[1], args[2]);
   }
+  if (args.size() == 3 && args[0] == "delete") return deleteSelected(args[1], std::atol(args[2].c_str()));
   if (args.size() == 4 && args[0] == "import") {
     countSteps(std::atol(args[3].c_str()));
     return importEverything(args[1], args[2]);
@@ -447,6 +483,6 @@ int main(int argc, char** argv) {
     return treeDropEverything(args[1], args[2], std::atol(args[3].c_str()));
   if (args.size() == 4 && args[0] == "migrate")
     return migrateEverything(args[1], args[2], std::atol(args[3].c_str()));
-  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | list DROP OPEN KILL_AT | text FOLDER KILL_AT | rename FOLDER KILL_AT | drop|treedrop|migrate FROM TO KILL_AT\n", argv[0]);
+  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | list DROP OPEN KILL_AT | text FOLDER KILL_AT | rename FOLDER KILL_AT | delete FOLDER KILL_AT | drop|treedrop|migrate FROM TO KILL_AT\n", argv[0]);
   return 2;
 }

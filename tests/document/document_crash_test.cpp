@@ -1,8 +1,9 @@
 // A process killed at any step of opening a folder (with its compaction) or
 // of moving entries between two catalogues never costs an entry: afterwards
 // the document opens each folder by its own road (CheckFolderDatabase,
-// OpenFolderDatabase, LoadFolder) and finds every entry (a move may leave one
-// in both folders, never in neither).
+// OpenFolderDatabase, LoadFolder) and finds every entry (a move of rows alone
+// may leave one in both folders, never in neither; a move of documents, files
+// and rows, leaves each in one folder).
 //
 // The kill points are the operation's own steps: a first run of the child
 // lists every change it makes to a file; each round then restores the
@@ -340,19 +341,23 @@ TEST_F(DocumentCrashTest, AMoveOf50DocumentsKilledAnywhereLosesNoneAndBothFolder
       const bool here = left.count(name) != 0;
       const bool there = arrived.count(name) != 0;
       EXPECT_TRUE(here || there) << name << " is in neither folder";
+      EXPECT_FALSE(here && there) << name << " is in both folders";
       inBoth += here && there;
     }
-    bool someInBoth = false;
-    for (const std::string& name : names) someInBoth = someInBoth || (left.count(name) && arrived.count(name));
     for (const std::set<std::string>* folder : {&left, &arrived})
       for (const std::string& document : *folder)
         EXPECT_EQ(document.find(" without file"), std::string::npos) << document;
     // Opening the folders removed what the killed copy left (its hidden
-    // partial copies, a copy placed without its row), so the same move,
-    // tried again, carries the rest over.
-    for (const auto& file : std::filesystem::directory_iterator(target))
-      EXPECT_EQ(file.path().filename().string().find(".part."), std::string::npos) << file.path();
-    if (someInBoth) return;  // the user sees that document in both folders: no retry of it
+    // partial copies, a copy placed without its row) and finished the
+    // document the kill cut off, so the same move, tried again, carries the
+    // rest over.
+    for (const std::string& folder : {source, target})
+      for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = file.path().filename().string();
+        EXPECT_TRUE(name == "info.mdb" || name == "info.bk" || name.front() != '.') << file.path();
+        EXPECT_TRUE(name == "info.mdb" || name == "info.bk" || left.count(name) || arrived.count(name))
+            << "a file without its row: " << file.path();
+      }
     const testsupport::ProgramRun retry = runChild(QStringList{"transfer"} + folders + QStringList{"0"});
     ASSERT_FALSE(retry.killed);
     EXPECT_EQ(retry.exitCode, 0) << "the retry of the move failed";

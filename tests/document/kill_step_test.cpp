@@ -221,6 +221,169 @@ TEST_F(KillStepTest, ARenameKilledAtAnyStepIsFinishedOrUndoneByTheNextOpen) {
   std::printf("rename: %zu kill points, none left a row without its file\n", points.size());
 }
 
+// A folder of documents, each with a comment ("c " and its file name) and
+// an annotation: a single item with its attached text, two more single
+// items and a stack of two pages.
+struct Papers {
+  std::vector<std::string> files;  // every document file and attached text
+};
+
+Papers writePapers(const std::string& folder, const std::string& prefix) {
+  cataloguetest::makeCatalogueFolder(folder);
+  Papers papers;
+  CatalogueRows rows(folder);
+  rows.addItem(ItemRow{1, prefix + "keep", "txt"});
+  rows.addItem(ItemRow{2, prefix + "report", "doc"});
+  rows.addItem(ItemRow{3, prefix + "memo", "txt"});
+  rows.addStack(1, prefix + "束", 1);
+  rows.addItem(ItemRow{4, prefix + "p1", "bmp", 1, 1});
+  rows.addItem(ItemRow{5, prefix + "p2", "bmp", 1, 2});
+  rows.db().execute("UPDATE ItemMST SET TextExt = 'TXT' WHERE ItemNo = 2");
+  for (int no = 1; no <= 5; ++no) {
+    Statement title(rows.db(), "SELECT ItemTitle FROM ItemMST WHERE ItemNo = ?");
+    title.bind(1, no);
+    EXPECT_TRUE(title.step());
+    const std::string file = title.textAt(0);
+    rows.db().execute("INSERT INTO CommentMST(ItemNo, Comment) VALUES(?, ?)", no, "c " + file);
+    rows.db().execute("INSERT INTO AnnBoxMST(ItemNo, AnnType, BoxString) VALUES(?, 1, ?)", no, "a " + file);
+    papers.files.push_back(file);
+    if (no == 2) papers.files.push_back(file + ".TXT");
+  }
+  for (const std::string& name : papers.files) EXPECT_TRUE(testsupport::writeFile(platform::joinPath(folder, name), name));
+  return papers;
+}
+
+// Each row of the folder keeps its comment and its annotation, and the
+// pages of a stack stay together: "<file>|<stack title>|<page>".
+::testing::AssertionResult documentsKeepWhatHangsOnThem(const std::string& folder,
+                                                        std::multiset<std::string>* documents = nullptr) {
+  SqliteDatabase db;
+  db.openShared(FolderDatabase::CataloguePath(folder));
+  Statement items(db,
+                  "SELECT ItemTitle, IFNULL(StackTitle, ''), IFNULL(PageNo, 0), "
+                  "(SELECT group_concat(Comment) FROM CommentMST AS c WHERE c.ItemNo = i.ItemNo), "
+                  "(SELECT group_concat(BoxString) FROM AnnBoxMST AS a WHERE a.ItemNo = i.ItemNo) "
+                  "FROM ItemMST AS i LEFT JOIN StackMST USING (StackNo)");
+  while (items.step()) {
+    const std::string file = items.textAt(0);
+    if (items.textAt(3) != "c " + file) return ::testing::AssertionFailure() << file << " lost its comment";
+    if (items.textAt(4) != "a " + file) return ::testing::AssertionFailure() << file << " lost its annotation";
+    if (documents) documents->insert(file + "|" + items.textAt(1) + "|" + std::to_string(items.intAt(2)));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string trashFiles() { return platform::joinPath(qEnvironmentVariable("XDG_DATA_HOME").toStdString(), "Trash/files"); }
+
+TEST_F(KillStepTest, ADeleteKilledAtAnyStepIsFinishedOrUndoneByTheNextOpenAndLosesNothing) {
+  const std::string start = temp.file("start");
+  const Papers papers = writePapers(start, "");
+  const std::string folder = temp.file("folder");
+  const auto args = [&](long killAt) {
+    return QStringList{QStringLiteral("delete"), QString::fromStdString(folder), QString::number(killAt)};
+  };
+  const auto restore = [&] {
+    copyFolder(start, folder);
+    fs::remove_all(fs::u8path(trashFiles()).parent_path());
+  };
+  const std::multiset<std::string> kept{"keep.txt||0"};
+  // Every file of the papers (each holds its own name) lies once: in the
+  // folder with its row, or in the trash under whatever name it took there.
+  auto eachFileOnce = [&] {
+    std::multiset<std::string> found;
+    for (const std::string& in : {folder, trashFiles()}) {
+      if (!fs::exists(fs::u8path(in))) continue;
+      for (const auto& entry : fs::directory_iterator(fs::u8path(in)))
+        if (entry.is_regular_file()) found.insert(testsupport::readFile(entry.path().string()));
+    }
+    for (const std::string& name : papers.files)
+      if (found.count(name) != 1) return ::testing::AssertionFailure() << name << " lies " << found.count(name) << " times";
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
+    std::multiset<std::string> documents;
+    ASSERT_TRUE(documentsKeepWhatHangsOnThem(folder, &documents));
+    ASSERT_EQ(documents, kept);
+    ASSERT_TRUE(filesMatchRows(folder));
+    ASSERT_TRUE(eachFileOnce());
+  }, [&] {
+    ASSERT_TRUE(openByTheDocument(folder));
+    EXPECT_TRUE(filesMatchRows(folder));
+    EXPECT_TRUE(eachFileOnce());
+    std::multiset<std::string> documents;
+    EXPECT_TRUE(documentsKeepWhatHangsOnThem(folder, &documents));
+    // A stack goes whole or stays whole.
+    const auto pages = std::count_if(documents.begin(), documents.end(),
+                                     [](const std::string& d) { return d.find("|束|") != std::string::npos; });
+    EXPECT_TRUE(pages == 0 || pages == 2) << pages;
+    // The delete tried again ends as one never interrupted.
+    const KilledRun retry = runUnderShim(args(0));
+    ASSERT_FALSE(retry.killed);
+    EXPECT_EQ(retry.exitCode, 0) << retry.output;
+    documents.clear();
+    EXPECT_TRUE(documentsKeepWhatHangsOnThem(folder, &documents));
+    EXPECT_EQ(documents, kept);
+    EXPECT_TRUE(filesMatchRows(folder));
+    EXPECT_TRUE(eachFileOnce());
+  });
+  std::printf("delete: %zu kill points, none lost a document or left a file without its row\n", points.size());
+}
+
+// Every document of a folder (a single item with its attached text, two
+// more and a stack) moved into a folder that holds documents of its own,
+// killed at any step: each folder's next open, in either order, leaves
+// every document in exactly one folder with its comment and annotation,
+// and the move tried again carries over the rest.
+TEST_F(KillStepTest, AMoveKilledAtAnyStepLeavesEachDocumentInOneFolderAfterTheNextOpen) {
+  const std::string sourceStart = temp.file("sourceStart");
+  const std::string targetStart = temp.file("targetStart");
+  writePapers(sourceStart, "");
+  writePapers(targetStart, "t_");
+  const std::string source = temp.file("source");
+  const std::string target = temp.file("target");
+  const auto args = [&](long killAt) {
+    return QStringList{QStringLiteral("transfer"), QString::fromStdString(source), QString::fromStdString(target),
+                       QString::number(killAt)};
+  };
+  const auto restore = [&] {
+    copyFolder(sourceStart, source);
+    copyFolder(targetStart, target);
+  };
+  // Every document of both folders, each once.
+  std::multiset<std::string> all;
+  auto both = [&] {
+    std::multiset<std::string> documents;
+    EXPECT_TRUE(documentsKeepWhatHangsOnThem(source, &documents));
+    EXPECT_TRUE(documentsKeepWhatHangsOnThem(target, &documents));
+    return documents;
+  };
+  int round = 0;
+  const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
+    all = both();
+    ASSERT_EQ(all.size(), 10u);
+    ASSERT_TRUE(rowsOf(source).empty());
+    ASSERT_TRUE(filesMatchRows(target));
+  }, [&] {
+    // Either folder may be opened first; its open alone leaves each
+    // document in one folder.
+    const bool sourceFirst = ++round % 2 == 0;
+    ASSERT_TRUE(openByTheDocument(sourceFirst ? source : target));
+    EXPECT_EQ(both(), all);
+    ASSERT_TRUE(openByTheDocument(sourceFirst ? target : source));
+    EXPECT_TRUE(filesMatchRows(source));
+    EXPECT_TRUE(filesMatchRows(target));
+    EXPECT_EQ(both(), all);
+    const KilledRun retry = runUnderShim(args(0));
+    ASSERT_FALSE(retry.killed);
+    EXPECT_EQ(retry.exitCode, 0) << "the retry of the move failed";
+    EXPECT_TRUE(rowsOf(source).empty());
+    EXPECT_TRUE(filesMatchRows(source));
+    EXPECT_TRUE(filesMatchRows(target));
+    EXPECT_EQ(both(), all);
+  });
+  std::printf("move: %zu kill points, each document in one folder after the next open\n", points.size());
+}
+
 // The import command, a drop on the board and a drop on a folder of the
 // tree put files in place by one road; each is killed at every step of its
 // own, the folder opened again, and what has no entry imported again.

@@ -23,8 +23,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -172,6 +174,52 @@ TEST_F(RescanTest, EachFolderIsRescannedOnceWhateverLinksLeadToIt) {
   std::sort(visits.folders.begin(), visits.folders.end());
   EXPECT_EQ(std::unique(visits.folders.begin(), visits.folders.end()), visits.folders.end());
   EXPECT_EQ(report.registered, 1);
+}
+
+// Every path below folder, links not followed.
+std::set<std::string> everythingBelow(const std::string& folder) {
+  std::set<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) paths.insert(entry.path().string());
+  return paths;
+}
+
+// A folder link out of the desktop (家 -> a folder outside, etc -> one of
+// its subfolders) is never walked, whether the refresh starts at the
+// desktop or below it, and nothing is written outside; a link to a folder
+// inside the desktop is walked, once. A link to a file is not registered.
+TEST_F(RescanTest, AFolderLinkOutOfTheDesktopIsNeverWalkedNorWrittenInto) {
+  class Visits : public JobDelegate {
+   public:
+    bool PumpAndCheckCancel() override { return false; }
+    void SetProgressText(const std::string& text) override { folders.push_back(text.substr(text.find('\n') + 1)); }
+    std::vector<std::string> folders;
+  } visits;
+  const std::string outside = dir.path() + "/外/";
+  QDir().mkpath(QString::fromStdString(outside + "sub/deeper"));
+  touch(outside + "secret.doc");
+  touch(outside + "sub/deeper/notes.doc");
+  QDir().mkpath(QString::fromStdString(root + "docs"));
+  QDir().mkpath(QString::fromStdString(root + "shared"));
+  touch(root + "docs/a.doc");
+  touch(root + "shared/b.doc");
+  ASSERT_EQ(::symlink(outside.c_str(), (root + "家").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "sub").c_str(), (root + "docs/etc").c_str()), 0);
+  ASSERT_EQ(::symlink("../shared", (root + "docs/peer").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "secret.doc").c_str(), (root + "linked.doc").c_str()), 0);
+  ASSERT_EQ(::symlink("docs/a.doc", (root + "inside.doc").c_str()), 0);
+  const std::set<std::string> before = everythingBelow(outside);
+
+  EXPECT_FALSE(RescanFolderTree(doc, &visits, root + "docs/", 2000, report, root));
+  EXPECT_FALSE(RescanFolderTree(doc, &visits, root, 2000, report, root));
+  // Started at the link itself, the refresh does nothing.
+  EXPECT_FALSE(RescanFolderTree(doc, &visits, root + "家/", 2000, report, root));
+  EXPECT_EQ(everythingBelow(outside), before);
+  for (const std::string& folder : visits.folders)
+    EXPECT_EQ(folder.find("外"), std::string::npos) << folder;
+  EXPECT_EQ(names(plain(root)), std::vector<std::string>{});
+  EXPECT_EQ(names(root + "docs"), std::vector<std::string>{"a.doc|"});
+  EXPECT_EQ(names(root + "shared"), std::vector<std::string>{"b.doc|"});
+  EXPECT_EQ(report.registered, 2);
 }
 
 TEST_F(RescanTest, AnImageAndItsTextBecomeOneItemInEitherOrder) {

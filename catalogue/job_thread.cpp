@@ -31,18 +31,21 @@ class JobRelay final : public JobDelegate {
   }
   void SetProgressText(const std::string& text) override {
     update([&](Pending& p) {
+      p.CountBelongsToTheShownText();
       p.text = text;
       p.together = false;
     });
   }
   void SetProgressDetail(const std::string& text) override {
     update([&](Pending& p) {
+      p.CountBelongsToTheShownText();
       p.detail = text;
       p.together = false;
     });
   }
   void SetProgressTexts(const std::string& text, const std::string& detail) override {
     update([&](Pending& p) {
+      p.CountBelongsToTheShownText();
       p.text = text;
       p.detail = detail;
       p.together = true;
@@ -92,6 +95,7 @@ class JobRelay final : public JobDelegate {
       std::lock_guard lock(mutex_);
       p = std::exchange(pending_, Pending{});
     }
+    if (p.countBefore) display_.SetProgressCount(p.countBefore->first, p.countBefore->second);
     if (p.together && p.text && p.detail) {
       display_.SetProgressTexts(*p.text, *p.detail);
     } else {
@@ -108,6 +112,16 @@ class JobRelay final : public JobDelegate {
     std::optional<std::string> detail;
     bool together = false;
     std::optional<std::pair<int, int>> count;
+    // A count that came before a new text is the count of the text shown
+    // now: shown after the new text it would move that text's bar back.
+    std::optional<std::pair<int, int>> countBefore;
+
+    // Called as a text comes: a count waiting behind a text that is itself
+    // still waiting belongs to a line never shown, and goes.
+    void CountBelongsToTheShownText() {
+      if (count && !text && !detail) countBefore = count;
+      count.reset();
+    }
   };
   template <typename F>
   void update(F&& change) {

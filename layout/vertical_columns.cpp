@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 using layout::Box;
@@ -359,6 +360,43 @@ bool columnsBesideSpan(const rect_record* head, const rect_record& a, const rect
   return besideHeart && top <= span.top + slack && bottom >= span.bottom - slack;
 }
 
+// Whether the white between a and its lower piece b is a band across the
+// columns around them: the white between two tiers.  Rows of the white (and
+// of b's first cell) where no character of a column within a few columns
+// either side has ink, with their text going on below that hole, make the
+// band.  A blank inside a column (the white under a 、, blank cells) leaves
+// the columns around it inked; a paragraph ending or starting beside leaves
+// a hole in one column, not in all of them; a ragged foot beside ends the
+// text for good instead of going on below.  Characters, not boxes: a column
+// around may already run across the band, joined before.
+bool bandAcrossColumns(const rect_record* head, const rect_record& a, const rect_record& b, const Box& white,
+                       int charWidth, int pitch) {
+  const int reach = 6 * charWidth;
+  const int below = white.bottom + pitch;
+  std::vector<std::pair<int, int>> inked;
+  for (const rect_record* c = head->next; c != head; c = c->next) {
+    if (c == &a || c == &b || !ordinaryColumnWidth(*c, charWidth)) continue;
+    if (c->right < white.left - reach || c->left > white.right + reach) continue;
+    if (c->bottom < white.top || c->top > below) continue;
+    const auto cover = [&](const rect_record& r) {
+      if (r.top <= below && white.top <= r.bottom)
+        inked.emplace_back(std::max<int>(r.top, white.top), std::min<int>(r.bottom, below));
+    };
+    if (layout::ringEmpty(c->inner)) {
+      cover(*c);
+    } else {
+      for (const rect_record* k = c->inner->next; k != c->inner; k = k->next) cover(*k);
+    }
+  }
+  std::sort(inked.begin(), inked.end());
+  int reached = white.top;
+  for (const auto& [from, to] : inked) {
+    if (2 * (from - reached) > pitch) return true;
+    reached = std::max(reached, to);
+  }
+  return false;
+}
+
 // Whether b is the lower piece of a's column: right under it and aligned
 // across, nothing (text, separator, picture) in the white between, and a
 // column beside them running along both.
@@ -385,7 +423,8 @@ bool isLowerPieceOf(const layctx& ctx, const rect_record& a, const rect_record& 
     }
   }
   const Box span{white.left, a.top, white.right, b.bottom};
-  return columnsBesideSpan(ctx.textList, a, b, span, white, cw, pitch);
+  if (!columnsBesideSpan(ctx.textList, a, b, span, white, cw, pitch)) return false;
+  return !bandAcrossColumns(ctx.textList, a, b, white, cw, pitch);
 }
 
 }  // namespace

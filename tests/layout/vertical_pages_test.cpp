@@ -11,6 +11,7 @@
 #include "tests/layout/region_runner.h"
 #include "tests/layout/ring_checker.h"
 #include "tests/layout/test_pages.h"
+#include "tests/support/paragraph_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -359,5 +360,46 @@ TEST_F(VerticalPages, AColumnWithBlanksInsideStaysOneColumnInItsPlace) {
     for (std::size_t i = 0; i < truth.size(); ++i) {
       EXPECT_TRUE(found[i].contains(truth[i].rect.adjusted(2, 2, -2, -2))) << name << ": column " << i;
     }
+  }
+}
+
+// Two tiers of vertical prose whose columns line up across the tiers, set
+// as paragraphs: a column that ends its paragraph in the upper tier has
+// white under it down to the lower tier, as a blank inside a column has, but
+// the columns around it leave the band between the tiers white too, so it
+// stays apart from the column below it and the tiers are read in turn.
+TEST_F(VerticalPages, ColumnsEndingParagraphsStayInTheirTier) {
+  for (const QString& family : {QStringLiteral("Noto Serif CJK JP"), QStringLiteral("Noto Sans CJK JP")}) {
+    const int mm = 300 * 4 / 100;
+    PageBuilder builder(150 * mm, 180 * mm, 300);
+    const int chars = 16, columns = 13;
+    const QString text = QStringLiteral(
+        "文書の管理と画像の解析のために、日本語の文章を用意しました。段落の文字の大きさを測ります。"
+        "会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。");
+    builder.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(text, chars, 2 * columns), 10.5, chars,
+                             columns, 2, 8 * mm, 1.6, family);
+    RenderedPage page = builder.render();
+    ASSERT_EQ(page.blocks.size(), 2u);
+    ParamBlock params;  // the OCR control's defaults
+    params.setByte(ParamBlock::kDirection, 3);
+    params.setByte(ParamBlock::kNoVerticalMargin, 1);
+    params.setByte(ParamBlock::kNoHorizontalMargin, 1);
+    params.setByte(ParamBlock::kLineEnds, 1);
+    layouttest::RegionRun run;
+    layouttest::runRegion(run, page, params);
+    ASSERT_EQ(run.status, 1);
+    ASSERT_NE(run.result.fields, nullptr);
+    const int upperBottom = page.blocks[0].rect.bottom(), lowerTop = page.blocks[1].rect.top();
+    int columnsFound = 0;
+    for (const userfld* f = run.result.fields->next; f != run.result.fields; f = f->next) {
+      if (f->lines == nullptr) continue;
+      for (const line_record* l = f->lines->next; l != f->lines; l = l->next) {
+        ++columnsFound;
+        EXPECT_FALSE(l->top < upperBottom && l->bottom > lowerTop)
+            << family.toStdString() << ": a column over both tiers at x " << l->left << ", rows " << l->top << "-"
+            << l->bottom;
+      }
+    }
+    EXPECT_GE(columnsFound, 2 * columns - 2) << family.toStdString();
   }
 }

@@ -397,6 +397,28 @@ bool bandAcrossColumns(const rect_record* head, const rect_record& a, const rect
   return false;
 }
 
+// The column's own spacing: the median white between the characters of a
+// and b (pieces of one character, overlapping along, count as one), or 0
+// with too few characters to tell.
+int medianGapAlong(const rect_record& a, const rect_record& b) {
+  std::vector<std::pair<int, int>> spans;
+  for (const rect_record* piece : {&a, &b}) {
+    if (layout::ringEmpty(piece->inner)) continue;
+    for (const rect_record* k = piece->inner->next; k != piece->inner; k = k->next)
+      spans.emplace_back(k->top, k->bottom);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<int> gaps;
+  int bottom = spans.empty() ? 0 : spans.front().second;
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first > bottom) gaps.push_back(spans[i].first - bottom - 1);
+    bottom = std::max(bottom, spans[i].second);
+  }
+  if (gaps.size() < 4) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
 // Whether b is the lower piece of a's column: right under it and aligned
 // across, nothing (text, separator, picture) in the white between, and a
 // column beside them running along both.
@@ -422,6 +444,12 @@ bool isLowerPieceOf(const layctx& ctx, const rect_record& a, const rect_record& 
       }
     }
   }
+  // A white no taller than half as much again as the column's own spacing
+  // is one more gap of its rhythm, whatever lies beside: letter-spaced type
+  // whose flat characters (い, ー) leave a little more white than the link
+  // distance, at the same row in every column, which no band between tiers
+  // is so short as.
+  if (2 * (white.bottom - white.top + 1) <= 3 * medianGapAlong(a, b)) return true;
   const Box span{white.left, a.top, white.right, b.bottom};
   if (!columnsBesideSpan(ctx.textList, a, b, span, white, cw, pitch)) return false;
   return !bandAcrossColumns(ctx.textList, a, b, white, cw, pitch);

@@ -449,6 +449,27 @@ TEST_F(VerticalSteps, PiecesOfAColumnCutAtABlankJoin) {
   }
 }
 
+// Letter-spaced columns (ink 32 tall, 28 apart) all cut at the same row,
+// where a flat character left a little more white than the link distance
+// (36): no column beside runs along the cut, yet each white is one more gap
+// of its column's spacing and the pieces join.  A white of two pitches there
+// is the band between tiers and stays.
+TEST_F(VerticalSteps, LetterSpacedColumnsCutAtOneRowJoin) {
+  for (const int white : {40, 120}) {
+    reset();
+    ctx_.charWidth = 40;
+    ctx_.charHeight = 32;
+    ctx_.gapX = 20;
+    ctx_.gapY = 28;
+    for (const int x : {1000, 920, 840}) {
+      addColumn(&ctx_.textList, x, 100, 16, 40, 32, 60);  // bottom 1 031
+      addColumn(&ctx_.textList, x, 1032 + white, 2, 40, 32, 60);
+    }
+    ASSERT_EQ(join_vColumnPieces(&ctx_), 1);
+    EXPECT_EQ(count_rects(ctx_.textList), white < 60 ? 3 : 6) << "white " << white;
+  }
+}
+
 TEST_F(VerticalSteps, ColumnsFullOfSpecksGo) {
   ctx_.charWidth = ctx_.charHeight = 48;
   ctx_.gapY = 16;

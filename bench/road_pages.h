@@ -3,7 +3,8 @@
 // the control's defaults, the writing direction left to the analysis), of
 // kinds the other pages of the evaluations lack: vertical prose in one and
 // two tiers whose columns line up across the tiers, with and without a
-// horizontal title, a rule, a figure and its caption; landscape pages of
+// horizontal title, a rule, a figure and its caption, a narrow band between
+// the tiers, on B5 in smaller type; landscape pages of
 // vertical columns with a short horizontal passage; vertical columns at
 // several character spacings; forms and two-column pages turned by a half
 // turn whose way up is asked at the control's default resolution (400 dpi
@@ -130,6 +131,22 @@ inline std::vector<RoadKind> roadKinds(bool check) {
                                         10.5, chars, columns, 2, (7 + s.variant % 3) * mm, 1.6, s.face);
                    },
                    tierSkews});
+  if (!check) {
+    // Tiers a narrow band apart (half a pitch, less than a blank cell), and
+    // B5 pages of smaller type and more columns, with skews to -6 degrees.
+    kinds.push_back({"road v two tiers, narrow band", 150, 180, true, false,
+                     [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                       b.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(s.text, 16, 26), 10.5, 16,
+                                          13, 2, 5 * mm / 2, 1.6, s.face);
+                     },
+                     {0, -6}});
+    kinds.push_back({"road v two tiers, B5 9pt", 182, 257, true, false,
+                     [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                       b.addVerticalTiers({170 * mm, 15 * mm}, testpages::paragraphColumns(s.text, 24, 60), 9, 24,
+                                          30, 2, 6 * mm, 1.6, s.face);
+                     },
+                     {0, -6}});
+  }
   kinds.push_back({"road v tiers, title, rule, figure, caption", 150, 200, true, false,
                    [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
                      const QString title = s.variant % 2 == 0 ? QStringLiteral("縦書き二段組の頁と図版")

@@ -8,6 +8,7 @@
 #include "platform/global_memory.h"
 #include "tests/support/edit_distance.h"
 #include "tests/support/page_renderer.h"
+#include "tests/support/paragraph_columns.h"
 #include "tests/support/test_env.h"
 #include "tests/support/vertical_table_page.h"
 
@@ -700,4 +701,56 @@ TEST_F(ControlHost, EveryColumnOfAVerticalPageIsReadWholeAndInItsPlace) {
       }
     }
   }
+}
+
+// Two tiers of vertical prose set as paragraphs, whose columns line up
+// across a band between the tiers narrower than a character: a column that
+// ends its paragraph in the upper tier stands over the band and the column
+// below it.  The upper tier is read whole before the lower one, each column
+// after the one before, and the characters' rectangles follow that order.
+TEST_F(ControlHost, TwoTiersANarrowBandApartAreReadTierByTier) {
+  const QString text = QStringLiteral(
+      "文書の管理と画像の解析のために、日本語の文章を用意しました。段落の文字の大きさを測ります。"
+      "会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。");
+  ocrctl::OcrControl control;
+  ASSERT_EQ(control.InitOcr(dir_.path()), 0);
+  const int mm = 300 * 4 / 100;
+  testpages::PageBuilder builder(150 * mm, 180 * mm, 300);
+  builder.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(text, 16, 26), 10.5, 16, 13, 2, 5 * mm / 2,
+                           1.6, QStringLiteral("Noto Sans CJK JP"));
+  const testpages::RenderedPage page = builder.render();
+  ASSERT_EQ(page.blocks.size(), 2u);
+  ASSERT_EQ(control.LoadImageFile(writeRendered(page, "tiers.png")), 0);
+  ASSERT_EQ(control.DoLayout(), 0);
+  ASSERT_EQ(control.DoRecognize(), 0);
+  const QString read = QString::fromStdString(control.GetOcrResult());
+  const QString flat = flattened(read);
+
+  int from = 0;
+  for (const auto& block : page.blocks) {
+    for (const auto& line : block.lines) {
+      QString column;
+      for (const auto& g : line.glyphs) column += g.ch;
+      column = flattened(column);
+      if (column.size() < 3) continue;  // a lone stop is no landmark
+      const int end = firstMatchFrom(flat, column, from, 2);
+      EXPECT_GE(end, 0) << column.toStdString() << " after " << from << " in " << flat.toStdString();
+      if (end >= 0) from = end;
+    }
+  }
+
+  // Once the reading has reached the lower tier it never goes back up.
+  const int between = (page.blocks[0].rect.bottom() + page.blocks[1].rect.top()) / 2;
+  int firstLower = 0, upperAfter = 0;
+  for (int position = 1; position <= read.size(); ++position) {
+    short l = 0, t = 0, r = 0, b = 0;
+    if (control.GetResultRect(static_cast<short>(position), &l, &t, &r, &b) != 0 || r <= l) continue;
+    if (t > between) {
+      if (firstLower == 0) firstLower = position;
+    } else if (b < between && firstLower != 0) {
+      ++upperAfter;
+    }
+  }
+  EXPECT_GT(firstLower, 0);
+  EXPECT_EQ(upperAfter, 0) << "upper-tier characters read after the lower tier began at " << firstLower;
 }

@@ -80,6 +80,7 @@ int TesseractEnglishEngine::readingConfidence(const EngineImage& image, const Ch
   if (!reader_.isOpen() || image.bits == nullptr || area.empty()) return -1;
   const GreyPiece piece = greyCrop(image, area, 8, 1);
   if (!piece.pix) return -1;
+  reader_.pieceOfPage(image.bits, image.bytesPerRow, image.height);
   double sum = 0;
   int letters = 0;
   for (const SymbolReading& symbol : reader_.read(piece.pix.get(), Segmentation::SingleBlock, image.dpi)) {
@@ -113,6 +114,7 @@ std::int16_t TesseractEnglishEngine::recognizeFields(std::span<const EnglishFiel
       const GreyPiece piece = greyCrop(image, rect, kBorder,
                                        wholeField ? 1 : enlargementFor(rect.height(), kLineCrossPixels));
       if (!piece.pix) continue;
+      reader_.pieceOfPage(image.bits, image.bytesPerRow, image.height);
       const auto symbols = reader_.read(piece.pix.get(),
                                         wholeField ? Segmentation::SingleBlock : Segmentation::SingleLine,
                                         image.dpi * piece.scale);

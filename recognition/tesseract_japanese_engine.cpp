@@ -573,6 +573,11 @@ void TesseractJapaneseEngine::close() {
   loaded_ = false;
 }
 
+void TesseractJapaneseEngine::beginPage() {
+  horizontal_.forgetReadings();
+  vertical_.forgetReadings();
+}
+
 std::int16_t TesseractJapaneseEngine::setFieldParams(std::uint16_t kindMask, std::uint16_t,
                                                      std::uint32_t) {
   if (!loaded_) return kEngineRefused;

@@ -22,7 +22,9 @@
 // again in the same mode (a line that two fields share, a cell that the
 // line cutter asks for once more) is answered from memory, as the model
 // would answer it again, at no cost. The memory holds at most
-// kRememberedBytes of pieces, and only those of one page (pieceOfPage).
+// kRememberedBytes of pieces, and only those of one page: the caller names
+// the page its pieces come from (pieceOfPage) and forgets when a page
+// begins, so that a page read twice costs its readings twice.
 //
 // A loaded model outlives its reader: closing hands it to a process-wide
 // shelf (one per data folder and language) that the next reader of the same

@@ -435,6 +435,7 @@ short AutoRotatePaper(void* image, short width, std::uint16_t height, std::uint1
       [&]() -> short {
         ImageCallFrame frame(nullptr, image, width, height, dpi);
         if (hooks().autoRotatePaper == nullptr) return kStatusNothing;
+        if (layoutState().japaneseLoaded && layoutState().japanese) layoutState().japanese->beginPage();
         return hooks().autoRotatePaper();
       },
       layout::kStatusNoMemory);

@@ -429,6 +429,7 @@ short recognize_page(void*, const ParamBlock*, VuRecgResult* result, const VuRec
   settings.halfWidth = result->halfWidth != 0;
   if (result->conversionList != nullptr)
     settings.conversionList = std::span<const std::uint8_t>(result->conversionList, result->conversionCount * 2u);
+  if (state.japaneseLoaded && state.japanese) state.japanese->beginPage();
   GroupWalk walk{*result, shown, gCallbacks, settings, state.images[0]};
 
   userfld* head = state.Sfld;

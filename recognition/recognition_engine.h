@@ -66,6 +66,10 @@ class JapaneseEngine {
   // CloseAlloc: release everything loaded. Safe when nothing is loaded.
   virtual void close() = 0;
 
+  // GetRecg and AutoRotatePaper, before the first reading of a page: what
+  // the engine remembers of the pieces of the page before is forgotten.
+  virtual void beginPage() {}
+
   // Once per field before its lines are cut: the character-kind mask
   // (1 hiragana, 2 katakana, 4 kanji, 8 digits, 16 Latin letters, 32 symbols;
   // 0 = all kinds) and the two further values of the field's parameter block

@@ -80,6 +80,7 @@ int TesseractEnglishEngine::readingConfidence(const EngineImage& image, const Ch
   if (!reader_.isOpen() || image.bits == nullptr || area.empty()) return -1;
   const GreyPiece piece = greyCrop(image, area, 8, 1);
   if (!piece.pix) return -1;
+  reader_.forgetReadings();
   double sum = 0;
   int letters = 0;
   for (const SymbolReading& symbol : reader_.read(piece.pix.get(), Segmentation::SingleBlock, image.dpi)) {
@@ -101,6 +102,9 @@ std::int16_t TesseractEnglishEngine::recognizeFields(std::span<const EnglishFiel
   }
   const EngineImage& image = request.image;
   EntryWriter out(request);
+  // Pieces are remembered within one call: this engine is not told where a
+  // page begins.
+  reader_.forgetReadings();
   for (const EnglishField& field : fields) {
     std::vector<CharRect> lines = field.lines;
     const bool wholeField = lines.empty();

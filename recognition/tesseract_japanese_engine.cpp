@@ -573,6 +573,11 @@ void TesseractJapaneseEngine::close() {
   loaded_ = false;
 }
 
+void TesseractJapaneseEngine::beginPage() {
+  horizontal_.forgetReadings();
+  vertical_.forgetReadings();
+}
+
 std::int16_t TesseractJapaneseEngine::setFieldParams(std::uint16_t kindMask, std::uint16_t,
                                                      std::uint32_t) {
   if (!loaded_) return kEngineRefused;
@@ -868,6 +873,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     factor *= reduction;
   }
   TesseractReader& reader = direction == LineDirection::Horizontal ? horizontal_ : vertical_;
+  reader.pieceOfPage(image.bits, image.bytesPerRow, image.height);
   const Segmentation mode = direction == LineDirection::Vertical ? Segmentation::VerticalLine
                             : raw                                  ? Segmentation::RawLine
                                                                    : Segmentation::SingleLine;
@@ -949,6 +955,7 @@ CellResult TesseractJapaneseEngine::readAlone(const EngineImage& image, const Ch
   const int border = std::max(4, size / 4);
   const GreyPiece piece = greyCrop(image, rect, border, enlargementFor(size, kCellPixels));
   if (!piece.pix) return unread();
+  horizontal_.pieceOfPage(image.bits, image.bytesPerRow, image.height);
   const auto symbols =
       horizontal_.read(piece.pix.get(), Segmentation::SingleChar, image.dpi * piece.scale, alternatives);
   if (symbols.empty()) return unread();

@@ -109,6 +109,7 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
 
   std::int16_t loadDictionaries(const DictionaryPaths& paths) override;
   void close() override;
+  void beginPage() override;
   std::int16_t setFieldParams(std::uint16_t kindMask, std::uint16_t word,
                               std::uint32_t value) override;
   std::int16_t beginLine(const EngineImage& image, const CharRect& line,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace recognition {
@@ -99,15 +100,64 @@ bool TesseractReader::load() {
 void TesseractReader::close() {
   if (api_) shelf_->put(dataFolder_, language_, std::move(api_));
   api_.reset();
+  forgetReadings();
   choiceMode_ = -1;
   dataFolder_.clear();
   language_.clear();
   loadFailed_ = false;
 }
 
+void TesseractReader::forgetReadings() {
+  remembered_.clear();
+  rememberedBytes_ = 0;
+  pageBits_ = nullptr;
+  pageBytesPerRow_ = 0;
+  pageHeight_ = 0;
+}
+
+void TesseractReader::pieceOfPage(const void* bits, int bytesPerRow, int height) {
+  if (bits == pageBits_ && bytesPerRow == pageBytesPerRow_ && height == pageHeight_) return;
+  forgetReadings();
+  pageBits_ = bits;
+  pageBytesPerRow_ = bytesPerRow;
+  pageHeight_ = height;
+}
+
 std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, int dpi, bool alternatives) {
+  if (!image || !load()) return {};
+  Remembered key;
+  key.width = static_cast<int>(pixGetWidth(image));
+  key.height = static_cast<int>(pixGetHeight(image));
+  key.depth = static_cast<int>(pixGetDepth(image));
+  key.dpi = dpi;
+  key.mode = mode;
+  key.alternatives = alternatives;
+  const auto* words = reinterpret_cast<const std::uint32_t*>(pixGetData(image));
+  const std::size_t count = static_cast<std::size_t>(pixGetWpl(image)) * static_cast<std::size_t>(key.height);
+  if (words == nullptr) return {};
+  const std::string_view bytes(reinterpret_cast<const char*>(words), count * sizeof(std::uint32_t));
+  key.hash = std::hash<std::string_view>()(bytes);
+  for (const Remembered& r : remembered_)
+    if (r.hash == key.hash && r.width == key.width && r.height == key.height && r.depth == key.depth &&
+        r.dpi == key.dpi && r.mode == key.mode && r.alternatives == key.alternatives && r.data.size() == count &&
+        std::equal(r.data.begin(), r.data.end(), words))
+      return r.symbols;
+  std::vector<SymbolReading> symbols = recognize(image, mode, dpi, alternatives);
+  const std::size_t size = bytes.size();
+  if (size > kRememberedBytes) return symbols;
+  if (rememberedBytes_ + size > kRememberedBytes) {
+    remembered_.clear();
+    rememberedBytes_ = 0;
+  }
+  key.data.assign(words, words + count);
+  key.symbols = symbols;
+  remembered_.push_back(std::move(key));
+  rememberedBytes_ += size;
+  return symbols;
+}
+
+std::vector<SymbolReading> TesseractReader::recognize(Pix* image, Segmentation mode, int dpi, bool alternatives) {
   std::vector<SymbolReading> symbols;
-  if (!image || !load()) return symbols;
   if (const int wanted = alternatives ? 2 : 0; wanted != choiceMode_) {
     api_->SetVariable("lstm_choice_mode", alternatives ? "2" : "0");
     choiceMode_ = wanted;

@@ -18,12 +18,22 @@
 // empty result must not be asked for choices: building a choice iterator on
 // it aborts.
 //
+// A reader remembers what it read until forgetReadings: the same piece read
+// again in the same mode (a line that two fields share, a cell that the
+// line cutter asks for once more) is answered from memory, as the model
+// would answer it again, at no cost. The memory holds at most
+// kRememberedBytes of pieces, and only those of one page: the caller names
+// the page its pieces come from (pieceOfPage) and forgets when a page
+// begins, so that a page read twice costs its readings twice.
+//
 // A loaded model outlives its reader: closing hands it to a process-wide
 // shelf (one per data folder and language) that the next reader of the same
 // model takes it from, so a second OCR run in a process does not load the
 // models again. The shelf ends its models when the last reader and the
 // process's own hold on it have gone, whichever is later.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,14 +80,35 @@ class TesseractReader {
   // Without `alternatives` each symbol has its best choice only.
   std::vector<SymbolReading> read(Pix* image, Segmentation mode, int dpi, bool alternatives = false);
 
+  // Drops the remembered readings.
+  void forgetReadings();
+  // The page the next pieces are cut from: the readings of pieces of
+  // another page are forgotten.
+  void pieceOfPage(const void* bits, int bytesPerRow, int height);
+
  private:
+  struct Remembered {
+    std::size_t hash = 0;
+    int width = 0, height = 0, depth = 0, dpi = 0;
+    Segmentation mode = Segmentation::SingleLine;
+    bool alternatives = false;
+    std::vector<std::uint32_t> data;
+    std::vector<SymbolReading> symbols;
+  };
+  static constexpr std::size_t kRememberedBytes = std::size_t{32} << 20;
+
   bool load();
+  std::vector<SymbolReading> recognize(Pix* image, Segmentation mode, int dpi, bool alternatives);
 
   std::shared_ptr<ModelShelf> shelf_;  // declared first: outlives api_
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string dataFolder_, language_;
   bool loadFailed_ = false;
   int choiceMode_ = -1;  // lstm_choice_mode as last set on api_
+  std::vector<Remembered> remembered_;
+  std::size_t rememberedBytes_ = 0;
+  const void* pageBits_ = nullptr;
+  int pageBytesPerRow_ = 0, pageHeight_ = 0;
 };
 
 // The folder holding `language`.traineddata: `preferred` (when not empty),

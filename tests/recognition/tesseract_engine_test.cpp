@@ -96,7 +96,7 @@ TEST_F(LoadedEngine, TheKindMaskKeepsOnlyCandidatesOfThatKind) {
 }
 
 TEST_F(LoadedEngine, ASpeckTheLineReadingDidNotSeeIsNoCharacter) {
-  const auto drawn = testsupport::renderTextLine("文書の管理", FixtureFont::Sans, 12, 300, false);
+  const auto drawn = testsupport::renderTextLine("文書管理", FixtureFont::Sans, 12, 300, false);
   // The same line with 200 white columns more on the right.
   testsupport::LineImage line = drawn;
   line.width = drawn.width + 200;
@@ -487,5 +487,39 @@ TEST_F(LoadedEngine, DustBetweenTheCharactersOfALineIsNoCharacter) {
     line.lineBottom = truth.rect.bottom();
     const std::string read = recogtest::readLine(engine_, line, LineDirection::Horizontal);
     EXPECT_EQ(read, expected) << "speck after character " << s.glyph << " at " << s.height << " %";
+  }
+}
+
+// The engine answers a piece it has read before from memory. A page whose
+// ink changes in place (the same buffer, another text) must still be read
+// anew, horizontally and vertically, and a second reading of an unchanged
+// line must give the first one's text.
+TEST_F(LoadedEngine, ALineReadAgainReadsTheSameAndInkChangedInPlaceIsReadAnew) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    const LineDirection direction = vertical ? LineDirection::Vertical : LineDirection::Horizontal;
+    testsupport::LineImage line = testsupport::renderTextLine("文書管理", FixtureFont::Sans, 12, 300, vertical);
+    testsupport::LineImage other = testsupport::renderTextLine("管理文書", FixtureFont::Sans, 12, 300, vertical);
+    ASSERT_EQ(other.bytesPerRow, line.bytesPerRow);
+    // The same glyphs in another order: white rows below make the pages one
+    // size, and the line is cut the same on both.
+    const int rows = std::max(line.height, other.height);
+    const int left = std::min(line.lineLeft, other.lineLeft), top = std::min(line.lineTop, other.lineTop);
+    const int right = std::max(line.lineRight, other.lineRight), bottom = std::max(line.lineBottom, other.lineBottom);
+    for (testsupport::LineImage* l : {&line, &other}) {
+      l->height = rows;
+      l->bits.resize(static_cast<std::size_t>(rows) * l->bytesPerRow, 0);
+      l->lineLeft = left;
+      l->lineTop = top;
+      l->lineRight = right;
+      l->lineBottom = bottom;
+    }
+    const std::string first = recogtest::readLine(engine_, line, direction);
+    EXPECT_EQ(first, "文書管理");
+    EXPECT_EQ(recogtest::readLine(engine_, line, direction), first);
+    const std::uint8_t* buffer = line.bits.data();
+    line = other;
+    ASSERT_EQ(line.bits.data(), buffer);  // the same page buffer, other ink
+    EXPECT_EQ(recogtest::readLine(engine_, line, direction), "管理文書");
   }
 }

@@ -174,6 +174,17 @@ inline std::vector<RoadKind> roadKinds(bool check) {
                      b.addText({10 * mm, 40 * mm}, s.text.mid(7, 30), 10.5, 15, 2, false, 1.6, s.face);
                    },
                    check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}});
+  if (!check) {
+    // Columns set close (the white between them little wider than the
+    // white down them) beside a short horizontal passage.
+    kinds.push_back({"road landscape close columns", 210, 150, true, false,
+                     [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                       b.addVerticalTiers({200 * mm, 15 * mm}, numberedColumns(false), 9.6, 18, 8, 1, 0, 1.3,
+                                          s.mincho, 8);
+                       b.addText({10 * mm, 40 * mm}, s.text.mid(7, 40), 10.5, 15, 2, false, 1.6, s.face);
+                     },
+                     {0, -1.5}});
+  }
   kinds.push_back({"road v spacing 4px", 150, 170, true, false,
                    [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
                      b.addVerticalTiers({130 * mm, 12 * mm}, numberedColumns(s.variant >= 2), 9.6, 18, 8, 1, 0, 1.8,

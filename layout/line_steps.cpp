@@ -115,11 +115,16 @@ struct Reach {
   int bandBottom;
 };
 
-Reach reachOf(const rect_record& c, int d, int charHeight, bool lowerBound) {
+// Latin words are parted by spaces that grow with the type: a title set
+// larger than the text has word gaps wider than the text's reach, and cut
+// there its lines fall apart into pieces read out of order.
+constexpr int kLatinReachPercent = 250;
+
+Reach reachOf(const rect_record& c, int d, int charHeight, bool lowerBound, bool latin) {
   const int h = rectHeight(c);
   // Without a character height the reach is the join distance itself.
   int r = charHeight > 0 ? h * d / charHeight : d;
-  r = std::min(r, d * 150 / 100);
+  r = std::min(r, d * (latin ? kLatinReachPercent : 150) / 100);
   if (lowerBound) r = std::max(r, d * 60 / 100);
   const int k = h * layout::parameterTables().layout(27) / 100;
   return {r, (c.top + c.bottom - k) / 2, (c.top + c.bottom + k) / 2};
@@ -174,7 +179,8 @@ short chainComponents(layctx* ctx, int d) {
     if (gone[i]) continue;
     rect_record* c = recs[i];
     if (c->inner == nullptr && giveOwnRectangle(c) != kStatusDone) return kStatusNoMemory;
-    Reach reach = reachOf(*c, d, ctx->charHeight, true);
+    const bool latin = ctx->params.word(ParamBlock::kLanguageWord) == 1;
+    Reach reach = reachOf(*c, d, ctx->charHeight, true, latin);
     std::size_t from = 0;
     for (;;) {
       const std::size_t end = index.firstTopAbove(c->bottom + below);
@@ -194,7 +200,7 @@ short chainComponents(layctx* ctx, int d) {
       gone[p] = 1;
       index.remove(p);
       index.update(i, c->top, c->bottom);
-      reach = reachOf(*c, d, ctx->charHeight, false);
+      reach = reachOf(*c, d, ctx->charHeight, false, latin);
       from = 0;
     }
   }

@@ -97,7 +97,14 @@ short decide_field_direction(userfld* field, const ImageDesc& page) {
   }
   if (w < ctx.charWidth * 5 && h > w) return set(1);
   if (h > w * 7) return set(1);
-  if (w > ctx.charWidth * 3 && ctx.charHeight * 3 < h) return set(ctx.gapX > ctx.gapY ? 1 : 0);
+  if (w > ctx.charWidth * 3 && ctx.charHeight * 3 < h) {
+    // Columns set close, their characters on a square grid, leave the white
+    // between columns no wider than the white down them: there the whole
+    // characters' nearest neighbours decide, as they do for the page.
+    const short neighbours = layout::directionOfNeighbours(ctx);
+    if (neighbours >= 0) return set(neighbours == 0 ? 0 : 1);
+    return set(ctx.gapX > ctx.gapY ? 1 : 0);
+  }
   return set(h >= w ? 1 : 0);
 }
 

@@ -355,6 +355,16 @@ double profile_sharpness(const ImageDesc& image) {
   return std::max(rowScore, columnScore);
 }
 
+namespace {
+
+double sharpness_of_copy(const StraightFrame& frame, std::vector<std::uint8_t>& bits, std::uint16_t dpi) {
+  const ImageDesc copy{bits.data(), static_cast<std::uint16_t>(paddedRowBytes(frame.canvasWidth)),
+                       static_cast<std::uint16_t>(frame.canvasHeight), dpi};
+  return profile_sharpness(copy);
+}
+
+}  // namespace
+
 void drop_straight_frame() {
   Held& h = held();
   h.active = false;
@@ -376,6 +386,8 @@ short straight_layout(userfld** list, const ParamBlock* params, const char* temp
   // Copies alone ask for nothing new: the fields stay as they are.
   if (copies && !regions) return plain();
   Held& h = held();
+  const short hint = params != nullptr && params->byte(ParamBlock::kForm) == 255 ? -1 : 1;
+  const short direction = params != nullptr ? params->byte(ParamBlock::kDirection) : 3;
   double degrees = 0;
   if (copies) {
     // New regions beside fields of an earlier layout of the same page go
@@ -386,8 +398,6 @@ short straight_layout(userfld** list, const ParamBlock* params, const char* temp
     drop_straight_frame();
     // Fields the caller left in the library belong to a level analysis.
     if (!ringEmpty(state.Sfld)) return plain();
-    const short hint = params != nullptr && params->byte(ParamBlock::kForm) == 255 ? -1 : 1;
-    const short direction = params != nullptr ? params->byte(ParamBlock::kDirection) : 3;
     double angle = 0;
     const short estimated = estimate_skew(&page, 1, &angle, hint, direction);
     if (estimated == kStatusNoMemory) return kStatusNoMemory;
@@ -396,15 +406,37 @@ short straight_layout(userfld** list, const ParamBlock* params, const char* temp
     degrees = angle;
   }
 
-  const StraightFrame frame = StraightFrame::make(degrees, page.widthPixels(), page.height);
+  StraightFrame frame = StraightFrame::make(degrees, page.widthPixels(), page.height);
   std::vector<std::uint8_t> bits = frame.straighten(page);
   // The estimate is taken only when the straightened copy's text lines (or
   // columns) stand out more sharply than the page's own: a level page that
   // the estimate misreads (a few lines of long vowel marks) keeps its path.
   if (!copies) {
-    const ImageDesc copy{bits.data(), static_cast<std::uint16_t>(paddedRowBytes(frame.canvasWidth)),
-                         static_cast<std::uint16_t>(frame.canvasHeight), page.dpi};
-    if (profile_sharpness(copy) <= profile_sharpness(page)) return plain();
+    const double own = profile_sharpness(page);
+    if (sharpness_of_copy(frame, bits, page.dpi) <= own) {
+      // When the writing direction was left to the page, the vote may have
+      // taken rows for columns (a form's short items far apart), and the
+      // angle then follows the wrong lines; the other direction's angle is
+      // taken when its copy shows the lines sharply.
+      if (hint != 1 || (direction != 2 && direction != 3)) return plain();
+      bool found = false;
+      for (const short other : {short{0}, short{1}}) {
+        double angle = 0;
+        const short estimated = estimate_skew(&page, 1, &angle, hint, other);
+        if (estimated == kStatusNoMemory) return kStatusNoMemory;
+        if (estimated != kStatusDone || std::fabs(angle - degrees) < 0.05 ||
+            std::fabs(angle) < kStraightenFromDegrees || std::fabs(angle) > kMostSkewDegrees)
+          continue;
+        StraightFrame retry = StraightFrame::make(angle, page.widthPixels(), page.height);
+        std::vector<std::uint8_t> retryBits = retry.straighten(page);
+        if (sharpness_of_copy(retry, retryBits, page.dpi) <= own) continue;
+        frame = retry;
+        bits = std::move(retryBits);
+        found = true;
+        break;
+      }
+      if (!found) return plain();
+    }
   }
   userfld* work = nullptr;
   short status = kStatusDone;

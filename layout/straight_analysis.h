@@ -33,7 +33,10 @@
 // skew the correction trusts (9 degrees) the estimate is more likely a
 // misreading and the page is left as it is, too.  So is a page whose
 // straightened copy does not show its lines (or columns) more sharply than
-// the page itself: the estimate misread a level page.
+// the page itself: the estimate misread a level page.  When the writing
+// direction was left to the page, the angle of the other direction is tried
+// before that, since the vote can take a form's rows of short items for
+// columns and the first angle then follows columns that are not there.
 #pragma once
 
 #include "layout/records.h"

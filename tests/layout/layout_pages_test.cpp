@@ -266,4 +266,42 @@ TEST_F(LayoutPages, WhiteBandsDivideRowsOfBlocksButNotColumns) {
   }
 }
 
+
+// A title set larger than its text and centred over it: its word spaces are
+// wider than the text's, and the second, wider line's first word, hanging
+// out past the line above, must not be cut off and read first.
+TEST_F(LayoutPages, ACentredLatinTitleIsReadLineByLineTopFirst) {
+  const QString title[] = {QStringLiteral("Sparse Index Tables"),
+                           QStringLiteral("for Quick Lookups in Paper Archives")};
+  ParamBlock params;
+  params.setByte(ParamBlock::kDirection, 3);
+  params.setWord(ParamBlock::kLanguageWord, 1);
+  const int mm = pixelsPerMm(300);
+  RenderedPage page = drawnPage({180 * mm, 90 * mm}, 300, [&](PageBuilder& b, int) {
+    for (int i = 0; i < 2; ++i) {
+      // DejaVu Sans runs about 0.55 em a character.
+      const int width = static_cast<int>(title[i].size() * 18 * 0.55 * 300 / 72);
+      b.addShapedLine({90 * mm - width / 2, (16 + 9 * i) * mm}, title[i], 18, false, QStringLiteral("DejaVu Sans"));
+    }
+    b.addText({15 * mm, 35 * mm}, QStringLiteral("Every document is filed under its title and the date it came in. "),
+              10, 62, 4, false, 1.4, QStringLiteral("DejaVu Serif"));
+  });
+  layouttest::RegionRun run;
+  layouttest::runRegion(run, page, params);
+  ASSERT_EQ(run.status, 1);
+  ASSERT_NE(run.result.fields, nullptr);
+  // The lines above the text, in reading order: each title line whole.
+  std::vector<QRect> titleLines;
+  for (const userfld* f = run.result.fields->next; f != run.result.fields; f = f->next)
+    if (f->lines != nullptr)
+      for (const line_record* l = f->lines->next; l != f->lines; l = l->next)
+        if (l->top < 30 * mm) titleLines.push_back(QRect(QPoint(l->left, l->top), QPoint(l->right, l->bottom)));
+  ASSERT_EQ(titleLines.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const QRect truth = page.blocks[i].lines[0].rect;
+    EXPECT_LE(titleLines[i].left(), truth.left() + 2) << "line " << i;
+    EXPECT_GE(titleLines[i].right(), truth.right() - 2) << "line " << i;
+  }
+}
+
 }  // namespace

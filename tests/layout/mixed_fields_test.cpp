@@ -153,4 +153,42 @@ TEST_F(MixedFields, AHorizontalTitleOfAVerticalPageIsLaidOutAgainAsHorizontal) {
   free_fld_list(&layout::layoutState().ruleFields);
 }
 
+// Eight columns of eighteen characters on a square pitch of 50 px, every
+// third character a narrow kana centred in its cell: the white between the
+// columns is no wider than the white down them, but each whole character's
+// nearest neighbours lie above and below it, so the field stays a field of
+// columns and is not laid out again as rows.
+TEST_F(MixedFields, ColumnsOnASquarePitchAreJudgedByTheirNearestNeighbours) {
+  userfld* f = append_fld(&result_.fields);
+  f->params.setByte(ParamBlock::kForm, 1);
+  f->params.setByte(ParamBlock::kDirection, 1);
+  f->measures[0] = 40;
+  f->measures[1] = 40;
+  constexpr int kPitch = 50, kRight = 2000, kTop = 100;
+  for (int c = 0; c < 8; ++c) {
+    line_record* line = append_line(&f->lines);
+    const int x = kRight - c * kPitch;
+    for (int i = 0; i < 18; ++i) {
+      recg* b = append_recg(&line->boxes);
+      const int width = i % 3 == 2 ? 30 : 40;
+      b->left = static_cast<std::int16_t>(x + (40 - width) / 2);
+      b->top = static_cast<std::int16_t>(kTop + i * kPitch);
+      b->right = static_cast<std::int16_t>(b->left + width - 1);
+      b->bottom = static_cast<std::int16_t>(b->top + 39);
+    }
+    line->left = static_cast<std::int16_t>(x);
+    line->top = kTop;
+    line->right = static_cast<std::int16_t>(x + 39);
+    line->bottom = kTop + 17 * kPitch + 39;
+  }
+  f->left = kRight - 7 * kPitch;
+  f->top = kTop;
+  f->right = kRight + 39;
+  f->bottom = kTop + 17 * kPitch + 39;
+  ImageDesc page{};
+  page.dpi = 300;
+  ASSERT_EQ(decide_field_direction(f, page), 1);
+  EXPECT_EQ(f->params.byte(ParamBlock::kDirection), 1);
+}
+
 }  // namespace

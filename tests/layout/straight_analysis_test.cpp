@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,6 +158,42 @@ TEST_F(StraightLayout, ASkewedPageKeepsEveryLineOnTheCallersImage) {
       }
     EXPECT_GE(inLines * 100, ink * 99);
     EXPECT_EQ(inFields, ink);
+  }
+}
+
+// Rows of short letter-spaced items far apart between rules: the white
+// between the characters outweighs the white between the rows, so the
+// writing-direction vote takes them for columns and the first angle follows
+// columns that are not there.
+TEST_F(StraightLayout, ASkewedFormOfSpacedItemsIsStraightenedByItsRows) {
+  const int mm = testpages::libraryMm(1, 300);
+  const QString words[] = {QStringLiteral("請求金額"), QStringLiteral("支払期日"), QStringLiteral("担当部署"),
+                           QStringLiteral("登録番号")};
+  const auto form = [&](const QString& face, double skew) {
+    PageBuilder b(180 * mm, 150 * mm, 300);
+    const int left = 15 * mm, top = 20 * mm, rowH = 12 * mm, rows = 9;
+    for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, 150 * mm + 2, 2), true);
+    for (int r = 0; r < rows; ++r) {
+      QString items;
+      for (int k = 0; k < 3; ++k) {
+        for (const QChar c : words[(r + k) % 4]) items += QString(c) + QChar(0x3000);
+        items += QChar(0x3000);
+      }
+      b.addShapedLine({left + (3 + (r * 7) % 20) * mm, top + r * rowH + 8 * mm}, items, 10.5, false, face);
+    }
+    return b.render(skew);
+  };
+  for (const QString& face : {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Serif CJK JP")}) {
+    RenderedPage level = form(face, 0);
+    const std::size_t levelLines = layoutOf(level).lines.size();
+    for (const double skew : {1.5, -1.5}) {
+      SCOPED_TRACE(face.toStdString() + " " + std::to_string(skew));
+      RenderedPage page = form(face, skew);
+      const Lines out = layoutOf(page);
+      ASSERT_EQ(out.status, 1);
+      EXPECT_NEAR(layout::straightened_degrees(), -skew, 0.2);
+      EXPECT_EQ(out.lines.size(), levelLines);
+    }
   }
 }
 

@@ -294,8 +294,17 @@ TEST_F(ImportLoopTest, TheImportBarNeverStepsBackWithinAFileOrPage) {
     }
     EXPECT_GE(moves[i].position, moves[i - 1].position) << moves[i].line << " at move " << i;
   }
-  for (const char* line : {"a.txt 1/3", "束の1頁目.tif をインポート中です。", "束の2頁目.tif をインポート中です。", "b.txt 3/3"})
-    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  // The window shows the latest line when it gets to it: on a busy machine
+  // a line may be passed over, but none comes back nor comes out of turn.
+  const std::vector<std::string> order = {"a.txt 1/3", "束.tif 2/3", "束の1頁目.tif をインポート中です。",
+                                          "束の2頁目.tif をインポート中です。", "b.txt 3/3"};
+  ASSERT_FALSE(lines.empty());
+  auto next = order.begin();
+  for (const std::string& line : lines) {
+    next = std::find(next, order.end(), line);
+    ASSERT_NE(next, order.end()) << line << " out of turn or unknown";
+    ++next;
+  }
 }
 
 // What goes wrong in an import is told, never asked: a file's own failure

@@ -253,15 +253,17 @@ TEST_F(SelectionCommands, ATurnedBilevelFormKeepsItsRulesOnItsTile) {
   const QRect area = tile->PictureArea();
   ASSERT_GT(area.width(), 40);
   const QImage picture = shot.copy(area);
-  // Turned clockwise the rules stand upright: each is a column darker than
-  // the paper over its whole run, none a scatter of dots.
+  // Turned clockwise the rules stand upright: each is a line darker than
+  // the paper over its whole run, none a scatter of dots. A rule reduced
+  // may fall across two columns of the tile, each lighter than one would
+  // be; the tile's frame (two columns each side) is not a rule.
+  auto darker = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 240; };
   int rules = 0;
   bool inRule = false;
-  for (int x = 0; x < picture.width(); ++x) {
-    int dark = 0;
-    for (int y = picture.height() / 10; y < picture.height() * 6 / 10; ++y)
-      if (qGray(picture.pixel(x, y)) < 224) ++dark;
-    const bool rule = dark == picture.height() * 6 / 10 - picture.height() / 10;
+  for (int x = 2; x + 3 < picture.width(); ++x) {
+    bool rule = true;
+    for (int y = picture.height() / 10; rule && y < picture.height() * 6 / 10; ++y)
+      rule = darker(x, y) || darker(x + 1, y);
     if (rule && !inRule) ++rules;
     inRule = rule;
   }

@@ -1113,7 +1113,8 @@ void evaluateVerticalTablePages(Readers& readers, int variants, bool verbose) {
 // the same pages (jpn_vert for vertical kinds; on turned pages after its own
 // orientation detection), and the way-up answers of the turned ones.
 void runRoadPages(Readers& readers, bool quick, bool check, const std::string& only, bool verbose,
-                  const std::vector<QString>& faces, const std::vector<QString>& minchos) {
+                  const std::vector<QString>& faces, const std::vector<QString>& minchos,
+                  const std::vector<QString>& installed) {
   tesseract::TessBaseAPI osd;
   const char* folder = std::getenv("TESSDATA_PREFIX");
   const std::string data = folder != nullptr ? std::string(folder) : "/usr/share/tesseract-ocr/5/tessdata";
@@ -1123,9 +1124,15 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
   for (const QString& f : faces) std::printf(" %s", f.toStdString().c_str());
   std::printf("):\n");
   Tally all;
-  const std::vector<benchpages::RoadStyle> styles = benchpages::roadStyles(check, faces, minchos, quick);
+  const std::vector<benchpages::RoadStyle> setStyles = benchpages::roadStyles(check, faces, minchos, quick);
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
+    std::vector<QString> kindFaces;
+    for (const QString& f : kind.faces)
+      if (std::find(installed.begin(), installed.end(), f) != installed.end()) kindFaces.push_back(f);
+    if (!kind.faces.empty() && kindFaces.empty()) continue;
+    const std::vector<benchpages::RoadStyle> styles =
+        kindFaces.empty() ? setStyles : benchpages::roadStyles(check, kindFaces, minchos, quick);
     Tally t;
     WayUp ours, theirs;
     for (const benchpages::RoadStyle& style : styles) {
@@ -1416,7 +1423,7 @@ int main(int argc, char** argv) {
       faces.push_back(fontFamilies.front());  // a Mincho face beside the default Gothic one
       minchos.push_back(fontFamilies.front());
     }
-    runRoadPages(readers, quick, check, only, verbose, faces, minchos);
+    runRoadPages(readers, quick, check, only, verbose, faces, minchos, fontFamilies);
     CloseAlloc();
     return 0;
   }

@@ -243,6 +243,14 @@ inline std::vector<RoadKind> roadKinds(bool check) {
     };
     std::vector<QString> further;
     for (std::size_t f = 1; f < evalFonts().size(); ++f) further.push_back(evalFonts()[f].family);
+    for (const int dpi : {300, 400}) {
+      RoadKind f{"road turned form, further faces 180 way up at " + std::to_string(dpi) + "dpi", 180, 150, false, false,
+                 form};
+      f.quarterTurns = 2;
+      f.wayUpDpi = dpi;
+      f.faces = further;
+      kinds.push_back(f);
+    }
     for (const auto& [turns, dpi] : {std::pair{2, 300}, std::pair{2, 400}, std::pair{1, 300}, std::pair{3, 400}}) {
       RoadKind f{"road turned short form " + std::to_string(turns * 90) + " way up at " + std::to_string(dpi) + "dpi",
                  180, 150, false, false, shortForm};

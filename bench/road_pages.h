@@ -251,6 +251,17 @@ inline std::vector<RoadKind> roadKinds(bool check) {
       f.faces = further;
       kinds.push_back(f);
     }
+    // The same form in its further variants (other labels first, larger amounts).
+    RoadKind later{"road turned form, further faces and variants 180 way up at 300dpi", 180, 150, false, false,
+                   [form](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     RoadStyle t = s;
+                     t.variant += 2;
+                     form(b, mm, t);
+                   }};
+    later.quarterTurns = 2;
+    later.wayUpDpi = 300;
+    later.faces = further;
+    kinds.push_back(later);
     for (const auto& [turns, dpi] : {std::pair{2, 300}, std::pair{2, 400}, std::pair{1, 300}, std::pair{3, 400}}) {
       RoadKind f{"road turned short form " + std::to_string(turns * 90) + " way up at " + std::to_string(dpi) + "dpi",
                  180, 150, false, false, shortForm};

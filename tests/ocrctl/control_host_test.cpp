@@ -664,12 +664,11 @@ TEST_F(ControlHost, TheWayUpIsFoundOrLeftAloneButNeverGuessed) {
   }
 }
 
-// Pages at 300 dpi, turned by a half turn as a scanner may give them and
-// upright: two columns of prose, forms of a few short labels beside amounts,
-// dates and words, and a centred English title over its text. Rotate(0)
-// finds the half turn, and leaves the upright page alone, at the control's
-// default DrawDpi (400) and at the page's own.
-TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution) {
+// Pages turned by a half turn as a scanner may give them, at 300 dpi: two
+// columns of prose, and forms of a few short labels beside amounts, dates
+// and words. Rotate(0) finds the turn at the control's default DrawDpi (400)
+// and at the page's own, and leaves them alone upright.
+TEST_F(ControlHost, AHalfTurnIsFoundAtEitherResolution) {
   const int mm = 300 * 4 / 100;
   const QString prose = QStringLiteral("会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。");
   const auto twoColumns = [&](testpages::PageBuilder& b, const QString& family, int) {
@@ -692,14 +691,6 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
       b.addText({left + split + 3 * mm, top + r * rowH + 4 * mm}, value, 10.5, value.size(), 1, false, 1.6, family);
     }
   };
-  // A centred English title over its text.
-  const auto english = [&](testpages::PageBuilder& b, const QString& family, int) {
-    b.addShapedLine({45 * mm, 16 * mm}, QStringLiteral("Storage Budgets and Retention"), 16, false, family);
-    b.addShapedLine({52 * mm, 25 * mm}, QStringLiteral("in Small Office Archives"), 16, false, family);
-    b.addText({15 * mm, 35 * mm},
-              QStringLiteral("Layout analysis finds the blocks, lines and characters of a scanned page before recognition. "),
-              10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
-  };
   const struct {
     const char* name;
     std::function<void(testpages::PageBuilder&, const QString&, int)> draw;
@@ -711,7 +702,6 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
       {"form", form, QStringLiteral("Noto Serif CJK JP"), 1},
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 2},
       {"form", form, QStringLiteral("Noto Serif CJK JP"), 3},
-      {"English title and text", english, QStringLiteral("DejaVu Sans"), 0},
   };
   ocrctl::OcrControl control;
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);

@@ -665,8 +665,8 @@ TEST_F(ControlHost, TheWayUpIsFoundOrLeftAloneButNeverGuessed) {
 }
 
 // Pages at 300 dpi, turned by a half turn as a scanner may give them and
-// upright: two columns of prose, and forms of a few short labels beside
-// amounts, dates and words. Rotate(0) finds the half turn, and leaves the
+// upright: two columns of prose, forms of a few short labels beside amounts,
+// dates and words, and a centred English title over its text. Rotate(0) finds the half turn, and leaves the
 // upright page alone, at the control's default DrawDpi (400) and at the
 // page's own.
 TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution) {
@@ -692,6 +692,15 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
       b.addText({left + split + 3 * mm, top + r * rowH + 4 * mm}, value, 10.5, value.size(), 1, false, 1.6, family);
     }
   };
+  // A centred English title over its text: its letters turned on their side
+  // read to the Japanese engine as kana.
+  const auto english = [&](testpages::PageBuilder& b, const QString& family, int) {
+    b.addShapedLine({45 * mm, 16 * mm}, QStringLiteral("Storage Budgets and Retention"), 16, false, family);
+    b.addShapedLine({52 * mm, 25 * mm}, QStringLiteral("in Small Office Archives"), 16, false, family);
+    b.addText({15 * mm, 35 * mm},
+              QStringLiteral("Layout analysis finds the blocks, lines and characters of a scanned page before recognition. "),
+              10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
+  };
   const struct {
     const char* name;
     std::function<void(testpages::PageBuilder&, const QString&, int)> draw;
@@ -702,6 +711,7 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 0},
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 2},
       {"form", form, QStringLiteral("Noto Serif CJK JP"), 3},
+      {"English title and text", english, QStringLiteral("DejaVu Sans"), 0},
   };
   ocrctl::OcrControl control;
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);

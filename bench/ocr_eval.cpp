@@ -69,7 +69,8 @@
 // skewed a little and a centred two-line English title. The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
-// turn answered there is wrong), beside Tesseract's OSD. With --check, the
+// turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
+// pages are asked so as drawn, before they are turned. With --check, the
 // same kinds drawn from the check set: faces, texts and variants that no
 // change is tuned on, run only to accept a change.
 //
@@ -1196,9 +1197,29 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
       const RenderedPage rendered = builder.render();
       const std::u32string truth = normalized(truthText(rendered));
       for (const double skew : kind.skews) {
+        // The control's Rotate(0) asked on the page upright, at the page's
+        // resolution and at the default DrawDpi: any turn it answers puts
+        // the user's page on its side.  Not counted in the reading's CPU.
+        const auto askUpright = [&](Pix* upright, const ScanPage& page) {
+          for (UprightWayUp& asked : oursUpright) {
+            ScanPage copy = page;
+            const short answer = AutoRotatePaper(copy.bits.data(), static_cast<short>(copy.width),
+                                                 static_cast<std::uint16_t>(copy.height),
+                                                 static_cast<std::uint16_t>(asked.dpi));
+            asked.tally(answer == 0 ? 0 : answer == 90 || answer == 180 || answer == 270 ? answer : -1);
+            if (verbose && answer != 0)
+              std::printf("  %s %+.1f %s: upright page turned %d at %d dpi\n", kind.name.c_str(), skew,
+                          style.face.toStdString().c_str(), answer, asked.dpi);
+          }
+          if (haveOsd) tessUpright.tally(osdTurn(osd, upright, kDpi));
+        };
         Pix* pix = scannedPix(rendered, skew, kind.quarterTurns);
         double upCpu = 0, tessUpCpu = 0;
         if (kind.quarterTurns != 0) {
+          // The same page as drawn, upright, is only asked its way up.
+          Pix* drawn = scannedPix(rendered, skew, 0);
+          askUpright(drawn, scanPageOf(drawn));
+          pixDestroy(&drawn);
           // The control's Rotate(0): the way-up call at its DrawDpi, then
           // the page turned back by the answer.
           ScanPage page = scanPageOf(pix);
@@ -1251,20 +1272,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           continue;
         }
         ScanPage page = scanPageOf(pix);
-        // The control's Rotate(0) asked on the upright page at the page's
-        // resolution and at the default DrawDpi: any turn it answers puts
-        // the user's page on its side.  Not counted in the reading's CPU.
-        for (UprightWayUp& asked : oursUpright) {
-          ScanPage copy = page;
-          const short answer = AutoRotatePaper(copy.bits.data(), static_cast<short>(copy.width),
-                                               static_cast<std::uint16_t>(copy.height),
-                                               static_cast<std::uint16_t>(asked.dpi));
-          asked.tally(answer == 0 ? 0 : answer == 90 || answer == 180 || answer == 270 ? answer : -1);
-          if (verbose && answer != 0)
-            std::printf("  %s %+.1f %s: upright page turned %d at %d dpi\n", kind.name.c_str(), skew,
-                        style.face.toStdString().c_str(), answer, asked.dpi);
-        }
-        if (haveOsd) tessUpright.tally(osdTurn(osd, pix, kDpi));
+        askUpright(pix, page);
         double oursCpu = 0;
         const QString ours = programText(page, kind.english, &oursCpu);
         auto& api = kind.english ? readers.eng : kind.vertical ? readers.jpnVert : readers.jpn;

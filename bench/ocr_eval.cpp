@@ -66,7 +66,11 @@
 // landscape mixed pages, vertical columns at several character spacings,
 // forms and two-column pages turned by a half turn whose way up is asked at
 // 300 and at 400 dpi (the control's default DrawDpi) on a 300 dpi page, forms
-// skewed a little and a centred two-line English title. With --check, the
+// skewed a little and a centred two-line English title. The way up is asked
+// too on every page that is not turned, at 300 and at 400 dpi, as the
+// control's Rotate(0) would be, and counted per kind and over the set (any
+// turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
+// pages are asked so as drawn, before they are turned. With --check, the
 // same kinds drawn from the check set: faces, texts and variants that no
 // change is tuned on, run only to accept a change.
 //
@@ -1109,11 +1113,58 @@ void evaluateVerticalTablePages(Readers& readers, int variants, bool verbose) {
 }
 
 
+// The way-up answers on upright pages, where the only right answer is no
+// turn: 0 counts right, a quarter turn wrong, anything else (a failure)
+// abstained.  Ours answers 0 also when it cannot decide, so its abstentions
+// hide among the right answers.
+struct UprightWayUp {
+  explicit UprightWayUp(int askedDpi = 0) : dpi(askedDpi) {}
+  int dpi = 0;
+  int pages = 0;
+  WayUp answers;
+  void tally(int turn) {
+    ++pages;
+    if (turn == 0) ++answers.right;
+    else if (turn == 90 || turn == 180 || turn == 270) ++answers.wrong;
+    else ++answers.abstained;
+  }
+  void add(const UprightWayUp& other) {
+    pages += other.pages;
+    answers.right += other.answers.right;
+    answers.abstained += other.answers.abstained;
+    answers.wrong += other.answers.wrong;
+  }
+};
+
+// Tesseract's orientation detection on a page: the turn it finds, -1 when
+// it fails.
+int osdTurn(tesseract::TessBaseAPI& osd, Pix* pix, int dpi) {
+  osd.SetImage(pix);
+  osd.SetSourceResolution(dpi);
+  int turn = -1;
+  float confidence = 0, scriptConfidence = 0;
+  const char* script = nullptr;
+  if (!osd.DetectOrientationScript(&turn, &confidence, &script, &scriptConfidence)) turn = -1;
+  osd.Clear();
+  return turn;
+}
+
+void printUprightWayUp(const char* label, const UprightWayUp (&ours)[2], const UprightWayUp& tess, bool haveOsd) {
+  std::printf("%-24s     way up upright (%d pages):", label, ours[0].pages);
+  for (const UprightWayUp& asked : ours)
+    std::printf(" ours at %ddpi right %d wrong %d |", asked.dpi, asked.answers.right, asked.answers.wrong);
+  if (haveOsd)
+    std::printf(" Tesseract OSD right %d abstained %d wrong %d", tess.answers.right, tess.answers.abstained,
+                tess.answers.wrong);
+  std::printf("\n");
+}
+
 // The pages of bench/road_pages.h on the program's road, beside Tesseract on
 // the same pages (jpn_vert for vertical kinds; on turned pages after its own
 // orientation detection), and the way-up answers of the turned ones.
 void runRoadPages(Readers& readers, bool quick, bool check, const std::string& only, bool verbose,
-                  const std::vector<QString>& faces, const std::vector<QString>& minchos) {
+                  const std::vector<QString>& faces, const std::vector<QString>& minchos,
+                  const std::vector<QString>& installed) {
   tesseract::TessBaseAPI osd;
   const char* folder = std::getenv("TESSDATA_PREFIX");
   const std::string data = folder != nullptr ? std::string(folder) : "/usr/share/tesseract-ocr/5/tessdata";
@@ -1123,11 +1174,21 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
   for (const QString& f : faces) std::printf(" %s", f.toStdString().c_str());
   std::printf("):\n");
   Tally all;
-  const std::vector<benchpages::RoadStyle> styles = benchpages::roadStyles(check, faces, minchos, quick);
+  UprightWayUp allOursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
+  UprightWayUp allTessUpright;
+  const std::vector<benchpages::RoadStyle> setStyles = benchpages::roadStyles(check, faces, minchos, quick);
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
+    std::vector<QString> kindFaces;
+    for (const QString& f : kind.faces)
+      if (std::find(installed.begin(), installed.end(), f) != installed.end()) kindFaces.push_back(f);
+    if (!kind.faces.empty() && kindFaces.empty()) continue;
+    const std::vector<benchpages::RoadStyle> styles =
+        kindFaces.empty() ? setStyles : benchpages::roadStyles(check, kindFaces, minchos, quick);
     Tally t;
     WayUp ours, theirs;
+    UprightWayUp oursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
+    UprightWayUp tessUpright;
     for (const benchpages::RoadStyle& style : styles) {
       constexpr int kDpi = 300;
       const int mm = kDpi * 4 / 100;
@@ -1136,9 +1197,29 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
       const RenderedPage rendered = builder.render();
       const std::u32string truth = normalized(truthText(rendered));
       for (const double skew : kind.skews) {
+        // The control's Rotate(0) asked on the page upright, at the page's
+        // resolution and at the default DrawDpi: any turn it answers puts
+        // the user's page on its side.  Not counted in the reading's CPU.
+        const auto askUpright = [&](Pix* upright, const ScanPage& page) {
+          for (UprightWayUp& asked : oursUpright) {
+            ScanPage copy = page;
+            const short answer = AutoRotatePaper(copy.bits.data(), static_cast<short>(copy.width),
+                                                 static_cast<std::uint16_t>(copy.height),
+                                                 static_cast<std::uint16_t>(asked.dpi));
+            asked.tally(answer == 0 ? 0 : answer == 90 || answer == 180 || answer == 270 ? answer : -1);
+            if (verbose && answer != 0)
+              std::printf("  %s %+.1f %s: upright page turned %d at %d dpi\n", kind.name.c_str(), skew,
+                          style.face.toStdString().c_str(), answer, asked.dpi);
+          }
+          if (haveOsd) tessUpright.tally(osdTurn(osd, upright, kDpi));
+        };
         Pix* pix = scannedPix(rendered, skew, kind.quarterTurns);
         double upCpu = 0, tessUpCpu = 0;
         if (kind.quarterTurns != 0) {
+          // The same page as drawn, upright, is only asked its way up.
+          Pix* drawn = scannedPix(rendered, skew, 0);
+          askUpright(drawn, scanPageOf(drawn));
+          pixDestroy(&drawn);
           // The control's Rotate(0): the way-up call at its DrawDpi, then
           // the page turned back by the answer.
           ScanPage page = scanPageOf(pix);
@@ -1154,12 +1235,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           int tessTurn = -1;
           if (haveOsd) {
             const double osdStart = cpuSeconds();
-            osd.SetImage(pix);
-            osd.SetSourceResolution(kDpi);
-            float confidence = 0, scriptConfidence = 0;
-            const char* script = nullptr;
-            if (!osd.DetectOrientationScript(&tessTurn, &confidence, &script, &scriptConfidence)) tessTurn = -1;
-            osd.Clear();
+            tessTurn = osdTurn(osd, pix, kDpi);
             tessUpCpu = cpuSeconds() - osdStart;
           }
           if (tessTurn <= 0) ++theirs.abstained;
@@ -1196,6 +1272,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           continue;
         }
         ScanPage page = scanPageOf(pix);
+        askUpright(pix, page);
         double oursCpu = 0;
         const QString ours = programText(page, kind.english, &oursCpu);
         auto& api = kind.english ? readers.eng : kind.vertical ? readers.jpnVert : readers.jpn;
@@ -1226,9 +1303,15 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
     if (kind.quarterTurns != 0)
       std::printf("%-24s     way up: ours right %d abstained %d wrong %d | Tesseract OSD right %d abstained %d wrong %d\n",
                   "", ours.right, ours.abstained, ours.wrong, theirs.right, theirs.abstained, theirs.wrong);
+    if (oursUpright[0].pages > 0)
+      printUprightWayUp("", oursUpright, tessUpright, haveOsd);
+    for (std::size_t i = 0; i < std::size(oursUpright); ++i) allOursUpright[i].add(oursUpright[i]);
+    allTessUpright.add(tessUpright);
     all.add(t);
   }
   if (all.pages > 0) printRow(check ? "road all, check set" : "road all, tuning set", all);
+  if (allOursUpright[0].pages > 0)
+    printUprightWayUp(check ? "upright, check set" : "upright, tuning set", allOursUpright, allTessUpright, haveOsd);
   if (haveOsd) osd.End();
 }
 
@@ -1416,7 +1499,7 @@ int main(int argc, char** argv) {
       faces.push_back(fontFamilies.front());  // a Mincho face beside the default Gothic one
       minchos.push_back(fontFamilies.front());
     }
-    runRoadPages(readers, quick, check, only, verbose, faces, minchos);
+    runRoadPages(readers, quick, check, only, verbose, faces, minchos, fontFamilies);
     CloseAlloc();
     return 0;
   }

@@ -8,12 +8,15 @@
 // vertical columns with a short horizontal passage; vertical columns at
 // several character spacings; forms and two-column pages turned by a half
 // turn whose way up is asked at the control's default resolution (400 dpi
-// on a 300 dpi page); forms skewed a little; a centred two-line English
-// title over its text.
+// on a 300 dpi page); forms of fewer and shorter fields in the further
+// faces, turned by a half or a quarter turn, their way up asked at 300 and
+// 400 dpi (tuning set only); forms skewed a little; a centred two-line
+// English title over its text.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).
 
+#include "bench/eval_fonts.h"
 #include "tests/support/page_renderer.h"
 #include "tests/support/paragraph_columns.h"
 
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchpages {
@@ -34,6 +38,7 @@ struct RoadStyle {
   QString text;   // Japanese prose, cycled to fill the columns
   QString english;
   int variant = 0;
+  int faceIndex = 0;  // the face's place among the faces drawn
 };
 
 struct RoadKind {
@@ -45,6 +50,9 @@ struct RoadKind {
   std::vector<double> skews = {0};  // the tuning set's; the check set has its own
   int quarterTurns = 0;             // clockwise, before the way-up call
   int wayUpDpi = 0;                 // the resolution the way-up call is given (0: the page's)
+  // The faces the kind is drawn in instead of the set's (the ones of them
+  // that are installed); empty: the set's.
+  std::vector<QString> faces = {};
 };
 
 inline const QString kRoadTexts[] = {
@@ -82,6 +90,16 @@ inline const QString kFormLabels[] = {QStringLiteral("請求金額"), QStringLit
                                       QStringLiteral("担当部署"), QStringLiteral("登録番号")};
 inline const QString kCheckFormLabels[] = {QStringLiteral("受付番号"), QStringLiteral("発送日"),
                                            QStringLiteral("取引先名"), QStringLiteral("合計点数")};
+
+// Forms of fewer and shorter fields, drawn in the further tuning faces.
+inline const QString kShortFormLabels[] = {QStringLiteral("氏名"),     QStringLiteral("納品日"),   QStringLiteral("数量"),
+                                           QStringLiteral("顧客番号"), QStringLiteral("単価"),     QStringLiteral("所属"),
+                                           QStringLiteral("郵便番号"), QStringLiteral("申請者"),   QStringLiteral("備考"),
+                                           QStringLiteral("電話番号"), QStringLiteral("提出先"),   QStringLiteral("件名")};
+inline const QString kShortFormValues[] = {QStringLiteral("山田花子"), QStringLiteral("営業部"), QStringLiteral("なし"),
+                                           QStringLiteral("東京本社"), QStringLiteral("済"),     QStringLiteral("見積書")};
+inline const QString kShortFormTitles[] = {QStringLiteral("物品購入申請書"), QStringLiteral("納品書"),
+                                           QStringLiteral("届出事項の変更について"), QStringLiteral("見積依頼")};
 
 // Eight columns, each its own sentence of eighteen characters.
 inline QString numberedColumns(bool check) {
@@ -229,6 +247,58 @@ inline std::vector<RoadKind> roadKinds(bool check) {
     c.wayUpDpi = dpi;
     kinds.push_back(c);
   }
+  if (!check) {
+    // Forms of five to eight rows, their labels of two to four characters
+    // and their values amounts, dates or a few words, under a short title.
+    const auto shortForm = [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+      const int rows = 5 + s.variant % 2 * 2 + (s.faceIndex % 2), rowH = (10 + s.variant % 2 * 3) * mm;
+      const int left = 15 * mm, top = 28 * mm, w = 150 * mm, split = (45 + 5 * (s.variant % 2)) * mm;
+      const QString& title = kShortFormTitles[(s.variant + s.faceIndex) % 4];
+      b.addText({15 * mm, 12 * mm}, title, 12 + 2 * (s.variant % 2), title.size(), 1, false, 1.6, s.face);
+      for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, w + 2, 2), true);
+      for (const int x : {left, left + split, left + w}) b.addRule(QRect(x, top, 2, rows * rowH + 2), false);
+      const int first = (3 * s.faceIndex + 5 * s.variant) % 12;
+      for (int r = 0; r < rows; ++r) {
+        const int y = top + r * rowH + rowH / 2 - 2 * mm;
+        const QString& label = kShortFormLabels[(first + r) % 12];
+        b.addText({left + 3 * mm, y}, label, 10.5, label.size(), 1, false, 1.6, s.face);
+        const int n = (r * 7 + s.variant * 3 + first) % 4;
+        const QString value = n == 0   ? kShortFormValues[(first + r) % 6]
+                              : n == 1 ? QStringLiteral("%1年%2月%3日").arg(2020 + r).arg(1 + r).arg(3 + 2 * r)
+                                       : QString::number(250 + 173 * (r + 1) * (s.variant + 2));
+        b.addText({left + split + 3 * mm, y}, value, 10.5, value.size(), 1, false, 1.6, s.face);
+      }
+    };
+    std::vector<QString> further;
+    for (std::size_t f = 1; f < evalFonts().size(); ++f) further.push_back(evalFonts()[f].family);
+    for (const int dpi : {300, 400}) {
+      RoadKind f{"road turned form, further faces 180 way up at " + std::to_string(dpi) + "dpi", 180, 150, false, false,
+                 form};
+      f.quarterTurns = 2;
+      f.wayUpDpi = dpi;
+      f.faces = further;
+      kinds.push_back(f);
+    }
+    // The same form in its further variants (other labels first, larger amounts).
+    RoadKind later{"road turned form, further faces and variants 180 way up at 300dpi", 180, 150, false, false,
+                   [form](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     RoadStyle t = s;
+                     t.variant += 2;
+                     form(b, mm, t);
+                   }};
+    later.quarterTurns = 2;
+    later.wayUpDpi = 300;
+    later.faces = further;
+    kinds.push_back(later);
+    for (const auto& [turns, dpi] : {std::pair{2, 300}, std::pair{2, 400}, std::pair{1, 300}, std::pair{3, 400}}) {
+      RoadKind f{"road turned short form " + std::to_string(turns * 90) + " way up at " + std::to_string(dpi) + "dpi",
+                 180, 150, false, false, shortForm};
+      f.quarterTurns = turns;
+      f.wayUpDpi = dpi;
+      f.faces = further;
+      kinds.push_back(f);
+    }
+  }
   kinds.push_back({"road en centred title", 180, 120, false, true,
                    [check](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
                      const auto& title = (check ? kCheckTitles : kTitles)[s.variant % 2];
@@ -250,6 +320,7 @@ inline std::vector<RoadStyle> roadStyles(bool check, const std::vector<QString>&
       s.face = faces[f];
       s.mincho = minchos[f % minchos.size()];
       s.variant = (check ? 2 : 0) + v;
+      s.faceIndex = static_cast<int>(f);
       const int t = static_cast<int>((f + v) % 2);
       s.text = check ? kCheckTexts[t] : kRoadTexts[t];
       s.english = check ? kCheckEnglish[t] : kRoadEnglish[t];

@@ -129,10 +129,13 @@ constexpr std::uint16_t kTelling =
     recognition::kKindHiragana | recognition::kKindKatakana | recognition::kKindKanji | recognition::kKindLatin;
 
 // The vote of vote_paper_direction; `*weighed` counts the samples that read
-// as letters and so weighed in.
-short vote_telling_samples(const rect_record* samples, const ImageDesc* image, short* degrees, int* weighed) {
+// as letters and so weighed in, `*latin` those of them that read as Latin
+// letters as the page stands.
+short vote_telling_samples(const rect_record* samples, const ImageDesc* image, short* degrees, int* weighed,
+                           int* latin) {
   auto& state = layout::layoutState();
   *weighed = 0;
+  *latin = 0;
   std::int32_t sums[4] = {0, 0, 0, 0};
   int votes[4] = {0, 0, 0, 0};
   *degrees = 0;
@@ -181,6 +184,7 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, s
       // sign does not weigh in.
       if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
       ++*weighed;
+      if ((recognition::kindOfCode(code[0]) & recognition::kKindLatin) != 0) ++*latin;
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       bool clear = true;
       for (int k = 0; k < 4; ++k)
@@ -207,7 +211,8 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, s
 
 short vote_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
   int weighed = 0;
-  return vote_telling_samples(samples, image, degrees, &weighed);
+  int latin = 0;
+  return vote_telling_samples(samples, image, degrees, &weighed, &latin);
 }
 
 short english_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
@@ -330,13 +335,19 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
     }
     int read = 0;
     int weighed = 0;
+    int latin = 0;
     if (!layout::ringEmpty(samples)) {
       read = count_rects(samples);
-      status = vote_telling_samples(samples, image, degrees, &weighed);
+      status = vote_telling_samples(samples, image, degrees, &weighed, &latin);
       // Pages the Japanese samples cannot decide (mostly Latin text reads
       // alike turned or not) ask the English engine; still undecided is no
-      // turn.
-      if (status == layout::kStatusNothing) status = english_paper_direction(samples, image, degrees);
+      // turn.  Upright Latin letters turned on their side read to the
+      // Japanese engine as kana and kanji, and can outvote their upright
+      // reading: a turn voted on a page whose samples mostly read as Latin
+      // as it stands is the English engine's to confirm.
+      const bool latinPage = 2 * latin >= weighed;
+      if (status == layout::kStatusNothing || (status == layout::kStatusDone && *degrees != 0 && latinPage))
+        status = english_paper_direction(samples, image, degrees);
     }
     free_rect_list(&samples);
     if (status != layout::kStatusNothing) break;

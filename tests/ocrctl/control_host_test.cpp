@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -661,6 +662,75 @@ TEST_F(ControlHost, TheWayUpIsFoundOrLeftAloneButNeverGuessed) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(control.LoadImageFile(writeProsePage("wayup.png", c.english, c.skew, c.quarterTurns)), 0);
     EXPECT_EQ(control.Rotate(0), c.expected);
+  }
+}
+
+// Pages at 300 dpi, turned by a half turn as a scanner may give them and
+// upright: two columns of prose, forms of a few short labels beside amounts,
+// dates and words, and a centred English title over its text. Rotate(0) finds the half turn, and leaves the
+// upright page alone, at the control's default DrawDpi (400) and at the
+// page's own.
+TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution) {
+  const int mm = 300 * 4 / 100;
+  const QString prose = QStringLiteral("会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。");
+  const auto twoColumns = [&](testpages::PageBuilder& b, const QString& family, int) {
+    b.addText({12 * mm, 15 * mm}, prose, 10.5, 18, 12, false, 1.6, family);
+    b.addText({100 * mm, 15 * mm}, prose.mid(20) + prose, 10.5, 18, 12, false, 1.6, family);
+  };
+  const auto form = [&](testpages::PageBuilder& b, const QString& family, int variant) {
+    static const QString labels[] = {QStringLiteral("氏名"), QStringLiteral("納品日"), QStringLiteral("数量"),
+                                     QStringLiteral("所属"), QStringLiteral("単価"),   QStringLiteral("備考")};
+    const int rows = 5 + variant, rowH = 12 * mm, left = 15 * mm, top = 28 * mm, split = 45 * mm;
+    b.addText({15 * mm, 12 * mm}, QStringLiteral("物品購入申請書"), 12, 7, 1, false, 1.6, family);
+    for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, 150 * mm, 2), true);
+    for (const int x : {left, left + split, left + 150 * mm}) b.addRule(QRect(x, top, 2, rows * rowH + 2), false);
+    for (int r = 0; r < rows; ++r) {
+      const QString& label = labels[(r + variant) % 6];
+      const QString value = r % 3 == 0   ? QStringLiteral("%1年%2月%3日").arg(2020 + r).arg(1 + r).arg(3 + 2 * r)
+                            : r % 3 == 1 ? QStringLiteral("営業部")
+                                         : QString::number(250 + 173 * (r + 1) * (variant + 2));
+      b.addText({left + 3 * mm, top + r * rowH + 4 * mm}, label, 10.5, label.size(), 1, false, 1.6, family);
+      b.addText({left + split + 3 * mm, top + r * rowH + 4 * mm}, value, 10.5, value.size(), 1, false, 1.6, family);
+    }
+  };
+  // A centred English title over its text: its letters turned on their side
+  // read to the Japanese engine as kana.
+  const auto english = [&](testpages::PageBuilder& b, const QString& family, int) {
+    b.addShapedLine({45 * mm, 16 * mm}, QStringLiteral("Storage Budgets and Retention"), 16, false, family);
+    b.addShapedLine({52 * mm, 25 * mm}, QStringLiteral("in Small Office Archives"), 16, false, family);
+    b.addText({15 * mm, 35 * mm},
+              QStringLiteral("Layout analysis finds the blocks, lines and characters of a scanned page before recognition. "),
+              10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
+  };
+  const struct {
+    const char* name;
+    std::function<void(testpages::PageBuilder&, const QString&, int)> draw;
+    QString family;
+    int variant;
+  } pages[] = {
+      {"two columns", twoColumns, QStringLiteral("Noto Sans CJK JP"), 0},
+      {"form", form, QStringLiteral("Noto Sans CJK JP"), 0},
+      {"form", form, QStringLiteral("Noto Sans CJK JP"), 2},
+      {"form", form, QStringLiteral("Noto Serif CJK JP"), 3},
+      {"English title and text", english, QStringLiteral("DejaVu Sans"), 0},
+  };
+  ocrctl::OcrControl control;
+  ASSERT_EQ(control.InitOcr(dir_.path()), 0);
+  for (const auto& p : pages) {
+    testpages::PageBuilder builder(180 * mm, 150 * mm, 300);
+    p.draw(builder, p.family, p.variant);
+    // The same page upright is left as it is.
+    for (const int quarterTurns : {2, 0}) {
+      page_ = builder.render(0, quarterTurns);
+      const std::string file = writeRendered(IFF_PNG, "halfturn.png");
+      for (const short dpi : {400, 300}) {
+        SCOPED_TRACE(std::string(p.name) + " " + p.family.toStdString() + " " + std::to_string(p.variant) + ", " +
+                     std::to_string(quarterTurns) + " quarter turns, at " + std::to_string(dpi) + " dpi");
+        control.setDrawDpi(dpi);
+        ASSERT_EQ(control.LoadImageFile(file), 0);
+        EXPECT_EQ(control.Rotate(0), quarterTurns == 2 ? 180 : -1);
+      }
+    }
   }
 }
 

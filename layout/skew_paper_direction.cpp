@@ -14,6 +14,7 @@
 #include <bitset>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,16 @@ constexpr int kLeastPerSparseCell = 3;  // on a page with too few samples from f
 constexpr int kMostCells = 50;
 constexpr int kMostSamples = 70;
 constexpr int kSampleMargin = 1;        // distance by which a sample's best turn must lead
+// A turn read this poorly counts as not read at all: a turn the engine
+// rejects outright (its largest distance) would otherwise outweigh the
+// clear readings of several other samples in the sums.
+constexpr std::int32_t kPoorestDistance = 1500;
+// Samples much smaller or larger than the page's characters (a radical cut
+// off its kanji, two characters run together) vote for any turn alike: only
+// samples whose larger side is within these percentages of the characters'
+// size are read.
+constexpr int kLeastSizePercent = 75;
+constexpr int kMostSizePercent = 120;
 constexpr int kLeastVotes = 5;          // samples that must agree on the winning turn
 constexpr int kVoteMargin = 2;          // a clear lead: twice the runner-up's votes,
 constexpr int kSumLeadPercent = 10;     // and summed distances this much below the runner-up's
@@ -124,6 +135,20 @@ int clearWinner(const int (&votes)[4], const std::int32_t (&sums)[4]) {
 }
 
 constexpr short kTurnDegrees[4] = {0, 270, 180, 90};
+
+int largerSide(const rect_record* r) { return std::max(r->right - r->left + 1, r->bottom - r->top + 1); }
+
+// The larger side of the samples' upper quartile: the size of the page's
+// characters, which neither pieces of characters nor a few larger headings
+// move.
+int characterSize(const rect_record* samples) {
+  std::vector<int> sides;
+  for (const rect_record* s = samples->next; s != samples; s = s->next) sides.push_back(largerSide(s));
+  const auto quartile = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() * 3 / 4);
+  std::nth_element(sides.begin(), quartile, sides.end());
+  return *quartile;
+}
+
 // The kinds whose shapes tell which way is up.
 constexpr std::uint16_t kTelling =
     recognition::kKindHiragana | recognition::kKindKatakana | recognition::kKindKanji | recognition::kKindLatin;
@@ -141,10 +166,12 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, s
   *degrees = 0;
   if (!state.japanese) return layout::kStatusNoMemory;
   if (!layout::ringEmpty(samples)) {
+    const int size = characterSize(samples);
     for (const rect_record* s = samples->next; s != samples; s = s->next) {
+      const int larger = largerSide(s);
+      if (larger * 100 < size * kLeastSizePercent || larger * 100 > size * kMostSizePercent) continue;
       // A side of whole 16-pixel steps keeps the cell square through the
       // quarter turns, whose rows are padded to 16 bits.
-      const int larger = std::max(s->right - s->left + 1, s->bottom - s->top + 1);
       const int side = (larger + 15) / 16 * 16;
       // The square is centred on the sample, so that every turn of it
       // shows the character in the same place.
@@ -165,7 +192,7 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, s
         const recognition::EngineImage engineImage{cell.bits, cell.bytesPerRow, cell.height, image->dpi};
         if (state.japanese->readCell(engineImage, whole, result) < recognition::kEngineDone)
           return layout::kStatusNoMemory;
-        distance[k] = result.distance;
+        distance[k] = std::min<std::int32_t>(result.distance, kPoorestDistance);
         code[k] = result.best();
         if (k == 3) break;
         ImageDesc turned;

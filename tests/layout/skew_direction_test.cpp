@@ -258,6 +258,21 @@ RenderedPage amountsAndText(bool atFoot) {
   return page;
 }
 
+// Rows of upright "Γ" glyphs, 30 pixels square, each followed by a "┘" of
+// 16 pixels: pieces of characters, as a radical cut off its kanji, that read
+// best half a turn from the page's way up, as many as the glyphs.
+RenderedPage gammasWithPieces() {
+  RenderedPage page = blankPage(1920, 2400, 300);
+  for (int y = 40; y + 30 < 1400; y += 70)
+    for (int x = 40; x + 60 < page.width - 40; x += 60) {
+      skewpages::fillBox(page, x, y, 30, 6);
+      skewpages::fillBox(page, x, y, 6, 30);
+      skewpages::fillBox(page, x + 38, y + 26, 16, 4);
+      skewpages::fillBox(page, x + 50, y + 14, 4, 16);
+    }
+  return page;
+}
+
 // The page turned clockwise by quarter turns, in a page of its own.
 RenderedPage turned(const RenderedPage& page, int quarterTurns) {
   RenderedPage out = page;
@@ -314,6 +329,15 @@ TEST_F(PaperDirection, ASparsePageIsPutUprightFromItsFullerCells) {
   RenderedPage page = turned(upright, 2);
   ImageDesc d = page.desc();
   EXPECT_EQ(auto_rotate_paper(&d, 0), 0);
+}
+
+TEST_F(PaperDirection, PiecesFarSmallerThanThePagesCharactersDoNotVote) {
+  const RenderedPage upright = gammasWithPieces();
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+  }
 }
 
 TEST_F(PaperDirection, SamplesReadAsDigitsDoNotVote) {

@@ -710,6 +710,7 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
   } pages[] = {
       {"two columns", twoColumns, QStringLiteral("Noto Sans CJK JP"), 0},
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 0},
+      {"form", form, QStringLiteral("Noto Serif CJK JP"), 1},
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 2},
       {"form", form, QStringLiteral("Noto Serif CJK JP"), 3},
       {"English title and text", english, QStringLiteral("DejaVu Sans"), 0},

@@ -347,9 +347,9 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   // no cell that full, or too few samples for the vote to decide: its
   // fuller cells are sampled then, and the vote again has to be clear. A
   // page that gave all the samples a vote takes is not read again, unless
-  // most of them read as digits or signs and so did not vote (a form whose
-  // first full cells hold only amounts): then the cells not yet read are
-  // sampled as a sparse page's are.
+  // most of them read as digits or signs, or were not of the characters'
+  // size, and so did not vote (a form whose first full cells hold only
+  // amounts): then the cells not yet read are sampled as a sparse page's are.
   CellFlags taken;
   short status = layout::kStatusNothing;
   for (const int least_per_cell : {kLeastPerCell, kLeastPerSparseCell}) {

@@ -28,6 +28,7 @@
 #include "tests/browser/view_fixture.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
+#include "tests/shell/wait_until.h"
 #include "tests/support/stand_in_launchers.h"
 #include "tests/support/test_env.h"
 
@@ -889,14 +890,14 @@ TEST_F(ThreePanes, LaunchersThatFailAreTold) {
   v->OnViewList();
   v->GetListPane()->SelectOnlyRow(entryOf(0, 2));
   v->GetListPane()->OpenEntry(entryOf(0, 2));
-  ASSERT_TRUE(testsupport::waitUntil([&] { return !boxes.texts().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !boxes.texts().empty(); }, 20000));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{
                                "アプリケーションの起動に失敗しました\ninlist.txt\n「xdg-open」が終了コード 3 で終わりました。"});
   EXPECT_EQ(boxes.shown()[0].caption, "アプリケーションの起動");
 
   boxes.clear();
   frame->RunCommand(cmd::kSendMail);
-  ASSERT_TRUE(testsupport::waitUntil([&] { return !boxes.texts().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !boxes.texts().empty(); }, 20000));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ﾒｰﾙの送信に失敗しました。\n「xdg-email」が終了コード 3 で終わりました。"});
   EXPECT_EQ(boxes.shown()[0].caption, "メールの送信");
 }

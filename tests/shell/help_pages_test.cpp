@@ -2,6 +2,7 @@
 
 #include "document/launch_program.h"
 #include "platform/user_interaction.h"
+#include "tests/shell/wait_until.h"
 #include "tests/support/stand_in_launchers.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ TEST(HelpPagesLauncher, ItsFailureIsLearntFromItsExitStatus) {
   platform::RecordingUserInteraction recorder;
   HelpPages pages({}, index);
   pages.OpenHelp();
-  ASSERT_TRUE(testsupport::waitUntil([&] { return pages.HelpWindow() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return pages.HelpWindow() != nullptr; }, 20000));
   EXPECT_TRUE(pages.HelpWindow()->isVisible());
   EXPECT_EQ(pages.HelpWindow()->windowTitle(), QStringLiteral("ブリンデル ヘルプ"));
   EXPECT_TRUE(pages.HelpWindow()->toPlainText().contains(QStringLiteral("目次")));
@@ -119,7 +120,7 @@ TEST(HelpPagesLauncher, ItsFailureIsLearntFromItsExitStatus) {
   EXPECT_TRUE(recorder.shown().empty());
 
   pages.OpenHomePage();
-  ASSERT_TRUE(testsupport::waitUntil([&] { return !recorder.shown().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !recorder.shown().empty(); }, 20000));
   EXPECT_EQ(recorder.shown()[0].text,
             "Webページが開けませんでした。\nWebブラウザがインストールされているか確認してください。");
 }

@@ -10,9 +10,6 @@
 #include "document/launch_program.h"
 #include "tests/support/test_env.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <sys/stat.h>
 
@@ -48,18 +45,5 @@ class StandInLaunchers {
   QByteArray oldPath_;
   ProgramStartHook previousHook_;
 };
-
-// Runs events until `condition` holds, for at most `limitMs`: the launcher
-// is a process of its own, whose end comes as an event. True when it held.
-template <typename Condition>
-bool waitUntil(Condition condition, int limitMs = 20000) {
-  const QDeadlineTimer deadline(limitMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 }  // namespace testsupport

@@ -1055,13 +1055,18 @@ void evaluateVerticalTablePages(const std::vector<int>& dpis) {
 // (a vertical page: title, then tier by tier, then captions and passages),
 // beside Tesseract's layout analysis.
 void runRoadPages(Tesseract& tesseract, bool check, const std::vector<QString>& faces,
-                  const std::vector<QString>& minchos) {
+                  const std::vector<QString>& minchos, const std::vector<QString>& installed) {
   std::printf("\nProgram's road, %s set:\n", check ? "check" : "tuning");
   Tally all;
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
     if (kind.quarterTurns != 0) continue;
+    std::vector<QString> kindFaces;
+    for (const QString& f : kind.faces)
+      if (std::find(installed.begin(), installed.end(), f) != installed.end()) kindFaces.push_back(f);
+    if (!kind.faces.empty() && kindFaces.empty()) continue;
     Tally t;
-    for (const benchpages::RoadStyle& style : benchpages::roadStyles(check, faces, minchos, false)) {
+    for (const benchpages::RoadStyle& style :
+         benchpages::roadStyles(check, kindFaces.empty() ? faces : kindFaces, minchos, false)) {
       constexpr int kDpi = 300;
       const int mm = kDpi * 4 / 100;
       PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
@@ -1116,6 +1121,19 @@ void runRoadPages(Tesseract& tesseract, bool check, const std::vector<QString>& 
         t.blockRecallTess += matchedAt07(truthBlocks, b.fieldBlocks).first;
         const auto [eo, to] = orderScore(truthBlocks, a.fieldBlocks);
         const auto [et, tt] = orderScore(truthBlocks, b.fieldBlocks);
+        if (const char* only = std::getenv("LAYOUT_EVAL_ROAD"); !check && only != nullptr &&
+                                                                kind.name.find(only) != std::string::npos) {
+          // The tuning pages of the kinds named: truth and found blocks, and the page.
+          const int n = t.fieldPages;
+          std::printf("  %s page %d (%s, variant %d, skew %.1f): %d of %zu blocks\n", kind.name.c_str(), n,
+                      style.face.toStdString().c_str(), style.variant, skew,
+                      matchedAt07(truthBlocks, a.fieldBlocks).first, truthBlocks.size());
+          for (const QRect& r : truthBlocks)
+            std::printf("    truth %d,%d-%d,%d\n", r.left(), r.top(), r.right(), r.bottom());
+          for (const QRect& r : a.fieldBlocks)
+            std::printf("    ours  %d,%d-%d,%d\n", r.left(), r.top(), r.right(), r.bottom());
+          page.savePng(QStringLiteral("/tmp/layout_eval_road_%1.png").arg(n));
+        }
         t.exactOurs += eo;
         t.exactTess += et;
         t.tauOurs += to;
@@ -1163,7 +1181,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "layout_eval: the check set's faces are missing: run setup.sh to unpack them\n");
       return 2;
     }
-    runRoadPages(tesseract, true, faces, {faces.back()});
+    runRoadPages(tesseract, true, faces, {faces.back()}, faces);
     CloseAlloc();
     return 0;
   }
@@ -1173,7 +1191,7 @@ int main(int argc, char** argv) {
     roadMinchos.push_back(fontFamilies.front());
   }
   if (flag("--road")) {
-    runRoadPages(tesseract, false, roadFaces, roadMinchos);
+    runRoadPages(tesseract, false, roadFaces, roadMinchos, fontFamilies);
     CloseAlloc();
     return 0;
   }
@@ -1270,7 +1288,7 @@ int main(int argc, char** argv) {
   printFieldRow("all vertical", vertical);
   printFieldRow("all mixed", mixed);
   runSkewedPages(quick);
-  runRoadPages(tesseract, false, roadFaces, roadMinchos);
+  runRoadPages(tesseract, false, roadFaces, roadMinchos, fontFamilies);
   evaluateVerticalTablePages(dpis);
   CloseAlloc();
   return 0;

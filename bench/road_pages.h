@@ -4,7 +4,8 @@
 // kinds the other pages of the evaluations lack: vertical prose in one and
 // two tiers whose columns line up across the tiers, with and without a
 // horizontal title, a rule, a figure and its caption, a narrow band between
-// the tiers, on B5 in smaller type; landscape pages of
+// the tiers, on B5 in smaller type, set as paragraphs in the further faces
+// (tuning set only); landscape pages of
 // vertical columns with a short horizontal passage; vertical columns at
 // several character spacings; forms and two-column pages turned by a half
 // turn whose way up is asked at the control's default resolution (400 dpi
@@ -22,7 +23,9 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -164,6 +167,22 @@ inline std::vector<RoadKind> roadKinds(bool check) {
                                           30, 2, 6 * mm, 1.6, s.face);
                      },
                      {0, -6}});
+    // Paragraph tiers in the further faces, their columns, column lengths,
+    // bands and paragraph breaks varied with the face and the variant.
+    RoadKind further{"road v two tiers, paragraphs, further faces", 150, 180, true, false,
+                     [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                       const int k = s.faceIndex + s.variant;
+                       const int columns = 11 + (s.faceIndex + 2 * s.variant) % 4, chars = 14 + k % 3;
+                       QStringList sentences = s.text.split(QChar(0x3002), Qt::SkipEmptyParts);
+                       std::rotate(sentences.begin(), sentences.begin() + s.faceIndex % sentences.size(),
+                                   sentences.end());
+                       const QString text = sentences.join(QChar(0x3002)) + QChar(0x3002);
+                       b.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(text, chars, 2 * columns),
+                                          10.5, chars, columns, 2, (6 + k % 4) * mm, 1.6, s.face);
+                     },
+                     {0, -1.5, -6}};
+    for (std::size_t f = 1; f < evalFonts().size(); ++f) further.faces.push_back(evalFonts()[f].family);
+    kinds.push_back(further);
   }
   kinds.push_back({"road v tiers, title, rule, figure, caption", 150, 200, true, false,
                    [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {

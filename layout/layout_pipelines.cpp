@@ -421,6 +421,7 @@ constexpr LayoutStep kVerticalMain[] = {
     {"merge_vAdjacentLines", nullptr, [](LayoutRun& r) { return merge_vAdjacentLines(r.ctx); }, kStops},
     {"apply_vTiers", [](const LayoutRun& r) { return page(r) || areaWithoutRowSplit(r); },
      [](LayoutRun& r) { return apply_vTiers(r.ctx, page(r) ? 1 : 20); }, kStops},
+    {"join_vBlocksOverBlankColumn", page, [](LayoutRun& r) { return join_vBlocksOverBlankColumn(r.ctx); }, kStops},
     {"merge_vBlocks_area", T, [](LayoutRun& r) { return merge_vBlocks_area(r.ctx); }, kStops},
     {"merge_vBlocks_tier", T, [](LayoutRun& r) { return merge_vBlocks_tier(r.ctx); }, kStops},
     {"merge_vBlocks_stack", page, [](LayoutRun& r) { return merge_vBlocks_stack(r.ctx, &r.working); }, kStops},

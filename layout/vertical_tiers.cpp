@@ -280,18 +280,40 @@ short merge_vAdjacentLines(layctx* ctx) {
   return qsort_rects_by_right_desc(head);
 }
 
+namespace {
+
+// Whether u lies in one tier: strictly between two neighbouring boundaries,
+// or above the first.
+bool liesInOneTier(const layctx* ctx, const layout::Box& u) {
+  if (ctx->tierCount > 0 && u.bottom < ctx->tiers[0]) return true;
+  for (int i = 0; i + 1 < ctx->tierCount; ++i) {
+    if (ctx->tiers[static_cast<std::size_t>(i)] < u.top && u.bottom < ctx->tiers[static_cast<std::size_t>(i) + 1])
+      return true;
+  }
+  return false;
+}
+
+// Whether the block is body text: none of its columns wider than the
+// page's by more than a quarter (a heading's, a box's), one at least as wide
+// as three quarters of it (a column holding only a hung 。 is narrow).
+bool bodyColumns(const rect_record& block, int columnWidth) {
+  if (layout::ringEmpty(block.outer)) return false;
+  bool full = false;
+  for (const rect_record* l = block.outer->next; l != block.outer; l = l->next) {
+    const int w = layout::rectWidth(*l);
+    if (4 * w > 5 * columnWidth) return false;
+    full = full || 4 * w >= 3 * columnWidth;
+  }
+  return full;
+}
+
+}  // namespace
+
 short apply_vTiers(layctx* ctx, int reach) {
   if (layout::ringEmpty(ctx->textList)) return kStatusDone;
   sort_rects_by_top(ctx->textList);
   const int limit = reach * ctx->charWidth;
-  auto inOneTier = [ctx](const layout::Box& u) {
-    if (ctx->tierCount > 0 && u.bottom < ctx->tiers[0]) return true;
-    for (int i = 0; i + 1 < ctx->tierCount; ++i) {
-      if (ctx->tiers[static_cast<std::size_t>(i)] < u.top && u.bottom < ctx->tiers[static_cast<std::size_t>(i) + 1])
-        return true;
-    }
-    return false;
-  };
+  auto inOneTier = [ctx](const layout::Box& u) { return liesInOneTier(ctx, u); };
   auto tierInside = [ctx](const rect_record& a) {
     for (int i = 0; i < ctx->tierCount; ++i) {
       const int t = ctx->tiers[static_cast<std::size_t>(i)];
@@ -308,6 +330,43 @@ short apply_vTiers(layctx* ctx, int reach) {
         const layout::Box u = unionOf(a, b);
         if (!inOneTier(u) && !tierInside(a)) return false;
         return !somethingMeets(ctx, u, &a, &b, [](const rect_record&) { return true; });
+      },
+      [](const rect_record&, const rect_record&) { return false; });
+}
+
+// A paragraph that ends a character into a column leaves that column blank
+// but for the hung 。 at its head, so the columns either side stand a
+// column's width apart, more than the character width that joins blocks
+// of a tier; a page's paragraphs are no reason to cut its tier.  Blocks
+// of body columns in one tier, side by side, with no more white between
+// them than one blank column, join where nothing but marks smaller than a
+// character (a hung 。, which joins the block afterwards as their
+// rectangles meet) stands in their union.  Two blank columns or more, a
+// heading's wider type, a separator or a figure keep them apart.
+short join_vBlocksOverBlankColumn(layctx* ctx) {
+  if (layout::ringEmpty(ctx->textList) || ctx->columnWidth <= 0) return kStatusDone;
+  sort_rects_by_top(ctx->textList);
+  const int cw = ctx->columnWidth;
+  const int widest = 2 * (cw + ctx->columnGap) - cw / 2;
+  const int mark = std::max<int>(ctx->charWidth, 1);
+  return mergePairs(
+      ctx,
+      [&](const rect_record& a, const rect_record& b) {
+        if (!(a.top <= b.bottom && b.top <= a.bottom)) return false;
+        const int gap = std::max(a.left, b.left) - std::min(a.right, b.right) - 1;
+        if (gap <= 0 || gap > widest || !bodyColumns(a, cw) || !bodyColumns(b, cw)) return false;
+        const layout::Box u = unionOf(a, b);
+        if (!liesInOneTier(ctx, u)) return false;
+        for (const rect_record* list : {ctx->sepList, ctx->largeList}) {
+          if (list == nullptr) continue;
+          for (const rect_record* s = list->next; s != list; s = s->next)
+            if (layout::intersects(*s, u)) return false;
+        }
+        for (const rect_record* c = ctx->textList->next; c != ctx->textList; c = c->next) {
+          if (c == &a || c == &b || !layout::intersects(*c, u)) continue;
+          if (layout::rectWidth(*c) > mark || layout::rectHeight(*c) > mark) return false;
+        }
+        return true;
       },
       [](const rect_record&, const rect_record&) { return false; });
 }

@@ -9,6 +9,8 @@
 //                             become one line
 //   merge_vBlocks_page        one-column blocks above each other, close, join
 //   apply_vTiers              blocks side by side within one tier join
+//   join_vBlocksOverBlankColumn  blocks of body columns in one tier join
+//                             across one blank column
 //   merge_vBlocks_area        narrow blocks side by side in an area join
 //   merge_vBlocks_tier        blocks above each other within a tier of an
 //                             area join
@@ -35,6 +37,7 @@ short drop_vSeparators_in_text(layctx* ctx);
 short merge_vAdjacentLines(layctx* ctx);
 short merge_vBlocks_page(layctx* ctx);
 short apply_vTiers(layctx* ctx, int reach);
+short join_vBlocksOverBlankColumn(layctx* ctx);
 short merge_vBlocks_area(layctx* ctx);
 short merge_vBlocks_tier(layctx* ctx);
 short merge_vBlocks_stack(layctx* ctx, const Rect16* area);

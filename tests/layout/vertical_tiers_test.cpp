@@ -146,6 +146,50 @@ TEST_F(VerticalTiers, BlocksSideBySideInOneTierJoin) {
   }
 }
 
+// A paragraph ending a character into a column leaves that column blank but
+// for its hung stop: the tier stays one block across one such column.
+TEST_F(VerticalTiers, BlocksOfATierJoinAcrossOneBlankColumn) {
+  struct Case {
+    const char* name;
+    int blankColumns;  // between the blocks, at the columns' pitch of 64 px
+    bool hungStop;     // a 。 at the head of the blank column
+    int width;         // of the left block's columns
+    bool rule;         // a separator between them
+    bool otherTier;    // the left block in the tier below
+    int blocks;
+  };
+  const Case cases[] = {
+      {"one blank column", 1, false, 48, false, false, 1},
+      {"one blank column holding a hung stop", 1, true, 48, false, false, 1},
+      {"two blank columns", 2, false, 48, false, false, 2},
+      {"a heading's wider columns", 1, false, 64, false, false, 2},
+      {"a ruled line between them", 1, false, 48, true, false, 2},
+      {"the blocks in different tiers", 1, false, 48, false, true, 2},
+  };
+  for (const Case& c : cases) {
+    free_context_lists(&ctx_);
+    addBlock(1500, 100, 3, 10);  // left edge 1372
+    const int blank = 1372 - c.blankColumns * 64;
+    addBlock(blank - 64 - (c.width - 48), c.otherTier ? 1100 : 100, 3, 10, c.width);
+    if (c.hungStop) {
+      rect_record* stop = add(&ctx_.textList, blank + 30, 102, blank + 41, 113, 1);
+      rect_record* column = add(&stop->outer, blank + 30, 102, blank + 41, 113, 1);
+      add(&column->inner, blank + 30, 102, blank + 41, 113);
+    }
+    if (c.rule) add(&ctx_.sepList, blank + 24, 100, blank + 25, 600, 2);
+    ctx_.tierCount = 3;
+    ctx_.tiers[0] = 50;
+    ctx_.tiers[1] = 1000;
+    ctx_.tiers[2] = 2000;
+    ASSERT_EQ(join_vBlocksOverBlankColumn(&ctx_), 1) << c.name;
+    ASSERT_EQ(merge_vOverlappingBlocks(&ctx_), 1) << c.name;
+    EXPECT_EQ(count_rects(ctx_.textList), c.blocks) << c.name;
+    if (c.blocks == 1) {
+      EXPECT_EQ(count_rects(ctx_.textList->next->outer), c.hungStop ? 7 : 6) << c.name;
+    }
+  }
+}
+
 TEST_F(VerticalTiers, OverlappingBlocksJoinAcrossATierMarkButNotARule) {
   for (const short kind : {layout::kKindGapMark, short{1}}) {
     free_context_lists(&ctx_);

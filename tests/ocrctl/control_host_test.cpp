@@ -825,3 +825,40 @@ TEST_F(ControlHost, TwoTiersANarrowBandApartAreReadTierByTier) {
   EXPECT_GT(firstLower, 0);
   EXPECT_EQ(upperAfter, 0) << "upper-tier characters read after the lower tier began at " << firstLower;
 }
+
+// A paragraph that ends a character into a column leaves that column blank
+// but for its hung stop, so the columns either side of it stand a column
+// apart.  Each tier is still laid out as one area, the band between the
+// tiers keeping them apart.
+TEST_F(ControlHost, ATierWhoseParagraphsEndAStopIntoAColumnIsOneArea) {
+  const QString text = QStringLiteral(
+      "やうやう白くなりゆく山ぎは、少しあかりて、紫だちたる雲の細くたなびきたる。"
+      "夏は夜。月のころはさらなり、やみもなほ、蛍の多く飛びちがひたる。春はあけぼの。");
+  ocrctl::OcrControl control;
+  ASSERT_EQ(control.InitOcr(dir_.path()), 0);
+  const int mm = 300 * 4 / 100;
+  testpages::PageBuilder builder(150 * mm, 180 * mm, 300);
+  builder.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(text, 14, 24), 10.5, 14, 12, 2, 8 * mm,
+                           1.6, QStringLiteral("Noto Sans CJK JP"));
+  const testpages::RenderedPage page = builder.render();
+  ASSERT_EQ(page.blocks.size(), 2u);
+  ASSERT_EQ(control.LoadImageFile(writeRendered(page, "tiers.png")), 0);
+  ASSERT_EQ(control.DoLayout(), 0);
+
+  std::vector<QRect> areas;
+  for (int i = 0; i < control.areas().count(); ++i) {
+    const userfld& a = *control.areas().at(i);
+    if (!ocrctl::AreaList::isFigure(a)) areas.emplace_back(QPoint(a.left, a.top), QPoint(a.right, a.bottom));
+  }
+  EXPECT_EQ(areas.size(), 2u);
+  for (const auto& tier : page.blocks) {
+    QRect ink;
+    for (const auto& line : tier.lines)
+      for (const auto& g : line.glyphs) ink = ink.united(g.rect);
+    const auto whole = std::find_if(areas.begin(), areas.end(), [&](const QRect& a) {
+      return a.contains(ink.adjusted(8, 8, -8, -8)) && ink.adjusted(-8, -8, 8, 8).contains(a);
+    });
+    EXPECT_TRUE(whole != areas.end()) << "no area holds the tier at " << ink.left() << "," << ink.top() << "-"
+                                  << ink.right() << "," << ink.bottom();
+  }
+}

@@ -1351,9 +1351,10 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
         kind.draw(builder, mm, style);
         const RenderedPage rendered = builder.render();
         // Kinds that differ only in how their pages are turned or asked, or
-        // in the faces they are read in, draw the same pages: each is asked
-        // once, under the first kind that draws it.
-        const std::string drawn(rendered.bits.begin(), rendered.bits.end());
+        // in the faces they are read in, draw the same pages: each page and
+        // skew is asked once, under the first kind that draws it.
+        std::string drawn(rendered.bits.begin(), rendered.bits.end());
+        for (const double skew : kind.skews) drawn += std::to_string(skew);
         if (!seen.insert(std::hash<std::string>{}(drawn)).second) continue;
         for (const double skew : kind.skews) {
           ++pages;

@@ -167,8 +167,8 @@ constexpr std::uint16_t kTelling =
 
 // The vote of vote_paper_direction among the samples of the characters'
 // size, which is at least `page_size`; `*weighed` counts the samples that
-// read as letters and so weighed in, `*latin` those of them that read as
-// Latin letters as the page stands.
+// read as letters and so weighed in, `*latin` the most of them that read as
+// Latin letters in any one turn (the page's own, on a page of Latin text).
 short vote_telling_samples(const rect_record* samples, const ImageDesc* image, int page_size, short* degrees,
                            int* weighed, int* latin) {
   auto& state = layout::layoutState();
@@ -176,6 +176,7 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
   *latin = 0;
   std::int32_t sums[4] = {0, 0, 0, 0};
   int votes[4] = {0, 0, 0, 0};
+  int latinIn[4] = {0, 0, 0, 0};
   *degrees = 0;
   if (!state.japanese) return layout::kStatusNoMemory;
   if (!layout::ringEmpty(samples)) {
@@ -224,7 +225,8 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
       // sign does not weigh in.
       if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
       ++*weighed;
-      if ((recognition::kindOfCode(code[0]) & recognition::kKindLatin) != 0) ++*latin;
+      for (int k = 0; k < 4; ++k)
+        if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0) *latin = std::max(*latin, ++latinIn[k]);
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       bool clear = true;
       for (int k = 0; k < 4; ++k)
@@ -423,7 +425,7 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
       // turn.  Upright Latin letters turned on their side read to the
       // Japanese engine as kana and kanji, and can outvote their upright
       // reading: a turn voted on a page whose samples mostly read as Latin
-      // as it stands is the English engine's to confirm.
+      // in one of the turns is the English engine's to confirm.
       const bool latinPage = 2 * latin >= weighed;
       if (status == layout::kStatusNothing || (status == layout::kStatusDone && *degrees != 0 && latinPage))
         status = english_paper_direction(samples, image, degrees);

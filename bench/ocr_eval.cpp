@@ -109,6 +109,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1315,6 +1316,85 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
   if (haveOsd) osd.End();
 }
 
+// The way up alone, asked of many more pages than the road reads: every
+// road kind drawn in every face of the set and in six variants, upright
+// and turned by a half turn (and by the kind's own turn), at 300 and at
+// 400 dpi. A turn answered on an upright page is wrong; on a turned page an
+// answer of no turn is an abstention. Nothing is read, so a vote can be
+// judged over hundreds of pages in a few minutes.
+void runWayUpPages(bool check, const std::string& only, bool verbose, const std::vector<QString>& faces,
+                   const std::vector<QString>& minchos) {
+  constexpr int kVariants = 6;
+  constexpr int kDpi = 300;
+  std::printf("\nWay up alone, %s set (%zu faces, %d variants):\n", check ? "check" : "tuning", faces.size(), kVariants);
+  std::printf("%-60s %5s | %-24s | %-24s | %s\n", "kind", "pages", "upright 300 / 400 wrong", "half turn 300 right/abst/wrong",
+              "half turn 400 right/abst/wrong");
+  WayUp allUpright[2], allTurned[2];
+  int allPages = 0;
+  std::set<std::size_t> seen;
+  for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
+    if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
+    WayUp upright[2], turned[2];
+    int pages = 0;
+    for (std::size_t f = 0; f < faces.size(); ++f)
+      for (int v = 0; v < kVariants; ++v) {
+        benchpages::RoadStyle style;
+        style.face = faces[f];
+        style.mincho = minchos[f % minchos.size()];
+        style.variant = (check ? 2 : 0) + v;
+        style.faceIndex = static_cast<int>(f);
+        const int t = static_cast<int>((f + v) % 2);
+        style.text = check ? benchpages::kCheckTexts[t] : benchpages::kRoadTexts[t];
+        style.english = check ? benchpages::kCheckEnglish[t] : benchpages::kRoadEnglish[t];
+        const int mm = kDpi * 4 / 100;
+        PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
+        kind.draw(builder, mm, style);
+        const RenderedPage rendered = builder.render();
+        // Kinds that differ only in how their pages are turned or asked, or
+        // in the faces they are read in, draw the same pages: each page and
+        // skew is asked once, under the first kind that draws it.
+        std::string drawn(rendered.bits.begin(), rendered.bits.end());
+        for (const double skew : kind.skews) drawn += std::to_string(skew);
+        if (!seen.insert(std::hash<std::string>{}(drawn)).second) continue;
+        for (const double skew : kind.skews) {
+          ++pages;
+          for (const int quarterTurns : {0, 2}) {
+            Pix* pix = scannedPix(rendered, skew, quarterTurns);
+            for (int d = 0; d < 2; ++d) {
+              const int dpi = d == 0 ? 300 : 400;
+              ScanPage page = scanPageOf(pix);
+              const short answer = AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
+                                                   static_cast<std::uint16_t>(page.height),
+                                                   static_cast<std::uint16_t>(dpi));
+              WayUp& tally = quarterTurns == 0 ? upright[d] : turned[d];
+              if (answer == quarterTurns * 90) ++tally.right;
+              else if (answer == 0) ++tally.abstained;
+              else ++tally.wrong;
+              if (verbose && answer != quarterTurns * 90)
+                std::printf("  %s %s v%d %+.1f turned %d at %d dpi: answered %d\n", kind.name.c_str(),
+                            style.face.toStdString().c_str(), style.variant, skew, quarterTurns * 90, dpi, answer);
+            }
+            pixDestroy(&pix);
+          }
+        }
+      }
+    if (pages == 0) continue;
+    std::printf("%-60s %5d | %10d / %-11d | %6d / %4d / %-10d | %6d / %4d / %d\n", kind.name.c_str(), pages,
+                upright[0].wrong, upright[1].wrong, turned[0].right, turned[0].abstained, turned[0].wrong,
+                turned[1].right, turned[1].abstained, turned[1].wrong);
+    allPages += pages;
+    for (int d = 0; d < 2; ++d) {
+      allUpright[d].wrong += upright[d].wrong;
+      allTurned[d].right += turned[d].right;
+      allTurned[d].abstained += turned[d].abstained;
+      allTurned[d].wrong += turned[d].wrong;
+    }
+  }
+  std::printf("%-60s %5d | %10d / %-11d | %6d / %4d / %-10d | %6d / %4d / %d\n", "all", allPages, allUpright[0].wrong,
+              allUpright[1].wrong, allTurned[0].right, allTurned[0].abstained, allTurned[0].wrong, allTurned[1].right,
+              allTurned[1].abstained, allTurned[1].wrong);
+}
+
 }  // namespace
 
 // Katakana dense with voiced and semi-voiced marks (バ/パ, ビ/ピ, ブ/プ, ベ/ペ,
@@ -1425,7 +1505,7 @@ int main(int argc, char** argv) {
   bool quick = false;
   bool verbose = false;
   bool scans = true, others = true;
-  bool check = false, roadOnly = false;
+  bool check = false, roadOnly = false, wayUpOnly = false;
   std::string only;  // --only NAME: the kinds whose name contains NAME
   // A mistyped flag must not start a run of half an hour.
   constexpr const char* kUsage =
@@ -1437,7 +1517,9 @@ int main(int argc, char** argv) {
       "  --scans-only  the scanned kinds only\n"
       "  --road        the program's-road pages only (bench/road_pages.h)\n"
       "  --check       the road pages of the check set only: faces, texts and variants no change\n"
-      "                is tuned on; run to accept a change, never to shape one\n";
+      "                is tuned on; run to accept a change, never to shape one\n"
+      "  --wayup       only the way up, of the road kinds in every face of the set (with --check:\n"
+      "                the check set's), upright and turned by a half turn, at 300 and 400 dpi\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -1456,6 +1538,8 @@ int main(int argc, char** argv) {
       roadOnly = true;
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--wayup") {
+      wayUpOnly = true;
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
@@ -1486,6 +1570,15 @@ int main(int argc, char** argv) {
   if (fontFamilies.size() < evalFonts().size())
     std::printf("(%zu of %zu further font families found: run setup.sh to unpack them)\n", fontFamilies.size(),
                 evalFonts().size());
+  if (wayUpOnly) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a kind's line as soon as it is counted
+    std::vector<QString> faces = check ? registerEvalFonts(checkFonts()) : fontFamilies;
+    if (!check) faces.insert(faces.begin(), testpages::kCjkFamily);
+    const std::vector<QString> minchos = {check && !faces.empty() ? faces.back() : kSerif};
+    runWayUpPages(check, only, verbose, faces, minchos);
+    CloseAlloc();
+    return 0;
+  }
   if (check || roadOnly) {
     std::vector<QString> faces = {testpages::kCjkFamily}, minchos = {kSerif};
     if (check) {

@@ -47,6 +47,7 @@ constexpr std::int32_t kPoorestDistance = 1500;
 // size are read.
 constexpr int kLeastSizePercent = 75;
 constexpr int kMostSizePercent = 120;
+constexpr int kPageSizePercent = 90;  // the page's larger characters: the side 90 % of components stay within
 constexpr int kLeastVotes = 5;          // samples that must agree on the winning turn
 constexpr int kVoteMargin = 2;          // a clear lead: twice the runner-up's votes,
 constexpr int kSumLeadPercent = 10;     // and summed distances this much below the runner-up's
@@ -138,35 +139,48 @@ constexpr short kTurnDegrees[4] = {0, 270, 180, 90};
 
 int largerSide(const rect_record* r) { return std::max(r->right - r->left + 1, r->bottom - r->top + 1); }
 
+// The larger side below which `percent` of `sides` lie.
+int sideAtPercent(std::vector<int> sides, int percent) {
+  if (sides.empty()) return 0;
+  const auto at = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() * percent / 100);
+  std::nth_element(sides.begin(), at, sides.end());
+  return *at;
+}
+
+void addSides(const rect_record* list, std::vector<int>& sides) {
+  if (layout::ringEmpty(list)) return;
+  for (const rect_record* s = list->next; s != list; s = s->next) sides.push_back(largerSide(s));
+}
+
 // The larger side of the samples' upper quartile: the size of the page's
 // characters, which neither pieces of characters nor a few larger headings
 // move.
 int characterSize(const rect_record* samples) {
   std::vector<int> sides;
-  for (const rect_record* s = samples->next; s != samples; s = s->next) sides.push_back(largerSide(s));
-  const auto quartile = sides.begin() + static_cast<std::ptrdiff_t>(sides.size() * 3 / 4);
-  std::nth_element(sides.begin(), quartile, sides.end());
-  return *quartile;
+  addSides(samples, sides);
+  return sideAtPercent(std::move(sides), 75);
 }
 
 // The kinds whose shapes tell which way is up.
 constexpr std::uint16_t kTelling =
     recognition::kKindHiragana | recognition::kKindKatakana | recognition::kKindKanji | recognition::kKindLatin;
 
-// The vote of vote_paper_direction; `*weighed` counts the samples that read
-// as letters and so weighed in, `*latin` those of them that read as Latin
-// letters as the page stands.
-short vote_telling_samples(const rect_record* samples, const ImageDesc* image, short* degrees, int* weighed,
-                           int* latin) {
+// The vote of vote_paper_direction among the samples of the characters'
+// size, which is at least `page_size`; `*weighed` counts the samples that
+// read as letters and so weighed in, `*latin` the most of them that read as
+// Latin letters in any one turn (the page's own, on a page of Latin text).
+short vote_telling_samples(const rect_record* samples, const ImageDesc* image, int page_size, short* degrees,
+                           int* weighed, int* latin) {
   auto& state = layout::layoutState();
   *weighed = 0;
   *latin = 0;
   std::int32_t sums[4] = {0, 0, 0, 0};
   int votes[4] = {0, 0, 0, 0};
+  int latinIn[4] = {0, 0, 0, 0};
   *degrees = 0;
   if (!state.japanese) return layout::kStatusNoMemory;
   if (!layout::ringEmpty(samples)) {
-    const int size = characterSize(samples);
+    const int size = std::max(characterSize(samples), page_size);
     for (const rect_record* s = samples->next; s != samples; s = s->next) {
       const int larger = largerSide(s);
       if (larger * 100 < size * kLeastSizePercent || larger * 100 > size * kMostSizePercent) continue;
@@ -211,7 +225,8 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, s
       // sign does not weigh in.
       if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
       ++*weighed;
-      if ((recognition::kindOfCode(code[0]) & recognition::kKindLatin) != 0) ++*latin;
+      for (int k = 0; k < 4; ++k)
+        if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0) *latin = std::max(*latin, ++latinIn[k]);
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       bool clear = true;
       for (int k = 0; k < 4; ++k)
@@ -239,7 +254,7 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, s
 short vote_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
   int weighed = 0;
   int latin = 0;
-  return vote_telling_samples(samples, image, degrees, &weighed, &latin);
+  return vote_telling_samples(samples, image, 0, degrees, &weighed, &latin);
 }
 
 short english_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
@@ -290,47 +305,83 @@ short english_paper_direction(const rect_record* samples, const ImageDesc* image
 
 namespace {
 
-// The character-sized components of the cells that hold at least
-// `least_per_cell` of them, into `samples`, until enough are taken (`*full`);
-// false when memory runs out.  Cells marked in `taken` are passed over, and
-// the cells sampled are marked there.
-bool gather_paper_samples(const ImageDesc* image, const layout::SkewCells& cells, int least_per_cell,
-                          CellFlags& taken, rect_record** samples, bool* full) {
-  const int dpi = image->dpi;
-  const int largest = skewMm(kLargestMm, dpi);
-  const int smallest = skewTenthMm(kSmallestTenths, dpi);
-  int cells_taken = 0;
-  bool enough = false;
-  for (int row = 0; row < cells.rows && !enough; ++row) {
-    for (int column = 0; column < cells.columns && !enough; ++column) {
-      const std::size_t index = static_cast<std::size_t>(row) * cells.columns + column;
-      if (taken[index]) continue;
-      const Rect16 cell = cells.cell(column, row);
-      short kind = 0;
-      classify_region(&kind, image, &cell);
-      if (kind == layout::kKindFigure) continue;
-      rect_record* list = nullptr;
-      if (group_pixels(&list, image, &cell, 1, skewTenthMm(kComponentTenths, dpi)) == layout::kStatusNoMemory) {
-        free_rect_list(&list);
-        return false;
-      }
-      auto too_large = [largest](int w, int h) { return w > largest || h > largest; };
-      dropWhere(list, too_large);
-      merge_near_components(list, skewMm(kMergeScanMm, dpi), skewTenthMm(kMergeGapTenths, dpi));
-      dropWhere(list, too_large);
-      dropWhere(list, [smallest](int w, int h) { return w < smallest || h < smallest; });
-      dropWhere(list, [](int w, int h) { return h * 100 > w * kMostElongation || w * 100 > h * kMostElongation; });
-      if (count_rects(list) >= least_per_cell) {
-        if (move_rect_list(&list, samples) != layout::kStatusDone) {
-          free_rect_list(&list);
+// The components of every sampling cell that have a character's size and
+// shape, row by row; a cell of a figure keeps none.  Taken once for both
+// passes of the sampling and for the size of the page's characters.
+class CellComponents {
+ public:
+  CellComponents() = default;
+  CellComponents(const CellComponents&) = delete;
+  CellComponents& operator=(const CellComponents&) = delete;
+  ~CellComponents() {
+    for (rect_record*& list : lists) free_rect_list(&list);
+  }
+  // False when memory runs out.
+  bool collect(const ImageDesc* image, const layout::SkewCells& cells) {
+    const int dpi = image->dpi;
+    const int largest = skewMm(kLargestMm, dpi);
+    const int smallest = skewTenthMm(kSmallestTenths, dpi);
+    const auto too_large = [largest](int w, int h) { return w > largest || h > largest; };
+    for (int row = 0; row < cells.rows; ++row) {
+      for (int column = 0; column < cells.columns; ++column) {
+        rect_record*& list = lists.emplace_back(nullptr);
+        const Rect16 cell = cells.cell(column, row);
+        short kind = 0;
+        classify_region(&kind, image, &cell);
+        if (kind == layout::kKindFigure) continue;
+        if (group_pixels(&list, image, &cell, 1, skewTenthMm(kComponentTenths, dpi)) == layout::kStatusNoMemory)
           return false;
-        }
-        ++cells_taken;
-        taken[index] = true;
-        enough = cells_taken > kMostCells || count_rects(*samples) > kMostSamples;
+        dropWhere(list, too_large);
+        merge_near_components(list, skewMm(kMergeScanMm, dpi), skewTenthMm(kMergeGapTenths, dpi));
+        dropWhere(list, too_large);
+        dropWhere(list, [smallest](int w, int h) { return w < smallest || h < smallest; });
+        dropWhere(list, [](int w, int h) { return h * 100 > w * kMostElongation || w * 100 > h * kMostElongation; });
       }
-      free_rect_list(&list);
     }
+    return true;
+  }
+  // The size of the larger characters of the whole page, below which the
+  // samples' own size must not fall: the fullest cells of a form can hold
+  // only amounts, whose digits are smaller than its kanji and, read one by
+  // one, pass for kana in some turn.  Amounts can outnumber the kanji, but
+  // rarely nine to one.
+  int largerCharacterSize() const {
+    std::vector<int> sides;
+    for (const rect_record* list : lists) addSides(list, sides);
+    return sideAtPercent(std::move(sides), kPageSizePercent);
+  }
+  std::vector<rect_record*> lists;
+};
+
+// How many components of `list` are large enough to vote beside characters
+// of `size`.
+int count_voting(const rect_record* list, int size) {
+  int n = 0;
+  if (!layout::ringEmpty(list))
+    for (const rect_record* r = list->next; r != list; r = r->next) n += largerSide(r) * 100 >= size * kLeastSizePercent;
+  return n;
+}
+
+// The components of the cells that hold at least `least_per_cell` of them,
+// into `samples`, until enough that can vote beside characters of `size`
+// are taken (`*full`): digits too small to vote must not fill the list
+// before the cells of the page's words are reached.  False when memory runs
+// out.  Cells marked in `taken` are passed over, and the cells sampled are
+// marked there.
+bool gather_paper_samples(const CellComponents& components, int least_per_cell, int size, CellFlags& taken,
+                          rect_record** samples, bool* full) {
+  int cells_taken = 0;
+  int voting = 0;
+  bool enough = false;
+  for (std::size_t index = 0; index < components.lists.size() && !enough; ++index) {
+    if (taken[index]) continue;
+    const rect_record* list = components.lists[index];
+    if (count_rects(list) < least_per_cell) continue;
+    if (copy_rect_list(list, samples) != layout::kStatusDone) return false;
+    ++cells_taken;
+    voting += count_voting(list, size);
+    taken[index] = true;
+    enough = cells_taken > kMostCells || voting > kMostSamples;
   }
   *full = enough;
   return true;
@@ -350,13 +401,16 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   // most of them read as digits or signs, or were not of the characters'
   // size, and so did not vote (a form whose first full cells hold only
   // amounts): then the cells not yet read are sampled as a sparse page's are.
+  CellComponents components;
+  if (!components.collect(image, cells)) return layout::kStatusNoMemory;
+  const int size = components.largerCharacterSize();
   CellFlags taken;
   short status = layout::kStatusNothing;
   for (const int least_per_cell : {kLeastPerCell, kLeastPerSparseCell}) {
     rect_record* samples = nullptr;
     bool full = false;
     CellFlags passed = taken;
-    if (!gather_paper_samples(image, cells, least_per_cell, passed, &samples, &full)) {
+    if (!gather_paper_samples(components, least_per_cell, size, passed, &samples, &full)) {
       free_rect_list(&samples);
       return layout::kStatusNoMemory;
     }
@@ -365,13 +419,13 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
     int latin = 0;
     if (!layout::ringEmpty(samples)) {
       read = count_rects(samples);
-      status = vote_telling_samples(samples, image, degrees, &weighed, &latin);
+      status = vote_telling_samples(samples, image, size, degrees, &weighed, &latin);
       // Pages the Japanese samples cannot decide (mostly Latin text reads
       // alike turned or not) ask the English engine; still undecided is no
       // turn.  Upright Latin letters turned on their side read to the
       // Japanese engine as kana and kanji, and can outvote their upright
       // reading: a turn voted on a page whose samples mostly read as Latin
-      // as it stands is the English engine's to confirm.
+      // in one of the turns is the English engine's to confirm.
       const bool latinPage = 2 * latin >= weighed;
       if (status == layout::kStatusNothing || (status == layout::kStatusDone && *degrees != 0 && latinPage))
         status = english_paper_direction(samples, image, degrees);

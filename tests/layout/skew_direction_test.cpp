@@ -231,6 +231,28 @@ RenderedPage sparsePageWithAmounts() {
   return page;
 }
 
+// A form at 300 dpi: a label of five upright "Γ" glyphs, 30 pixels square,
+// at the left of each sampling row, and at the right two rows of ten small
+// "┘" glyphs, 14 by 22 pixels: amounts whose digits are smaller than the
+// page's characters, four times as many, that fill the only full cells and,
+// read alone, pass for kana reading best half a turn from the page's way up.
+RenderedPage labelsBesideSmallAmounts() {
+  RenderedPage page = blankPage(1920, 2400, 300);
+  for (int row = 0; row < 10; ++row) {
+    const int y = 240 * row + 60;
+    for (int x = 60; x < 60 + 5 * 48; x += 48) {
+      skewpages::fillBox(page, x, y, 30, 6);
+      skewpages::fillBox(page, x, y, 6, 30);
+    }
+    for (const int top : {y, y + 70})
+      for (int x = 1200; x < 1200 + 10 * 26; x += 26) {
+        skewpages::fillBox(page, x, top + 18, 14, 4);
+        skewpages::fillBox(page, x + 10, top, 4, 22);
+      }
+  }
+  return page;
+}
+
 // An upright form whose first two sampling cells (384 by 240 pixels, top
 // left) hold only narrow "┘" glyphs, 20 by 30 pixels: amounts, more than the
 // vote's samples, each reading best half a turn from the page's way up.  Rows
@@ -343,6 +365,17 @@ TEST_F(PaperDirection, PiecesFarSmallerThanThePagesCharactersDoNotVote) {
 TEST_F(PaperDirection, SamplesReadAsDigitsDoNotVote) {
   reader_->narrowIsDigit = true;
   const RenderedPage upright = sparsePageWithAmounts();
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+  }
+}
+
+// The size of the characters is the page's, not that of the fullest cells:
+// there, amounts alone would make it, and vote.
+TEST_F(PaperDirection, AmountsSmallerThanThePagesCharactersDoNotVoteThoughTheyReadAsKana) {
+  const RenderedPage upright = labelsBesideSmallAmounts();
   for (int q = 0; q < 4; ++q) {
     RenderedPage page = turned(upright, q);
     ImageDesc d = page.desc();

@@ -695,11 +695,24 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
   };
   // A centred English title over its text: its letters turned on their side
   // read to the Japanese engine as kana.
-  const auto english = [&](testpages::PageBuilder& b, const QString& family, int) {
-    b.addShapedLine({45 * mm, 16 * mm}, QStringLiteral("Storage Budgets and Retention"), 16, false, family);
-    b.addShapedLine({52 * mm, 25 * mm}, QStringLiteral("in Small Office Archives"), 16, false, family);
+  // Turned by a half turn, most of its letters read to the Japanese engine
+  // as kana as the page stands, and a quarter turn may win their vote.
+  const auto english = [&](testpages::PageBuilder& b, const QString& family, int variant) {
+    if (variant == 0) {
+      b.addShapedLine({45 * mm, 16 * mm}, QStringLiteral("Storage Budgets and Retention"), 16, false, family);
+      b.addShapedLine({52 * mm, 25 * mm}, QStringLiteral("in Small Office Archives"), 16, false, family);
+    } else {
+      const QString lines[] = {QStringLiteral("Adaptive Layout Analysis"),
+                               QStringLiteral("for Mixed Japanese and English Documents")};
+      for (int i = 0; i < 2; ++i) {
+        const int width = static_cast<int>(lines[i].size() * 16 * 0.55 * 300 / 72);
+        b.addShapedLine({90 * mm - width / 2, (16 + 9 * i) * mm}, lines[i], 16, false, family);
+      }
+    }
     b.addText({15 * mm, 35 * mm},
-              QStringLiteral("Layout analysis finds the blocks, lines and characters of a scanned page before recognition. "),
+              variant == 0
+                  ? QStringLiteral("Layout analysis finds the blocks, lines and characters of a scanned page before recognition. ")
+                  : QStringLiteral("Records are kept for seven years and destroyed after review by the office manager in charge. "),
               10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
   };
   const struct {
@@ -707,6 +720,7 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
     std::function<void(testpages::PageBuilder&, const QString&, int)> draw;
     QString family;
     int variant;
+    int heightMm = 150;
   } pages[] = {
       {"two columns", twoColumns, QStringLiteral("Noto Sans CJK JP"), 0},
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 0},
@@ -714,11 +728,12 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 2},
       {"form", form, QStringLiteral("Noto Serif CJK JP"), 3},
       {"English title and text", english, QStringLiteral("DejaVu Sans"), 0},
+      {"English title and text", english, QStringLiteral("DejaVu Sans"), 1, 120},
   };
   ocrctl::OcrControl control;
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
   for (const auto& p : pages) {
-    testpages::PageBuilder builder(180 * mm, 150 * mm, 300);
+    testpages::PageBuilder builder(180 * mm, p.heightMm * mm, 300);
     p.draw(builder, p.family, p.variant);
     // The same page upright is left as it is.
     for (const int quarterTurns : {2, 0}) {

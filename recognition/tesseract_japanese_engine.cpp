@@ -69,10 +69,9 @@ constexpr int kOtherCropDistance = 700;
 // read in one network pass, without Tesseract's word finding: in single-line
 // mode the model reads each of the word pieces found there with its own
 // padding, about a quarter more network work on a long line. That reading
-// is kept only when every symbol of it is sure (no second opinion due) and
-// finds ink of its own; on an unsure line (some Mincho faces, where a symbol
-// then lands on the wrong ink) the reading with word finding is made as
-// before. Short lines keep
+// is kept only when every symbol of it is sure (no second opinion due); on
+// an unsure line (some Mincho faces, where a symbol then lands on the wrong
+// ink) the reading with word finding is made as before. Short lines keep
 // the word finding: a line of digits alone, read whole, fills the model's
 // height and its last digits come out wrong.
 constexpr int kOnePassHeights = 12;
@@ -674,13 +673,9 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   bool whole_read = false, one_pass = false;
   if (direction == LineDirection::Horizontal && !alternatives &&
       alongLine(rect, direction).length() >= kOnePassHeights * cross) {
-    int left_out = 0;
-    whole = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true, &left_out);
+    whole = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true);
     whole_read = true;
-    // A symbol the ink has no room for means the pass read one character
-    // as two (に as に and た) and the sure symbols after it were put on
-    // their neighbours' ink until another was dropped to make up for it.
-    one_pass = !whole.empty() && left_out == 0 && least_sure(whole) <= kSecondOpinionDistance;
+    one_pass = !whole.empty() && least_sure(whole) <= kSecondOpinionDistance;
   }
   if (one_pass) symbols = std::move(whole);
   else symbols = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder);
@@ -860,8 +855,7 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
 
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(
     const EngineImage& image, const CharRect& rect, LineDirection direction,
-    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw,
-    int* left_out) {
+    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw) {
   std::vector<LineSymbol> out;
   const int cross = acrossLine(rect, direction).length();
   const int dust_size = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
@@ -903,7 +897,6 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   alignSymbols(ink_of_type, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find
-  if (left_out) *left_out = static_cast<int>(boxes.size() - out.size());
   return out;
 }
 

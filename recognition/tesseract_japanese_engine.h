@@ -160,12 +160,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   void read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,
                                    std::vector<RecognizedChar>& characters);
   // `border`: page pixels of white round the line in the model's crop;
-  // `raw`: a horizontal line read without Tesseract's own word finding;
-  // `left_out`: how many of the model's symbols found no ink of their own.
+  // `raw`: a horizontal line read without Tesseract's own word finding.
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,
                                        LineDirection direction, const std::vector<InkSegment>& segments,
                                        int scale, double reduction, bool alternatives, int border,
-                                       bool raw = false, int* left_out = nullptr);
+                                       bool raw = false);
   // `alternatives`: the model's further choices too (for a kind mask or a
   // caller that lists candidates).
   CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives);

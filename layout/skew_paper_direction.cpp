@@ -111,6 +111,21 @@ short crop_bits(ImageDesc* out, const ImageDesc* src, const Rect16* rect) {
 
 namespace {
 
+// The most votes and the smallest summed distance of the turns but `best`.
+struct RunnerUp {
+  int votes = 0;
+  std::int64_t sum = -1;
+};
+RunnerUp runnerUp(int best, const int (&votes)[4], const std::int32_t (&sums)[4]) {
+  RunnerUp second;
+  for (int k = 0; k < 4; ++k) {
+    if (k == best) continue;
+    second.votes = std::max(second.votes, votes[k]);
+    if (second.sum < 0 || sums[k] < second.sum) second.sum = sums[k];
+  }
+  return second;
+}
+
 // Which of the four turns won: its index, or -1 when no turn leads clearly.
 // An answer is a promise that turns the user's page: the summed distances
 // and the samples' votes must name the same turn, enough samples must have
@@ -124,15 +139,9 @@ int clearWinner(const int (&votes)[4], const std::int32_t (&sums)[4]) {
   }
   if (byVotes != bySums || votes[byVotes] < kLeastVotes) return -1;
   const int best = bySums;
-  int secondVotes = 0;
-  std::int64_t secondSum = -1;
-  for (int k = 0; k < 4; ++k) {
-    if (k == best) continue;
-    secondVotes = std::max(secondVotes, votes[k]);
-    if (secondSum < 0 || sums[k] < secondSum) secondSum = sums[k];
-  }
-  const bool votesLead = votes[best] >= kVoteMargin * secondVotes;
-  const bool sumsLead = (secondSum - sums[best]) * 100 >= secondSum * kSumLeadPercent;
+  const RunnerUp second = runnerUp(best, votes, sums);
+  const bool votesLead = votes[best] >= kVoteMargin * second.votes;
+  const bool sumsLead = (second.sum - sums[best]) * 100 >= second.sum * kSumLeadPercent;
   return votesLead && sumsLead ? best : -1;
 }
 
@@ -147,16 +156,10 @@ bool vote_settled(int leader, const int (&votes)[4], const std::int32_t (&sums)[
                   int latin) {
   if (leader < 0 || left == 0) return false;
   if (leader != 0 && 2 * latin + left >= weighed) return false;
-  int secondVotes = 0;
-  std::int64_t secondSum = -1;
-  for (int k = 0; k < 4; ++k) {
-    if (k == leader) continue;
-    secondVotes = std::max(secondVotes, votes[k]);
-    if (secondSum < 0 || sums[k] < secondSum) secondSum = sums[k];
-  }
-  if (votes[leader] < kVoteMargin * (secondVotes + left)) return false;
+  const RunnerUp second = runnerUp(leader, votes, sums);
+  if (votes[leader] < kVoteMargin * (second.votes + left)) return false;
   const std::int64_t leaderWorst = sums[leader] + std::int64_t{kPoorestDistance} * left;
-  return secondSum > leaderWorst && (secondSum - leaderWorst) * 100 >= secondSum * kSumLeadPercent;
+  return second.sum > leaderWorst && (second.sum - leaderWorst) * 100 >= second.sum * kSumLeadPercent;
 }
 
 // The readings of a sample's square in the four turns, kept through one

@@ -11,8 +11,10 @@
 #include "recognition/character_codes.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -110,6 +112,21 @@ short crop_bits(ImageDesc* out, const ImageDesc* src, const Rect16* rect) {
 
 namespace {
 
+// The most votes and the smallest summed distance of the turns but `best`.
+struct RunnerUp {
+  int votes = 0;
+  std::int64_t sum = -1;
+};
+RunnerUp runnerUp(int best, const int (&votes)[4], const std::int32_t (&sums)[4]) {
+  RunnerUp second;
+  for (int k = 0; k < 4; ++k) {
+    if (k == best) continue;
+    second.votes = std::max(second.votes, votes[k]);
+    if (second.sum < 0 || sums[k] < second.sum) second.sum = sums[k];
+  }
+  return second;
+}
+
 // Which of the four turns won: its index, or -1 when no turn leads clearly.
 // An answer is a promise that turns the user's page: the summed distances
 // and the samples' votes must name the same turn, enough samples must have
@@ -123,17 +140,37 @@ int clearWinner(const int (&votes)[4], const std::int32_t (&sums)[4]) {
   }
   if (byVotes != bySums || votes[byVotes] < kLeastVotes) return -1;
   const int best = bySums;
-  int secondVotes = 0;
-  std::int64_t secondSum = -1;
-  for (int k = 0; k < 4; ++k) {
-    if (k == best) continue;
-    secondVotes = std::max(secondVotes, votes[k]);
-    if (secondSum < 0 || sums[k] < secondSum) secondSum = sums[k];
-  }
-  const bool votesLead = votes[best] >= kVoteMargin * secondVotes;
-  const bool sumsLead = (secondSum - sums[best]) * 100 >= secondSum * kSumLeadPercent;
+  const RunnerUp second = runnerUp(best, votes, sums);
+  const bool votesLead = votes[best] >= kVoteMargin * second.votes;
+  const bool sumsLead = (second.sum - sums[best]) * 100 >= second.sum * kSumLeadPercent;
   return votesLead && sumsLead ? best : -1;
 }
+
+// Whether the vote can end before its last `left` samples are read: no
+// reading of theirs could take the lead from `leader` (the clear winner now)
+// nor make it less than clear, even if each of them voted for the runner-up
+// and read the leader's turn at the poorest distance and every other turn
+// at none. Only a page voted upright, or one whose samples can no longer
+// mostly read as Latin, is settled so: a turn voted on a Latin page is the
+// English engine's to confirm, and the count of Latin samples decides that.
+bool vote_settled(int leader, const int (&votes)[4], const std::int32_t (&sums)[4], int left, int weighed,
+                  int latin) {
+  if (leader < 0 || left == 0) return false;
+  if (leader != 0 && 2 * latin + left >= weighed) return false;
+  const RunnerUp second = runnerUp(leader, votes, sums);
+  if (votes[leader] < kVoteMargin * (second.votes + left)) return false;
+  const std::int64_t leaderWorst = sums[leader] + std::int64_t{kPoorestDistance} * left;
+  return second.sum > leaderWorst && (second.sum - leaderWorst) * 100 >= second.sum * kSumLeadPercent;
+}
+
+// The readings of a sample's square in the four turns, kept through one
+// page's vote: a sparse page's second round reads the cells of the first
+// again, and the same square reads the same.
+struct SquareReading {
+  std::int32_t distance[4] = {0, 0, 0, 0};
+  std::uint16_t code[4] = {0, 0, 0, 0};
+};
+using SquareReadings = std::map<std::array<int, 3>, SquareReading>;  // by left, top, side
 
 constexpr short kTurnDegrees[4] = {0, 270, 180, 90};
 
@@ -170,7 +207,7 @@ constexpr std::uint16_t kTelling =
 // read as letters and so weighed in, `*latin` the most of them that read as
 // Latin letters in any one turn (the page's own, on a page of Latin text).
 short vote_telling_samples(const rect_record* samples, const ImageDesc* image, int page_size, short* degrees,
-                           int* weighed, int* latin) {
+                           int* weighed, int* latin, SquareReadings& squares) {
   auto& state = layout::layoutState();
   *weighed = 0;
   *latin = 0;
@@ -181,9 +218,16 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
   if (!state.japanese) return layout::kStatusNoMemory;
   if (!layout::ringEmpty(samples)) {
     const int size = std::max(characterSize(samples), page_size);
-    for (const rect_record* s = samples->next; s != samples; s = s->next) {
+    const auto ofCharacterSize = [size](const rect_record* s) {
       const int larger = largerSide(s);
-      if (larger * 100 < size * kLeastSizePercent || larger * 100 > size * kMostSizePercent) continue;
+      return larger * 100 >= size * kLeastSizePercent && larger * 100 <= size * kMostSizePercent;
+    };
+    int unread = 0;  // samples of the characters' size not yet read
+    for (const rect_record* s = samples->next; s != samples; s = s->next) unread += ofCharacterSize(s) ? 1 : 0;
+    for (const rect_record* s = samples->next; s != samples; s = s->next) {
+      if (!ofCharacterSize(s)) continue;
+      --unread;
+      const int larger = largerSide(s);
       // A side of whole 16-pixel steps keeps the cell square through the
       // quarter turns, whose rows are padded to 16 bits.
       const int side = (larger + 15) / 16 * 16;
@@ -191,29 +235,38 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
       // shows the character in the same place.
       const int left = (s->left + s->right + 1) / 2 - side / 2;
       const int top = (s->top + s->bottom + 1) / 2 - side / 2;
-      const Rect16 square{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                          static_cast<std::int16_t>(left + side - 1), static_cast<std::int16_t>(top + side - 1)};
-      ImageDesc cell;
-      if (crop_bits(&cell, image, &square) != layout::kStatusDone) return layout::kStatusNoMemory;
-      OwnedBits owner(cell.bits);
-      // The engine reads the whole cell, every turn of it.
-      const recognition::CharRect whole{0, 0, static_cast<std::int16_t>(side - 1),
-                                        static_cast<std::int16_t>(side - 1)};
-      std::int32_t distance[4] = {0, 0, 0, 0};
-      std::uint16_t code[4] = {0, 0, 0, 0};
-      for (int k = 0; k < 4; ++k) {
-        recognition::CellResult result;
-        const recognition::EngineImage engineImage{cell.bits, cell.bytesPerRow, cell.height, image->dpi};
-        if (state.japanese->readCell(engineImage, whole, result) < recognition::kEngineDone)
+      const auto [known, fresh] = squares.try_emplace({left, top, side});
+      SquareReading& reading = known->second;
+      if (fresh) {
+        const Rect16 square{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                            static_cast<std::int16_t>(left + side - 1), static_cast<std::int16_t>(top + side - 1)};
+        ImageDesc cell;
+        if (crop_bits(&cell, image, &square) != layout::kStatusDone) {
+          squares.erase(known);
           return layout::kStatusNoMemory;
-        distance[k] = std::min<std::int32_t>(result.distance, kPoorestDistance);
-        code[k] = result.best();
-        if (k == 3) break;
-        ImageDesc turned;
-        if (rotate_right(&cell, &turned) != layout::kStatusDone) return layout::kStatusNoMemory;
-        owner.reset(turned.bits);
-        cell = turned;
+        }
+        OwnedBits owner(cell.bits);
+        // The engine reads the whole cell, every turn of it.
+        const recognition::CharRect whole{0, 0, static_cast<std::int16_t>(side - 1),
+                                          static_cast<std::int16_t>(side - 1)};
+        for (int k = 0; k < 4; ++k) {
+          recognition::CellResult result;
+          const recognition::EngineImage engineImage{cell.bits, cell.bytesPerRow, cell.height, image->dpi};
+          ImageDesc turned;
+          if (state.japanese->readCell(engineImage, whole, result) < recognition::kEngineDone ||
+              (k < 3 && rotate_right(&cell, &turned) != layout::kStatusDone)) {
+            squares.erase(known);
+            return layout::kStatusNoMemory;
+          }
+          reading.distance[k] = std::min<std::int32_t>(result.distance, kPoorestDistance);
+          reading.code[k] = result.best();
+          if (k == 3) break;
+          owner.reset(turned.bits);
+          cell = turned;
+        }
       }
+      const std::int32_t (&distance)[4] = reading.distance;
+      const std::uint16_t (&code)[4] = reading.code;
       // A sample votes only for a turn it reads clearly better than the
       // others: symmetric shapes (一, 口, o, l) read alike every way.
       int best = 0;
@@ -241,6 +294,7 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
           if (k != leader) second = std::max(second, votes[k]);
         if (votes[leader] >= kLandslideMargin * second) break;
       }
+      if (vote_settled(leader, votes, sums, unread, *weighed, *latin)) break;
     }
   }
   const int winner = clearWinner(votes, sums);
@@ -254,7 +308,8 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
 short vote_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
   int weighed = 0;
   int latin = 0;
-  return vote_telling_samples(samples, image, 0, degrees, &weighed, &latin);
+  SquareReadings squares;
+  return vote_telling_samples(samples, image, 0, degrees, &weighed, &latin, squares);
 }
 
 short english_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
@@ -405,6 +460,7 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   if (!components.collect(image, cells)) return layout::kStatusNoMemory;
   const int size = components.largerCharacterSize();
   CellFlags taken;
+  SquareReadings squares;
   short status = layout::kStatusNothing;
   for (const int least_per_cell : {kLeastPerCell, kLeastPerSparseCell}) {
     rect_record* samples = nullptr;
@@ -419,7 +475,7 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
     int latin = 0;
     if (!layout::ringEmpty(samples)) {
       read = count_rects(samples);
-      status = vote_telling_samples(samples, image, size, degrees, &weighed, &latin);
+      status = vote_telling_samples(samples, image, size, degrees, &weighed, &latin, squares);
       // Pages the Japanese samples cannot decide (mostly Latin text reads
       // alike turned or not) ask the English engine; still undecided is no
       // turn.  Upright Latin letters turned on their side read to the

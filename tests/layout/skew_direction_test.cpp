@@ -437,6 +437,34 @@ TEST_F(PaperDirection, TheEngineReadsWholeSquareCellsInFourTurns) {
   EXPECT_LT(reader_->cells.size() / 4, 70u + 40u);
 }
 
+// A vote whose leader the samples left could no longer overtake ends
+// there, with the answer reading them all would give: four words of four
+// "Γ" glyphs, fewer samples than a landslide takes.
+TEST_F(PaperDirection, AVoteEndsOnceTheSamplesLeftCannotChangeIt) {
+  RenderedPage upright = blankPage(1920, 2400, 300);
+  for (int y = 300; y <= 1800; y += 500)
+    for (int x = 800; x < 800 + 4 * 48; x += 48) {
+      skewpages::fillBox(upright, x, y, 30, 6);
+      skewpages::fillBox(upright, x, y, 6, 30);
+    }
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    reader_->same = true;
+    reader_->cells.clear();
+    short degrees = -1;
+    EXPECT_EQ(find_paper_direction(&d, &degrees), 0) << q;
+    const std::size_t all = reader_->cells.size();
+    EXPECT_GE(all, 12u * 4) << q;
+    reader_->same = false;
+    reader_->cells.clear();
+    EXPECT_EQ(find_paper_direction(&d, &degrees), 1) << q;
+    EXPECT_EQ(degrees, q * 90) << q;
+    EXPECT_EQ(reader_->cells.size() % 4, 0u) << q;
+    EXPECT_LT(reader_->cells.size(), all) << q;
+  }
+}
+
 TEST_F(PaperDirection, EqualReadingsKeepThePageAsItIs) {
   reader_->same = true;
   RenderedPage page = turned(gammaPage(), 2);

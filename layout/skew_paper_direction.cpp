@@ -205,7 +205,8 @@ constexpr std::uint16_t kTelling =
 // The vote of vote_paper_direction among the samples of the characters'
 // size, which is at least `page_size`; `*weighed` counts the samples that
 // read as letters and so weighed in, `*latin` the most of them that read as
-// Latin letters in any one turn (the page's own, on a page of Latin text).
+// Latin letters as the page stands or turned by a half turn (on a page of
+// Latin text, one of them is the page's own way up).
 short vote_telling_samples(const rect_record* samples, const ImageDesc* image, int page_size, short* degrees,
                            int* weighed, int* latin, SquareReadings& squares) {
   auto& state = layout::layoutState();
@@ -278,7 +279,7 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
       // sign does not weigh in.
       if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
       ++*weighed;
-      for (int k = 0; k < 4; ++k)
+      for (const int k : {0, 2})
         if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0) *latin = std::max(*latin, ++latinIn[k]);
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       bool clear = true;
@@ -480,8 +481,9 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
       // alike turned or not) ask the English engine; still undecided is no
       // turn.  Upright Latin letters turned on their side read to the
       // Japanese engine as kana and kanji, and can outvote their upright
-      // reading: a turn voted on a page whose samples mostly read as Latin
-      // in one of the turns is the English engine's to confirm.
+      // reading, and upside-down letters read as kana as the page stands: a
+      // turn voted on a page whose samples mostly read as Latin as it stands
+      // or turned by a half turn is the English engine's to confirm.
       const bool latinPage = 2 * latin >= weighed;
       if (status == layout::kStatusNothing || (status == layout::kStatusDone && *degrees != 0 && latinPage))
         status = english_paper_direction(samples, image, degrees);

@@ -49,7 +49,7 @@ constexpr std::int32_t kPoorestDistance = 1500;
 // size are read.
 constexpr int kLeastSizePercent = 75;
 constexpr int kMostSizePercent = 120;
-constexpr int kPageSizePercent = 90;  // the page's larger characters: the side 90 % of components stay within
+constexpr int kPageSizePercent = 75;  // the page's characters: the upper quartile of all its components
 constexpr int kLeastVotes = 5;          // samples that must agree on the winning turn
 constexpr int kVoteMargin = 2;          // a clear lead: twice the runner-up's votes,
 constexpr int kSumLeadPercent = 10;     // and summed distances this much below the runner-up's
@@ -396,12 +396,11 @@ class CellComponents {
     }
     return true;
   }
-  // The size of the larger characters of the whole page, below which the
-  // samples' own size must not fall: the fullest cells of a form can hold
-  // only amounts, whose digits are smaller than its kanji and, read one by
-  // one, pass for kana in some turn.  Amounts can outnumber the kanji, but
-  // rarely nine to one.
-  int largerCharacterSize() const {
+  // The size of the characters of the whole page (the upper quartile of its
+  // components), below which the samples' own size must not fall: the
+  // fullest cells of a form can hold only amounts, whose digits are smaller
+  // than its kanji and, read one by one, pass for kana in some turn.
+  int characterSize() const {
     std::vector<int> sides;
     for (const rect_record* list : lists) addSides(list, sides);
     return sideAtPercent(std::move(sides), kPageSizePercent);
@@ -459,7 +458,7 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
   // amounts): then the cells not yet read are sampled as a sparse page's are.
   CellComponents components;
   if (!components.collect(image, cells)) return layout::kStatusNoMemory;
-  const int size = components.largerCharacterSize();
+  const int size = components.characterSize();
   CellFlags taken;
   SquareReadings squares;
   short status = layout::kStatusNothing;

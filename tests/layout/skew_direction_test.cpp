@@ -232,10 +232,11 @@ RenderedPage sparsePageWithAmounts() {
 }
 
 // A form at 300 dpi: a label of five upright "Γ" glyphs, 30 pixels square,
-// at the left of each sampling row, and at the right two rows of ten small
-// "┘" glyphs, 14 by 22 pixels: amounts whose digits are smaller than the
-// page's characters, four times as many, that fill the only full cells and,
-// read alone, pass for kana reading best half a turn from the page's way up.
+// at the left of each sampling row, and at the right of the first three two
+// rows of ten small "┘" glyphs, 14 by 22 pixels: amounts whose digits are
+// smaller than the page's characters, more of them than of the labels, that
+// fill the only full cells and, read alone, pass for kana reading best half a
+// turn from the page's way up.
 RenderedPage labelsBesideSmallAmounts() {
   RenderedPage page = blankPage(1920, 2400, 300);
   for (int row = 0; row < 10; ++row) {
@@ -244,6 +245,7 @@ RenderedPage labelsBesideSmallAmounts() {
       skewpages::fillBox(page, x, y, 30, 6);
       skewpages::fillBox(page, x, y, 6, 30);
     }
+    if (row >= 3) continue;
     for (const int top : {y, y + 70})
       for (int x = 1200; x < 1200 + 10 * 26; x += 26) {
         skewpages::fillBox(page, x, top + 18, 14, 4);

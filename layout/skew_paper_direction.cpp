@@ -49,7 +49,7 @@ constexpr std::int32_t kPoorestDistance = 1500;
 // size are read.
 constexpr int kLeastSizePercent = 75;
 constexpr int kMostSizePercent = 120;
-constexpr int kPageSizePercent = 75;  // the page's characters: the upper quartile of all its components
+constexpr int kCharacterSizePercent = 75;  // the characters' size: the upper quartile of the components' sides
 constexpr int kLeastVotes = 5;          // samples that must agree on the winning turn
 constexpr int kVoteMargin = 2;          // a clear lead: twice the runner-up's votes,
 constexpr int kSumLeadPercent = 10;     // and summed distances this much below the runner-up's
@@ -195,7 +195,7 @@ void addSides(const rect_record* list, std::vector<int>& sides) {
 int characterSize(const rect_record* samples) {
   std::vector<int> sides;
   addSides(samples, sides);
-  return sideAtPercent(std::move(sides), 75);
+  return sideAtPercent(std::move(sides), kCharacterSizePercent);
 }
 
 // The kinds whose shapes tell which way is up.
@@ -403,7 +403,7 @@ class CellComponents {
   int characterSize() const {
     std::vector<int> sides;
     for (const rect_record* list : lists) addSides(list, sides);
-    return sideAtPercent(std::move(sides), kPageSizePercent);
+    return sideAtPercent(std::move(sides), kCharacterSizePercent);
   }
   std::vector<rect_record*> lists;
 };

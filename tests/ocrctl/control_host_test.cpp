@@ -789,6 +789,23 @@ TEST_F(ControlHost, EveryColumnOfAVerticalPageIsReadWholeAndInItsPlace) {
   }
 }
 
+namespace {
+
+constexpr int kMm = 300 * 4 / 100;  // pixels a millimetre at 300 dpi
+
+// A page of two tiers of vertical Noto Sans prose at 300 dpi: `text` set as
+// paragraphs (`paragraphColumns` of `rows` characters), `columns` columns to
+// a tier, the tiers `band` pixels apart.
+testpages::RenderedPage twoTiersOfParagraphs(const QString& text, int rows, int paragraphColumns, int columns,
+                                             int band) {
+  testpages::PageBuilder builder(150 * kMm, 180 * kMm, 300);
+  builder.addVerticalTiers({140 * kMm, 12 * kMm}, testpages::paragraphColumns(text, rows, paragraphColumns), 10.5,
+                           rows, columns, 2, band, 1.6, QStringLiteral("Noto Sans CJK JP"));
+  return builder.render();
+}
+
+}  // namespace
+
 // Two tiers of vertical prose set as paragraphs, whose columns line up
 // across a band between the tiers narrower than a character: a column that
 // ends its paragraph in the upper tier stands over the band and the column
@@ -800,11 +817,7 @@ TEST_F(ControlHost, TwoTiersANarrowBandApartAreReadTierByTier) {
       "会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。");
   ocrctl::OcrControl control;
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
-  const int mm = 300 * 4 / 100;
-  testpages::PageBuilder builder(150 * mm, 180 * mm, 300);
-  builder.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(text, 16, 26), 10.5, 16, 13, 2, 5 * mm / 2,
-                           1.6, QStringLiteral("Noto Sans CJK JP"));
-  const testpages::RenderedPage page = builder.render();
+  const testpages::RenderedPage page = twoTiersOfParagraphs(text, 16, 26, 13, 5 * kMm / 2);
   ASSERT_EQ(page.blocks.size(), 2u);
   ASSERT_EQ(control.LoadImageFile(writeRendered(page, "tiers.png")), 0);
   ASSERT_EQ(control.DoLayout(), 0);
@@ -851,11 +864,7 @@ TEST_F(ControlHost, ATierWhoseParagraphsEndAStopIntoAColumnIsOneArea) {
       "夏は夜。月のころはさらなり、やみもなほ、蛍の多く飛びちがひたる。春はあけぼの。");
   ocrctl::OcrControl control;
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
-  const int mm = 300 * 4 / 100;
-  testpages::PageBuilder builder(150 * mm, 180 * mm, 300);
-  builder.addVerticalTiers({140 * mm, 12 * mm}, testpages::paragraphColumns(text, 14, 24), 10.5, 14, 12, 2, 8 * mm,
-                           1.6, QStringLiteral("Noto Sans CJK JP"));
-  const testpages::RenderedPage page = builder.render();
+  const testpages::RenderedPage page = twoTiersOfParagraphs(text, 14, 24, 12, 8 * kMm);
   ASSERT_EQ(page.blocks.size(), 2u);
   ASSERT_EQ(control.LoadImageFile(writeRendered(page, "tiers.png")), 0);
   ASSERT_EQ(control.DoLayout(), 0);

@@ -39,6 +39,11 @@ constexpr int kLeastPerSparseCell = 3;  // on a page with too few samples from f
 constexpr int kMostCells = 50;
 constexpr int kMostSamples = 70;
 constexpr int kSampleMargin = 1;        // distance by which a sample's best turn must lead
+// A kana's few strokes are a shape that digits and marks take too, and they
+// read nearly as well turned (a full-width ２ reads う upright and と upside
+// down, 31 apart): a sample read best as a kana must lead by this much.
+// Kanji that tell the way up lead by a hundred and more.
+constexpr int kKanaMargin = 50;
 // A turn read this poorly counts as not read at all: a turn the engine
 // rejects outright (its largest distance) would otherwise outweigh the
 // clear readings of several other samples in the sums.
@@ -282,9 +287,11 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
       for (const int k : {0, 2})
         if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0) *latin = std::max(*latin, ++latinIn[k]);
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
+      const bool kana = (recognition::kindOfCode(code[best]) & (recognition::kKindHiragana | recognition::kKindKatakana)) != 0;
+      const int margin = kana ? kKanaMargin : kSampleMargin;
       bool clear = true;
       for (int k = 0; k < 4; ++k)
-        if (k != best && distance[k] - distance[best] < kSampleMargin) clear = false;
+        if (k != best && distance[k] - distance[best] < margin) clear = false;
       if (clear) ++votes[best];
       // A landslide is not read to its end: most pages are decided by
       // their first few dozen samples.

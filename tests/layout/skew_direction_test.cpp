@@ -128,6 +128,9 @@ class GammaReader final : public recognition::JapaneseEngine {
   bool same = false;  // read every turn alike
   // Ink that is not square reads as a digit (as a turned 6 reads as 9).
   bool narrowIsDigit = false;
+  // Ink that is not square reads as a kana, and nearly as well every way (a
+  // full-width ２ reads う upright and と upside down).
+  bool narrowIsKana = false;
 
   std::int16_t readCell(const recognition::EngineImage& image, const recognition::CharRect& cell,
                         recognition::CellResult& result) override {
@@ -144,9 +147,14 @@ class GammaReader final : public recognition::JapaneseEngine {
           left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
         }
     const bool upright = n > 0 && 2 * sx < n * (left + right) && 2 * sy < n * (top + bottom);
+    const bool narrow = right - left != bottom - top;
     result.distance = same ? 500 : upright ? 100 : 900;
     result.count = 1;
-    result.candidates[0] = narrowIsDigit && right - left != bottom - top ? 0x8254 : 0x8341;  // ５ : ア
+    result.candidates[0] = narrowIsDigit && narrow ? 0x8254 : 0x8341;  // ５ : ア
+    if (narrowIsKana && narrow) {
+      result.distance = upright ? 500 : 531;
+      result.candidates[0] = 0x82C6;  // と
+    }
     return 1;
   }
 
@@ -251,6 +259,26 @@ RenderedPage labelsBesideSmallAmounts() {
         skewpages::fillBox(page, x, top + 18, 14, 4);
         skewpages::fillBox(page, x + 10, top, 4, 22);
       }
+  }
+  return page;
+}
+
+// A sparse form at 300 dpi: a label of five upright "Γ" glyphs, 30 pixels
+// square, at the left of each sampling row, and far to its right an amount
+// of six "┘" glyphs of the labels' height, 24 by 30 pixels: no cell holds
+// eight glyphs, and the amounts' glyphs outnumber the labels'.
+RenderedPage labelsBesideAmounts() {
+  RenderedPage page = blankPage(1920, 2400, 300);
+  for (int row = 0; row < 10; ++row) {
+    const int y = 240 * row + 60;
+    for (int x = 60; x < 60 + 5 * 48; x += 48) {
+      skewpages::fillBox(page, x, y, 30, 6);
+      skewpages::fillBox(page, x, y, 6, 30);
+    }
+    for (int x = 1200; x < 1200 + 6 * 36; x += 36) {
+      skewpages::fillBox(page, x, y + 24, 24, 6);
+      skewpages::fillBox(page, x + 18, y, 6, 30);
+    }
   }
   return page;
 }
@@ -378,6 +406,18 @@ TEST_F(PaperDirection, SamplesReadAsDigitsDoNotVote) {
 // there, amounts alone would make it, and vote.
 TEST_F(PaperDirection, AmountsSmallerThanThePagesCharactersDoNotVoteThoughTheyReadAsKana) {
   const RenderedPage upright = labelsBesideSmallAmounts();
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+  }
+}
+
+// Amounts of the labels' size that read as kana, each barely better half a
+// turn from the page's way up, do not outvote the labels.
+TEST_F(PaperDirection, KanaReadNearlyAsWellEveryWayDoNotVote) {
+  reader_->narrowIsKana = true;
+  const RenderedPage upright = labelsBesideAmounts();
   for (int q = 0; q < 4; ++q) {
     RenderedPage page = turned(upright, q);
     ImageDesc d = page.desc();

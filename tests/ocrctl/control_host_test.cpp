@@ -693,6 +693,26 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
       b.addText({left + split + 3 * mm, top + r * rowH + 4 * mm}, value, 10.5, value.size(), 1, false, 1.6, family);
     }
   };
+  // A short form whose values are mostly amounts: read one by one, a
+  // full-width digit passes for a kana (２ reads う upright and と upside
+  // down, nearly as well), and the digits outnumber the labels' kanji.
+  const auto amounts = [&](testpages::PageBuilder& b, const QString& family, int) {
+    static const QString labels[] = {QStringLiteral("所属"),     QStringLiteral("郵便番号"), QStringLiteral("申請者"),
+                                     QStringLiteral("備考"),     QStringLiteral("電話番号"), QStringLiteral("提出先"),
+                                     QStringLiteral("件名")};
+    static const QString values[] = {QStringLiteral("見積書"), QStringLiteral("1288"), QStringLiteral("1807"),
+                                     QStringLiteral("2023年4月9日"), QStringLiteral("東京本社"),
+                                     QStringLiteral("3364"), QStringLiteral("3883")};
+    const int rows = 7, rowH = 13 * mm, left = 15 * mm, top = 28 * mm, split = 50 * mm;
+    b.addText({15 * mm, 12 * mm}, QStringLiteral("納品書"), 14, 3, 1, false, 1.6, family);
+    for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, 150 * mm, 2), true);
+    for (const int x : {left, left + split, left + 150 * mm}) b.addRule(QRect(x, top, 2, rows * rowH + 2), false);
+    for (int r = 0; r < rows; ++r) {
+      const int y = top + r * rowH + rowH / 2 - 2 * mm;
+      b.addText({left + 3 * mm, y}, labels[r], 10.5, labels[r].size(), 1, false, 1.6, family);
+      b.addText({left + split + 3 * mm, y}, values[r], 10.5, values[r].size(), 1, false, 1.6, family);
+    }
+  };
   // A centred English title over its text: its letters turned on their side
   // read to the Japanese engine as kana.
   // Turned by a half turn, most of its letters read to the Japanese engine
@@ -727,6 +747,8 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
       {"form", form, QStringLiteral("Noto Serif CJK JP"), 1},
       {"form", form, QStringLiteral("Noto Sans CJK JP"), 2},
       {"form", form, QStringLiteral("Noto Serif CJK JP"), 3},
+      {"form of amounts", amounts, QStringLiteral("Noto Sans CJK JP"), 0},
+      {"form of amounts", amounts, QStringLiteral("Noto Serif CJK JP"), 0},
       {"English title and text", english, QStringLiteral("DejaVu Sans"), 0},
       {"English title and text", english, QStringLiteral("DejaVu Sans"), 1, 120},
   };

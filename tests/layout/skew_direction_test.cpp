@@ -199,6 +199,19 @@ class PaperDirection : public layouttest::LayoutLibraryTest {
   std::unique_ptr<recognition::JapaneseEngine> saved_;
 };
 
+// An upright "Γ", 30 pixels square with 6-pixel strokes, its box from (x, y).
+void drawGamma(RenderedPage& page, int x, int y) {
+  skewpages::fillBox(page, x, y, 30, 6);
+  skewpages::fillBox(page, x, y, 6, 30);
+}
+
+// A "┘" of `width` by `height` pixels with strokes of `stroke`, its box from
+// (x, y): a "Γ" turned half a turn.
+void drawCorner(RenderedPage& page, int x, int y, int width, int height, int stroke) {
+  skewpages::fillBox(page, x, y + height - stroke, width, stroke);
+  skewpages::fillBox(page, x + width - stroke, y, stroke, height);
+}
+
 // Rows of upright "Γ" glyphs, 30 pixels square with 6-pixel strokes, at
 // 300 dpi; `glyphRows` rows from the top.
 RenderedPage gammaPage(int glyphRows = 26) {
@@ -206,8 +219,7 @@ RenderedPage gammaPage(int glyphRows = 26) {
   for (int row = 0; row < glyphRows; ++row)
     for (int x = 40; x + 30 < page.width - 40; x += 48) {
       const int y = 40 + row * 70;
-      skewpages::fillBox(page, x, y, 30, 6);
-      skewpages::fillBox(page, x, y, 6, 30);
+      drawGamma(page, x, y);
     }
   return page;
 }
@@ -220,8 +232,7 @@ RenderedPage sparseGammaPage() {
   for (int y = 100; y + 30 < page.height - 40; y += 240)
     for (int word = 100; word + 200 < page.width - 40; word += 400)
       for (int x = word; x < word + 4 * 48; x += 48) {
-        skewpages::fillBox(page, x, y, 30, 6);
-        skewpages::fillBox(page, x, y, 6, 30);
+        drawGamma(page, x, y);
       }
   return page;
 }
@@ -233,8 +244,7 @@ RenderedPage sparsePageWithAmounts() {
   RenderedPage page = sparseGammaPage();
   for (int y = 1620; y <= 1680; y += 60)
     for (int x = 700; x < 700 + 12 * 32; x += 32) {
-      skewpages::fillBox(page, x, y + 24, 20, 6);
-      skewpages::fillBox(page, x + 14, y, 6, 30);
+      drawCorner(page, x, y, 20, 30, 6);
     }
   return page;
 }
@@ -250,14 +260,12 @@ RenderedPage labelsBesideSmallAmounts() {
   for (int row = 0; row < 10; ++row) {
     const int y = 240 * row + 60;
     for (int x = 60; x < 60 + 5 * 48; x += 48) {
-      skewpages::fillBox(page, x, y, 30, 6);
-      skewpages::fillBox(page, x, y, 6, 30);
+      drawGamma(page, x, y);
     }
     if (row >= 3) continue;
     for (const int top : {y, y + 70})
       for (int x = 1200; x < 1200 + 10 * 26; x += 26) {
-        skewpages::fillBox(page, x, top + 18, 14, 4);
-        skewpages::fillBox(page, x + 10, top, 4, 22);
+        drawCorner(page, x, top, 14, 22, 4);
       }
   }
   return page;
@@ -272,12 +280,10 @@ RenderedPage labelsBesideAmounts() {
   for (int row = 0; row < 10; ++row) {
     const int y = 240 * row + 60;
     for (int x = 60; x < 60 + 5 * 48; x += 48) {
-      skewpages::fillBox(page, x, y, 30, 6);
-      skewpages::fillBox(page, x, y, 6, 30);
+      drawGamma(page, x, y);
     }
     for (int x = 1200; x < 1200 + 6 * 36; x += 36) {
-      skewpages::fillBox(page, x, y + 24, 24, 6);
-      skewpages::fillBox(page, x + 18, y, 6, 30);
+      drawCorner(page, x, y, 24, 30, 6);
     }
   }
   return page;
@@ -298,14 +304,12 @@ RenderedPage amountsAndText(bool atFoot) {
   for (int y = 30; y + 30 < 240; y += 50)
     for (int x = 40; x + 20 < 768; x += 32) {
       const auto [left, top] = origin(x, y, 20);
-      skewpages::fillBox(page, left, top + 24, 20, 6);
-      skewpages::fillBox(page, left + 14, top, 6, 30);
+      drawCorner(page, left, top, 20, 30, 6);
     }
   for (int y = 300; y + 30 < 1400; y += 70)
     for (int x = 40; x + 30 < page.width - 40; x += 48) {
       const auto [left, top] = origin(x, y, 30);
-      skewpages::fillBox(page, left, top, 30, 6);
-      skewpages::fillBox(page, left, top, 6, 30);
+      drawGamma(page, left, top);
     }
   return page;
 }
@@ -317,10 +321,8 @@ RenderedPage gammasWithPieces() {
   RenderedPage page = blankPage(1920, 2400, 300);
   for (int y = 40; y + 30 < 1400; y += 70)
     for (int x = 40; x + 60 < page.width - 40; x += 60) {
-      skewpages::fillBox(page, x, y, 30, 6);
-      skewpages::fillBox(page, x, y, 6, 30);
-      skewpages::fillBox(page, x + 38, y + 26, 16, 4);
-      skewpages::fillBox(page, x + 50, y + 14, 4, 16);
+      drawGamma(page, x, y);
+      drawCorner(page, x + 38, y + 14, 16, 16, 4);
     }
   return page;
 }
@@ -485,10 +487,7 @@ TEST_F(PaperDirection, TheEngineReadsWholeSquareCellsInFourTurns) {
 TEST_F(PaperDirection, AVoteEndsOnceTheSamplesLeftCannotChangeIt) {
   RenderedPage upright = blankPage(1920, 2400, 300);
   for (int y = 300; y <= 1800; y += 500)
-    for (int x = 800; x < 800 + 4 * 48; x += 48) {
-      skewpages::fillBox(upright, x, y, 30, 6);
-      skewpages::fillBox(upright, x, y, 6, 30);
-    }
+    for (int x = 800; x < 800 + 4 * 48; x += 48) drawGamma(upright, x, y);
   for (int q = 0; q < 4; ++q) {
     RenderedPage page = turned(upright, q);
     ImageDesc d = page.desc();

@@ -33,6 +33,11 @@ constexpr int kLineBonus = 300;
 // A symbol fills a cell when their extents along the line overlap by this
 // share of the longer one.
 constexpr double kFillShare = 0.75;
+// A symbol left out of a line's alignment this sure (alignment sureness,
+// 0-1) may have been pushed off its ink by the symbols before it, each put
+// on the next one's ink, over at most this many symbols.
+constexpr double kSureToLeaveOut = 0.9;
+constexpr int kShiftedRun = 8;
 // A symbol lies inside a cell when this share of its extent does.
 constexpr double kInsideShare = 0.5;
 constexpr int kMaxLineGroup = 8;
@@ -894,10 +899,48 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   }
   const std::vector<SymbolTraits> traits = line_alignment_traits(results, direction);
   std::vector<bool> placed;
-  alignSymbols(ink_of_type, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
+  alignSymbols(ink_of_type, direction, cross, traits, boxes, placed);
+  place_left_out_symbol(image, direction, results, traits, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find
   return out;
+}
+
+void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, LineDirection direction,
+                                                     const std::vector<CellResult>& results,
+                                                     const std::vector<SymbolTraits>& traits,
+                                                     std::vector<CharRect>& boxes, std::vector<bool>& placed) {
+  // Only a sure symbol that is no repeat of its neighbour: an unsure one is
+  // most often made up, and a repeat is one character read twice.
+  const int n = static_cast<int>(placed.size());
+  int left_out = -1;
+  for (int i = 0; i < n && left_out < 0; ++i)
+    if (!placed[i] && traits[i].sureness >= kSureToLeaveOut && !traits[i].read_twice &&
+        !(i > 0 && (traits[i - 1].read_twice || traits[i - 1].small_form_next)))
+      left_out = i;
+  if (left_out < 0) return;
+  // The symbols before it, each on the ink of the one after it: walk back
+  // while the ink reads alone as the next symbol. The first symbol of that
+  // run is the one the model made up (its ink was the next one's); the run
+  // moves one on.
+  auto code = [&](int i) { return results[static_cast<std::size_t>(i)].best(); };
+  int first = left_out, evidence = 0;
+  for (int j = left_out - 1; j >= 0 && left_out - j <= kShiftedRun; --j) {
+    if (!placed[j]) return;
+    if (code(j) == code(j + 1)) {
+      first = j;
+      continue;
+    }
+    const std::uint16_t alone = readAlone(image, boxes[j], direction, false).best();
+    // On its own ink, or on ink that reads as neither: the run ends after it.
+    if (alone != code(j + 1)) break;
+    first = j;
+    ++evidence;
+  }
+  if (evidence == 0 || first == left_out) return;
+  for (int j = left_out; j > first; --j) boxes[j] = boxes[j - 1];
+  placed[left_out] = true;
+  placed[first] = false;
 }
 
 void TesseractJapaneseEngine::endLine() { currentLine_ = -1; }

@@ -220,6 +220,17 @@ TEST_F(LoadedEngine, ATotalLineTheWordFindingGivesUpOnIsReadWhole) {
   EXPECT_NE(text.find("合計金額￥１０，６７７，８９０－"), std::string::npos) << text;
 }
 
+// A long line in a Mincho face that the model, read in one pass without
+// word finding, reads surely with に as に and た, and reports the boxes of
+// the symbols after た each a character on: they were put on their
+// neighbours' ink and く was dropped (にた提出してださい).
+TEST_F(LoadedEngine, ACharacterReadAsTwoLeavesTheSymbolsAfterItOnTheirOwnInk) {
+  const auto line = loadLineFixture("mincho_line_of_split_kana.pbm", 300);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("に提出してください"), std::string::npos) << text;
+}
+
 TEST_F(LoadedEngine, LightTypeOnADarkBandIsRead) {
   testsupport::LineImage line = testsupport::renderTextLine("文書の管理と画像の解析", FixtureFont::Sans, 12, 300, false);
   // The band: every pixel from 6 pixels around the ink turned.

@@ -35,9 +35,11 @@ constexpr int kLineBonus = 300;
 constexpr double kFillShare = 0.75;
 // A symbol left out of a line's alignment this sure (alignment sureness,
 // 0-1) may have been pushed off its ink by the symbols before it, each put
-// on the next one's ink, over at most this many symbols.
+// on the next one's ink, over at least kLeastShiftedRun and at most
+// kShiftedRun symbols.
 constexpr double kSureToLeaveOut = 0.9;
 constexpr int kShiftedRun = 8;
+constexpr int kLeastShiftedRun = 2;
 // A symbol lies inside a cell when this share of its extent does.
 constexpr double kInsideShare = 0.5;
 constexpr int kMaxLineGroup = 8;
@@ -952,7 +954,10 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
     }
     break;
   }
-  if (evidence == 0 || first == left_out) return;
+  // One symbol whose ink reads as the left-out one is no run: the model read
+  // one character twice, in two like shapes (ぼ and ば), and reading it alone
+  // only picks one of the two.
+  if (evidence < kLeastShiftedRun) return;
   for (int j = left_out; j > first; --j) boxes[j] = boxes[j - 1];
   placed[left_out] = true;
   placed[first] = false;

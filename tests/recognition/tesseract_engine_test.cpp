@@ -241,6 +241,16 @@ TEST_F(LoadedEngine, AKanjiMadeUpBeforeARealOneLeavesTheRealOneInItsPlace) {
   EXPECT_NE(text.find("白くなりゆく"), std::string::npos) << text;
 }
 
+// A line the model reads with ぼ read twice, as ぼ and ば: the ink of ぼ
+// read alone says ば, but one reading against another is no run of symbols
+// each on its neighbour's ink.
+TEST_F(LoadedEngine, AKanaReadTwiceInLikeShapesKeepsTheFirstReading) {
+  const auto line = loadLineFixture("gothic_line_of_a_kana_read_twice.pbm", 300);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("春はあけぼの"), std::string::npos) << text;
+}
+
 TEST_F(LoadedEngine, LightTypeOnADarkBandIsRead) {
   testsupport::LineImage line = testsupport::renderTextLine("文書の管理と画像の解析", FixtureFont::Sans, 12, 300, false);
   // The band: every pixel from 6 pixels around the ink turned.

@@ -33,6 +33,13 @@ constexpr int kLineBonus = 300;
 // A symbol fills a cell when their extents along the line overlap by this
 // share of the longer one.
 constexpr double kFillShare = 0.75;
+// A symbol left out of a line's alignment this sure (alignment sureness,
+// 0-1) may have been pushed off its ink by the symbols before it, each put
+// on the next one's ink, over at least kLeastShiftedRun and at most
+// kShiftedRun symbols.
+constexpr double kSureToLeaveOut = 0.9;
+constexpr int kShiftedRun = 8;
+constexpr int kLeastShiftedRun = 2;
 // A symbol lies inside a cell when this share of its extent does.
 constexpr double kInsideShare = 0.5;
 constexpr int kMaxLineGroup = 8;
@@ -893,11 +900,67 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
     results.push_back(result);
   }
   const std::vector<SymbolTraits> traits = line_alignment_traits(results, direction);
+  const std::vector<CharRect> reported = boxes;
   std::vector<bool> placed;
-  alignSymbols(ink_of_type, direction, acrossLine(rect, direction).length(), traits, boxes, placed);
+  alignSymbols(ink_of_type, direction, cross, traits, boxes, placed);
+  place_left_out_symbol(image, direction, results, traits, reported, boxes, placed);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find
   return out;
+}
+
+void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, LineDirection direction,
+                                                     const std::vector<CellResult>& results,
+                                                     const std::vector<SymbolTraits>& traits,
+                                                     const std::vector<CharRect>& reported,
+                                                     std::vector<CharRect>& boxes, std::vector<bool>& placed) {
+  // Only a sure kana or kanji that is no repeat of its neighbour: an unsure
+  // symbol is most often made up, a repeat is one character read twice, and
+  // digits read alone, out of their amount, are no evidence (1 reads as ］,
+  // 6 as 5); amounts are read piece by piece later.
+  const int n = static_cast<int>(placed.size());
+  auto code = [&](int i) { return results[static_cast<std::size_t>(i)].best(); };
+  auto japanese = [&](int i) { return (kindOfCode(code(i)) & (kKindHiragana | kKindKatakana | kKindKanji)) != 0; };
+  int left_out = -1;
+  for (int i = 0; i < n && left_out < 0; ++i)
+    if (!placed[i] && traits[i].sureness >= kSureToLeaveOut && !traits[i].read_twice &&
+        !(i > 0 && (traits[i - 1].read_twice || traits[i - 1].small_form_next)) && japanese(i))
+      left_out = i;
+  if (left_out < 0) return;
+  // The symbols before it, each on the ink of the one after it: walk back
+  // while the ink reads alone as the next symbol. The first symbol of that
+  // run is the one the model made up (its ink was the next one's); the run
+  // moves one on.
+  int first = left_out, evidence = 0;
+  for (int j = left_out - 1; j >= 0 && left_out - j <= kShiftedRun; --j) {
+    if (!placed[j] || !japanese(j)) return;
+    if (code(j) == code(j + 1)) {
+      first = j;
+      continue;
+    }
+    const std::uint16_t alone = readAlone(image, boxes[j], direction, false).best();
+    if (alone == code(j + 1)) {
+      first = j;
+      ++evidence;
+      continue;
+    }
+    // On its own ink the run ends after it. On ink that reads as neither,
+    // it ends there only where the model put the run's first symbol on that
+    // ink too (に read as に and た, た inside に's ink); else either of the
+    // two may be the one made up (上白 for 白, 上 on 白's ink).
+    if (alone != code(j)) {
+      const Extent made_up = alongLine(reported[static_cast<std::size_t>(first)], direction);
+      if (2 * overlap(made_up, alongLine(boxes[j], direction)) < made_up.length()) return;
+    }
+    break;
+  }
+  // One symbol whose ink reads as the left-out one is no run: the model read
+  // one character twice, in two like shapes (ぼ and ば), and reading it alone
+  // only picks one of the two.
+  if (evidence < kLeastShiftedRun) return;
+  for (int j = left_out; j > first; --j) boxes[j] = boxes[j - 1];
+  placed[left_out] = true;
+  placed[first] = false;
 }
 
 void TesseractJapaneseEngine::endLine() { currentLine_ = -1; }

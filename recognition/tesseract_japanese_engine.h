@@ -165,6 +165,15 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
                                        LineDirection direction, const std::vector<InkSegment>& segments,
                                        int scale, double reduction, bool alternatives, int border,
                                        bool raw = false);
+  // A sure symbol that the alignment left out because the model read some
+  // character before it as two: the symbols between were each put on the
+  // ink of the one after them. Where their inks read alone so, each moves
+  // one on and the made-up symbol is left out instead. `reported`: the
+  // symbols' boxes as the model gave them.
+  void place_left_out_symbol(const EngineImage& image, LineDirection direction,
+                             const std::vector<CellResult>& results, const std::vector<SymbolTraits>& traits,
+                             const std::vector<CharRect>& reported, std::vector<CharRect>& boxes,
+                             std::vector<bool>& placed);
   // `alternatives`: the model's further choices too (for a kind mask or a
   // caller that lists candidates).
   CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives);

@@ -1066,7 +1066,7 @@ void runRoadPages(Tesseract& tesseract, bool check, const std::vector<QString>& 
     if (!kind.faces.empty() && kindFaces.empty()) continue;
     Tally t;
     for (const benchpages::RoadStyle& style :
-         benchpages::roadStyles(check, kindFaces.empty() ? faces : kindFaces, minchos, false)) {
+         benchpages::roadStyles(check, kindFaces.empty() ? faces : kindFaces, minchos, 2)) {
       constexpr int kDpi = 300;
       const int mm = kDpi * 4 / 100;
       PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);

@@ -1177,7 +1177,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
   Tally all;
   UprightWayUp allOursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
   UprightWayUp allTessUpright;
-  const std::vector<benchpages::RoadStyle> setStyles = benchpages::roadStyles(check, faces, minchos, quick);
+  const std::vector<benchpages::RoadStyle> setStyles = benchpages::roadStyles(check, faces, minchos, quick ? 1 : 2);
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
     std::vector<QString> kindFaces;
@@ -1185,7 +1185,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
       if (std::find(installed.begin(), installed.end(), f) != installed.end()) kindFaces.push_back(f);
     if (!kind.faces.empty() && kindFaces.empty()) continue;
     const std::vector<benchpages::RoadStyle> styles =
-        kindFaces.empty() ? setStyles : benchpages::roadStyles(check, kindFaces, minchos, quick);
+        kindFaces.empty() ? setStyles : benchpages::roadStyles(check, kindFaces, minchos, quick ? 1 : 2);
     Tally t;
     WayUp ours, theirs;
     UprightWayUp oursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
@@ -1326,9 +1326,10 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
                    const std::vector<QString>& minchos) {
   constexpr int kVariants = 6;
   constexpr int kDpi = 300;
-  std::printf("\nWay up alone, %s set (%zu faces, %d variants):\n", check ? "check" : "tuning", faces.size(), kVariants);
-  std::printf("%-60s %5s | %-24s | %-24s | %s\n", "kind", "pages", "upright 300 / 400 wrong", "half turn 300 right/abst/wrong",
-              "half turn 400 right/abst/wrong");
+  std::printf("\nWay up alone, %s set (%zu faces, %d variants):\n", check ? "check" : "tuning", faces.size(),
+              kVariants);
+  std::printf("%-60s %5s | %-24s | %-24s | %s\n", "kind", "pages", "upright 300 / 400 wrong",
+              "half turn 300 right/abst/wrong", "half turn 400 right/abst/wrong");
   WayUp allUpright[2], allTurned[2];
   int allPages = 0;
   std::set<std::size_t> seen;
@@ -1336,48 +1337,42 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
     WayUp upright[2], turned[2];
     int pages = 0;
-    for (std::size_t f = 0; f < faces.size(); ++f)
-      for (int v = 0; v < kVariants; ++v) {
-        benchpages::RoadStyle style;
-        style.face = faces[f];
-        style.mincho = minchos[f % minchos.size()];
-        style.variant = (check ? 2 : 0) + v;
-        style.faceIndex = static_cast<int>(f);
-        const int t = static_cast<int>((f + v) % 2);
-        style.text = check ? benchpages::kCheckTexts[t] : benchpages::kRoadTexts[t];
-        style.english = check ? benchpages::kCheckEnglish[t] : benchpages::kRoadEnglish[t];
-        const int mm = kDpi * 4 / 100;
-        PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
-        kind.draw(builder, mm, style);
-        const RenderedPage rendered = builder.render();
-        // Kinds that differ only in how their pages are turned or asked, or
-        // in the faces they are read in, draw the same pages: each page and
-        // skew is asked once, under the first kind that draws it.
-        std::string drawn(rendered.bits.begin(), rendered.bits.end());
-        for (const double skew : kind.skews) drawn += std::to_string(skew);
-        if (!seen.insert(std::hash<std::string>{}(drawn)).second) continue;
-        for (const double skew : kind.skews) {
-          ++pages;
-          for (const int quarterTurns : {0, 2}) {
-            Pix* pix = scannedPix(rendered, skew, quarterTurns);
-            for (int d = 0; d < 2; ++d) {
-              const int dpi = d == 0 ? 300 : 400;
-              ScanPage page = scanPageOf(pix);
-              const short answer = AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
-                                                   static_cast<std::uint16_t>(page.height),
-                                                   static_cast<std::uint16_t>(dpi));
-              WayUp& tally = quarterTurns == 0 ? upright[d] : turned[d];
-              if (answer == quarterTurns * 90) ++tally.right;
-              else if (answer == 0) ++tally.abstained;
-              else ++tally.wrong;
-              if (verbose && answer != quarterTurns * 90)
-                std::printf("  %s %s v%d %+.1f turned %d at %d dpi: answered %d\n", kind.name.c_str(),
-                            style.face.toStdString().c_str(), style.variant, skew, quarterTurns * 90, dpi, answer);
-            }
-            pixDestroy(&pix);
+    for (const benchpages::RoadStyle& style : benchpages::roadStyles(check, faces, minchos, kVariants)) {
+      const int mm = kDpi * 4 / 100;
+      PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
+      kind.draw(builder, mm, style);
+      const RenderedPage rendered = builder.render();
+      // Kinds that differ only in how their pages are turned or asked, or
+      // in the faces they are read in, draw the same pages: each page and
+      // skew is asked once, under the first kind that draws it.
+      std::string drawn(rendered.bits.begin(), rendered.bits.end());
+      for (const double skew : kind.skews) drawn += std::to_string(skew);
+      if (!seen.insert(std::hash<std::string>{}(drawn)).second) continue;
+      for (const double skew : kind.skews) {
+        ++pages;
+        for (const int quarterTurns : {0, 2}) {
+          Pix* pix = scannedPix(rendered, skew, quarterTurns);
+          for (int d = 0; d < 2; ++d) {
+            const int dpi = d == 0 ? 300 : 400;
+            ScanPage page = scanPageOf(pix);
+            const short answer =
+                AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
+                                static_cast<std::uint16_t>(page.height), static_cast<std::uint16_t>(dpi));
+            WayUp& tally = quarterTurns == 0 ? upright[d] : turned[d];
+            if (answer == quarterTurns * 90)
+              ++tally.right;
+            else if (answer == 0)
+              ++tally.abstained;
+            else
+              ++tally.wrong;
+            if (verbose && answer != quarterTurns * 90)
+              std::printf("  %s %s v%d %+.1f turned %d at %d dpi: answered %d\n", kind.name.c_str(),
+                          style.face.toStdString().c_str(), style.variant, skew, quarterTurns * 90, dpi, answer);
           }
+          pixDestroy(&pix);
         }
       }
+    }
     if (pages == 0) continue;
     std::printf("%-60s %5d | %10d / %-11d | %6d / %4d / %-10d | %6d / %4d / %d\n", kind.name.c_str(), pages,
                 upright[0].wrong, upright[1].wrong, turned[0].right, turned[0].abstained, turned[0].wrong,

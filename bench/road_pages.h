@@ -330,9 +330,8 @@ inline std::vector<RoadKind> roadKinds(bool check) {
 
 // The styles a kind is drawn in: two variants in each face of the set.
 inline std::vector<RoadStyle> roadStyles(bool check, const std::vector<QString>& faces, const std::vector<QString>& minchos,
-                                         bool quick) {
+                                         int variants) {
   std::vector<RoadStyle> styles;
-  const int variants = quick ? 1 : 2;
   for (std::size_t f = 0; f < faces.size(); ++f)
     for (int v = 0; v < variants; ++v) {
       RoadStyle s;

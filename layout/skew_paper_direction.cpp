@@ -219,7 +219,7 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
   *latin = 0;
   std::int32_t sums[4] = {0, 0, 0, 0};
   int votes[4] = {0, 0, 0, 0};
-  int latinIn[4] = {0, 0, 0, 0};
+  int latinIn[2] = {0, 0};  // as the page stands, turned by a half turn
   *degrees = 0;
   if (!state.japanese) return layout::kStatusNoMemory;
   if (!layout::ringEmpty(samples)) {
@@ -285,7 +285,8 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
       if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
       ++*weighed;
       for (const int k : {0, 2})
-        if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0) *latin = std::max(*latin, ++latinIn[k]);
+        if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0)
+          *latin = std::max(*latin, ++latinIn[k / 2]);
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       const bool kana = (recognition::kindOfCode(code[best]) & (recognition::kKindHiragana | recognition::kKindKatakana)) != 0;
       const int margin = kana ? kKanaMargin : kSampleMargin;

@@ -46,19 +46,26 @@ short absorbBlock(rect_record* a, rect_record* b) {
   return kStatusDone;
 }
 
-// Does a separator (as `counts` selects) or a block other than a and b meet u?
-template <typename Counts>
+// Does a separator (as `counts` selects) or a block other than a and b (as
+// `blockCounts` selects) meet u?
+template <typename Counts, typename BlockCounts>
 bool somethingMeets(const layctx* ctx, const layout::Box& u, const rect_record* a, const rect_record* b,
-                    Counts counts) {
+                    Counts counts, BlockCounts blockCounts) {
   if (ctx->sepList != nullptr) {
     for (const rect_record* s = ctx->sepList->next; s != ctx->sepList; s = s->next) {
       if (counts(*s) && layout::intersects(*s, u)) return true;
     }
   }
   for (const rect_record* c = ctx->textList->next; c != ctx->textList; c = c->next) {
-    if (c != a && c != b && layout::intersects(*c, u)) return true;
+    if (c != a && c != b && layout::intersects(*c, u) && blockCounts(*c)) return true;
   }
   return false;
+}
+
+template <typename Counts>
+bool somethingMeets(const layctx* ctx, const layout::Box& u, const rect_record* a, const rect_record* b,
+                    Counts counts) {
+  return somethingMeets(ctx, u, a, b, counts, [](const rect_record&) { return true; });
 }
 
 layout::Box unionOf(const rect_record& a, const rect_record& b) {
@@ -313,7 +320,6 @@ short apply_vTiers(layctx* ctx, int reach) {
   if (layout::ringEmpty(ctx->textList)) return kStatusDone;
   sort_rects_by_top(ctx->textList);
   const int limit = reach * ctx->charWidth;
-  auto inOneTier = [ctx](const layout::Box& u) { return liesInOneTier(ctx, u); };
   auto tierInside = [ctx](const rect_record& a) {
     for (int i = 0; i < ctx->tierCount; ++i) {
       const int t = ctx->tiers[static_cast<std::size_t>(i)];
@@ -328,7 +334,7 @@ short apply_vTiers(layctx* ctx, int reach) {
         const int gap = std::max(a.left, b.left) - std::min(a.right, b.right) - 1;
         if (gap > limit) return false;
         const layout::Box u = unionOf(a, b);
-        if (!inOneTier(u) && !tierInside(a)) return false;
+        if (!liesInOneTier(ctx, u) && !tierInside(a)) return false;
         return !somethingMeets(ctx, u, &a, &b, [](const rect_record&) { return true; });
       },
       [](const rect_record&, const rect_record&) { return false; });
@@ -357,16 +363,13 @@ short join_vBlocksOverBlankColumn(layctx* ctx) {
         if (gap <= 0 || gap > widest || !bodyColumns(a, cw) || !bodyColumns(b, cw)) return false;
         const layout::Box u = unionOf(a, b);
         if (!liesInOneTier(ctx, u)) return false;
-        for (const rect_record* list : {ctx->sepList, ctx->largeList}) {
-          if (list == nullptr) continue;
-          for (const rect_record* s = list->next; s != list; s = s->next)
-            if (layout::intersects(*s, u)) return false;
-        }
-        for (const rect_record* c = ctx->textList->next; c != ctx->textList; c = c->next) {
-          if (c == &a || c == &b || !layout::intersects(*c, u)) continue;
-          if (layout::rectWidth(*c) > mark || layout::rectHeight(*c) > mark) return false;
-        }
-        return true;
+        if (ctx->largeList != nullptr)
+          for (const rect_record* f = ctx->largeList->next; f != ctx->largeList; f = f->next)
+            if (layout::intersects(*f, u)) return false;
+        return !somethingMeets(ctx, u, &a, &b, [](const rect_record&) { return true; },
+                               [mark](const rect_record& c) {
+                                 return layout::rectWidth(c) > mark || layout::rectHeight(c) > mark;
+                               });
       },
       [](const rect_record&, const rect_record&) { return false; });
 }

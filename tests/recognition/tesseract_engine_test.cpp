@@ -220,35 +220,34 @@ TEST_F(LoadedEngine, ATotalLineTheWordFindingGivesUpOnIsReadWhole) {
   EXPECT_NE(text.find("合計金額￥１０，６７７，８９０－"), std::string::npos) << text;
 }
 
-// A long line in a Mincho face that the model, read in one pass without
-// word finding, reads surely with に as に and た, and reports the boxes of
-// the symbols after た each a character on: they were put on their
-// neighbours' ink and く was dropped (にた提出してださい).
-TEST_F(LoadedEngine, ACharacterReadAsTwoLeavesTheSymbolsAfterItOnTheirOwnInk) {
-  const auto line = loadLineFixture("mincho_line_of_split_kana.pbm", 300);
-  ASSERT_GT(line.width, 0);
-  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-  EXPECT_NE(text.find("に提出してください"), std::string::npos) << text;
-}
-
-// A line the model reads with a kanji too many (上白 for 白, 上 on 白's
-// ink and the symbols after it each a character on): the ink of 上 reads
-// alone as nothing, and 白 is not the one to leave out.
-TEST_F(LoadedEngine, AKanjiMadeUpBeforeARealOneLeavesTheRealOneInItsPlace) {
-  const auto line = loadLineFixture("mincho_line_of_a_made_up_kanji.pbm", 300);
-  ASSERT_GT(line.width, 0);
-  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-  EXPECT_NE(text.find("白くなりゆく"), std::string::npos) << text;
-}
-
-// A line the model reads with ぼ read twice, as ぼ and ば: the ink of ぼ
-// read alone says ば, but one reading against another is no run of symbols
-// each on its neighbour's ink.
-TEST_F(LoadedEngine, AKanaReadTwiceInLikeShapesKeepsTheFirstReading) {
-  const auto line = loadLineFixture("gothic_line_of_a_kana_read_twice.pbm", 300);
-  ASSERT_GT(line.width, 0);
-  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-  EXPECT_NE(text.find("春はあけぼの"), std::string::npos) << text;
+// Lines the model reads with a symbol too many, the alignment leaving a
+// sure symbol out. Each is read right: the symbols a made-up one pushed
+// onto their neighbours' ink move back, and only then.
+TEST_F(LoadedEngine, ALineReadWithASymbolTooManyKeepsEachSymbolOnItsOwnInk) {
+  const struct {
+    const char* fixture;
+    const char* expected;
+  } lines[] = {
+      // Mincho, read in one pass: に read surely as に and た, the boxes of
+      // the symbols after た each a character on; they were put on their
+      // neighbours' ink and く was dropped (にた提出してださい).
+      {"mincho_line_of_split_kana.pbm", "に提出してください"},
+      // 上白 for 白, 上 on 白's ink and the symbols after it each a
+      // character on: the ink of 上 reads alone as nothing, and 白 is not
+      // the one to leave out.
+      {"mincho_line_of_a_made_up_kanji.pbm", "白くなりゆく"},
+      // ぼ read twice, as ぼ and ば: the ink of ぼ read alone says ば, but
+      // one reading against another is no run of symbols each on its
+      // neighbour's ink.
+      {"gothic_line_of_a_kana_read_twice.pbm", "春はあけぼの"},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.fixture);
+    const auto line = loadLineFixture(l.fixture, 300);
+    ASSERT_GT(line.width, 0);
+    const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+    EXPECT_NE(text.find(l.expected), std::string::npos) << text;
+  }
 }
 
 TEST_F(LoadedEngine, LightTypeOnADarkBandIsRead) {

@@ -1,6 +1,10 @@
 #include "recognition/sound_marks.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <cstdlib>
 #include <cmath>
 
 #include "recognition/cell_image.h"
@@ -31,9 +35,11 @@ struct Pieces {
   int apart = 0;
   int hole_area = 0;     // pixels of the largest hole, 0 for none
   int hole_narrow = 0;   // the narrower side of its bounding box
+  double hole_elongation = 1.0;  // its length over its width
   std::vector<char> apart_ink;  // the pixels of the pieces that stand apart
   // The largest hole whatever holds it: the ring may touch the body.
   int any_hole_area = 0, any_hole_narrow = 0, any_hole_wide = 0;
+  double any_hole_elongation = 1.0;
 };
 
 Pieces pieces_of(const std::vector<char>& grid, int w, int h, bool open_above, bool open_right) {
@@ -46,6 +52,16 @@ Pieces pieces_of(const std::vector<char>& grid, int w, int h, bool open_above, b
   struct Extent {
     int pixels = 0, left = 0, right = 0, top = 0, bottom = 0;
     bool touchesEdge = false;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;  // moments about the first pixel
+    // The spread along the long axis over the spread across it (the ratio
+    // of the two principal second moments): 1 for a round or square piece,
+    // more the longer and thinner it is, whichever way it runs.
+    double elongation() const {
+      const double n = pixels, mx = sx / n, my = sy / n;
+      const double vx = sxx / n - mx * mx, vy = syy / n - my * my, c = sxy / n - mx * my;
+      const double mean = (vx + vy) / 2, spread = std::sqrt(std::max(0.0, mean * mean - (vx * vy - c * c)));
+      return mean - spread > 1e-9 ? (mean + spread) / (mean - spread) : 1e9;
+    }
   };
   auto fill = [&](int x0, int y0, int value, bool inkFill) {
     stack.assign(1, {x0, y0});
@@ -55,6 +71,8 @@ Pieces pieces_of(const std::vector<char>& grid, int w, int h, bool open_above, b
       const auto [x, y] = stack.back();
       stack.pop_back();
       ++e.pixels;
+      const double dx = x - x0, dy = y - y0;
+      e.sx += dx, e.sy += dy, e.sxx += dx * dx, e.syy += dy * dy, e.sxy += dx * dy;
       e.left = std::min(e.left, x);
       e.right = std::max(e.right, x);
       e.top = std::min(e.top, y);
@@ -106,10 +124,12 @@ Pieces pieces_of(const std::vector<char>& grid, int w, int h, bool open_above, b
         out.any_hole_area = hole.pixels;
         out.any_hole_narrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
         out.any_hole_wide = std::max(hole.right - hole.left, hole.bottom - hole.top) + 1;
+        out.any_hole_elongation = hole.elongation();
       }
       if (holder > 0 && standsApart[static_cast<std::size_t>(holder)] && hole.pixels > out.hole_area) {
         out.hole_area = hole.pixels;
         out.hole_narrow = std::min(hole.right - hole.left, hole.bottom - hole.top) + 1;
+        out.hole_elongation = hole.elongation();
       }
     }
   return out;
@@ -325,15 +345,20 @@ Mark markOf(const EngineImage& image, const CharRect& box, bool katakana) {
   const Pieces coarse = pieces_of(grown, w, h, open_above, open_right);
   // A ring's hole is at least 2 pixels across, even after growing a ring
   // whose own hole is some 4 across; closing gaps between strokes leaves
-  // pockets or slits narrower or smaller than that.
-  auto ring_hole = [](const Pieces& p) { return p.hole_narrow >= 2 && p.hole_area >= 4; };
+  // pockets or slits narrower or smaller than that. A ring's hole is round
+  // too: the voiced mark's two slanted strokes, where their ends come within
+  // two pixels of each other at a skew, close a slit as wide but running
+  // along them, four to six times as long as it is wide (a ring's, even
+  // broken and closed again, is at most three).
+  constexpr double kSlit = 4.0;
+  auto ring_hole = [](const Pieces& p) { return p.hole_narrow >= 2 && p.hole_area >= 4 && p.hole_elongation < kSlit; };
   if (ring_hole(fine) || ring_hole(coarse)) return Mark::SemiVoiced;
   // A ring that touches the body (a Mincho ring sits on the stroke below it)
   // holds a wide round hole, which no pocket between a katakana's strokes
   // and its mark does; the bars of ほ and the voiced mark close one.
   const int wide = std::max(3, box.height() / 10);
   if (katakana && fine.any_hole_narrow >= wide && fine.any_hole_wide <= 2 * fine.any_hole_narrow &&
-      2 * fine.any_hole_area >= fine.any_hole_narrow * fine.any_hole_wide)
+      2 * fine.any_hole_area >= fine.any_hole_narrow * fine.any_hole_wide && fine.any_hole_elongation < kSlit)
     return Mark::SemiVoiced;
   if (fine.hole_area > 0 || coarse.hole_area > 0) return Mark::Unknown;
   // A ring whose one-pixel stroke the threshold lost in places comes apart
@@ -402,10 +427,29 @@ void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image)
     // specks also pass for strokes standing apart. Only a katakana: the dots
     // of ふ and the hooks of は and ほ lie at the shoulder, and a skewed page
     // may break them into specks too.
-    if (katakana && mark != Mark::SemiVoiced && scattered_ring_beside(image, box)) mark = Mark::SemiVoiced;
+    if (!getenv("NO_SCATTER") && katakana && mark != Mark::SemiVoiced && scattered_ring_beside(image, box)) mark = Mark::SemiVoiced;
     if (mark == Mark::Unknown || (plain && mark != Mark::SemiVoiced)) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
     if (shown == read_code) continue;
+    if (getenv("MARK_DEBUG")) fprintf(stderr, "MARK %04x -> %04x at %d,%d mark %d\n", read_code, shown, c.rect.left, c.rect.top, static_cast<int>(mark));
+    if (getenv("NO_MARKS")) continue;
+    if (const char* dir = getenv("MARK_DUMP")) {
+      static int n = 0;
+      const CharRect r{static_cast<std::int16_t>(std::min(c.rect.left, box.left) - 4), static_cast<std::int16_t>(std::min(c.rect.top, box.top) - 4),
+                       static_cast<std::int16_t>(std::max(c.rect.right, box.right) + 4), static_cast<std::int16_t>(std::max(c.rect.bottom, box.bottom) + 4)};
+      const std::string path = std::string(dir) + "/mark_" + std::to_string(++n) + ".pbm";
+      FILE* f = fopen(path.c_str(), "wb");
+      const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+      fprintf(f, "P4\n%d %d\n", w, h);
+      for (int y = r.top; y <= r.bottom; ++y) {
+        std::vector<unsigned char> row((w + 7) / 8, 0);
+        for (int x = r.left; x <= r.right; ++x)
+          if (x >= 0 && y >= 0 && y < image.height && x < image.bytesPerRow * 8 && (image.bits[static_cast<std::size_t>(y) * image.bytesPerRow + x / 8] & (0x80 >> (x % 8)))) row[(x - r.left) / 8] |= 0x80 >> ((x - r.left) % 8);
+        fwrite(row.data(), 1, row.size(), f);
+      }
+      fclose(f);
+      fprintf(stderr, "MARKBOX %s box %d,%d-%d,%d char %d,%d-%d,%d\n", path.c_str(), box.left, box.top, box.right, box.bottom, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+    }
     take_as_reading(c.result, shown);
   }
 }

@@ -39,7 +39,18 @@ using Page = DrawnPage<64, 48>;
 
 // A character's body in a 32 x 32 box at (8, 8): an upright and a bar, and
 // its mark at the upper right.
-enum class Drawn { Ring, Strokes, None, BrokenRing, RingAboveBox, SlantedRing, CloseStrokes, RingAndNeighbour };
+enum class Drawn {
+  Ring,
+  Strokes,
+  None,
+  BrokenRing,
+  RingAboveBox,
+  SlantedRing,
+  CloseStrokes,
+  RingAndNeighbour,
+  StrokesMeetingAtTheirEnds,
+  StrokesMeetingTwice
+};
 Page character(Drawn mark) {
   Page p;
   p.box(12, 16, 14, 39);  // the upright
@@ -105,6 +116,32 @@ Page character(Drawn mark) {
                      ".......##....",
                      ".......##...."});
       break;
+    case Drawn::StrokesMeetingAtTheirEnds:
+      // The voiced mark of ビ in a Gothic face at a skew of 1.5 degrees: the
+      // ends of its two slanted strokes come within two pixels of each
+      // other, and closing those gaps leaves a slit between the strokes.
+      p.draw(28, 6, {"......##....",
+                     "..#..####...",
+                     "###...###...",
+                     ".##....###..",
+                     ".###...###..",
+                     "..###...###.",
+                     "..###...###.",
+                     "...###..##..",
+                     "...##......."});
+      break;
+    case Drawn::StrokesMeetingTwice:
+      // The same mark elsewhere on that page: the strokes come within two
+      // pixels of each other twice, around a short slit.
+      p.draw(28, 6, {".......#....",
+                     ".##...###...",
+                     ".###..####..",
+                     ".###...###..",
+                     "..###...###.",
+                     "..####..####",
+                     "...###...###",
+                     "....##...##."});
+      break;
     case Drawn::RingAndNeighbour:
       p.ring(31, 8);
       p.box(42, 10, 44, 13);  // the next character's stroke, beyond the box
@@ -156,6 +193,8 @@ TEST(SoundMarks, ABrokenOrCutRingIsStillARing) {
       {Drawn::SlantedRing, kPu, kPu},
       {Drawn::CloseStrokes, kBa, kBa},
       {Drawn::RingAndNeighbour, kBi, kPi},
+      {Drawn::StrokesMeetingAtTheirEnds, kBi, kBi},
+      {Drawn::StrokesMeetingTwice, kBi, kBi},
   };
   for (const Case& c : cases)
     EXPECT_EQ(mended(c.read, c.mark), c.expected) << "mark " << static_cast<int>(c.mark) << " read " << std::hex << c.read;

@@ -328,7 +328,7 @@ inline std::vector<RoadKind> roadKinds(bool check) {
   return kinds;
 }
 
-// The styles a kind is drawn in: two variants in each face of the set.
+// The styles a kind is drawn in: `variants` variants in each face of the set.
 inline std::vector<RoadStyle> roadStyles(bool check, const std::vector<QString>& faces, const std::vector<QString>& minchos,
                                          int variants) {
   std::vector<RoadStyle> styles;

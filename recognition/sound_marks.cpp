@@ -1,10 +1,6 @@
 #include "recognition/sound_marks.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
-#include <vector>
-#include <cstdlib>
 #include <cmath>
 
 #include "recognition/cell_image.h"
@@ -427,29 +423,10 @@ void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image)
     // specks also pass for strokes standing apart. Only a katakana: the dots
     // of ふ and the hooks of は and ほ lie at the shoulder, and a skewed page
     // may break them into specks too.
-    if (!getenv("NO_SCATTER") && katakana && mark != Mark::SemiVoiced && scattered_ring_beside(image, box)) mark = Mark::SemiVoiced;
+    if (katakana && mark != Mark::SemiVoiced && scattered_ring_beside(image, box)) mark = Mark::SemiVoiced;
     if (mark == Mark::Unknown || (plain && mark != Mark::SemiVoiced)) continue;
     const std::uint16_t shown = mark == Mark::Voiced ? voiced : static_cast<std::uint16_t>(voiced + 1);
     if (shown == read_code) continue;
-    if (getenv("MARK_DEBUG")) fprintf(stderr, "MARK %04x -> %04x at %d,%d mark %d\n", read_code, shown, c.rect.left, c.rect.top, static_cast<int>(mark));
-    if (getenv("NO_MARKS")) continue;
-    if (const char* dir = getenv("MARK_DUMP")) {
-      static int n = 0;
-      const CharRect r{static_cast<std::int16_t>(std::min(c.rect.left, box.left) - 4), static_cast<std::int16_t>(std::min(c.rect.top, box.top) - 4),
-                       static_cast<std::int16_t>(std::max(c.rect.right, box.right) + 4), static_cast<std::int16_t>(std::max(c.rect.bottom, box.bottom) + 4)};
-      const std::string path = std::string(dir) + "/mark_" + std::to_string(++n) + ".pbm";
-      FILE* f = fopen(path.c_str(), "wb");
-      const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
-      fprintf(f, "P4\n%d %d\n", w, h);
-      for (int y = r.top; y <= r.bottom; ++y) {
-        std::vector<unsigned char> row((w + 7) / 8, 0);
-        for (int x = r.left; x <= r.right; ++x)
-          if (x >= 0 && y >= 0 && y < image.height && x < image.bytesPerRow * 8 && (image.bits[static_cast<std::size_t>(y) * image.bytesPerRow + x / 8] & (0x80 >> (x % 8)))) row[(x - r.left) / 8] |= 0x80 >> ((x - r.left) % 8);
-        fwrite(row.data(), 1, row.size(), f);
-      }
-      fclose(f);
-      fprintf(stderr, "MARKBOX %s box %d,%d-%d,%d char %d,%d-%d,%d\n", path.c_str(), box.left, box.top, box.right, box.bottom, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
-    }
     take_as_reading(c.result, shown);
   }
 }

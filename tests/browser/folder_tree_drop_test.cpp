@@ -115,4 +115,37 @@ TEST_F(FolderTreeDropTest, ADropOnATreeFolderConvertsAsTheSettingsSay) {
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 
+// A selected without a catalogue (open to no document), files dropped on B:
+// the window still shows A, and a list import handed over meanwhile, served
+// once the drop's import has ended, goes below A; the tree then selects the
+// new folder inside A.
+TEST_F(FolderTreeDropTest, AListImportAfterADropOnAnotherFolderGoesBelowTheShownFolder) {
+  ASSERT_NO_FATAL_FAILURE(showInFrame());
+  ASSERT_EQ(framed->SelectFolderInTree(root + "A"), 1);
+  ASSERT_NO_FATAL_FAILURE(dropOn(itemOf("B"), sourceFiles(2)));
+  EXPECT_EQ(document.EntryList().GetFolderPath(), root + "A");
+  EXPECT_EQ(tree()->GetCurrentPath(), root + "A/");
+
+  // The sibling application's request, as a second start hands it over.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(platform::workFolder("import"))));
+  const std::string request = platform::workFolder("import") + "/一覧.ini";
+  for (const auto& [key, value] : {std::pair{"ItemCount", "1"}, {"ItemTitle1", "memo"}, {"ItemExt1", "txt"}})
+    platform::writeProfileString(request, "ImportObj1", key, value);
+  platform::writeProfileString(request, "Command", "ImportObjCount", "1");
+  ASSERT_TRUE(testsupport::writeFile(platform::workFolder("import") + "/memo.txt", "handed over"));
+  frame->SetCommandLine(QStringLiteral("/Import 一覧.ini"));
+  PostMessage(frame.get(), kListImportMessage, 0);
+  QCoreApplication::sendPostedEvents();
+
+  EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.texts());
+  EXPECT_EQ(documentsOf(root + "B"), (std::vector<std::string>{"f101.txt", "f102.txt"}));
+  const std::string made = root + "A/" + kListImportFolderName;
+  EXPECT_EQ(documentsOf(made), std::vector<std::string>{"memo.txt"});
+  EXPECT_FALSE(QDir(QString::fromStdString(root + "B/" + kListImportFolderName)).exists());
+  ASSERT_NE(tree()->currentItem(), nullptr);
+  EXPECT_EQ(tree()->GetItemPath(tree()->currentItem()), made + "/");
+  EXPECT_EQ(itemOf("A")->childCount(), 1);
+  EXPECT_EQ(document.EntryList().GetFolderPath(), made);
+}
+
 }  // namespace

@@ -54,9 +54,9 @@ using ImportDisplay = std::function<std::unique_ptr<ImportProgress>()>;
 enum class AfterImportLoop { ShowFolder, KeepShown };
 
 // Imports files into folder (no trailing slash) one after the other and,
-// with ShowFolder, reloads the folder whenever the loop ran. admit is asked first for each
-// file (after the display names it) and may skip it after telling the user
-// why. The loop stops at a failure, a cancel or the folder limit; after a
+// with ShowFolder, reloads the folder whenever the loop ran. admit is asked
+// first for each file (after the display names it) and may skip it after
+// telling the user why. The loop stops at a failure, a cancel or the folder limit; after a
 // failure or the limit it names the files left out (the one that stopped it
 // and those after it). The number of files registered. Under a display the
 // files are imported off the GUI thread with the document lent to the

@@ -9,7 +9,6 @@
 #include "platform/user_interaction.h"
 #include "document/import_loop.h"
 #include "dialogs/progress_dialogs.h"
-#include "document/kankyo_settings.h"
 #include "dialogs/main_window.h"
 
 #include <QDragEnterEvent>
@@ -29,9 +28,8 @@ constexpr const char* kDropCaption = "インポート";
 
 }  // namespace
 
-BoardFileDrop::BoardFileDrop(ThumbnailPaneWnd* board, CFD3Doc& doc,
-                             std::function<const KankyoSettings*()> settings)
-    : LocalFileDrop(board), board_(board), doc_(doc), settings_(std::move(settings)) {
+BoardFileDrop::BoardFileDrop(ThumbnailPaneWnd* board, CFD3Doc& doc, SettingsSource settings)
+    : LocalFileDrop(board, std::move(settings)), board_(board), doc_(doc) {
   setObjectName(QStringLiteral("BoardFileDrop"));
 }
 
@@ -70,8 +68,7 @@ void BoardFileDrop::OnDropFiles(QPoint clientPoint, const std::vector<std::strin
     return;
   }
   if (CheckDiskFree(folder)) return;
-  if (settings_)
-    if (const KankyoSettings* settings = settings_()) doc_.SetImportSettings(ImportSettingsOf(*settings));
+  UseImportSettings(doc_);
   const board::Point scroll = board_->scrollPosition();
   const QPoint boardPoint(clientPoint.x() + scroll.x, clientPoint.y() + scroll.y);
   std::vector<ImportLoopFile> files;

@@ -18,13 +18,11 @@
 
 #include <QPoint>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 class CFD3Doc;
 class ThumbnailPaneWnd;
-struct KankyoSettings;
 
 class BoardFileDrop : public LocalFileDrop {
   Q_OBJECT
@@ -34,7 +32,7 @@ class BoardFileDrop : public LocalFileDrop {
 
   // Installs itself on board (which owns it). settings gives the frame's
   // settings when there is a frame.
-  BoardFileDrop(ThumbnailPaneWnd* board, CFD3Doc& doc, std::function<const KankyoSettings*()> settings = {});
+  BoardFileDrop(ThumbnailPaneWnd* board, CFD3Doc& doc, SettingsSource settings = {});
 
   // The board position of the index-th dropped name for a drop at
   // boardPoint (client point + scroll position).
@@ -48,5 +46,4 @@ class BoardFileDrop : public LocalFileDrop {
  private:
   ThumbnailPaneWnd* board_;
   CFD3Doc& doc_;
-  std::function<const KankyoSettings*()> settings_;
 };

@@ -158,6 +158,10 @@ void CFD3View::connectBoard() {
   board_->findOutsideTarget = [this](QPoint global) { return outsideTargetAt(global); };
 }
 
+std::function<const KankyoSettings*()> CFD3View::frameSettings() const {
+  return [this]() -> const KankyoSettings* { return frame_ ? &frame_->Settings() : nullptr; };
+}
+
 bool CFD3View::frameCommandAvailable(int commandId) const {
   if (!frame_) return false;
   if (commandId == CListPane::kStackTitleCommand)
@@ -257,8 +261,8 @@ void CFD3View::AttachDocument(CFD3Doc* document) {
     else
       operations_->UnstackOne(tile);
   });
-  new FolderTreeDrop(tree_, *document);
-  new BoardFileDrop(board_, *document, [this]() -> const KankyoSettings* { return frame_ ? &frame_->Settings() : nullptr; });
+  new FolderTreeDrop(tree_, *document, frameSettings());
+  new BoardFileDrop(board_, *document, frameSettings());
   document->SetViews(this);
   document->AddObserver(this);
   attachListLaunching(*document);

@@ -50,6 +50,7 @@ struct DisplayEntry;
 class QPrinter;
 class FrameServices;
 class FolderTree;
+struct KankyoSettings;
 class ThumbnailPaneWnd;
 
 // The main window's application-bar button under a screen point (kind
@@ -233,6 +234,8 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   EntryCommandWords activeWords() const;
   // Whether the frame would run a command now.
   bool frameCommandAvailable(int commandId) const;
+  // The frame's settings, as the drops of files read them when they import.
+  std::function<const KankyoSettings*()> frameSettings() const;
 
   BrowserDocument* document_ = nullptr;
   CFD3Doc* attachedDocument_ = nullptr;

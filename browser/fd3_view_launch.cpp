@@ -103,7 +103,7 @@ void CFD3View::attachListLaunching(CFD3Doc& document) {
   connect(drag, &ListRowDrag::targetChanged, this, [this](const ThumbnailPaneWnd::OutsideTarget& target) {
     if (frame_) frame_->ShowApplicationHint(target.kind == ThumbnailPaneWnd::OutsideTarget::Application ? target.button : -1);
   });
-  new ListFileDrop(list_, document, [this]() -> const KankyoSettings* { return frame_ ? &frame_->Settings() : nullptr; });
+  new ListFileDrop(list_, document, frameSettings());
 }
 
 void CFD3View::attachLaunchCommands(FrameServices& frame) {

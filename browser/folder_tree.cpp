@@ -445,7 +445,15 @@ int FolderTree::SelectFolder(const std::string& folderPath) {
     start = slash + 1;
     if (component.empty()) continue;
     expandItem(item);
-    item = childNamed(item, component);
+    QTreeWidgetItem* parent = item;
+    item = childNamed(parent, component);
+    // A folder made since its parent's subfolders were read (an import of
+    // another program's documents makes one) is read now.
+    if (!item) {
+      FillSubfolders(parent);
+      setChildrenFlag(parent, parent->childCount() > 0);
+      item = childNamed(parent, component);
+    }
     if (!item) return -1;
   }
   setCurrentItem(item);

@@ -16,8 +16,9 @@ class FolderTree;
 class FolderTreeDrop : public LocalFileDrop {
   Q_OBJECT
  public:
-  // Installs itself on tree (which owns it).
-  FolderTreeDrop(FolderTree* tree, CFD3Doc& doc);
+  // Installs itself on tree (which owns it). settings gives the frame's
+  // settings when there is a frame.
+  FolderTreeDrop(FolderTree* tree, CFD3Doc& doc, SettingsSource settings = {});
   // Imports names into the folder under clientPoint (viewport coordinates).
   void OnDropFiles(QPoint clientPoint, const std::vector<std::string>& names) override;
 

@@ -9,7 +9,6 @@
 #include "platform/user_interaction.h"
 #include "document/import_loop.h"
 #include "dialogs/progress_dialogs.h"
-#include "document/kankyo_settings.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -108,8 +107,8 @@ bool ListRowDrag::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- files dropped from other programs ----------------------------------------------
 
-ListFileDrop::ListFileDrop(CListPane* list, CFD3Doc& doc, std::function<const KankyoSettings*()> settings)
-    : LocalFileDrop(list), list_(list), doc_(doc), settings_(std::move(settings)) {
+ListFileDrop::ListFileDrop(CListPane* list, CFD3Doc& doc, SettingsSource settings)
+    : LocalFileDrop(list, std::move(settings)), list_(list), doc_(doc) {
   setObjectName(QStringLiteral("ListFileDrop"));
 }
 
@@ -123,8 +122,7 @@ void ListFileDrop::OnDropFiles(QPoint, const std::vector<std::string>& names) {
     return;
   }
   if (CheckDiskFree(folder)) return;
-  if (settings_)
-    if (const KankyoSettings* settings = settings_()) doc_.SetImportSettings(ImportSettingsOf(*settings));
+  UseImportSettings(doc_);
   std::vector<ImportLoopFile> files;
   for (const std::string& name : names) files.push_back({name, std::nullopt});
   bool folderTold = false;

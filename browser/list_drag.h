@@ -64,11 +64,10 @@ class ListRowDrag : public QObject {
 class ListFileDrop : public LocalFileDrop {
   Q_OBJECT
  public:
-  ListFileDrop(CListPane* list, CFD3Doc& doc, std::function<const struct KankyoSettings*()> settings = {});
+  ListFileDrop(CListPane* list, CFD3Doc& doc, SettingsSource settings = {});
   void OnDropFiles(QPoint clientPoint, const std::vector<std::string>& names) override;
 
  private:
   CListPane* list_;
   CFD3Doc& doc_;
-  std::function<const KankyoSettings*()> settings_;
 };

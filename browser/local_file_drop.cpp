@@ -1,11 +1,15 @@
 #include "browser/local_file_drop.h"
 
+#include "document/fd3_doc.h"
+#include "document/kankyo_settings.h"
+
 #include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -17,7 +21,8 @@ bool hasLocalFiles(const QMimeData* data) {
 
 }  // namespace
 
-LocalFileDrop::LocalFileDrop(QAbstractScrollArea* area) : QObject(area), viewport_(area->viewport()) {
+LocalFileDrop::LocalFileDrop(QAbstractScrollArea* area, SettingsSource settings)
+    : QObject(area), viewport_(area->viewport()), settings_(std::move(settings)) {
   area->setAcceptDrops(true);
   area->viewport()->setAcceptDrops(true);
   area->viewport()->installEventFilter(this);
@@ -48,4 +53,9 @@ bool LocalFileDrop::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+void LocalFileDrop::UseImportSettings(CFD3Doc& doc) const {
+  if (!settings_) return;
+  if (const KankyoSettings* settings = settings_()) doc.SetImportSettings(ImportSettingsOf(*settings));
 }

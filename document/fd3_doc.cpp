@@ -183,7 +183,10 @@ void CFD3Doc::takeBackFromWork(const std::string& windowFolder, bool windowFolde
   folderPath = jobFolderPath_;
   CloseFolderDatabase();
   folderPath = windowFolder;
-  if (windowFolderOpen) OpenFolderDatabase(windowFolder);
+  // The work may have left the window's folder too, and a folder left with
+  // nothing in it keeps no catalogue: there is none to open again then.
+  if (windowFolderOpen && platform::isRegularFile(FolderDatabase::CataloguePath(windowFolder)))
+    OpenFolderDatabase(windowFolder);
 }
 
 bool CFD3Doc::LentElsewhere() const { return lent_ && !db.LentToThisThread(); }

@@ -23,9 +23,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
-#include <set>
-#include <tuple>
 
 namespace {
 
@@ -383,7 +380,11 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   run.handedFiles.clear();
   bool whole = true;
   for (int n = 1; n <= objects; ++n) {
-    if (ImportRecognitionObject(run, importFolder, requestFile, n) != intake::kDone) {
+    const int result = ImportRecognitionObject(run, importFolder, requestFile, n);
+    // An object without items is where the request ends: what came before
+    // it is all it hands over.
+    if (result == intake::kNoItems) break;
+    if (result != intake::kDone) {
       whole = false;
       break;
     }
@@ -418,61 +419,86 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
 namespace {
 
 // The rows of the folders a list import registered into, each claimed by
-// one handed-over file at most.
+// one handed-over file at most: first each file claims the row of its own
+// name; then a file left claims a row of its title under another extension,
+// as the import stores a picture it converts or a web page it packs.
 class RegisteredRows {
  public:
   explicit RegisteredRows(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
-      auto db = std::make_unique<FolderDatabase>();
+      FolderDatabase db;
       // Opened as the open road opens it, so that copies whose rows were
       // never committed are gone and what counts is what was committed.
-      if (platform::isRegularFile(FolderDatabase::CataloguePath(folder)) && db->OpenFolder(folder, false) == 0)
-        catalogues_.push_back(std::move(db));
+      if (!platform::isRegularFile(FolderDatabase::CataloguePath(folder)) || db.OpenFolder(folder, false) != 0)
+        continue;
+      if (db.GetFirstItem() == 0) {
+        for (;;) {
+          ItemInfo item;
+          int end = 0;
+          if (db.GetSingleItemNextInfo(item, end) != 0 || end) break;
+          rows_.push_back({item.Title, item.Ext, item.TextExt});
+        }
+        db.PostSingleItem();
+      }
+      db.CloseFolder();
     }
   }
 
   // A document file under the title it was registered under, or the
-  // attached text of one ("<title>.<TextExt>").
-  bool claim(const std::string& cleanedName) {
-    if (claimItem(cleanedName, false)) return true;
+  // attached text of one ("<document>.<TextExt>"); with converted, also
+  // under another extension.
+  bool claim(const std::string& cleanedName, bool converted) {
+    if (claimRow(platform::stemOf(cleanedName), platform::extensionOf(cleanedName), nullptr, converted)) return true;
     const std::string document = platform::stemOf(cleanedName);
-    return document != cleanedName && claimItem(document, true, platform::extensionOf(cleanedName));
+    if (document == cleanedName) return false;
+    const std::string textExt = platform::extensionOf(cleanedName);
+    return claimRow(platform::stemOf(document), platform::extensionOf(document), &textExt, converted);
   }
 
  private:
-  bool claimItem(const std::string& name, bool text, const std::string& textExt = {}) {
-    const std::string title = platform::stemOf(name);
-    const std::string ext = platform::extensionOf(name);
-    for (std::size_t i = 0; i < catalogues_.size(); ++i) {
-      int found = 0, itemNo = 0;
-      if (catalogues_[i]->FindItem(title, ext, found, itemNo) != 0 || found == 0) continue;
-      if (text) {
-        ItemInfo item;
-        if (catalogues_[i]->GetItemInfo(itemNo, item) != 0 || !platform::asciiEqualsIgnoreCase(item.TextExt, textExt))
-          continue;
-      }
-      if (claimed_.insert({i, itemNo, text}).second) return true;
+  struct Row {
+    std::string title, ext, textExt;
+    bool document = false;  // claimed by its document file
+    bool text = false;      // claimed by its attached text
+  };
+
+  // The catalogue compares titles and extensions without regard to ASCII case.
+  bool claimRow(const std::string& title, const std::string& ext, const std::string* textExt, bool converted) {
+    for (Row& row : rows_) {
+      if (!platform::asciiEqualsIgnoreCase(row.title, title)) continue;
+      if (platform::asciiEqualsIgnoreCase(row.ext, ext) == converted) continue;
+      if (textExt && !platform::asciiEqualsIgnoreCase(row.textExt, *textExt)) continue;
+      bool& claimed = textExt ? row.text : row.document;
+      if (claimed) continue;
+      claimed = true;
+      return true;
     }
     return false;
   }
 
-  std::vector<std::unique_ptr<FolderDatabase>> catalogues_;
-  std::set<std::tuple<std::size_t, int, bool>> claimed_;
+  std::vector<Row> rows_;
 };
 
 // The files of the drop folder that no row of the recorded folders stands
 // for (the requests themselves are no papers), sorted.
 std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder) {
   RegisteredRows rows(recordedTargetFolders(intakeRecordPath(importFolder)));
-  std::vector<std::string> left;
+  std::vector<std::string> papers;
   const QDir dir(QString::fromStdString(importFolder));
   for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
     const std::string name = entry.toStdString();
-    if (isListImportRequest(platform::joinPath(importFolder, name))) continue;
-    std::string cleaned = name;
-    bool noMessage = false;
-    CleanImportName(cleaned, noMessage);
-    if (!rows.claim(cleaned)) left.push_back(name);
+    if (!isListImportRequest(platform::joinPath(importFolder, name))) papers.push_back(name);
+  }
+  std::vector<std::string> left;
+  for (const bool converted : {false, true}) {
+    left.clear();
+    for (const std::string& name : papers) {
+      std::string cleaned = name;
+      bool noMessage = false;
+      CleanImportName(cleaned, noMessage);
+      if (!rows.claim(cleaned, converted)) left.push_back(name);
+    }
+    papers = left;
   }
   // Folders inside were never part of a request: whatever they hold is named
   // as it lies.

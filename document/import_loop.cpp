@@ -145,7 +145,8 @@ int ImportRoomLeft(CFD3Doc& doc) {
 }
 
 int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<ImportLoopFile>& files,
-                   const ImportDisplay& display, const std::function<bool(const std::string& path)>& admit) {
+                   const ImportDisplay& display, const std::function<bool(const std::string& path)>& admit,
+                   AfterImportLoop after) {
   const std::string folderWithSlash = platform::withTrailingSlash(folder);
   int registered = 0;
   std::optional<std::size_t> stoppedAt;
@@ -195,6 +196,6 @@ int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<Im
       importAll(shownAsJob);
   }
   if (stoppedAt) tellLeftOut(doc.ImportDelegate(), files, *stoppedAt);
-  doc.LoadFolder(folderWithSlash, 0);
+  if (after == AfterImportLoop::ShowFolder) doc.LoadFolder(folderWithSlash, 0);
   return registered;
 }

@@ -46,14 +46,22 @@ class SilentImportProgress : public ImportProgress {
 // drops it, before the user is told of files left out.
 using ImportDisplay = std::function<std::unique_ptr<ImportProgress>()>;
 
-// Imports files into folder (no trailing slash) one after the other and
-// reloads the folder whenever the loop ran. admit is asked first for each
-// file (after the display names it) and may skip it after telling the user
-// why. The loop stops at a failure, a cancel or the folder limit; after a
+// What the window shows after the loop: the folder the files went into, or
+// what it showed before (files dropped on a folder of the tree that the
+// window does not show). Under a display the import opens its folders off
+// the window's thread, so that with KeepShown the window's open folder is
+// then the one it had.
+enum class AfterImportLoop { ShowFolder, KeepShown };
+
+// Imports files into folder (no trailing slash) one after the other and,
+// with ShowFolder, reloads the folder whenever the loop ran. admit is asked
+// first for each file (after the display names it) and may skip it after
+// telling the user why. The loop stops at a failure, a cancel or the folder limit; after a
 // failure or the limit it names the files left out (the one that stopped it
 // and those after it). The number of files registered. Under a display the
 // files are imported off the GUI thread with the document lent to the
 // import (CFD3Doc::RunOffGuiThread), admit is asked on the caller's; without one the loop runs in place, unseen, and is
 // never cancelled.
 int ImportFileLoop(CFD3Doc& doc, const std::string& folder, const std::vector<ImportLoopFile>& files,
-                   const ImportDisplay& display, const std::function<bool(const std::string& path)>& admit = {});
+                   const ImportDisplay& display, const std::function<bool(const std::string& path)>& admit = {},
+                   AfterImportLoop after = AfterImportLoop::ShowFolder);

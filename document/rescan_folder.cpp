@@ -162,8 +162,11 @@ namespace {
 
 using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
 
+// catalogued (may be null) is set when the folder at path came out of its
+// rescan with a catalogue.
 bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,
-                RescanReport& result, VisitedFolders& visited, const DesktopBounds& bounds) {
+                RescanReport& result, VisitedFolders& visited, const DesktopBounds& bounds,
+                bool* catalogued = nullptr) {
   if (cancelled(progress)) return true;
   // A folder reached a second time (a link back up the tree, or a second
   // name of one folder) is not walked again: a loop of links would make the
@@ -172,6 +175,8 @@ bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, in
   if (::stat(path.c_str(), &st) != 0 || !visited.emplace(st.st_dev, st.st_ino).second) return false;
   if (IsReservedForDocuments(path)) return false;
   if (RescanFolder(doc, progress, path, folderMax, result)) return true;
+  if (catalogued)
+    *catalogued = doc.Database().IsOpen() && doc.FolderPath() == platform::withoutTrailingSlash(path);
   std::vector<std::string> folders;
   listFolder(path, nullptr, &folders);
   for (const std::string& name : folders) {
@@ -190,7 +195,20 @@ bool RescanFolderTree(CFD3Doc& doc, JobDelegate* progress, const std::string& pa
   const DesktopBounds bounds(desktopRoot.empty() ? path : desktopRoot);
   if (!bounds.Holds(path)) return false;
   VisitedFolders visited;
-  return rescanTree(doc, progress, path, folderMax, result, visited, bounds);
+  bool catalogued = false;
+  if (rescanTree(doc, progress, path, folderMax, result, visited, bounds, &catalogued)) return true;
+  // The document drops the catalogue of a folder that holds nothing when it
+  // leaves it: for the subfolders, or at the end of the walk. The folder
+  // the rescan was asked for keeps the one it was given, closed, for the
+  // window to open next.
+  if (catalogued) {
+    doc.CloseFolderDatabase();
+    const std::string folder = platform::withoutTrailingSlash(path);
+    int exists = 0;
+    if (doc.CheckFolderDatabase(folder, exists) == 0 && exists == 0)
+      report(doc.Database(), doc.Database().InitFolder(platform::workFolder(platform::workfolder::kDb), folder));
+  }
+  return false;
 }
 
 bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, int folderMax,

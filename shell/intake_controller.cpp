@@ -84,10 +84,15 @@ void IntakeController::ImportList(const QString& commandLine) {
   ShowResult(run.firstFolder);
 }
 
+std::string IntakeController::ShownFolder() const {
+  // The folder the window shows, also one without a catalogue: the
+  // document's last open catalogue may be another folder's, one the window
+  // showed before or one that other work opened.
+  return document_ ? platform::withoutTrailingSlash(document_->EntryList().GetFolderPath()) : std::string();
+}
+
 std::string IntakeController::ParentFolder() const {
-  if (document_ && !document_->FolderPath().empty()) return document_->FolderPath();
-  // A folder without a catalogue is open to no document, yet it is the
-  // folder the user chose in the tree.
+  if (const std::string shown = ShownFolder(); !shown.empty()) return shown;
   if (const auto* view = dynamic_cast<const FrameView*>(window_.centralWidget())) {
     const std::string selected = view->SelectedFolder();
     if (!selected.empty()) return platform::withoutTrailingSlash(selected);
@@ -98,9 +103,10 @@ std::string IntakeController::ParentFolder() const {
 void IntakeController::ShowResult(const std::string& firstFolder) {
   auto* view = dynamic_cast<FrameView*>(window_.centralWidget());
   if (view) view->RefreshSelectedFolder();
-  if (!firstFolder.empty() && view) {
-    view->SelectFolderInTree(firstFolder);
-  } else if (document_ && !document_->FolderPath().empty()) {
-    document_->LoadFolder(platform::withTrailingSlash(document_->FolderPath()), 0);
-  }
+  if (!firstFolder.empty() && view && view->SelectFolderInTree(firstFolder) == 1) return;
+  if (!document_) return;
+  // Without a tree the document opens the new folder itself; otherwise the
+  // folder the window shows is shown again.
+  const std::string folder = !firstFolder.empty() && !view ? firstFolder : ShownFolder();
+  if (!folder.empty()) document_->LoadFolder(platform::withTrailingSlash(folder), 0);
 }

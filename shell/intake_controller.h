@@ -49,12 +49,14 @@ class IntakeController : public QObject {
 
  private:
   bool ChooseMigrationFolders(std::vector<std::string>& folders);
-  // The open folder; else the folder selected in the tree (one without a
-  // catalogue is open to no document); before either (a first start shows
-  // the desktop alone), the desktop, whose tree then shows the new folders.
+  // The folder the window shows (no trailing slash; empty before any).
+  std::string ShownFolder() const;
+  // The folder the window shows; else the folder selected in the tree;
+  // before either (a first start shows the desktop alone), the desktop,
+  // whose tree then shows the new folders.
   std::string ParentFolder() const;
   // The tree shows the new folders and the first of them is opened (else
-  // the open folder is loaded again).
+  // the folder the window shows is loaded again).
   void ShowResult(const std::string& firstFolder);
 
   QMainWindow& window_;

@@ -155,6 +155,27 @@ TEST_F(DesktopsTest, FirstStartGivesASampleDesktopToFileInto) {
   EXPECT_FALSE(frame->Action(cmd::kMediaExchange)->isEnabled());
 }
 
+// F5 on the desktop of a first start, whose own folder holds no document
+// and whose subfolder holds one: the desktop's folder gets a catalogue as
+// the subfolder does, the window opens it, and closing the window stores
+// it as the folder to open at the next start.
+TEST_F(DesktopsTest, RefreshingTheDesktopGivesItsOwnFolderACatalogueToReopen) {
+  start();
+  const std::string sample = env.samplesFolder();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sample + "/書類")));
+  ASSERT_TRUE(testsupport::writeFile(sample + "/書類/メモ.txt", "memo"));
+  ASSERT_EQ(tree->GetCurrentPath(), sample + "/");
+  frame->RunCommand(cmd::kViewRefresh);
+
+  EXPECT_TRUE(testsupport::fileExists(sample + "/書類/info.mdb"));
+  EXPECT_TRUE(testsupport::fileExists(sample + "/info.mdb"));
+  EXPECT_EQ(doc.FolderPath(), sample);
+  EXPECT_TRUE(doc.Database().IsOpen());
+  frame->close();
+  EXPECT_EQ(OpenAppProfile()->value(BrowserKey(QStringLiteral("CurrentFolderPath"))).toString().toStdString(), sample);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+}
+
 TEST_F(DesktopsTest, ChoosingADesktopShowsItsTreeAtOnce) {
   folder(d1, "経理/請求書");
   cataloguetest::makeCatalogueFolder(d1.file("経理"));  // empty: it goes when the folder is closed

@@ -175,6 +175,19 @@ TEST_F(FolderTreeTest, APathOutsideTheDesktopSelectsNothing) {
   EXPECT_EQ(tree.SelectFolder(root + "sub"), 1);
 }
 
+// A folder made on disk after its parent's subfolders were read (as a list
+// import makes its folder below the desktop, whose folders are always shown)
+// is found and selected.
+TEST_F(FolderTreeTest, AFolderMadeSinceItsParentWasReadIsSelected) {
+  mkdirs("a");
+  build();
+  mkdirs("新");
+  EXPECT_EQ(tree.SelectFolder(root + "新"), 1);
+  EXPECT_EQ(tree.GetCurrentPath(), root + "新/");
+  EXPECT_EQ(childTexts(tree.rootItem()), (QStringList{"a", "新"}));
+  EXPECT_EQ(tree.SelectFolder(root + "gone"), -1);
+}
+
 // A new folder whose name differs from a shown one only in case is a folder
 // of its own and appears.
 TEST_F(FolderTreeTest, ACaseTwinOfAShownFolderAppears) {

@@ -18,6 +18,7 @@
 #include "dialogs/main_window.h"
 #include "shell/migration_dlg.h"
 #include "dialogs/progress_dialogs.h"
+#include "tests/shell/import_fixtures.h"
 #include "tests/support/recording_import_progress.h"
 #include "tests/support/test_env.h"
 
@@ -39,6 +40,9 @@ namespace {
 
 constexpr const char* kRenameMessage =
     "ファイル名にブリンデルでは扱えない文字が使われています。\nファイル名を変更します。";
+const std::string kLeftOverMessage =
+    "前回のリスト インポートで渡されたファイルが、登録されないまま残っています。\n"
+    "ファイルは次のフォルダにあります。必要なファイルは手動で登録してください。\n";
 
 TEST(IntakeNames, RequestFileComesFromTheSwitchWord) {
   struct Case {
@@ -396,15 +400,75 @@ TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
   }
 }
 
-TEST_F(IntakeTest, ObjectWithoutItemsMakesNoFolderAndKeepsTheDrop) {
-  const std::string ini = drop + "/req.ini";
-  platform::writeProfileString(ini, "Command", "ImportObjCount", "2");
-  platform::writeProfileString(ini, "ImportObj2", "ItemCount", "1");
+// An object without items is where a request ends: an import that
+// registered everything before it ends as a whole one, without a word, its
+// drop folder gone, and nothing is asked at the next start. Files named
+// only after the end are no part of it: they stay, and the next start
+// names them.
+TEST_F(IntakeTest, AnObjectWithoutItemsEndsTheRequestAsAWholeImport) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> objects;  // an empty one has ItemCount=0
+    bool itemCountMissing;                          // the first object lacks ItemCount
+    int registered;
+    std::vector<std::string> leftAtNextStart;
+  };
+  const Case cases[] = {
+      {"the second object has none", {{"q1.png", "q2.txt"}, {}}, false, 2, {}},
+      {"the first object lacks ItemCount", {{"q1.png"}, {"q2.txt"}}, true, 0, {"q1.png", "q2.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emptyFolders();
+    boxes.clear();
+    ASSERT_TRUE(importtest::page(400, 300, Qt::black)
+                    .convertToFormat(QImage::Format_Mono)
+                    .save(QString::fromStdString(drop + "/q1.png"), "PNG"));
+    ASSERT_TRUE(writeFile(drop + "/q2.txt", "two"));
+    const std::string ini = request(c.objects);
+    if (c.itemCountMissing) platform::writeProfileString(ini, "ImportObj1", "ItemCount", "");
+    IntakeRun r = run(kListImportFolderName, 2000);
+    const ListImportOutcome outcome = RunListImport(r, drop, ini);
+
+    EXPECT_TRUE(outcome.complete);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+    EXPECT_EQ(r.registered, c.registered);
+    EXPECT_EQ(fileExists(open + "/KPXからのインポート"), c.registered > 0);
+    EXPECT_FALSE(fileExists(ini));
+    EXPECT_EQ(outcome.dropFolderDeleted, c.leftAtNextStart.empty());
+    if (c.registered > 0) {
+      EXPECT_TRUE(fileExists(open + "/KPXからのインポート/q1.tif"));  // converted to G4
+    }
+
+    EXPECT_EQ(TidyListImportDropFolder(drop), !c.leftAtNextStart.empty());
+    std::string told;
+    for (const std::string& name : c.leftAtNextStart) told += "\n" + name;
+    EXPECT_EQ(boxes.texts(), c.leftAtNextStart.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{kLeftOverMessage + drop + "\n" + told});
+  }
+}
+
+// A run that could not register everything keeps the drop folder; at the
+// next start the files that were registered, a picture stored converted
+// and its attached text under the converted name included, are not named
+// as left over: only the one refused is.
+TEST_F(IntakeTest, AHandedPictureStoredConvertedCountsAsRegisteredAtTheNextStart) {
+  ASSERT_TRUE(importtest::page(400, 300, Qt::black)
+                  .convertToFormat(QImage::Format_Mono)
+                  .save(QString::fromStdString(drop + "/q1.png"), "PNG"));
+  ASSERT_TRUE(writeFile(drop + "/q1.png.txt", "read"));
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  const std::string ini = request({{"q1.png", "info.mdb"}});
+  platform::writeProfileString(ini, "ImportObj1", "ItemAttachedExt1", "txt");
   IntakeRun r = run(kListImportFolderName, 2000);
-  const ListImportOutcome outcome = RunListImport(r, drop, ini);
-  EXPECT_FALSE(fileExists(open + "/KPXからのインポート"));
-  EXPECT_TRUE(r.firstFolder.empty());
-  EXPECT_FALSE(outcome.dropFolderDeleted);
+  EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+  EXPECT_EQ(r.registered, 1);
+  EXPECT_TRUE(fileExists(open + "/KPXからのインポート/q1.tif"));
+  EXPECT_TRUE(fileExists(open + "/KPXからのインポート/q1.tif.txt"));
+
+  boxes.clear();
+  EXPECT_TRUE(TidyListImportDropFolder(drop));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
 }
 
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {

@@ -51,7 +51,13 @@ rest = jpeg[4 + struct.unpack(">H", jpeg[4:6])[0]:] if jpeg[2:4] == b"\xff\xe0" 
 ifd = struct.pack("<H", 3) + struct.pack("<HHII", 282, 5, 1, 50) + struct.pack("<HHII", 283, 5, 1, 58) \
     + struct.pack("<HHIHH", 296, 3, 1, 2, 0) + struct.pack("<I", 0) + struct.pack("<IIII", 300, 1, 300, 1)
 body = b"Exif\0\0" + b"II*\0" + struct.pack("<I", 8) + ifd
-open("exif.jpg", "wb").write(b"\xff\xd8\xff\xe1" + struct.pack(">H", len(body) + 2) + body + rest)'
+open("exif.jpg", "wb").write(b"\xff\xd8\xff\xe1" + struct.pack(">H", len(body) + 2) + body + rest)
+# a comment, then an Exif block whose Orientation (6) is a signed LONG
+comment = b"\xff\xfe" + struct.pack(">H", 8) + b"camera"
+ifd = struct.pack("<H", 1) + struct.pack("<HHII", 274, 9, 1, 6) + struct.pack("<I", 0)
+body = b"Exif\0\0" + b"II*\0" + struct.pack("<I", 8) + ifd
+open("exif-orientation-slong.jpg", "wb").write(b"\xff\xd8" + comment + b"\xff\xe1" + struct.pack(">H", len(body) + 2)
+                                               + body + rest)'
 seed TIFF:lzw.tif "${pic[@]}" -compress LZW
 seed TIFF:alpha.tif "${clear[@]}" -compress LZW
 seed TIFF:grey16.tif "${pic[@]}" -colorspace Gray -depth 16

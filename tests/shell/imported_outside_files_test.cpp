@@ -35,29 +35,55 @@ QImage uprightPicture() {
   return image;
 }
 
-// The stored pixels of `upright` for an orientation (1-8 as TIFF and Exif
-// number it): what a program that honours the tag shows upright.
-QImage storedFor(const QImage& upright, int orientation) {
+// Where the upright picture's pixel (x, y) lies in the stored pixels, for
+// an orientation (1-8 as TIFF and Exif number it); `upright` is the size of
+// the upright picture.
+QPoint storedAt(int x, int y, QSize upright, int orientation) {
   const int w = upright.width(), h = upright.height();
   const bool sideways = orientation >= 5;
-  QImage stored(sideways ? h : w, sideways ? w : h, QImage::Format_RGB32);
-  const int sw = stored.width(), sh = stored.height();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      QPoint at;
-      switch (orientation) {
-        case 2: at = {w - 1 - x, y}; break;
-        case 3: at = {w - 1 - x, h - 1 - y}; break;
-        case 4: at = {x, h - 1 - y}; break;
-        case 5: at = {y, x}; break;
-        case 6: at = {y, sh - 1 - x}; break;
-        case 7: at = {sw - 1 - y, sh - 1 - x}; break;
-        case 8: at = {sw - 1 - y, x}; break;
-        default: at = {x, y}; break;
-      }
-      stored.setPixel(at, upright.pixel(x, y));
-    }
+  const int sw = sideways ? h : w, sh = sideways ? w : h;
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, sh - 1 - x};
+    case 7: return {sw - 1 - y, sh - 1 - x};
+    case 8: return {sw - 1 - y, x};
+    default: return {x, y};
+  }
+}
+
+// The stored pixels of `upright` for an orientation: what a program that
+// honours the tag shows upright.
+QImage storedFor(const QImage& upright, int orientation) {
+  const bool sideways = orientation >= 5;
+  QImage stored(sideways ? upright.height() : upright.width(), sideways ? upright.width() : upright.height(),
+                QImage::Format_RGB32);
+  for (int y = 0; y < upright.height(); ++y)
+    for (int x = 0; x < upright.width(); ++x) stored.setPixel(storedAt(x, y, upright.size(), orientation), upright.pixel(x, y));
   return stored;
+}
+
+// A stored file as other programs show it: ImageMagick reads its pixels as
+// they are stored and tells its Exif or TIFF Orientation, which the picture
+// is then turned by. Null when it cannot be read.
+QImage shownByOthers(const std::string& file) {
+  const std::string pixels = file + ".as-stored.png";
+  if (!imagingtest::convert("'" + file + "' -strip", pixels)) return {};
+  const QImage stored = QImage(QString::fromStdString(pixels)).convertToFormat(QImage::Format_RGB32);
+  const std::string tag = imagingtest::identify("%[orientation]", file);
+  int orientation = 1;
+  const char* const names[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                               "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+  for (int i = 0; i < 8; ++i)
+    if (tag == names[i]) orientation = i + 1;
+  const bool sideways = orientation >= 5;
+  const QSize upright = sideways ? stored.size().transposed() : stored.size();
+  QImage shown(upright, QImage::Format_RGB32);
+  for (int y = 0; y < upright.height(); ++y)
+    for (int x = 0; x < upright.width(); ++x) shown.setPixel(x, y, stored.pixel(storedAt(x, y, upright, orientation)));
+  return shown;
 }
 
 std::string jpegOf(const QImage& image) {
@@ -68,16 +94,21 @@ std::string jpegOf(const QImage& image) {
   return bytes.toStdString();
 }
 
-// An Exif block (APP1) whose first directory holds only the Orientation.
-std::string exifOrientation(int orientation) {
+std::string segment(char marker, const std::string& body) {
+  const std::size_t length = body.size() + 2;
+  return std::string(1, '\xFF') + marker + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+}
+
+// An Exif block (APP1) whose first directory holds only the Orientation,
+// of a TIFF field type (3 SHORT; cameras and editors also write 4 LONG and
+// 9 SLONG), little-endian.
+std::string exifOrientation(int orientation, char type = 3) {
   std::string tiff("II*\0\x08\0\0\0", 8);
   tiff += std::string("\x01\0", 2);                                  // one entry
-  tiff += std::string("\x12\x01\x03\0\x01\0\0\0", 8);                // 274, SHORT, 1
+  tiff += std::string("\x12\x01", 2) + type + std::string("\0\x01\0\0\0", 5);  // 274, type, 1
   tiff += std::string(1, static_cast<char>(orientation)) + std::string(3, '\0');
   tiff += std::string(4, '\0');                                       // no next directory
-  const std::string body = std::string("Exif\0\0", 6) + tiff;
-  const std::size_t length = body.size() + 2;
-  return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+  return segment('\xE1', std::string("Exif\0\0", 6) + tiff);
 }
 
 // `bytes` with `inserted` put before the first occurrence of `marker`
@@ -304,25 +335,59 @@ TEST(ImportedOutsideFiles, ARefusedFileIsNamed) {
   EXPECT_NE(imported.boxes.front().find(source), std::string::npos) << imported.boxes.front();
 }
 
-// A photograph stored as the camera lay, with the Exif Orientation (JPEG)
-// or the Orientation tag (TIFF) saying how it stands: the stored page and
-// the board's thumbnail stand upright.
+// A photograph stored as the camera lay, with the Exif Orientation (JPEG,
+// of whatever integer type and after whatever segment) or the Orientation
+// tag (TIFF) saying how it stands: the stored page and the board's
+// thumbnail stand upright, and other programs show the stored file upright
+// too, whether the import stored it anew (as JPEG, the default) or as it
+// came: no tag is left that the stored pixels contradict.
 TEST(ImportedOrientation, PagesStandAsTheirTagSays) {
-  for (int orientation = 1; orientation <= 8; ++orientation) {
-    for (const bool jpeg : {true, false}) {
-      SCOPED_TRACE(std::string(jpeg ? "JPEG" : "TIFF") + " orientation " + std::to_string(orientation));
+  using Writer = std::function<bool(const std::string& path, const QImage& stored, int orientation)>;
+  const Writer exifShort = [](const std::string& path, const QImage& stored, int orientation) {
+    return testsupport::writeFile(path, jpegOf(stored).insert(2, exifOrientation(orientation)));
+  };
+  // Photographs as some programs write them: the Orientation a signed LONG,
+  // the Exif block after a comment.
+  const Writer commentThenExifSignedLong = [](const std::string& path, const QImage& stored, int orientation) {
+    return testsupport::writeFile(
+        path, jpegOf(stored).insert(2, segment('\xFE', "made by a camera") + exifOrientation(orientation, 9)));
+  };
+  const Writer exifLong = [](const std::string& path, const QImage& stored, int orientation) {
+    return testsupport::writeFile(path, jpegOf(stored).insert(2, exifOrientation(orientation, 4)));
+  };
+  const Writer tiff = [](const std::string& path, const QImage& stored, int orientation) {
+    return writeTiff(path, stored, {.samples = 3, .bits = 8, .orientation = orientation});
+  };
+  const struct {
+    const char* name;
+    const char* fileName;
+    Writer write;
+    bool kept;  // stored as it came (a setting that keeps colour pictures as they are)
+    std::vector<int> orientations;
+  } cases[] = {
+      {"JPEG, Exif SHORT", "photo.jpg", exifShort, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"TIFF", "photo.tif", tiff, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"JPEG, a comment, then Exif SLONG", "photo.jpg", commentThenExifSignedLong, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"JPEG, Exif LONG", "photo.jpg", exifLong, false, {3, 6}},
+      {"JPEG, a comment, then Exif SLONG, kept", "photo.jpg", commentThenExifSignedLong, true, {2, 6, 7}},
+      {"TIFF, kept", "photo.tif", tiff, true, {3, 5}},
+  };
+  KankyoSettings keepColour;
+  keepColour.KankyoAutoCmp4 = 0;
+  for (const auto& c : cases) {
+    for (const int orientation : c.orientations) {
+      SCOPED_TRACE(std::string(c.name) + ", orientation " + std::to_string(orientation));
       testsupport::TempDir dir;
-      const QImage stored = storedFor(uprightPicture(), orientation);
-      const std::string source = dir.file(jpeg ? "photo.jpg" : "photo.tif");
-      if (jpeg)
-        ASSERT_TRUE(testsupport::writeFile(source, jpegOf(stored).insert(2, exifOrientation(orientation))));
-      else
-        ASSERT_TRUE(writeTiff(source, stored, {.samples = 3, .bits = 8, .orientation = orientation}));
-      const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+      const std::string path = dir.file(c.fileName);
+      ASSERT_TRUE(c.write(path, storedFor(uprightPicture(), orientation), orientation));
+      const importedpages::Imported imported =
+          importedpages::importPicture(path, dir.path() + "/書類", c.kept ? keepColour : KankyoSettings{});
       EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
       ASSERT_EQ(imported.pages.size(), 1u);
       expectUpright(imported.pages[0].page, "the stored page");
       expectUprightThumbnail(imported.pages[0].thumbnail);
+      expectUpright(shownByOthers(imported.pages[0].file), "the stored file as other programs show it");
+      EXPECT_EQ(testsupport::readFile(imported.pages[0].file) == testsupport::readFile(path), c.kept);
     }
   }
 }

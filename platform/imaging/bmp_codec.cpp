@@ -39,9 +39,12 @@ Channel channelOf(std::uint32_t mask) {
 }
 
 // Decodes RLE8 / RLE4 data into one index per pixel (rows top-down).
-// Runs that leave the image or the data stop the decode with a failure.
+// Runs may go on over the row's padding to four bytes, as ImageMagick
+// writes them; what lies there is not the picture's. Runs that leave the
+// padded row, the image or the data stop the decode with a failure.
 bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vector<std::uint8_t>& idx) {
   const int w = h.width;
+  const int padded = static_cast<int>(strideOf(w, h.bits) * 8 / static_cast<std::size_t>(h.bits));
   const int ht = h.height;
   idx.assign(static_cast<std::size_t>(w) * ht, 0);
   const bool four = h.compression == 2;
@@ -60,7 +63,7 @@ bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vect
     std::uint8_t value = data[p + 1];
     p += 2;
     if (count > 0) {
-      if (x + count > w) return false;
+      if (x + count > padded) return false;
       for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
       continue;
     }
@@ -79,7 +82,7 @@ bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vect
     } else {  // absolute run of `value` pixels
       int n = value;
       std::size_t bytes = four ? (static_cast<std::size_t>(n) + 1) / 2 : n;
-      if (p + bytes > data.size() || x + n > w) return false;
+      if (p + bytes > data.size() || x + n > padded) return false;
       for (int i = 0; i < n; ++i) {
         std::uint8_t b = data[p + (four ? i / 2 : i)];
         put(four ? ((i & 1) ? (b & 0x0F) : (b >> 4)) : b);
@@ -244,7 +247,10 @@ short readBmp(std::span<const std::uint8_t> b, bool fileHeader, PixPtr& out) {
   l_uint32* data = pixGetData(pix.get());
   const int wpl = pixGetWpl(pix.get());
   Channel r, g, bl, alpha;
-  if (h.bits == 32) alpha = channelOf(h.compression == 3 ? h.alphaMask : 0xFF000000u);
+  // Alpha only where a header's mask says which bits hold it: the fourth
+  // byte of an uncompressed 32-bit bitmap is unused, and writers leave
+  // anything in it.
+  if (h.bits == 32 && h.compression == 3) alpha = channelOf(h.alphaMask);
   bool anyAlpha = false;
   if (h.compression == 3) {
     r = channelOf(h.masks[0]);

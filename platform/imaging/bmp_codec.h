@@ -4,8 +4,10 @@
 //
 //   parseBmpHeader   the header fields of a BMP file or packed DIB
 //   readBmp          decodes 1/4/8/16/24/32-bit bitmaps, RLE4 and RLE8; a
-//                    32-bit bitmap whose alpha bytes say anything comes out
-//                    as RGBA (all of them 0 is the common "unused" and opaque)
+//                    32-bit bitmap with an alpha mask (bit fields of a V3,
+//                    V4 or V5 header) whose alpha says anything comes out as
+//                    RGBA (all of it 0 is the common "unused" and opaque);
+//                    an uncompressed one is opaque, its fourth byte unused
 //   writeBmp         writes 1/4/8/16/24/32 bits, or RLE4/RLE8, with resolution
 //
 // A header that lies (palette size, row sizes, data offset, RLE runs beyond

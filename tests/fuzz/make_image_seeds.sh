@@ -4,9 +4,10 @@
 # and libtiff's tools. Run again after changing it; the files are kept in the
 # repository.
 #
-# image_reader: BMP of every depth and RLE, OS/2 BMP, GIF, PNG, JPEG, TIFF
-# (LZW, G4, G3, JPEG), PNM, and what transparency, pages and colour spaces
-# bring: PNG with alpha or a transparency chunk, 32-bit BMP with alpha,
+# image_reader: BMP of every depth and RLE (rows of an odd width too), OS/2
+# BMP, GIF, PNG, JPEG, TIFF (LZW, G4, G3, JPEG), PNM, and what transparency,
+# pages and colour spaces bring: PNG with alpha or a transparency chunk,
+# 32-bit BMP with alpha and with an unused fourth byte,
 # multi-frame GIF with a transparent index, TIFF with alpha and of 16-bit
 # grey, CMYK, progressive and Exif JPEG; PCX, TARGA, Photoshop, Sun Raster and
 # CALS (read through Magick++).
@@ -31,6 +32,15 @@ seed BMP3:c24.bmp "${pic[@]}" -type truecolor
 seed BMP3:p8.bmp "${pic[@]}" -colors 200 -type palette -compress None
 seed BMP3:rle8.bmp "${pic[@]}" -colors 200 -type palette -compress RLE
 seed BMP3:rle4.bmp "${pic[@]}" -colors 12 -type palette -compress RLE
+# rows of 37 pixels: ImageMagick's runs go on over the padding to 40
+seed BMP3:rle8-odd.bmp "${pic[@]}" -crop 37x30+0+0 +repage -colors 200 -type palette -compress RLE
+# an uncompressed 32-bit bitmap whose unused fourth bytes are not 0
+python3 -c '
+import struct
+w, h = 16, 12
+pixels = b"".join(bytes((x * 16, y * 20, 128, 1 + (x * 7 + y) % 60)) for y in range(h) for x in range(w))
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, len(pixels), 3780, 3780, 0, 0)
+open("rgb32-fourth-byte.bmp", "wb").write(b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) + info + pixels)'
 seed BMP3:b1.bmp "${pic[@]}" -type bilevel
 seed BMP2:os2.bmp "${pic[@]}" -type palette
 seed BMP:a32.bmp "${clear[@]}" -define bmp:format=bmp4

@@ -240,6 +240,88 @@ bool writeGifWithoutScreenSize(const std::string& path, const QImage& picture) {
   return testsupport::writeFile(path, bytes);
 }
 
+void putLe(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// "BM", its file header and an info header of `infoSize` bytes (40, or 124
+// for a V5 header) for a bitmap of `bits` bits; `compression` 0 none, 1
+// RLE8, 3 bit fields (with the V5 header's masks of 8-bit red, green, blue
+// and alpha), `colours` palette entries, `data` bytes of pixels.
+std::string bmpHeaders(int width, int height, int bits, int compression, int infoSize, int colours,
+                       std::size_t data) {
+  std::string out = "BM";
+  const std::size_t offset = 14 + static_cast<std::size_t>(infoSize) + 4 * static_cast<std::size_t>(colours);
+  putLe(out, static_cast<std::uint32_t>(offset + data), 4);
+  putLe(out, 0, 4);
+  putLe(out, static_cast<std::uint32_t>(offset), 4);
+  putLe(out, static_cast<std::uint32_t>(infoSize), 4);
+  putLe(out, static_cast<std::uint32_t>(width), 4);
+  putLe(out, static_cast<std::uint32_t>(height), 4);
+  putLe(out, 1, 2);
+  putLe(out, static_cast<std::uint32_t>(bits), 2);
+  putLe(out, static_cast<std::uint32_t>(compression), 4);
+  putLe(out, static_cast<std::uint32_t>(data), 4);
+  putLe(out, 3780, 4);  // 96 dpi
+  putLe(out, 3780, 4);
+  putLe(out, static_cast<std::uint32_t>(colours), 4);
+  putLe(out, 0, 4);
+  if (infoSize == 124) {
+    for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) putLe(out, mask, 4);
+    putLe(out, 0x73524742, 4);  // "sRGB"
+    out += std::string(124 - 60, '\0');
+  }
+  return out;
+}
+
+// `picture` as a 32-bit bitmap whose fourth byte of each pixel is
+// `fourth(x, y)`: with a 40-byte header and no compression, that byte is
+// unused; with a V5 header and bit fields, it is the pixel's alpha.
+bool writeBmp32(const std::string& path, const QImage& picture, int infoSize,
+                const std::function<std::uint8_t(int x, int y)>& fourth) {
+  const int w = picture.width(), h = picture.height();
+  std::string pixels;
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = picture.pixel(x, y);
+      pixels += {static_cast<char>(qBlue(c)), static_cast<char>(qGreen(c)), static_cast<char>(qRed(c)),
+                 static_cast<char>(fourth(x, y))};
+    }
+  return testsupport::writeFile(
+      path, bmpHeaders(w, h, 32, infoSize == 40 ? 0 : 3, infoSize, 0, pixels.size()) + pixels);
+}
+
+// `picture` (of at most 256 colours) as an RLE8 bitmap as ImageMagick
+// writes one: each row's runs cover the row padded to four bytes (index 0
+// beyond the picture), so a row whose width is no multiple of four runs
+// past the picture's edge.
+bool writeRle8AsImageMagickDoes(const std::string& path, const QImage& picture) {
+  std::vector<QRgb> palette;
+  const int w = picture.width(), h = picture.height();
+  const int padded = (w + 3) / 4 * 4;
+  std::string data;
+  for (int y = h - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(padded), 0);
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = picture.pixel(x, y);
+      auto at = std::find(palette.begin(), palette.end(), c);
+      if (at == palette.end()) at = palette.insert(palette.end(), c);
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(at - palette.begin());
+    }
+    for (std::size_t x = 0, n = 0; x < row.size(); x += n) {
+      for (n = 1; x + n < row.size() && n < 255 && row[x + n] == row[x]; ++n) {
+      }
+      data += {static_cast<char>(n), static_cast<char>(row[x])};
+    }
+    data += std::string("\0\0", 2);  // end of line
+  }
+  data += std::string("\0\x01", 2);  // end of bitmap
+  std::string out = bmpHeaders(w, h, 8, 1, 40, static_cast<int>(palette.size()), data.size());
+  for (const QRgb c : palette)
+    out += {static_cast<char>(qBlue(c)), static_cast<char>(qGreen(c)), static_cast<char>(qRed(c)), '\0'};
+  return testsupport::writeFile(path, out + data);
+}
+
 // The page shows the upright picture: its size, and the luminance of the
 // block, the patch and the paper where they lie.
 void expectUpright(const QImage& shown, const char* what, int tolerance = 40) {
@@ -318,7 +400,27 @@ INSTANTIATE_TEST_SUITE_P(
                     tiffOf({.samples = 0, .bits = 8, .compression = COMPRESSION_LZW, .rowsPerStrip = false})},
         OutsideFile{"TiffCmyk16Bits", "a.tif", tiffOf({.samples = 4, .bits = 16, .compression = COMPRESSION_LZW})},
         OutsideFile{"TiffCmykJpeg", "a.tif", tiffOf({.samples = 4, .bits = 8, .compression = COMPRESSION_JPEG})},
-        OutsideFile{"BigTiff", "a.tif", tiffOf({.samples = 3, .bits = 8, .compression = COMPRESSION_LZW, .bigTiff = true})}),
+        OutsideFile{"BigTiff", "a.tif", tiffOf({.samples = 3, .bits = 8, .compression = COMPRESSION_LZW, .bigTiff = true})},
+        // The fourth byte of an uncompressed 32-bit bitmap is no alpha,
+        // whatever a writer left in it: the page is not washed out.
+        OutsideFile{"Bmp32WithAnUnusedFourthByte", "a.bmp",
+                    [](const std::string& path) {
+                      return writeBmp32(path, uprightPicture(), 40,
+                                        [](int x, int y) { return static_cast<std::uint8_t>(1 + (x * 7 + y * 3) % 60); });
+                    }},
+        // A V5 header's alpha mask: the paper is transparent (its colour
+        // black), the block and patch opaque; composed onto white.
+        OutsideFile{"BmpV5WithAlpha", "a.bmp",
+                    [](const std::string& path) {
+                      const QImage picture = uprightPicture();
+                      QImage stored = picture;
+                      for (int y = 0; y < stored.height(); ++y)
+                        for (int x = 0; x < stored.width(); ++x)
+                          if (picture.pixel(x, y) == qRgb(255, 255, 255)) stored.setPixel(x, y, qRgb(0, 0, 0));
+                      return writeBmp32(path, stored, 124, [&](int x, int y) {
+                        return static_cast<std::uint8_t>(picture.pixel(x, y) == qRgb(255, 255, 255) ? 0 : 255);
+                      });
+                    }}),
     [](const ::testing::TestParamInfo<OutsideFile>& info) { return std::string(info.param.name); });
 
 // A file that cannot be read is refused with a box that names it: in an
@@ -389,6 +491,32 @@ TEST(ImportedOrientation, PagesStandAsTheirTagSays) {
       expectUpright(shownByOthers(imported.pages[0].file), "the stored file as other programs show it");
       EXPECT_EQ(testsupport::readFile(imported.pages[0].file) == testsupport::readFile(path), c.kept);
     }
+  }
+}
+
+// 8-bit RLE bitmaps as ImageMagick writes them, of widths that are and are
+// not multiples of four: each is imported as the picture it holds.
+TEST(ImportedRleBitmap, RunsIntoTheRowsPaddingAreThePicturesEdge) {
+  for (const int width : {150, 153, 240}) {
+    SCOPED_TRACE(width);
+    QImage picture(width, 24, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.fillRect(width - 20, 4, 20, 8, Qt::black);     // black to the right edge
+    painter.fillRect(3, 14, width / 2, 6, QColor(200, 40, 40));
+    painter.end();
+    testsupport::TempDir dir;
+    const std::string source = dir.file("rle.bmp");
+    ASSERT_TRUE(writeRle8AsImageMagickDoes(source, picture));
+    const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+    EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+    ASSERT_EQ(imported.pages.size(), 1u);
+    const QImage& page = imported.pages[0].page;
+    ASSERT_EQ(page.size(), picture.size());
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < width; ++x) wrong += page.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
   }
 }
 

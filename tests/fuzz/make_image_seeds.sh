@@ -9,7 +9,7 @@
 # pages and colour spaces bring: PNG with alpha or a transparency chunk,
 # 32-bit BMP with alpha and with an unused fourth byte,
 # multi-frame GIF with a transparent index, TIFF with alpha and of 16-bit
-# grey, CMYK, progressive and Exif JPEG; PCX, TARGA, Photoshop, Sun Raster and
+# grey, CMYK, progressive, Exif and cut JPEG; PCX, TARGA, Photoshop, Sun Raster and
 # CALS (read through Magick++).
 # ocrctl_inputs: the first byte picks the input (0 compound pattern file,
 # 1 flat pattern file, 2 DIB), the rest is the input itself.
@@ -53,6 +53,8 @@ seed PNG:greytrns.png -size 40x30 xc:gray50 -fill black -draw 'rectangle 5,5 20,
 seed JPG:a.jpg "${pic[@]}" -sampling-factor 2x2
 seed JPG:cmyk.jpg "${pic[@]}" -colorspace CMYK
 seed JPG:progressive.jpg "${pic[@]}" -interlace JPEG
+# cut at two thirds: libjpeg warns of the premature end and fills the rest
+head -c $(( $(stat -c %s a.jpg) * 2 / 3 )) a.jpg >cut.jpg
 # a JPEG whose resolution only Exif states (300 dpi), its JFIF segment left out
 python3 -c '
 import struct, sys

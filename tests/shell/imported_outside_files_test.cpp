@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -429,12 +430,54 @@ TEST(ImportedOutsideFiles, ARefusedFileIsNamed) {
   testsupport::TempDir dir;
   const std::string jpeg = jpegOf(uprightPicture());
   const std::string source = dir.file("半分.jpg");
-  ASSERT_TRUE(testsupport::writeFile(source, jpeg.substr(0, jpeg.size() / 2)));
+  // It ends before its scan: libjpeg gives up on it.
+  ASSERT_TRUE(testsupport::writeFile(source, jpeg.substr(0, jpeg.find("\xFF\xDA"))));
   const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
   EXPECT_NE(imported.registered, 1);
   ASSERT_FALSE(imported.boxes.empty());
   EXPECT_NE(imported.boxes.front().find("エラーが発生しました。"), std::string::npos) << imported.boxes.front();
   EXPECT_NE(imported.boxes.front().find(source), std::string::npos) << imported.boxes.front();
+}
+
+// A JPEG cut short (libjpeg: "Premature end of JPEG file") is imported as
+// libjpeg delivers it, as other viewers show it: the rows before the cut as
+// they are, the rest grey; a progressive one with the scans it has.
+TEST(ImportedCutJpeg, IsThePageLibjpegDelivers) {
+  QImage picture(240, 160, QImage::Format_RGB32);
+  picture.fill(QColor(250, 250, 250));
+  QPainter painter(&picture);
+  painter.fillRect(10, 8, 120, 24, QColor(20, 20, 20));
+  painter.fillRect(120, 100, 100, 50, QColor(40, 40, 160));
+  painter.end();
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    ASSERT_TRUE(writer.write(picture));
+    testsupport::TempDir dir;
+    const std::string source = dir.file("cut.jpg");
+    ASSERT_TRUE(testsupport::writeFile(source, bytes.toStdString().substr(0, bytes.size() * 2 / 3)));
+    const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+    EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+    ASSERT_EQ(imported.registered, 1);
+    ASSERT_EQ(imported.pages.size(), 1u);
+    const QImage& page = imported.pages[0].page;
+    ASSERT_EQ(page.size(), picture.size());
+    const auto near = [&](QPoint at, int luminance, int tolerance) {
+      EXPECT_NEAR(luminanceOf(page.pixel(at)), luminance, tolerance) << at.x() << "," << at.y();
+    };
+    near({60, 20}, 20, 24);     // the bar at the top
+    near({200, 60}, 250, 24);   // paper
+    if (progressive) {
+      near({170, 125}, luminanceOf(qRgb(40, 40, 160)), 24);
+    } else {
+      near({170, 155}, 128, 4);  // past the cut: grey
+    }
+  }
 }
 
 // A photograph stored as the camera lay, with the Exif Orientation (JPEG,

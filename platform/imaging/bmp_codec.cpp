@@ -318,8 +318,9 @@ void encodeRleRow(const std::vector<std::uint8_t>& row, bool four, std::vector<s
 
 }  // namespace
 
-short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std::uint8_t>& out) {
+short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std::uint8_t>& out, BmpHeaderKind kind) {
   if (source == nullptr) return kErrorNoImage;
+  const bool core = kind == BmpHeaderKind::Os2Core;
   PixPtr pix = clonePix(source);
   int d = pixGetDepth(pix.get());
   // Callers reduce colours before writing; this only brings the PIX to a
@@ -331,13 +332,18 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
   }
   if (d <= 8) bits = d;
   else if (bits != 16 && bits != 32) bits = 24;
-  if (rle && bits != 4 && bits != 8) rle = false;
+  // The core header knows 1, 4, 8 and 24 bits, without compression.
+  if (core && bits > 8) bits = 24;
+  if (rle && (core || (bits != 4 && bits != 8))) rle = false;
 
   const int w = pixGetWidth(pix.get());
   const int ht = pixGetHeight(pix.get());
+  if (core && (w > 0xFFFF || ht > 0xFFFF)) return kErrorWriteFormat;  // its sizes are 16-bit
   const int colours = bits <= 8 ? 1 << bits : 0;
   const std::size_t stride = strideOf(w, bits);
-  const std::size_t headerBytes = (fileHeader ? 14 : 0) + 40 + static_cast<std::size_t>(colours) * 4;
+  const std::size_t infoBytes = core ? 12 : 40;
+  const std::size_t entryBytes = core ? 3 : 4;
+  const std::size_t headerBytes = (fileHeader ? 14 : 0) + infoBytes + static_cast<std::size_t>(colours) * entryBytes;
 
   std::vector<std::uint8_t> pixels;
   PIXCMAP* cmap = pixGetColormap(pix.get());
@@ -396,17 +402,24 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
     platform::storeLe32(out.data() + 10, static_cast<std::uint32_t>(headerBytes));
     at = 14;
   }
-  platform::storeLe32(out.data() + at, 40);
-  platform::storeLe32(out.data() + at + 4, static_cast<std::uint32_t>(w));
-  platform::storeLe32(out.data() + at + 8, static_cast<std::uint32_t>(ht));
-  platform::storeLe16(out.data() + at + 12, 1);
-  platform::storeLe16(out.data() + at + 14, static_cast<std::uint16_t>(bits));
-  platform::storeLe32(out.data() + at + 16, rle ? (bits == 8 ? 1u : 2u) : 0u);
-  platform::storeLe32(out.data() + at + 20, static_cast<std::uint32_t>(pixels.size()));
-  platform::storeLe32(out.data() + at + 24, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetXRes(pix.get()))));
-  platform::storeLe32(out.data() + at + 28, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetYRes(pix.get()))));
-  platform::storeLe32(out.data() + at + 32, static_cast<std::uint32_t>(colours));
-  std::size_t pal = at + 40;
+  platform::storeLe32(out.data() + at, static_cast<std::uint32_t>(infoBytes));
+  if (core) {
+    platform::storeLe16(out.data() + at + 4, static_cast<std::uint16_t>(w));
+    platform::storeLe16(out.data() + at + 6, static_cast<std::uint16_t>(ht));
+    platform::storeLe16(out.data() + at + 8, 1);
+    platform::storeLe16(out.data() + at + 10, static_cast<std::uint16_t>(bits));
+  } else {
+    platform::storeLe32(out.data() + at + 4, static_cast<std::uint32_t>(w));
+    platform::storeLe32(out.data() + at + 8, static_cast<std::uint32_t>(ht));
+    platform::storeLe16(out.data() + at + 12, 1);
+    platform::storeLe16(out.data() + at + 14, static_cast<std::uint16_t>(bits));
+    platform::storeLe32(out.data() + at + 16, rle ? (bits == 8 ? 1u : 2u) : 0u);
+    platform::storeLe32(out.data() + at + 20, static_cast<std::uint32_t>(pixels.size()));
+    platform::storeLe32(out.data() + at + 24, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetXRes(pix.get()))));
+    platform::storeLe32(out.data() + at + 28, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetYRes(pix.get()))));
+    platform::storeLe32(out.data() + at + 32, static_cast<std::uint32_t>(colours));
+  }
+  std::size_t pal = at + infoBytes;
   for (int i = 0; i < colours; ++i) {
     l_int32 r = 0, g = 0, b = 0;
     if (cmap != nullptr) {
@@ -416,9 +429,10 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
     } else {
       r = g = b = i * 255 / (colours - 1);
     }
-    out[pal + 4 * i] = static_cast<std::uint8_t>(b);
-    out[pal + 4 * i + 1] = static_cast<std::uint8_t>(g);
-    out[pal + 4 * i + 2] = static_cast<std::uint8_t>(r);
+    std::uint8_t* entry = out.data() + pal + entryBytes * static_cast<std::size_t>(i);
+    entry[0] = static_cast<std::uint8_t>(b);
+    entry[1] = static_cast<std::uint8_t>(g);
+    entry[2] = static_cast<std::uint8_t>(r);
   }
   out.insert(out.end(), pixels.begin(), pixels.end());
   return kOk;

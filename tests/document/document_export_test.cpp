@@ -279,18 +279,21 @@ TEST_P(PictureExport, ThePictureReadsBack) {
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   const std::string written = platform::joinPath(out.path(), c.file);
   EXPECT_EQ(imagingtest::identify("%m %w %h", written + "[0]"), c.identified);
+  ImageEngine engine;
+  ASSERT_EQ(engine.LoadFile(written, 0, 1, 1), 0);
+  const QImage back = engine.heldImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(back.size(), picture.size());
   if (c.infoHeaderSize != 0) {
     const std::string bytes = testsupport::readFile(written);
     ASSERT_GE(bytes.size(), 18u);
     std::uint32_t size = 0;
     for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[14 + i])) << (8 * i);
     EXPECT_EQ(size, c.infoHeaderSize);
+    // ImageMagick reads the pixels we read.
+    const std::string pixels = platform::joinPath(out.path(), "pixels.ppm");
+    ASSERT_TRUE(imagingtest::convert("'" + written + "' -depth 8", "PPM:" + pixels));
+    EXPECT_EQ(QImage(QString::fromStdString(pixels)).convertToFormat(QImage::Format_RGB32), back);
   }
-
-  ImageEngine engine;
-  ASSERT_EQ(engine.LoadFile(written, 0, 1, 1), 0);
-  const QImage back = engine.heldImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(back.size(), picture.size());
   // 16 and 256 colours are chosen by a median cut, which keeps 5 bits a channel.
   const int tolerance = c.bits == 8 || c.bits == 4 ? 8 : 0;
   for (const QPoint at : {QPoint(2, 2), QPoint(20, 20), QPoint(50, 35)}) {

@@ -53,9 +53,9 @@ ExifFacts readExif(Bytes tiff) {
   auto u32 = [&](std::size_t at) {
     return little ? platform::loadLe32(tiff.data() + at) : platform::loadBe32(tiff.data() + at);
   };
-  // The Orientation is a SHORT, but cameras and editors also write it as
-  // a LONG, a signed or a BYTE value, which every other reader takes; the
-  // value stands left-justified in the entry.
+  // The Orientation is a SHORT, but some writers put it as a LONG, a
+  // signed or a BYTE value, which other readers take as well; the value
+  // stands left-justified in the entry.
   auto orientationValue = [&](std::uint16_t type, std::size_t at) -> long {
     switch (type) {
       case 1: return tiff[at];

@@ -224,21 +224,31 @@ bool mhDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_
     }
     return true;
   };
+  // One code of the colour: its run, or -1 when the data holds none.
+  auto nextCode = [&](int colour) {
+    std::uint32_t bits = 0;
+    for (int length = 1; length <= 13; ++length) {
+      int b = 0;
+      if (!nextBit(&b)) return -1;
+      bits = (bits << 1) | static_cast<std::uint32_t>(b);
+      auto it = t.decode[colour].find((static_cast<std::uint32_t>(length) << 16) | bits);
+      if (it != t.decode[colour].end()) return it->second;
+    }
+    return -1;
+  };
   int x = 0;
   int colour = 0;
   while (x < width) {
-    std::uint32_t bits = 0;
-    int length = 0;
-    int run = -1;
-    while (run < 0) {
-      int b = 0;
-      if (length >= 13 || !nextBit(&b)) return false;
-      bits = (bits << 1) | static_cast<std::uint32_t>(b);
-      ++length;
-      auto it = t.decode[colour].find((static_cast<std::uint32_t>(length) << 16) | bits);
-      if (it != t.decode[colour].end()) run = it->second;
+    // A run is its make-up codes and the terminating code that ends it,
+    // which follows even when the make-up codes alone reach the row's end
+    // (a white row of a fax page, 1728 = 27 x 64).
+    int run = 0;
+    for (;;) {
+      const int part = nextCode(colour);
+      if (part < 0 || part > width - x - run) return false;
+      run += part;
+      if (part < 64) break;
     }
-    if (run > width - x) return false;
     if (colour == 1) {
       for (int i = x; i < x + run; ++i) {
         std::uint8_t& byte = row[i / 8];
@@ -247,7 +257,7 @@ bool mhDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_
       }
     }
     x += run;
-    if (run < 64) colour ^= 1;  // a make-up code is followed by its colour's terminating code
+    colour ^= 1;
   }
   if (bit != 0) ++data;  // rows end on a byte boundary
   return true;
@@ -334,6 +344,11 @@ void TiffFile::init(std::size_t tableBytes) {
   xResolution[0] = yResolution[0] = 300;
   xResolution[1] = yResolution[1] = 1;
   resolutionUnit = 2;
+}
+
+bool TiffFile::codesItsRows() const {
+  // Modified Huffman codes runs of black and white: one sample of one bit.
+  return compression != 2 || (samplesPerPixel == 1 && bitsPerSample[0] == 1);
 }
 
 int TiffFile::bitsPerPixel() const {
@@ -545,6 +560,7 @@ int TiffFile::stripsPerPlane() const { return (std::max(height, 1) + stripRows()
 
 short TiffFile::writeIfd() {
   if (file_ == nullptr) return kNoFileOrFull;
+  if (!codesItsRows()) return kCompression;
   // SubfileType 2 or 3 becomes its NewSubfileType bit.
   std::vector<std::uint32_t> old;
   if (getTag(255, 0, 1, nullptr, nullptr, &old) == kOk && !old.empty() && (old[0] == 2 || old[0] == 3))
@@ -636,6 +652,7 @@ bool TiffFile::patchStripValue(std::uint64_t base, std::uint16_t type, int strip
 short TiffFile::writeRows(int plane, int firstRow, int rows, const std::uint8_t* data, std::size_t stride) {
   if (file_ == nullptr || stripOffsetField_ == 0) return kNoFileOrFull;
   if (compression != 1 && compression != 2 && compression != 32773) return kCompression;
+  if (!codesItsRows()) return kCompression;
   if (firstRow < 0 || rows < 0 || firstRow + rows > height || plane < 0 || plane >= planes()) return kSeekRead;
   const int rps = stripRows();
   std::uint64_t end = fileSize();
@@ -671,6 +688,7 @@ short TiffFile::writeRows(int plane, int firstRow, int rows, const std::uint8_t*
 short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer, std::size_t stride) {
   if (file_ == nullptr) return kNoFileOrFull;
   if (compression != 1 && compression != 2 && compression != 32773) return kCompression;
+  if (!codesItsRows()) return kCompression;
   if (firstRow < 0 || rows < 0 || firstRow + rows > height || plane < 0 || plane >= planes()) return kSeekRead;
   bool ok = true;
   const std::vector<std::uint32_t> offsets = stripValues(273, &ok);

@@ -79,6 +79,8 @@ class TiffFile {
   // full or (for values beyond the entry) no file is open.
   short setTagArray(std::uint16_t tag, std::uint16_t type, const void* values, std::uint32_t count);
   void deleteTag(std::uint16_t tag);
+  // writeIfd, writeRows and readRows answer 15 for a compression that cannot
+  // code the image: Modified Huffman codes one sample of one bit only.
   short writeIfd();
   short writeRows(int plane, int firstRow, int rows, const std::uint8_t* data, std::size_t stride);
   short readRows(int plane, int firstRow, int rows, std::uint8_t* buffer, std::size_t stride);
@@ -114,6 +116,7 @@ class TiffFile {
   std::vector<std::uint32_t> stripValues(std::uint16_t tag, bool* ok);
   short putEntry(const Entry& e);
   int planes() const { return planar == 2 ? std::max(samplesPerPixel, 1) : 1; }
+  bool codesItsRows() const;
   int stripRows() const;
   int stripsPerPlane() const;
   bool patchStripValue(std::uint64_t base, std::uint16_t type, int strip, std::uint64_t value);

@@ -39,9 +39,12 @@ Channel channelOf(std::uint32_t mask) {
 }
 
 // Decodes RLE8 / RLE4 data into one index per pixel (rows top-down).
-// Runs that leave the image or the data stop the decode with a failure.
+// Runs may go on over the row's padding to four bytes, as ImageMagick
+// writes them; what lies there is not the picture's. Runs that leave the
+// padded row, the image or the data stop the decode with a failure.
 bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vector<std::uint8_t>& idx) {
   const int w = h.width;
+  const int padded = static_cast<int>(strideOf(w, h.bits) * 8 / static_cast<std::size_t>(h.bits));
   const int ht = h.height;
   idx.assign(static_cast<std::size_t>(w) * ht, 0);
   const bool four = h.compression == 2;
@@ -60,7 +63,7 @@ bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vect
     std::uint8_t value = data[p + 1];
     p += 2;
     if (count > 0) {
-      if (x + count > w) return false;
+      if (x + count > padded) return false;
       for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
       continue;
     }
@@ -79,7 +82,7 @@ bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vect
     } else {  // absolute run of `value` pixels
       int n = value;
       std::size_t bytes = four ? (static_cast<std::size_t>(n) + 1) / 2 : n;
-      if (p + bytes > data.size() || x + n > w) return false;
+      if (p + bytes > data.size() || x + n > padded) return false;
       for (int i = 0; i < n; ++i) {
         std::uint8_t b = data[p + (four ? i / 2 : i)];
         put(four ? ((i & 1) ? (b & 0x0F) : (b >> 4)) : b);
@@ -244,7 +247,10 @@ short readBmp(std::span<const std::uint8_t> b, bool fileHeader, PixPtr& out) {
   l_uint32* data = pixGetData(pix.get());
   const int wpl = pixGetWpl(pix.get());
   Channel r, g, bl, alpha;
-  if (h.bits == 32) alpha = channelOf(h.compression == 3 ? h.alphaMask : 0xFF000000u);
+  // Alpha only where a header's mask says which bits hold it: the fourth
+  // byte of an uncompressed 32-bit bitmap is unused, and writers leave
+  // anything in it.
+  if (h.bits == 32 && h.compression == 3) alpha = channelOf(h.alphaMask);
   bool anyAlpha = false;
   if (h.compression == 3) {
     r = channelOf(h.masks[0]);
@@ -312,8 +318,9 @@ void encodeRleRow(const std::vector<std::uint8_t>& row, bool four, std::vector<s
 
 }  // namespace
 
-short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std::uint8_t>& out) {
+short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std::uint8_t>& out, BmpHeaderKind kind) {
   if (source == nullptr) return kErrorNoImage;
+  const bool core = kind == BmpHeaderKind::Os2Core;
   PixPtr pix = clonePix(source);
   int d = pixGetDepth(pix.get());
   // Callers reduce colours before writing; this only brings the PIX to a
@@ -325,13 +332,18 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
   }
   if (d <= 8) bits = d;
   else if (bits != 16 && bits != 32) bits = 24;
-  if (rle && bits != 4 && bits != 8) rle = false;
+  // The core header knows 1, 4, 8 and 24 bits, without compression.
+  if (core && bits > 8) bits = 24;
+  if (rle && (core || (bits != 4 && bits != 8))) rle = false;
 
   const int w = pixGetWidth(pix.get());
   const int ht = pixGetHeight(pix.get());
+  if (core && (w > 0xFFFF || ht > 0xFFFF)) return kErrorWriteFormat;  // its sizes are 16-bit
   const int colours = bits <= 8 ? 1 << bits : 0;
   const std::size_t stride = strideOf(w, bits);
-  const std::size_t headerBytes = (fileHeader ? 14 : 0) + 40 + static_cast<std::size_t>(colours) * 4;
+  const std::size_t infoBytes = core ? 12 : 40;
+  const std::size_t entryBytes = core ? 3 : 4;
+  const std::size_t headerBytes = (fileHeader ? 14 : 0) + infoBytes + static_cast<std::size_t>(colours) * entryBytes;
 
   std::vector<std::uint8_t> pixels;
   PIXCMAP* cmap = pixGetColormap(pix.get());
@@ -390,17 +402,24 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
     platform::storeLe32(out.data() + 10, static_cast<std::uint32_t>(headerBytes));
     at = 14;
   }
-  platform::storeLe32(out.data() + at, 40);
-  platform::storeLe32(out.data() + at + 4, static_cast<std::uint32_t>(w));
-  platform::storeLe32(out.data() + at + 8, static_cast<std::uint32_t>(ht));
-  platform::storeLe16(out.data() + at + 12, 1);
-  platform::storeLe16(out.data() + at + 14, static_cast<std::uint16_t>(bits));
-  platform::storeLe32(out.data() + at + 16, rle ? (bits == 8 ? 1u : 2u) : 0u);
-  platform::storeLe32(out.data() + at + 20, static_cast<std::uint32_t>(pixels.size()));
-  platform::storeLe32(out.data() + at + 24, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetXRes(pix.get()))));
-  platform::storeLe32(out.data() + at + 28, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetYRes(pix.get()))));
-  platform::storeLe32(out.data() + at + 32, static_cast<std::uint32_t>(colours));
-  std::size_t pal = at + 40;
+  platform::storeLe32(out.data() + at, static_cast<std::uint32_t>(infoBytes));
+  if (core) {
+    platform::storeLe16(out.data() + at + 4, static_cast<std::uint16_t>(w));
+    platform::storeLe16(out.data() + at + 6, static_cast<std::uint16_t>(ht));
+    platform::storeLe16(out.data() + at + 8, 1);
+    platform::storeLe16(out.data() + at + 10, static_cast<std::uint16_t>(bits));
+  } else {
+    platform::storeLe32(out.data() + at + 4, static_cast<std::uint32_t>(w));
+    platform::storeLe32(out.data() + at + 8, static_cast<std::uint32_t>(ht));
+    platform::storeLe16(out.data() + at + 12, 1);
+    platform::storeLe16(out.data() + at + 14, static_cast<std::uint16_t>(bits));
+    platform::storeLe32(out.data() + at + 16, rle ? (bits == 8 ? 1u : 2u) : 0u);
+    platform::storeLe32(out.data() + at + 20, static_cast<std::uint32_t>(pixels.size()));
+    platform::storeLe32(out.data() + at + 24, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetXRes(pix.get()))));
+    platform::storeLe32(out.data() + at + 28, static_cast<std::uint32_t>(pelsPerMeterFromDpi(pixGetYRes(pix.get()))));
+    platform::storeLe32(out.data() + at + 32, static_cast<std::uint32_t>(colours));
+  }
+  std::size_t pal = at + infoBytes;
   for (int i = 0; i < colours; ++i) {
     l_int32 r = 0, g = 0, b = 0;
     if (cmap != nullptr) {
@@ -410,9 +429,10 @@ short writeBmp(Pix* source, int bits, bool rle, bool fileHeader, std::vector<std
     } else {
       r = g = b = i * 255 / (colours - 1);
     }
-    out[pal + 4 * i] = static_cast<std::uint8_t>(b);
-    out[pal + 4 * i + 1] = static_cast<std::uint8_t>(g);
-    out[pal + 4 * i + 2] = static_cast<std::uint8_t>(r);
+    std::uint8_t* entry = out.data() + pal + entryBytes * static_cast<std::size_t>(i);
+    entry[0] = static_cast<std::uint8_t>(b);
+    entry[1] = static_cast<std::uint8_t>(g);
+    entry[2] = static_cast<std::uint8_t>(r);
   }
   out.insert(out.end(), pixels.begin(), pixels.end());
   return kOk;

@@ -4,9 +4,12 @@
 //
 //   parseBmpHeader   the header fields of a BMP file or packed DIB
 //   readBmp          decodes 1/4/8/16/24/32-bit bitmaps, RLE4 and RLE8; a
-//                    32-bit bitmap whose alpha bytes say anything comes out
-//                    as RGBA (all of them 0 is the common "unused" and opaque)
-//   writeBmp         writes 1/4/8/16/24/32 bits, or RLE4/RLE8, with resolution
+//                    32-bit bitmap with an alpha mask (bit fields of a V3,
+//                    V4 or V5 header) whose alpha says anything comes out as
+//                    RGBA (all of it 0 is the common "unused" and opaque);
+//                    an uncompressed one is opaque, its fourth byte unused
+//   writeBmp         writes 1/4/8/16/24/32 bits, or RLE4/RLE8, with resolution;
+//                    or an OS/2 1.x bitmap
 //
 // A header that lies (palette size, row sizes, data offset, RLE runs beyond
 // the image) makes the read fail with kErrorCorrupt; nothing is read outside
@@ -42,9 +45,16 @@ struct BmpHeader {
 short parseBmpHeader(std::span<const std::uint8_t> bytes, bool fileHeader, BmpHeader& header);
 short readBmp(std::span<const std::uint8_t> bytes, bool fileHeader, PixPtr& out);
 
-// bits: 1, 4, 8, 16, 24 or 32 (the PIX is converted as needed); rle writes
-// RLE4 or RLE8 (4 or 8 bits). Without the file header: a packed DIB.
-short writeBmp(Pix* pix, int bits, bool rle, bool fileHeader, std::vector<std::uint8_t>& out);
+// Windows: the 40-byte info header, with resolution. OS/2 1.x: the 12-byte
+// core header (16-bit sizes; 1, 4, 8 or 24 bits, no compression, no
+// resolution) and palette entries of three bytes.
+enum class BmpHeaderKind { Windows, Os2Core };
+
+// bits: 1, 4, 8, 16, 24 or 32 (the PIX is converted as needed; OS/2 1.x
+// writes 24 for 16 and 32); rle writes RLE4 or RLE8 (4 or 8 bits; not in
+// OS/2 1.x). Without the file header: a packed DIB.
+short writeBmp(Pix* pix, int bits, bool rle, bool fileHeader, std::vector<std::uint8_t>& out,
+               BmpHeaderKind kind = BmpHeaderKind::Windows);
 
 // pixels per metre <-> dots per inch, rounded
 int dpiFromPelsPerMeter(int ppm);

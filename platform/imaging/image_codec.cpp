@@ -261,7 +261,8 @@ short encodeImage(Pix* pix, int code, int bits, int qualityFactor, std::span<con
   if (pix == nullptr) return kErrorNoImage;
   if (isTiff(code)) return writeTiff(pix, code, bits, jpegQualityFromFactor(qualityFactor), existing, out);
   if (isJpeg(code)) return writeJpeg(pix, code, qualityFactor, out);
-  if (code == kBmp || code == kWindowsBmp || code == kOs2Bmp) return writeBmp(pix, bits, false, true, out);
+  if (code == kBmp || code == kWindowsBmp) return writeBmp(pix, bits, false, true, out);
+  if (code == kOs2Bmp) return writeBmp(pix, bits, false, true, out, BmpHeaderKind::Os2Core);
   if (code == kBmpRle) return writeBmp(pix, bits, true, true, out);
   if (code == kEps) return encodeEps(pix, out);
   if (code == kWmf) return encodeWmf(pix, bits, out);

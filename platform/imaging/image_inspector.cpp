@@ -34,7 +34,7 @@ void takePerMetre(std::uint32_t x, std::uint32_t y, FileInfo& info) {
 // What an Exif block (APP1 "Exif\0\0" and a TIFF structure) states in its
 // first directory: the resolution, from XResolution and YResolution
 // (RATIONAL) with ResolutionUnit (2 inch, the default; 3 centimetre), and
-// the Orientation (SHORT, 1-8) in which the picture is to be shown.
+// the Orientation (1-8, of any integer type) in which the picture is to be shown.
 struct ExifFacts {
   bool density = false;
   double xDpi = 0;
@@ -53,6 +53,17 @@ ExifFacts readExif(Bytes tiff) {
   auto u32 = [&](std::size_t at) {
     return little ? platform::loadLe32(tiff.data() + at) : platform::loadBe32(tiff.data() + at);
   };
+  // The Orientation is a SHORT, but some writers put it as a LONG, a
+  // signed or a BYTE value, which other readers take as well; the value
+  // stands left-justified in the entry.
+  auto orientationValue = [&](std::uint16_t type, std::size_t at) -> long {
+    switch (type) {
+      case 1: return tiff[at];
+      case 3: case 8: return static_cast<std::int16_t>(u16(at));
+      case 4: case 9: return static_cast<std::int32_t>(u32(at));
+      default: return 0;
+    }
+  };
   if (u16(2) != 42) return facts;
   const std::size_t ifd = u32(4);
   if (ifd > tiff.size() - 2) return facts;
@@ -70,7 +81,8 @@ ExifFacts readExif(Bytes tiff) {
     if (entry + 12 > tiff.size()) break;  // a block may be shorter than one entry
     switch (u16(entry)) {
       case 274:
-        if (const int turn = u16(entry + 8); u16(entry + 2) == 3 && turn >= 1 && turn <= 8) facts.orientation = turn;
+        if (const int turn = orientationValue(u16(entry + 2), entry + 8); turn >= 1 && turn <= 8)
+          facts.orientation = turn;
         break;
       case 282: rational(entry, x); break;
       case 283: rational(entry, y); break;

@@ -8,16 +8,12 @@
 
 #include <jpeglib.h>
 
-#include <jerror.h>
-
 namespace platform::imaging {
 namespace {
 
 struct ReaderError {
   jpeg_error_mgr base;
   std::jmp_buf jump;
-  bool damaged;
-  bool endOfFile;
 };
 
 void readerErrorExit(j_common_ptr info) {
@@ -25,29 +21,9 @@ void readerErrorExit(j_common_ptr info) {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings (level -1) that mean rows were made up rather than decoded. The
-// end of the file alone is not one: the decoder reads ahead, so a file that
-// only lacks its end marker meets it after the last data it needs (where
-// data was missing, the decoder also reports hitting the marker).
-void readerMessage(j_common_ptr info, int level) {
-  auto* err = reinterpret_cast<ReaderError*>(info->err);
-  if (level != -1) return;
-  switch (err->base.msg_code) {
-    case JWRN_JPEG_EOF:
-      err->endOfFile = true;
-      break;
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
-      err->damaged = true;
-      break;
-    default:
-      break;
-  }
-}
+// Warnings are passed over: what libjpeg makes of a file cut short or of
+// damaged data (the rows it could not decode grey) is the picture.
+void readerMessage(j_common_ptr, int) {}
 
 // Adobe's programs store 255 - ink.
 int inkOf(int stored, bool inverted) { return inverted ? 255 - stored : stored; }
@@ -87,8 +63,6 @@ Pix* decodeRaw(const std::uint8_t* data, std::size_t size, int reduction, short*
   cinfo.err = jpeg_std_error(&err.base);
   err.base.error_exit = readerErrorExit;
   err.base.emit_message = readerMessage;
-  err.damaged = false;
-  err.endOfFile = false;
   *rc = kErrorCorrupt;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -108,8 +82,6 @@ Pix* decodeRaw(const std::uint8_t* data, std::size_t size, int reduction, short*
     default: cinfo.out_color_space = JCS_RGB; break;
   }
   jpeg_start_decompress(&cinfo);
-  // A progressive file reads all its scans here; one cut short lacks scans.
-  if (err.damaged || (err.endOfFile && cinfo.progressive_mode)) std::longjmp(err.jump, 1);
   const int w = static_cast<int>(cinfo.output_width);
   const int h = static_cast<int>(cinfo.output_height);
   const int components = cinfo.output_components;
@@ -123,10 +95,9 @@ Pix* decodeRaw(const std::uint8_t* data, std::size_t size, int reduction, short*
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW rows[1] = {row};
     const int y = static_cast<int>(cinfo.output_scanline);
-    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1 || err.damaged) std::longjmp(err.jump, 1);
+    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) std::longjmp(err.jump, 1);
     putRow(pix, y, row, components, adobe);
   }
-  // Every row is decoded: a missing end marker after them loses nothing.
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   std::free(row);

@@ -5,12 +5,13 @@
 //              or 8 decodes at that fraction of the size (libjpeg's scaled
 //              IDCT), which is how thumbnails of large photographs stay cheap
 //
-// Data that cannot be decoded fails the read (kErrorCorrupt): a file cut
-// short, a scan that ends before its image does, entropy-coded data that no
-// longer decodes. libjpeg would fill such rows with grey and go on; a page
-// that silently loses its lower half must not pass for a whole one.
-// Harmless oddities (stray bytes between markers, an unknown JFIF revision)
-// are ignored as every other reader ignores them.
+// What libjpeg delivers is the picture, as every other viewer shows it: a
+// file cut short or whose entropy-coded data no longer decodes ("Premature
+// end of JPEG file", "Corrupt JPEG data") gives its rows as far as they
+// decode and the rest grey, as libjpeg fills them; stray bytes between
+// markers and an unknown JFIF revision are passed over. Only what libjpeg
+// gives up on (no frame or scan, tables it cannot use) fails the read with
+// kErrorCorrupt.
 //
 // CMYK and YCCK files come out as RGB; the inverted CMYK that Adobe's
 // programs write (with their APP14 marker) is recognised.

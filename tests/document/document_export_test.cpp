@@ -242,13 +242,24 @@ TEST_F(Export, AStackPageThatCannotBeWrittenLeavesNoStackFile) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
-// A picture exported as a Photoshop file in each depth the export dialog
-// offers for it (256 colours first): another program (ImageMagick's
-// identify) and our own reader take it back with its picture.
-class PhotoshopExport : public documentwork::DocumentWorkTest, public ::testing::WithParamInterface<int> {};
+// A picture exported in a format and a depth the export dialog offers for
+// it: another program (ImageMagick's identify) names the format and size,
+// and our own reader takes it back with its picture. An OS/2 1.x bitmap
+// has the 12-byte core header.
+struct PictureExportCase {
+  const char* name;
+  int format;
+  int bits;
+  const char* file;
+  const char* identified;  // identify's "%m %w %h"
+  std::uint32_t infoHeaderSize = 0;  // of a bitmap
+};
+std::ostream& operator<<(std::ostream& out, const PictureExportCase& c) { return out << c.name; }
 
-TEST_P(PhotoshopExport, ThePictureReadsBack) {
-  const int bits = GetParam();
+class PictureExport : public documentwork::DocumentWorkTest, public ::testing::WithParamInterface<PictureExportCase> {};
+
+TEST_P(PictureExport, ThePictureReadsBack) {
+  const PictureExportCase& c = GetParam();
   QImage picture(60, 40, QImage::Format_RGB888);
   picture.fill(QColor(30, 40, 200));
   for (int y = 10; y < 30; ++y)
@@ -263,23 +274,33 @@ TEST_P(PhotoshopExport, ThePictureReadsBack) {
   std::vector<ExportDocument> documents;
   ASSERT_TRUE(CollectExportDocument(doc.Database(), folder, *doc.EntryList().GetAt(entryOf(0, 1)), documents).done());
   testsupport::TempDir out;
-  ScriptedFront front(out.path(), {{Reply::Write, 76, false, bits, "図.psd"}});
+  ScriptedFront front(out.path(), {{Reply::Write, c.format, false, c.bits, c.file}});
   DocumentExport(doc, front).Run(documents);
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
-  const std::string psd = platform::joinPath(out.path(), "図.psd");
-  EXPECT_EQ(imagingtest::identify("%m %w %h", psd + "[0]"), "PSD 60 40");
-
+  const std::string written = platform::joinPath(out.path(), c.file);
+  EXPECT_EQ(imagingtest::identify("%m %w %h", written + "[0]"), c.identified);
   ImageEngine engine;
-  ASSERT_EQ(engine.LoadFile(psd, 0, 1, 1), 0);
+  ASSERT_EQ(engine.LoadFile(written, 0, 1, 1), 0);
   const QImage back = engine.heldImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(back.size(), picture.size());
-  // 256 colours are chosen by a median cut, which keeps 5 bits a channel.
-  const int tolerance = bits == 8 ? 8 : 0;
+  if (c.infoHeaderSize != 0) {
+    const std::string bytes = testsupport::readFile(written);
+    ASSERT_GE(bytes.size(), 18u);
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[14 + i])) << (8 * i);
+    EXPECT_EQ(size, c.infoHeaderSize);
+    // ImageMagick reads the pixels we read.
+    const std::string pixels = platform::joinPath(out.path(), "pixels.ppm");
+    ASSERT_TRUE(imagingtest::convert("'" + written + "' -depth 8", "PPM:" + pixels));
+    EXPECT_EQ(QImage(QString::fromStdString(pixels)).convertToFormat(QImage::Format_RGB32), back);
+  }
+  // 16 and 256 colours are chosen by a median cut, which keeps 5 bits a channel.
+  const int tolerance = c.bits == 8 || c.bits == 4 ? 8 : 0;
   for (const QPoint at : {QPoint(2, 2), QPoint(20, 20), QPoint(50, 35)}) {
     // In black and white each colour is as light or dark as it is (both dark here).
     const QColor colour = picture.pixelColor(at);
     const bool dark = (299 * colour.red() + 587 * colour.green() + 114 * colour.blue()) / 1000 < 128;
-    const QColor expected = bits == 1 ? (dark ? Qt::black : Qt::white) : colour;
+    const QColor expected = c.bits == 1 ? (dark ? Qt::black : Qt::white) : colour;
     const QColor shown = back.pixelColor(at);
     EXPECT_LE(std::max({std::abs(shown.red() - expected.red()), std::abs(shown.green() - expected.green()),
                         std::abs(shown.blue() - expected.blue())}),
@@ -288,10 +309,17 @@ TEST_P(PhotoshopExport, ThePictureReadsBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, PhotoshopExport, ::testing::Values(8, 1, 24),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::to_string(info.param) + "Bits";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndDepths, PictureExport,
+    ::testing::Values(PictureExportCase{"Photoshop8Bits", 76, 8, "図.psd", "PSD 60 40"},
+                      PictureExportCase{"Photoshop1Bit", 76, 1, "図.psd", "PSD 60 40"},
+                      PictureExportCase{"Photoshop24Bits", 76, 24, "図.psd", "PSD 60 40"},
+                      PictureExportCase{"Os2Bitmap1Bit", 14, 1, "図.bmp", "BMP2 60 40", 12},
+                      PictureExportCase{"Os2Bitmap4Bits", 14, 4, "図.bmp", "BMP2 60 40", 12},
+                      PictureExportCase{"Os2Bitmap8Bits", 14, 8, "図.bmp", "BMP2 60 40", 12},
+                      PictureExportCase{"Os2Bitmap24Bits", 14, 24, "図.bmp", "BMP2 60 40", 12},
+                      PictureExportCase{"WindowsBitmap8Bits", 6, 8, "図.bmp", "BMP3 60 40", 40}),
+    [](const ::testing::TestParamInfo<PictureExportCase>& info) { return std::string(info.param.name); });
 
 // A page exported as raw fax in each of the three codings is read by
 // libtiff's fax reader told that coding (and the page's width): the page

@@ -137,9 +137,12 @@ TEST(HeldImage, EveryPageOfAGifLoads) {
   EXPECT_NE(engine.LoadFile(path, 0, 3, 1), 0);
 }
 
-// Image data that cannot be decoded fails the load with the engine's
-// "corrupt" code and leaves nothing held, although the headers examine well.
-TEST(HeldImage, DataThatCannotBeDecodedFailsAtLoad) {
+// A JPEG cut short, or whose entropy-coded data no longer decodes, is held
+// as libjpeg delivers it, as other viewers show it: the rows it decodes,
+// the rest grey. Strip data that libtiff cannot decode fails the load with
+// the engine's "corrupt" code and leaves nothing held, although the
+// headers examine well; so does a JPEG that libjpeg gives up on.
+TEST(HeldImage, DamagedJpegIsWhatLibjpegDeliversAndUndecodableDataFails) {
   testsupport::TempDir dir;
   const std::string picture = "-size 300x200 plasma:fractal -seed 7";
   ASSERT_TRUE(convert(picture + " -quality 90", dir.file("whole.jpg")));
@@ -148,34 +151,61 @@ TEST(HeldImage, DataThatCannotBeDecodedFailsAtLoad) {
   const std::string jpeg = testsupport::readFile(dir.file("whole.jpg"));
   const std::string progressive = testsupport::readFile(dir.file("progressive.jpg"));
   const std::string tiff = testsupport::readFile(dir.file("whole.tif"));
+  // Entropy-coded data garbled without markers (bad Huffman codes, which
+  // libjpeg warns of), and with bytes that read as a marker it does not
+  // know (an error: libjpeg gives up).
   std::string garbled = jpeg;
-  const std::size_t scan = garbled.find("\xFF\xDA");
+  std::string markers = jpeg;
+  const std::size_t scan = jpeg.find("\xFF\xDA");
   ASSERT_NE(scan, std::string::npos);
-  for (std::size_t i = scan + 300; i < scan + 400; ++i) garbled[i] = static_cast<char>(i % 7 == 0 ? 0xFF : i * 37);
+  for (std::size_t i = scan + 300; i < scan + 400; ++i) {
+    garbled[i] = static_cast<char>((i * 37) & 0x7F);
+    markers[i] = static_cast<char>(i % 7 == 0 ? 0xFF : i * 37);
+  }
   std::string garbledTiff = tiff;
   for (std::size_t i = 40; i < 240; ++i) garbledTiff[i] = static_cast<char>(0xFF);
 
-  const std::pair<const char*, std::string> damaged[] = {
-      {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2)},
-      {"JPEG with garbled entropy-coded data", garbled},
-      {"progressive JPEG without its last scans", progressive.substr(0, progressive.size() * 2 / 3)},
-      {"LZW TIFF with garbled strip data", garbledTiff},
-  };
   ImageEngine engine;
-  for (const auto& [name, bytes] : damaged) {
-    SCOPED_TRACE(name);
-    const std::string path = dir.file("damaged");
-    ASSERT_TRUE(testsupport::writeFile(path, bytes));
-    ASSERT_EQ(engine.GetFileInfo(path, 1, 0), 0) << "the headers are whole";
-    EXPECT_EQ(engine.LoadFile(path, 0, 1, 1), img::kErrorCorrupt);
-    EXPECT_FALSE(engine.holdsImage());
+  ASSERT_EQ(engine.LoadFile(dir.file("whole.jpg"), 0, 1, 1), 0);
+  const QImage whole = engine.heldImage();
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool cut;  // the rows before the cut are whole, those past it libjpeg's grey
+  } taken[] = {
+      {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), true},
+      {"JPEG without its end marker", jpeg.substr(0, jpeg.size() - 2), false},
+      {"JPEG with garbled entropy-coded data", garbled, false},
+      {"progressive JPEG without its last scans", progressive.substr(0, progressive.size() * 2 / 3), false},
+  };
+  for (const auto& c : taken) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("damaged.jpg");
+    ASSERT_TRUE(testsupport::writeFile(path, c.bytes));
+    ASSERT_EQ(engine.LoadFile(path, 0, 1, 1), 0);
+    ASSERT_EQ(engine.GetImageWidth(), 300);
+    ASSERT_EQ(engine.GetImageHeight(), 200);
+    if (!c.cut) continue;
+    expectNear(at(engine, 150, 10), whole.pixelColor(150, 10), 0, "before the cut: decoded");
+    expectNear(at(engine, 150, 190), QColor(128, 128, 128), 1, "past the cut: grey");
   }
 
-  // A JPEG that lacks only its end marker has every row: it loads.
-  const std::string path = dir.file("no-end.jpg");
-  ASSERT_TRUE(testsupport::writeFile(path, jpeg.substr(0, jpeg.size() - 2)));
-  ASSERT_EQ(engine.LoadFile(path, 0, 1, 1), 0);
-  EXPECT_EQ(engine.GetImageWidth(), 300);
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  const std::pair<const char*, std::string> refused[] = {
+      {"JPEG that ends before its scan", jpeg.substr(0, frame + 2 + 17)},
+      {"JPEG whose data holds an unknown marker", markers},
+      {"LZW TIFF with garbled strip data", garbledTiff},
+  };
+  for (const auto& [name, bytes] : refused) {
+    SCOPED_TRACE(name);
+    ImageEngine fresh;
+    const std::string path = dir.file("damaged");
+    ASSERT_TRUE(testsupport::writeFile(path, bytes));
+    ASSERT_EQ(fresh.GetFileInfo(path, 1, 0), 0) << "the headers are whole";
+    EXPECT_EQ(fresh.LoadFile(path, 0, 1, 1), img::kErrorCorrupt);
+    EXPECT_FALSE(fresh.holdsImage());
+  }
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 # and libtiff's tools. Run again after changing it; the files are kept in the
 # repository.
 #
-# image_reader: BMP of every depth and RLE, OS/2 BMP, GIF, PNG, JPEG, TIFF
-# (LZW, G4, G3, JPEG), PNM, and what transparency, pages and colour spaces
-# bring: PNG with alpha or a transparency chunk, 32-bit BMP with alpha,
+# image_reader: BMP of every depth and RLE (rows of an odd width too), OS/2
+# BMP, GIF, PNG, JPEG, TIFF (LZW, G4, G3, JPEG), PNM, and what transparency,
+# pages and colour spaces bring: PNG with alpha or a transparency chunk,
+# 32-bit BMP with alpha and with an unused fourth byte,
 # multi-frame GIF with a transparent index, TIFF with alpha and of 16-bit
-# grey, CMYK, progressive and Exif JPEG; PCX, TARGA, Photoshop, Sun Raster and
+# grey, CMYK, progressive, Exif and cut JPEG; PCX, TARGA, Photoshop, Sun Raster and
 # CALS (read through Magick++).
 # ocrctl_inputs: the first byte picks the input (0 compound pattern file,
 # 1 flat pattern file, 2 DIB), the rest is the input itself.
@@ -31,6 +32,15 @@ seed BMP3:c24.bmp "${pic[@]}" -type truecolor
 seed BMP3:p8.bmp "${pic[@]}" -colors 200 -type palette -compress None
 seed BMP3:rle8.bmp "${pic[@]}" -colors 200 -type palette -compress RLE
 seed BMP3:rle4.bmp "${pic[@]}" -colors 12 -type palette -compress RLE
+# rows of 37 pixels: ImageMagick's runs go on over the padding to 40
+seed BMP3:rle8-odd.bmp "${pic[@]}" -crop 37x30+0+0 +repage -colors 200 -type palette -compress RLE
+# an uncompressed 32-bit bitmap whose unused fourth bytes are not 0
+python3 -c '
+import struct
+w, h = 16, 12
+pixels = b"".join(bytes((x * 16, y * 20, 128, 1 + (x * 7 + y) % 60)) for y in range(h) for x in range(w))
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, len(pixels), 3780, 3780, 0, 0)
+open("rgb32-fourth-byte.bmp", "wb").write(b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) + info + pixels)'
 seed BMP3:b1.bmp "${pic[@]}" -type bilevel
 seed BMP2:os2.bmp "${pic[@]}" -type palette
 seed BMP:a32.bmp "${clear[@]}" -define bmp:format=bmp4
@@ -43,6 +53,8 @@ seed PNG:greytrns.png -size 40x30 xc:gray50 -fill black -draw 'rectangle 5,5 20,
 seed JPG:a.jpg "${pic[@]}" -sampling-factor 2x2
 seed JPG:cmyk.jpg "${pic[@]}" -colorspace CMYK
 seed JPG:progressive.jpg "${pic[@]}" -interlace JPEG
+# cut at two thirds: libjpeg warns of the premature end and fills the rest
+head -c $(( $(stat -c %s a.jpg) * 2 / 3 )) a.jpg >cut.jpg
 # a JPEG whose resolution only Exif states (300 dpi), its JFIF segment left out
 python3 -c '
 import struct, sys
@@ -51,7 +63,13 @@ rest = jpeg[4 + struct.unpack(">H", jpeg[4:6])[0]:] if jpeg[2:4] == b"\xff\xe0" 
 ifd = struct.pack("<H", 3) + struct.pack("<HHII", 282, 5, 1, 50) + struct.pack("<HHII", 283, 5, 1, 58) \
     + struct.pack("<HHIHH", 296, 3, 1, 2, 0) + struct.pack("<I", 0) + struct.pack("<IIII", 300, 1, 300, 1)
 body = b"Exif\0\0" + b"II*\0" + struct.pack("<I", 8) + ifd
-open("exif.jpg", "wb").write(b"\xff\xd8\xff\xe1" + struct.pack(">H", len(body) + 2) + body + rest)'
+open("exif.jpg", "wb").write(b"\xff\xd8\xff\xe1" + struct.pack(">H", len(body) + 2) + body + rest)
+# a comment, then an Exif block whose Orientation (6) is a signed LONG
+comment = b"\xff\xfe" + struct.pack(">H", 8) + b"camera"
+ifd = struct.pack("<H", 1) + struct.pack("<HHII", 274, 9, 1, 6) + struct.pack("<I", 0)
+body = b"Exif\0\0" + b"II*\0" + struct.pack("<I", 8) + ifd
+open("exif-orientation-slong.jpg", "wb").write(b"\xff\xd8" + comment + b"\xff\xe1" + struct.pack(">H", len(body) + 2)
+                                               + body + rest)'
 seed TIFF:lzw.tif "${pic[@]}" -compress LZW
 seed TIFF:alpha.tif "${clear[@]}" -compress LZW
 seed TIFF:grey16.tif "${pic[@]}" -colorspace Gray -depth 16

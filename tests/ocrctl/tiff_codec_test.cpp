@@ -398,3 +398,93 @@ TEST(TiffCodec, TagArraysStandInTheEntryOrInTheFile) {
   TIFFClose(tif);
   EXPECT_EQ(LibtiffComplaints::messages(), "");
 }
+
+// A fax page, 1728 pixels wide: its white rows are one make-up code (1728)
+// and the terminating code of no pixels, as are rows whose last run is any
+// multiple of 64. Modified Huffman files of it, ours and libtiff's, read
+// back alike; Modified Huffman of grey levels is refused, not written.
+TEST(TiffCodec, ModifiedHuffmanRowsEndingInAMakeUpRun) {
+  constexpr int kFaxW = 1728;
+  constexpr int kFaxH = 12;
+  constexpr int kFaxRowBytes = kFaxW / 8;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(kFaxRowBytes) * kFaxH, 0);
+  auto ink = [&](int y, int from, int to) {
+    for (int x = from; x < to; ++x) rows[static_cast<std::size_t>(y) * kFaxRowBytes + x / 8] |= 0x80 >> (x % 8);
+  };
+  ink(2, kFaxW - 64, kFaxW);           // black to the end: 1664 white, 64 black
+  ink(4, 100, 228);                    // 128 black between white runs
+  ink(6, 0, kFaxW);                    // a black row: white 0, black 1728
+  ink(8, 3, 5), ink(8, kFaxW - 832, kFaxW);  // 13 x 64 black to the end
+  testsupport::TempDir dir;
+  auto expectPage = [&](const std::string& path, const char* who) {
+    SCOPED_TRACE(who);
+    ocrtiff::TiffFile file;
+    ASSERT_NO_FATAL_FAILURE(openTiffOurs(path, file));
+    std::vector<std::uint8_t> back(rows.size());
+    ASSERT_EQ(file.readRows(0, 0, kFaxH, back.data(), kFaxRowBytes), ocrtiff::kOk);
+    EXPECT_EQ(back, rows);
+    platform::GlobalHandle block = 0;
+    int w = 0, h = 0;
+    ASSERT_EQ(ocrtiff::loadTiffBilevel(path, &block, &w, &h), 0);
+    EXPECT_EQ(w, kFaxW);
+    EXPECT_EQ(std::memcmp(platform::globalLock(block), rows.data(), rows.size()), 0);
+    platform::globalFree(block);
+  };
+  for (const std::uint16_t order : {ocrtiff::kIntel, ocrtiff::kMotorola}) {
+    SCOPED_TRACE(order == ocrtiff::kIntel ? "II" : "MM");
+    const std::string ours = dir.file("ours.tif");
+    {
+      ocrtiff::TiffFile file;
+      ASSERT_EQ(file.create(ours, order), ocrtiff::kOk);
+      file.init(4096);
+      file.width = kFaxW;
+      file.height = kFaxH;
+      file.compression = 2;
+      ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
+      ASSERT_EQ(file.writeRows(0, 0, kFaxH, rows.data(), kFaxRowBytes), ocrtiff::kOk);
+    }
+    {
+      LibtiffComplaints complaints;
+      TIFF* tif = TIFFOpen(ours.c_str(), "r");
+      ASSERT_NE(tif, nullptr) << LibtiffComplaints::messages();
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+      for (int y = 0; y < kFaxH; ++y) {
+        ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
+        EXPECT_EQ(std::memcmp(line.data(), rows.data() + static_cast<std::size_t>(y) * kFaxRowBytes, kFaxRowBytes), 0)
+            << y;
+      }
+      TIFFClose(tif);
+      EXPECT_EQ(LibtiffComplaints::messages(), "");
+    }
+    expectPage(ours, "ours");
+
+    const std::string theirs = dir.file("theirs.tif");
+    TIFF* tif = TIFFOpen(theirs.c_str(), order == ocrtiff::kMotorola ? "wb" : "wl");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kFaxW);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kFaxH);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    for (int y = 0; y < kFaxH; ++y)
+      ASSERT_EQ(TIFFWriteScanline(tif, rows.data() + static_cast<std::size_t>(y) * kFaxRowBytes,
+                                  static_cast<std::uint32_t>(y)),
+                1);
+    TIFFClose(tif);
+    expectPage(theirs, "libtiff's");
+  }
+
+  ocrtiff::TiffFile grey;
+  ASSERT_EQ(grey.create(dir.file("grey.tif"), ocrtiff::kIntel), ocrtiff::kOk);
+  grey.init(4096);
+  grey.width = 64;
+  grey.height = 2;
+  grey.bitsPerSample[0] = 8;
+  grey.photometric = 1;
+  grey.compression = 2;
+  const std::vector<std::uint8_t> levels(128, 0x80);
+  EXPECT_EQ(grey.writeIfd(), ocrtiff::kCompression);
+  EXPECT_NE(grey.writeRows(0, 0, 2, levels.data(), 64), ocrtiff::kOk);
+  grey.compression = 32773;
+  EXPECT_EQ(grey.writeIfd(), ocrtiff::kOk) << "PackBits codes bytes of any kind";
+}

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -35,29 +36,55 @@ QImage uprightPicture() {
   return image;
 }
 
-// The stored pixels of `upright` for an orientation (1-8 as TIFF and Exif
-// number it): what a program that honours the tag shows upright.
-QImage storedFor(const QImage& upright, int orientation) {
+// Where the upright picture's pixel (x, y) lies in the stored pixels, for
+// an orientation (1-8 as TIFF and Exif number it); `upright` is the size of
+// the upright picture.
+QPoint storedAt(int x, int y, QSize upright, int orientation) {
   const int w = upright.width(), h = upright.height();
   const bool sideways = orientation >= 5;
-  QImage stored(sideways ? h : w, sideways ? w : h, QImage::Format_RGB32);
-  const int sw = stored.width(), sh = stored.height();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      QPoint at;
-      switch (orientation) {
-        case 2: at = {w - 1 - x, y}; break;
-        case 3: at = {w - 1 - x, h - 1 - y}; break;
-        case 4: at = {x, h - 1 - y}; break;
-        case 5: at = {y, x}; break;
-        case 6: at = {y, sh - 1 - x}; break;
-        case 7: at = {sw - 1 - y, sh - 1 - x}; break;
-        case 8: at = {sw - 1 - y, x}; break;
-        default: at = {x, y}; break;
-      }
-      stored.setPixel(at, upright.pixel(x, y));
-    }
+  const int sw = sideways ? h : w, sh = sideways ? w : h;
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, sh - 1 - x};
+    case 7: return {sw - 1 - y, sh - 1 - x};
+    case 8: return {sw - 1 - y, x};
+    default: return {x, y};
+  }
+}
+
+// The stored pixels of `upright` for an orientation: what a program that
+// honours the tag shows upright.
+QImage storedFor(const QImage& upright, int orientation) {
+  const bool sideways = orientation >= 5;
+  QImage stored(sideways ? upright.height() : upright.width(), sideways ? upright.width() : upright.height(),
+                QImage::Format_RGB32);
+  for (int y = 0; y < upright.height(); ++y)
+    for (int x = 0; x < upright.width(); ++x) stored.setPixel(storedAt(x, y, upright.size(), orientation), upright.pixel(x, y));
   return stored;
+}
+
+// A stored file as other programs show it: ImageMagick reads its pixels as
+// they are stored and tells its Exif or TIFF Orientation, which the picture
+// is then turned by. Null when it cannot be read.
+QImage shownByOthers(const std::string& file) {
+  const std::string pixels = file + ".as-stored.png";
+  if (!imagingtest::convert("'" + file + "' -strip", pixels)) return {};
+  const QImage stored = QImage(QString::fromStdString(pixels)).convertToFormat(QImage::Format_RGB32);
+  const std::string tag = imagingtest::identify("%[orientation]", file);
+  int orientation = 1;
+  const char* const names[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                               "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+  for (int i = 0; i < 8; ++i)
+    if (tag == names[i]) orientation = i + 1;
+  const bool sideways = orientation >= 5;
+  const QSize upright = sideways ? stored.size().transposed() : stored.size();
+  QImage shown(upright, QImage::Format_RGB32);
+  for (int y = 0; y < upright.height(); ++y)
+    for (int x = 0; x < upright.width(); ++x) shown.setPixel(x, y, stored.pixel(storedAt(x, y, upright, orientation)));
+  return shown;
 }
 
 std::string jpegOf(const QImage& image) {
@@ -68,16 +95,21 @@ std::string jpegOf(const QImage& image) {
   return bytes.toStdString();
 }
 
-// An Exif block (APP1) whose first directory holds only the Orientation.
-std::string exifOrientation(int orientation) {
+std::string segment(char marker, const std::string& body) {
+  const std::size_t length = body.size() + 2;
+  return std::string(1, '\xFF') + marker + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+}
+
+// An Exif block (APP1) whose first directory holds only the Orientation,
+// of a TIFF field type (3 SHORT; cameras and editors also write 4 LONG and
+// 9 SLONG), little-endian.
+std::string exifOrientation(int orientation, char type = 3) {
   std::string tiff("II*\0\x08\0\0\0", 8);
   tiff += std::string("\x01\0", 2);                                  // one entry
-  tiff += std::string("\x12\x01\x03\0\x01\0\0\0", 8);                // 274, SHORT, 1
+  tiff += std::string("\x12\x01", 2) + type + std::string("\0\x01\0\0\0", 5);  // 274, type, 1
   tiff += std::string(1, static_cast<char>(orientation)) + std::string(3, '\0');
   tiff += std::string(4, '\0');                                       // no next directory
-  const std::string body = std::string("Exif\0\0", 6) + tiff;
-  const std::size_t length = body.size() + 2;
-  return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+  return segment('\xE1', std::string("Exif\0\0", 6) + tiff);
 }
 
 // `bytes` with `inserted` put before the first occurrence of `marker`
@@ -209,6 +241,88 @@ bool writeGifWithoutScreenSize(const std::string& path, const QImage& picture) {
   return testsupport::writeFile(path, bytes);
 }
 
+void putLe(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// "BM", its file header and an info header of `infoSize` bytes (40, or 124
+// for a V5 header) for a bitmap of `bits` bits; `compression` 0 none, 1
+// RLE8, 3 bit fields (with the V5 header's masks of 8-bit red, green, blue
+// and alpha), `colours` palette entries, `data` bytes of pixels.
+std::string bmpHeaders(int width, int height, int bits, int compression, int infoSize, int colours,
+                       std::size_t data) {
+  std::string out = "BM";
+  const std::size_t offset = 14 + static_cast<std::size_t>(infoSize) + 4 * static_cast<std::size_t>(colours);
+  putLe(out, static_cast<std::uint32_t>(offset + data), 4);
+  putLe(out, 0, 4);
+  putLe(out, static_cast<std::uint32_t>(offset), 4);
+  putLe(out, static_cast<std::uint32_t>(infoSize), 4);
+  putLe(out, static_cast<std::uint32_t>(width), 4);
+  putLe(out, static_cast<std::uint32_t>(height), 4);
+  putLe(out, 1, 2);
+  putLe(out, static_cast<std::uint32_t>(bits), 2);
+  putLe(out, static_cast<std::uint32_t>(compression), 4);
+  putLe(out, static_cast<std::uint32_t>(data), 4);
+  putLe(out, 3780, 4);  // 96 dpi
+  putLe(out, 3780, 4);
+  putLe(out, static_cast<std::uint32_t>(colours), 4);
+  putLe(out, 0, 4);
+  if (infoSize == 124) {
+    for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) putLe(out, mask, 4);
+    putLe(out, 0x73524742, 4);  // "sRGB"
+    out += std::string(124 - 60, '\0');
+  }
+  return out;
+}
+
+// `picture` as a 32-bit bitmap whose fourth byte of each pixel is
+// `fourth(x, y)`: with a 40-byte header and no compression, that byte is
+// unused; with a V5 header and bit fields, it is the pixel's alpha.
+bool writeBmp32(const std::string& path, const QImage& picture, int infoSize,
+                const std::function<std::uint8_t(int x, int y)>& fourth) {
+  const int w = picture.width(), h = picture.height();
+  std::string pixels;
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = picture.pixel(x, y);
+      pixels += {static_cast<char>(qBlue(c)), static_cast<char>(qGreen(c)), static_cast<char>(qRed(c)),
+                 static_cast<char>(fourth(x, y))};
+    }
+  return testsupport::writeFile(
+      path, bmpHeaders(w, h, 32, infoSize == 40 ? 0 : 3, infoSize, 0, pixels.size()) + pixels);
+}
+
+// `picture` (of at most 256 colours) as an RLE8 bitmap as ImageMagick
+// writes one: each row's runs cover the row padded to four bytes (index 0
+// beyond the picture), so a row whose width is no multiple of four runs
+// past the picture's edge.
+bool writeRle8AsImageMagickDoes(const std::string& path, const QImage& picture) {
+  std::vector<QRgb> palette;
+  const int w = picture.width(), h = picture.height();
+  const int padded = (w + 3) / 4 * 4;
+  std::string data;
+  for (int y = h - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(padded), 0);
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = picture.pixel(x, y);
+      auto at = std::find(palette.begin(), palette.end(), c);
+      if (at == palette.end()) at = palette.insert(palette.end(), c);
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(at - palette.begin());
+    }
+    for (std::size_t x = 0, n = 0; x < row.size(); x += n) {
+      for (n = 1; x + n < row.size() && n < 255 && row[x + n] == row[x]; ++n) {
+      }
+      data += {static_cast<char>(n), static_cast<char>(row[x])};
+    }
+    data += std::string("\0\0", 2);  // end of line
+  }
+  data += std::string("\0\x01", 2);  // end of bitmap
+  std::string out = bmpHeaders(w, h, 8, 1, 40, static_cast<int>(palette.size()), data.size());
+  for (const QRgb c : palette)
+    out += {static_cast<char>(qBlue(c)), static_cast<char>(qGreen(c)), static_cast<char>(qRed(c)), '\0'};
+  return testsupport::writeFile(path, out + data);
+}
+
 // The page shows the upright picture: its size, and the luminance of the
 // block, the patch and the paper where they lie.
 void expectUpright(const QImage& shown, const char* what, int tolerance = 40) {
@@ -287,7 +401,27 @@ INSTANTIATE_TEST_SUITE_P(
                     tiffOf({.samples = 0, .bits = 8, .compression = COMPRESSION_LZW, .rowsPerStrip = false})},
         OutsideFile{"TiffCmyk16Bits", "a.tif", tiffOf({.samples = 4, .bits = 16, .compression = COMPRESSION_LZW})},
         OutsideFile{"TiffCmykJpeg", "a.tif", tiffOf({.samples = 4, .bits = 8, .compression = COMPRESSION_JPEG})},
-        OutsideFile{"BigTiff", "a.tif", tiffOf({.samples = 3, .bits = 8, .compression = COMPRESSION_LZW, .bigTiff = true})}),
+        OutsideFile{"BigTiff", "a.tif", tiffOf({.samples = 3, .bits = 8, .compression = COMPRESSION_LZW, .bigTiff = true})},
+        // The fourth byte of an uncompressed 32-bit bitmap is no alpha,
+        // whatever a writer left in it: the page is not washed out.
+        OutsideFile{"Bmp32WithAnUnusedFourthByte", "a.bmp",
+                    [](const std::string& path) {
+                      return writeBmp32(path, uprightPicture(), 40,
+                                        [](int x, int y) { return static_cast<std::uint8_t>(1 + (x * 7 + y * 3) % 60); });
+                    }},
+        // A V5 header's alpha mask: the paper is transparent (its colour
+        // black), the block and patch opaque; composed onto white.
+        OutsideFile{"BmpV5WithAlpha", "a.bmp",
+                    [](const std::string& path) {
+                      const QImage picture = uprightPicture();
+                      QImage stored = picture;
+                      for (int y = 0; y < stored.height(); ++y)
+                        for (int x = 0; x < stored.width(); ++x)
+                          if (picture.pixel(x, y) == qRgb(255, 255, 255)) stored.setPixel(x, y, qRgb(0, 0, 0));
+                      return writeBmp32(path, stored, 124, [&](int x, int y) {
+                        return static_cast<std::uint8_t>(picture.pixel(x, y) == qRgb(255, 255, 255) ? 0 : 255);
+                      });
+                    }}),
     [](const ::testing::TestParamInfo<OutsideFile>& info) { return std::string(info.param.name); });
 
 // A file that cannot be read is refused with a box that names it: in an
@@ -296,7 +430,8 @@ TEST(ImportedOutsideFiles, ARefusedFileIsNamed) {
   testsupport::TempDir dir;
   const std::string jpeg = jpegOf(uprightPicture());
   const std::string source = dir.file("半分.jpg");
-  ASSERT_TRUE(testsupport::writeFile(source, jpeg.substr(0, jpeg.size() / 2)));
+  // It ends before its scan: libjpeg gives up on it.
+  ASSERT_TRUE(testsupport::writeFile(source, jpeg.substr(0, jpeg.find("\xFF\xDA"))));
   const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
   EXPECT_NE(imported.registered, 1);
   ASSERT_FALSE(imported.boxes.empty());
@@ -304,26 +439,127 @@ TEST(ImportedOutsideFiles, ARefusedFileIsNamed) {
   EXPECT_NE(imported.boxes.front().find(source), std::string::npos) << imported.boxes.front();
 }
 
-// A photograph stored as the camera lay, with the Exif Orientation (JPEG)
-// or the Orientation tag (TIFF) saying how it stands: the stored page and
-// the board's thumbnail stand upright.
+// A JPEG cut short (libjpeg: "Premature end of JPEG file") is imported as
+// libjpeg delivers it, as other viewers show it: the rows before the cut as
+// they are, the rest grey; a progressive one with the scans it has.
+TEST(ImportedCutJpeg, IsThePageLibjpegDelivers) {
+  QImage picture(240, 160, QImage::Format_RGB32);
+  picture.fill(QColor(250, 250, 250));
+  QPainter painter(&picture);
+  painter.fillRect(10, 8, 120, 24, QColor(20, 20, 20));
+  painter.fillRect(120, 100, 100, 50, QColor(40, 40, 160));
+  painter.end();
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    ASSERT_TRUE(writer.write(picture));
+    testsupport::TempDir dir;
+    const std::string source = dir.file("cut.jpg");
+    ASSERT_TRUE(testsupport::writeFile(source, bytes.toStdString().substr(0, bytes.size() * 2 / 3)));
+    const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+    EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+    ASSERT_EQ(imported.registered, 1);
+    ASSERT_EQ(imported.pages.size(), 1u);
+    const QImage& page = imported.pages[0].page;
+    ASSERT_EQ(page.size(), picture.size());
+    const auto near = [&](QPoint at, int luminance, int tolerance) {
+      EXPECT_NEAR(luminanceOf(page.pixel(at)), luminance, tolerance) << at.x() << "," << at.y();
+    };
+    near({60, 20}, 20, 24);     // the bar at the top
+    near({200, 60}, 250, 24);   // paper
+    if (progressive) {
+      near({170, 125}, luminanceOf(qRgb(40, 40, 160)), 24);
+    } else {
+      near({170, 155}, 128, 4);  // past the cut: grey
+    }
+  }
+}
+
+// A photograph stored as the camera lay, with the Exif Orientation (JPEG,
+// of whatever integer type and after whatever segment) or the Orientation
+// tag (TIFF) saying how it stands: the stored page and the board's
+// thumbnail stand upright, and other programs show the stored file upright
+// too, whether the import stored it anew (as JPEG, the default) or as it
+// came: no tag is left that the stored pixels contradict.
 TEST(ImportedOrientation, PagesStandAsTheirTagSays) {
-  for (int orientation = 1; orientation <= 8; ++orientation) {
-    for (const bool jpeg : {true, false}) {
-      SCOPED_TRACE(std::string(jpeg ? "JPEG" : "TIFF") + " orientation " + std::to_string(orientation));
+  using Writer = std::function<bool(const std::string& path, const QImage& stored, int orientation)>;
+  const Writer exifShort = [](const std::string& path, const QImage& stored, int orientation) {
+    return testsupport::writeFile(path, jpegOf(stored).insert(2, exifOrientation(orientation)));
+  };
+  // Photographs as some programs write them: the Orientation a signed LONG,
+  // the Exif block after a comment.
+  const Writer commentThenExifSignedLong = [](const std::string& path, const QImage& stored, int orientation) {
+    return testsupport::writeFile(
+        path, jpegOf(stored).insert(2, segment('\xFE', "made by a camera") + exifOrientation(orientation, 9)));
+  };
+  const Writer exifLong = [](const std::string& path, const QImage& stored, int orientation) {
+    return testsupport::writeFile(path, jpegOf(stored).insert(2, exifOrientation(orientation, 4)));
+  };
+  const Writer tiff = [](const std::string& path, const QImage& stored, int orientation) {
+    return writeTiff(path, stored, {.samples = 3, .bits = 8, .orientation = orientation});
+  };
+  const struct {
+    const char* name;
+    const char* fileName;
+    Writer write;
+    bool kept;  // stored as it came (a setting that keeps colour pictures as they are)
+    std::vector<int> orientations;
+  } cases[] = {
+      {"JPEG, Exif SHORT", "photo.jpg", exifShort, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"TIFF", "photo.tif", tiff, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"JPEG, a comment, then Exif SLONG", "photo.jpg", commentThenExifSignedLong, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"JPEG, Exif LONG", "photo.jpg", exifLong, false, {3, 6}},
+      {"JPEG, a comment, then Exif SLONG, kept", "photo.jpg", commentThenExifSignedLong, true, {2, 6, 7}},
+      {"TIFF, kept", "photo.tif", tiff, true, {3, 5}},
+  };
+  KankyoSettings keepColour;
+  keepColour.KankyoAutoCmp4 = 0;
+  for (const auto& c : cases) {
+    for (const int orientation : c.orientations) {
+      SCOPED_TRACE(std::string(c.name) + ", orientation " + std::to_string(orientation));
       testsupport::TempDir dir;
-      const QImage stored = storedFor(uprightPicture(), orientation);
-      const std::string source = dir.file(jpeg ? "photo.jpg" : "photo.tif");
-      if (jpeg)
-        ASSERT_TRUE(testsupport::writeFile(source, jpegOf(stored).insert(2, exifOrientation(orientation))));
-      else
-        ASSERT_TRUE(writeTiff(source, stored, {.samples = 3, .bits = 8, .orientation = orientation}));
-      const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+      const std::string path = dir.file(c.fileName);
+      ASSERT_TRUE(c.write(path, storedFor(uprightPicture(), orientation), orientation));
+      const importedpages::Imported imported =
+          importedpages::importPicture(path, dir.path() + "/書類", c.kept ? keepColour : KankyoSettings{});
       EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
       ASSERT_EQ(imported.pages.size(), 1u);
       expectUpright(imported.pages[0].page, "the stored page");
       expectUprightThumbnail(imported.pages[0].thumbnail);
+      expectUpright(shownByOthers(imported.pages[0].file), "the stored file as other programs show it");
+      EXPECT_EQ(testsupport::readFile(imported.pages[0].file) == testsupport::readFile(path), c.kept);
     }
+  }
+}
+
+// 8-bit RLE bitmaps as ImageMagick writes them, of widths that are and are
+// not multiples of four: each is imported as the picture it holds.
+TEST(ImportedRleBitmap, RunsIntoTheRowsPaddingAreThePicturesEdge) {
+  for (const int width : {150, 153, 240}) {
+    SCOPED_TRACE(width);
+    QImage picture(width, 24, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.fillRect(width - 20, 4, 20, 8, Qt::black);     // black to the right edge
+    painter.fillRect(3, 14, width / 2, 6, QColor(200, 40, 40));
+    painter.end();
+    testsupport::TempDir dir;
+    const std::string source = dir.file("rle.bmp");
+    ASSERT_TRUE(writeRle8AsImageMagickDoes(source, picture));
+    const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+    EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+    ASSERT_EQ(imported.pages.size(), 1u);
+    const QImage& page = imported.pages[0].page;
+    ASSERT_EQ(page.size(), picture.size());
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < width; ++x) wrong += page.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
   }
 }
 

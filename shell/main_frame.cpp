@@ -3,6 +3,7 @@
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
+#include "platform/user_interaction.h"
 #include "shell/about_dlg.h"
 #include "shell/accelerator_tables.h"
 #include "shell/app_bar_controller.h"
@@ -425,6 +426,8 @@ void CMainFrame::RunPendingWork() { requests_->Run(); }
 // while anything of the user's holds what the window shows.
 RequestPump::Hold CMainFrame::WindowHold() const {
   using Hold = RequestPump::Hold;
+  // The session ends: no new work starts, whatever waited.
+  if (platform::sessionEnding()) return Hold::Busy;
   if (ViewerShown()) return Hold::Viewer;
   if (IsBusy() || JobTracker::Instance().Running()) return Hold::Busy;
   if (InsideModalOperation()) return Hold::Modal;

@@ -16,7 +16,8 @@
 //   Action              the QAction of a command identifier
 //
 // The parts it owns and wires:
-//   RequestPump         requests of other parts and instances, served when idle
+//   RequestPump         requests of other parts and instances, served once the
+//                       window is free (WindowHold)
 //   SettingsCommand     the settings sheet's round trip
 //   TidyUpScheduler     the daily tidy-up: due at start, offered, run
 //   HelpPages           the help and the home page in the desktop's browser (the

@@ -178,10 +178,12 @@ void BoardOperations::showTakenOut(const EditResult& result, TakenOut how) {
 
 void BoardOperations::DeleteSelected(bool forGood) {
   WaitCursor wait;
-  const std::vector<int> selected = board_.SelectedEntryIndices();
-  if (!board_.source() || !EntryCommands::ConfirmDelete(selected.size(), forGood)) return;
+  if (!board_.source()) return;
+  EntryCommands commands(*board_.source());
+  const std::optional<std::vector<int>> chosen = commands.ConfirmDelete(board_.SelectedEntryIndices(), forGood);
+  if (!chosen) return;
   board_.SetRedraw(false);
-  const CommandResult result = EntryCommands(*board_.source()).DeleteEntries(selected, !forGood);
+  const CommandResult result = commands.DeleteEntries(*chosen, !forGood);
   board_.SetRedraw(true);
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning, EntryCommands::kDeleteCaption);

@@ -30,6 +30,8 @@ class BrowserDocument {
     if (under.empty() || (!open.empty() && (open + "/").starts_with(under))) CloseFolderDatabase();
     return true;
   }
+  // The folders at or below under (with a trailing slash) were deleted.
+  virtual void FoldersGone(const std::string& /*under*/) {}
 
   // 1 thumbnail board, 2 list.
   virtual int paneMode() const = 0;

@@ -108,15 +108,18 @@ constexpr const char* kFilesStayed = "次のファイルを削除できません
 
 }  // namespace
 
-bool EntryCommands::ConfirmDelete(std::size_t count, bool forGood) {
-  if (count == 0) {
+std::optional<std::vector<int>> EntryCommands::ConfirmDelete(const std::vector<int>& indices, bool forGood) {
+  if (indices.empty()) {
     platform::messageBox(kNothingSelected, platform::Buttons::Ok, platform::Icon::Information, kDeleteCaption);
-    return false;
+    return std::nullopt;
   }
+  const ChosenEntries chosen(source_, indices);
   const char* question =
       forGood ? "文書を削除します。\nよろしいですか？" : "文書をごみ箱に移動します。\nよろしいですか？";
-  return platform::messageBox(question, platform::Buttons::OkCancel, platform::Icon::Question, kDeleteCaption) ==
-         platform::Answer::Ok;
+  if (platform::messageBox(question, platform::Buttons::OkCancel, platform::Icon::Question, kDeleteCaption) !=
+      platform::Answer::Ok)
+    return std::nullopt;
+  return chosen.Now(source_);
 }
 
 CommandResult EntryCommands::DeleteEntries(std::vector<int> indices, bool toTrash) {

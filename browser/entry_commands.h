@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,10 +105,11 @@ class EntryCommands {
   // stack's dates become today with its page's. Cancelled when unchanged.
   CommandResult RenameDocument(int index, const std::string& typed);
 
-  // The question before a delete of count documents: with none, a notice
-  // and false; else whether the user wants them gone (forGood: past the
-  // trash).
-  static bool ConfirmDelete(std::size_t count, bool forGood);
+  // The question before a delete of the given entries: with none, a notice
+  // and nothing; else, when the user wants them gone (forGood: past the
+  // trash), the indices those documents have once the question is answered
+  // (see ChosenEntries).
+  std::optional<std::vector<int>> ConfirmDelete(const std::vector<int>& indices, bool forGood);
   // The documents of the given entries, from the last index down so that
   // the indices still to come stay put. Done (or failed, naming the files
   // that stayed) lists the entries deleted.

@@ -113,3 +113,26 @@ class EntrySource {
   // which catalogue's message it is).
   virtual void ReportDbError(int code) = 0;
 };
+
+// The entries a command was asked for, known by their folder and record
+// rather than by their index while the user is asked: what the question's
+// loop let in may have reloaded the list or opened another folder, and the
+// command must act on the documents the user chose, or on none.
+class ChosenEntries {
+ public:
+  ChosenEntries(const EntrySource& source, const std::vector<int>& indices);
+  // The indices the chosen entries have in source now, in the order they
+  // were chosen; those no longer there are left out.
+  std::vector<int> Now(const EntrySource& source) const;
+  std::size_t size() const { return chosen_.size(); }
+
+ private:
+  struct Key {
+    std::string folder;
+    int kind = 0;
+    int number = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  // Each entry's index when chosen, and what it was.
+  std::vector<std::pair<int, Key>> chosen_;
+};

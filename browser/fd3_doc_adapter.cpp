@@ -15,6 +15,8 @@ void Fd3DocAdapter::CloseFolderDatabase() { document_.CloseFolderDatabase(); }
 
 void Fd3DocAdapter::SetReopenRequested() { document_.RequestReopen(); }
 
+void Fd3DocAdapter::FoldersGone(const std::string& under) { document_.ForgetFoldersUnder(under); }
+
 bool Fd3DocAdapter::HeldByWork() const { return document_.LentElsewhere() || JobTracker::Instance().Running(); }
 
 int Fd3DocAdapter::paneMode() const { return document_.PaneMode(); }

@@ -13,6 +13,7 @@ class Fd3DocAdapter : public BrowserDocument {
   void CloseFolderDatabase() override;
   void SetReopenRequested() override;
   bool HeldByWork() const override;
+  void FoldersGone(const std::string& under) override;
   int paneMode() const override;
   void setPaneMode(int mode) override;
   std::string GetFolderPath() const override;

@@ -271,6 +271,7 @@ void CFD3View::AttachDocument(CFD3Doc* document) {
 void CFD3View::AttachToFrame(FrameServices* frame) {
   frame_ = frame;
   frame->SetView(this);
+  frame->SetGestureProbe([this] { return board_->GestureUnderway(); });
   frame->SetCommandHandler(cmd::kViewThumbnail, [this] { OnViewThumbnail(); });
   frame->SetCommandHandler(cmd::kViewList, [this] { OnViewList(); });
   frame->SetCommandHandler(cmd::kFileNewFolder, [this] { OnFileNewFolder(); });

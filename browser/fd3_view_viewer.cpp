@@ -8,6 +8,7 @@
 #include "browser/list_pane.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "document/fd3_doc.h"
+#include "dialogs/busy_flag.h"
 #include "dialogs/command_ids.h"
 #include "frame/frame_services.h"
 
@@ -46,6 +47,9 @@ void CFD3View::SwitchToViewerMode(int entryIndex, int page) {
   if (attachedDocument_ == nullptr || viewerShown_) return;
   const DisplayEntry* entry = attachedDocument_->EntryList().GetAt(entryIndex);
   if (entry == nullptr) return;
+  // The viewer holds the open folder's catalogue and the entry until the
+  // user goes back: what waits is served on the way back (kViewerBack).
+  SetBusy(true);
   viewerShown_ = true;
   if (frame_) {
     frame_->Window()->setUpdatesEnabled(false);

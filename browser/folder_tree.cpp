@@ -662,6 +662,9 @@ void FolderTree::OnDeleteFolder(bool deleteForGood) {
   if (platform::messageBox(question, platform::Buttons::OkCancel, platform::Icon::Question,
                            "フォルダの削除の確認") != platform::Answer::Ok)
     return;
+  // The box's loop may have read the tree again: the item is found anew.
+  item = contextItem();
+  if (!item || item == rootItem() || GetItemPath(item) != path) return;
   if (document_ && !document_->ReleaseFolders(path)) return;
   QTreeWidgetItem* selectedBefore = currentItem();
   if (ShellDelete(platform::withoutTrailingSlash(path), deleteForGood) != 0) {
@@ -670,6 +673,9 @@ void FolderTree::OnDeleteFolder(bool deleteForGood) {
     if (document_ && currentItem() == selectedBefore && selectedBefore) document_->LoadFolder(currentPath_, 1);
     return;
   }
+  // A request served later goes to the folder the window shows, not to one
+  // that is gone.
+  if (document_) document_->FoldersGone(path);
   QTreeWidgetItem* parent = item->parent();
   const bool hasSiblings = parent->childCount() > 1;
   if (selectedBefore && isInside(selectedBefore, item)) setCurrentItem(parent);

@@ -340,11 +340,13 @@ void CListPane::OnDelete(bool forGood) {
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
   } restore;
-  const std::vector<int> selected = SelectedEntryIndices();
-  if (!entries_ || !EntryCommands::ConfirmDelete(selected.size(), forGood)) return;
+  if (!entries_) return;
+  EntryCommands commands(*entries_, EntryCommandWords::List());
+  const std::optional<std::vector<int>> chosen = commands.ConfirmDelete(SelectedEntryIndices(), forGood);
+  if (!chosen) return;
   // The rows go with their entries, through the document's notice.
   setUpdatesEnabled(false);
-  const CommandResult result = EntryCommands(*entries_, EntryCommandWords::List()).DeleteEntries(selected, !forGood);
+  const CommandResult result = commands.DeleteEntries(*chosen, !forGood);
   setUpdatesEnabled(true);
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning,

@@ -1133,11 +1133,12 @@ void CSearchDlg::OnHitReorderPages() {
 }
 
 void CSearchDlg::OnHitDelete(bool forGood) {
-  const std::vector<int> selected = pane_->SelectedEntryIndices();
-  if (!EntryCommands::ConfirmDelete(selected.size(), forGood)) return;
+  EntryCommands commands(*source_);
+  const std::optional<std::vector<int>> chosen = commands.ConfirmDelete(pane_->SelectedEntryIndices(), forGood);
+  if (!chosen) return;
   const int tilesBefore = pane_->tileCount();
   pane_->SetRedraw(false);
-  const CommandResult result = EntryCommands(*source_).DeleteEntries(selected, !forGood);
+  const CommandResult result = commands.DeleteEntries(*chosen, !forGood);
   pane_->SetRedraw(true);
   pane_->ArrangeItems(ThumbnailPaneWnd::kVisualOrder, 0, 1);
   followTileCount(tilesBefore);

@@ -1175,13 +1175,23 @@ std::unique_ptr<QMenu> ThumbnailPaneWnd::BuildMaintenanceMenu() {
 
 void ThumbnailPaneWnd::runMenu(std::unique_ptr<QMenu> menu, QPoint globalPos, int tileIndex) {
   if (!menu) return;
+  // The menu's loop may reload the board: a tile's command goes to the
+  // document it was opened on, wherever its tile is now, or nowhere.
+  std::optional<ChosenEntries> tileChosen;
+  if (tileIndex >= 0 && source_) tileChosen.emplace(*source_, std::vector<int>{tileIndex});
   QAction* chosen = menuRunner ? menuRunner(*menu, globalPos) : menu->exec(globalPos);
   if (!chosen) return;
   const int id = chosen->data().toInt();
-  if (tileIndex < 0)
+  if (tileIndex < 0) {
     OnPaneCommand(id);
-  else
+    return;
+  }
+  if (!tileChosen || tileChosen->size() == 0) {
     OnTileCommand(id, tileIndex);
+    return;
+  }
+  const std::vector<int> now = tileChosen->Now(*source_);
+  if (!now.empty()) OnTileCommand(id, now.front());
 }
 
 void ThumbnailPaneWnd::OnPaneCommand(int commandId) {
@@ -1276,9 +1286,15 @@ void ThumbnailPaneWnd::OnPageStep(int tileIndex, int step) {
     for (const ItemInfo& page : pages)
       rows.push_back({QString::fromStdString(page.Title), QString::fromStdString(page.Ext),
                       page.IsImage() ? 0 : 1});
+    // The dialog's loop may reload the board: the page goes to the stack
+    // the user chose, wherever its tile is now, or nowhere.
+    const ChosenEntries chosen(*source_, {tileIndex});
     PageSelectDlg dialog(rows, stack.CurPageNo - 1, settings_.showExtension, this);
     const int result = pageDialogRunner ? pageDialogRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted || dialog.selectedPage() < 0) return;
+    const std::vector<int> now = chosen.Now(*source_);
+    if (now.empty() || !(tile = Tile(now.front()))) return;
+    tileIndex = now.front();
     stack.CurPageNo = dialog.selectedPage() + 1;
   }
   // The hit board keeps the stack where it stands.

@@ -202,6 +202,9 @@ class ThumbnailPaneWnd : public QAbstractScrollArea {
   void PlaceNewItems();
   // Pixels of the title editor beyond its text: frame, margins and cursor.
   static constexpr int kTitleEditSlack = 16;
+  // A button pressed on the board has not been released yet: tiles dragged,
+  // a band drawn, a page counter or a menu's button held.
+  bool GestureUnderway() const { return press_.tile != nullptr || dragBegun_ || band_ || rightOnBackground_; }
   // The board arranges its tiles itself after every load.
   bool ArrangesAutomatically() const { return autoArrange_; }
   void ArrangeItems(int key, int resetScroll, int showCount);

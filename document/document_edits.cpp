@@ -361,10 +361,24 @@ EditResult DocumentEdits::RetitleStack(int entry, const StackInfo& stack, std::v
 std::optional<StackTitleEdit> DocumentEdits::StackTitles(int entry) {
   const DisplayEntry* e = entryAt(entry);
   if (!e || !e->isStack()) return std::nullopt;
-  return StackTitleEdit(document_.db, document_.entries.GetFolderPath(), e->number,
-                        [this, entry](const StackInfo& stack, std::vector<ItemInfo>& pages,
-                                      const std::vector<std::string>& titles) {
-                          return RetitleStack(entry, stack, pages, titles);
+  const std::string folder = document_.entries.GetFolderPath();
+  const int kind = e->kind;
+  const int stackNo = e->number;
+  return StackTitleEdit(document_.db, folder, stackNo,
+                        [this, folder, kind, stackNo](const StackInfo& stack, std::vector<ItemInfo>& pages,
+                                                      const std::vector<std::string>& titles) {
+                          // The dialog may outlast the folder it was opened
+                          // over: its titles go to the stack it showed, or
+                          // nowhere, and the user is told.
+                          const int now = document_.entries.GetFolderPath() == folder
+                                              ? document_.entries.Find(kind, stackNo)
+                                              : -1;
+                          if (now < 0) {
+                            EditResult gone;
+                            gone.failures.push_back({0, kChosenDocumentGone});
+                            return gone;
+                          }
+                          return RetitleStack(now, stack, pages, titles);
                         });
 }
 

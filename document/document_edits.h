@@ -60,6 +60,10 @@ class StackTitleEdit;
 struct DisplayEntry;
 struct PageEditResult;
 
+// The document an edit was asked for is no longer in the open folder (the
+// folder changed while the user was asked).
+inline constexpr const char* kChosenDocumentGone = "選択された文書を発見できませんでした。";
+
 // A failure in the words the user is shown: a catalogue's (a warning in
 // the program's own box), or a refusal an edit states in its own box.
 struct EditFailure {

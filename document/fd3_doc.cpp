@@ -381,6 +381,12 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
   return 0;
 }
 
+void CFD3Doc::ForgetFoldersUnder(const std::string& under) {
+  if (LentElsewhere() || openFolder().empty() || !(openFolder() + "/").starts_with(under)) return;
+  CloseFolderDatabase();
+  openFolder().clear();
+}
+
 bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
   if (LentElsewhere()) {
     if (QThread::currentThread() == thread()) readsWaiting_ = true;

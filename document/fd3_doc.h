@@ -145,6 +145,9 @@ class CFD3Doc : public QObject {
   // The folder whose catalogue is open (without trailing slash).
   // Work the document is lent to sees its own (RunOffGuiThread).
   const std::string& FolderPath() const { return openFolder(); }
+  // The folders at or below under (with a trailing slash) are gone from the
+  // disk: an open folder among them is open no longer (FolderPath empty).
+  void ForgetFoldersUnder(const std::string& under);
   // The next OpenFolderDatabase of the same folder closes and reopens it.
   void RequestReopen() { reopenRequested = 1; }
   bool ReopenRequested() const { return reopenRequested != 0; }

@@ -56,6 +56,9 @@ class FrameServices {
   virtual bool CloseViewer(bool offerCancel) = 0;
   virtual void SetBrowserReturn(std::function<bool()> viewerShown, std::function<int(bool offerCancel)> toBrowser) = 0;
   virtual void ShowViewerMenus(bool viewer) = 0;
+  // How the frame learns that the pointer is in the middle of a gesture on
+  // the browser (tiles dragged, a band drawn): requests wait for its end.
+  virtual void SetGestureProbe(std::function<bool()> underway) = 0;
   // An action for a command of the viewer's menus and bars (made once).
   virtual QAction* AddCommand(int commandId, const QString& text) = 0;
   // A menu of the viewer's face; hidden until the viewer's menus are shown.

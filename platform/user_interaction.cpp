@@ -81,6 +81,11 @@ Answer RecordingUserInteraction::messageBox(const std::string& text, const std::
     script_.pop_front();
   }
   shown_.push_back({text, caption, buttons, icon, answer});
+  if (whileShown) {
+    // A copy: the callback may show boxes of its own.
+    const Shown box = shown_.back();
+    whileShown(box);
+  }
   return answer;
 }
 

@@ -13,6 +13,7 @@
 // No widgets here: the libraries that use this service run without Qt Widgets.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ class RecordingUserInteraction : public UserInteraction {
   // Answers given in order; when the script is empty a box gets its first button.
   void script(std::initializer_list<Answer> answers) { script_.insert(script_.end(), answers); }
   const std::vector<Shown>& shown() const { return shown_; }
+  // Runs while a box is up, before it is answered: what a user or another
+  // program does meanwhile (a box's own loop delivers what is posted).
+  std::function<void(const Shown& box)> whileShown;
   std::vector<std::string> texts() const;
   void clear() { shown_.clear(); }
 

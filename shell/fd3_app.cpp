@@ -25,6 +25,7 @@
 #include <QSessionManager>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -139,6 +140,9 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
                                  platform::parentPath(programFolder_.toStdString()));
 
   MarkMainWindow();
+  // The application's loop runs once the start returns; a deeper loop is a
+  // box's, a dialog's, a menu's or a drag's, where requests wait.
+  frame_->SetMainLoopLevel(QThread::currentThread()->loopLevel() + 1);
   frame_->SetCommandLine(commandLine_);
   if (hasSwitch(arguments_, kScanSwitch)) PostMessage(frame_.get(), kScanRequestMessage);
   if (hasSwitch(arguments_, kEarlierImportSwitch)) PostMessage(frame_.get(), kEarlierImportMessage);

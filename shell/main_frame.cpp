@@ -3,6 +3,7 @@
 #include "document/app_profile.h"
 #include "document/fd3_doc.h"
 #include "platform/program_folder.h"
+#include "platform/user_interaction.h"
 #include "shell/about_dlg.h"
 #include "shell/accelerator_tables.h"
 #include "shell/app_bar_controller.h"
@@ -31,6 +32,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 
 #include <algorithm>
@@ -69,7 +71,8 @@ CMainFrame::CMainFrame(QWidget* parent)
   connect(updateCheck_.get(), &UpdateCheckController::finished, this, &CMainFrame::RunPendingWork);
   intake_ = std::make_unique<IntakeController>(
       *this, settings_, [this] { return desktops_->CurrentDesktop(); }, [this] { ActivateFromOtherInstance(); });
-  requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); });
+  requests_ = std::make_unique<RequestPump>([this](Request request) { ServeRequest(request); },
+                                            RequestPump::StoredCommandLine(), [this] { return WindowHold(); });
   connect(requests_.get(), &RequestPump::requestReceived, this, &CMainFrame::requestReceived);
   settingsCommand_ = std::make_unique<SettingsCommand>(settings_, *this);
   connect(settingsCommand_.get(), &SettingsCommand::settingsApplied, this, &CMainFrame::settingsApplied);
@@ -358,7 +361,11 @@ void CMainFrame::OnSettings() {
   RunPendingWork();
 }
 
-void CMainFrame::OnApplicationSettings() { applications_->EditRegistrations(); }
+void CMainFrame::OnApplicationSettings() {
+  SetBusy(true);
+  applications_->EditRegistrations();
+  RunPendingWork();
+}
 
 void CMainFrame::OnUpdateCheck() {
   // A check that got going serves what waited once it finishes.
@@ -414,6 +421,27 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::RunPendingWork() { requests_->Run(); }
+
+// A request opens another folder in the document's one catalogue: it waits
+// while anything of the user's holds what the window shows.
+RequestPump::Hold CMainFrame::WindowHold() const {
+  using Hold = RequestPump::Hold;
+  // The session ends: no new work starts, whatever waited.
+  if (platform::sessionEnding()) return Hold::Busy;
+  if (ViewerShown()) return Hold::Viewer;
+  if (IsBusy() || JobTracker::Instance().Running()) return Hold::Busy;
+  if (InsideModalOperation()) return Hold::Modal;
+  if ((document_ && document_->TitleEditing()) || (gestureUnderway_ && gestureUnderway_())) return Hold::Editing;
+  return Hold::None;
+}
+
+// A box, a dialog, a menu or a drag runs a loop of its own inside the
+// window's, with what it asked about held on the way; a progress display
+// disables the window.
+bool CMainFrame::InsideModalOperation() const {
+  return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
+         QThread::currentThread()->loopLevel() > mainLoopLevel_ || !isEnabled();
+}
 
 void CMainFrame::ActivateFromOtherInstance() {
   if (isMinimized()) showNormal();
@@ -547,6 +575,8 @@ bool CMainFrame::QuerySaveDocument(bool offerCancel) {
   return !viewerFace_ || viewerFace_->QuerySaveDocument(offerCancel);
 }
 
+void CMainFrame::SetGestureProbe(std::function<bool()> underway) { gestureUnderway_ = std::move(underway); }
+
 void CMainFrame::SetBrowserReturn(std::function<bool()> viewerShown, std::function<int(bool)> toBrowser) {
   viewerShown_ = std::move(viewerShown);
   toBrowser_ = std::move(toBrowser);
@@ -581,7 +611,7 @@ void CMainFrame::ServeRequest(Request request) {
 
 void CMainFrame::RunHotScan() {
   // Not over the viewer, and not inside another scan or modal operation.
-  if (ViewerShown() || !isEnabled()) {
+  if (ViewerShown() || InsideModalOperation()) {
     qCInfo(lcRequests) << "scan request dropped";
     return;
   }

@@ -16,7 +16,8 @@
 //   Action              the QAction of a command identifier
 //
 // The parts it owns and wires:
-//   RequestPump         requests of other parts and instances, served when idle
+//   RequestPump         requests of other parts and instances, served once the
+//                       window is free (WindowHold)
 //   SettingsCommand     the settings sheet's round trip
 //   TidyUpScheduler     the daily tidy-up: due at start, offered, run
 //   HelpPages           the help and the home page in the desktop's browser (the
@@ -188,6 +189,16 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   bool QueryEndSession();
   // The pump of the requests that waited (RequestPump).
   void RunPendingWork() override;
+  // The depth of the application's own loop (QThread::loopLevel while it
+  // runs): a loop deeper than it is a box's, a dialog's, a menu's or a
+  // drag's. 0 until the application's loop is known (tests serve at 0).
+  void SetMainLoopLevel(int level) { mainLoopLevel_ = level; }
+  // What keeps the window from serving a request now.
+  RequestPump::Hold WindowHold() const;
+  // A box, a dialog, a menu or a drag is open, or a progress display has
+  // disabled the window.
+  bool InsideModalOperation() const;
+  void SetGestureProbe(std::function<bool()> underway) override;
 
   // ---- scanning -------------------------------------------------------------
   // The scanner, its driver and the pages of a scan; the scan command
@@ -270,6 +281,8 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   ViewerFace* viewerFace_ = nullptr;
   std::function<bool()> viewerShown_;
   std::function<int(bool)> toBrowser_;
+  std::function<bool()> gestureUnderway_;
+  int mainLoopLevel_ = 0;
   std::vector<QMenu*> viewerMenus_;
   bool viewerMenusShown_ = false;
   // Last, so that they go before the bars and settings they use.

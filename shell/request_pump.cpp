@@ -6,14 +6,20 @@
 #include "shell/posted_message.h"
 #include "shell/shell_log.h"
 
-RequestPump::RequestPump(Server serve, StoredCommandLine stored)
-    : serve_(std::move(serve)), stored_(std::move(stored)) {
+#include <QAbstractEventDispatcher>
+
+RequestPump::RequestPump(Server serve, StoredCommandLine stored, HoldProbe hold)
+    : serve_(std::move(serve)), stored_(std::move(stored)), hold_(std::move(hold)) {
   if (!stored_) stored_ = [] { return QString::fromStdString(GetCmdLineSetting()); };
+  if (!hold_) hold_ = [] { return IsBusy() || JobTracker::Instance().Running() ? Hold::Busy : Hold::None; };
   // What waited for a job alone is served once the last job has ended and
   // its caller is back in the window's loop.
-  connect(&JobTracker::Instance(), &JobTracker::jobsEnded, this, [this] {
-    if (Pending() && !IsBusy() && !JobTracker::Instance().Running()) Run();
-  }, Qt::QueuedConnection);
+  connect(&JobTracker::Instance(), &JobTracker::jobsEnded, this, &RequestPump::serveIfFree, Qt::QueuedConnection);
+  // What waited for a box, a dialog, a menu, the viewer or an editor is
+  // served once the window's loop has nothing left to handle and nothing
+  // holds the window: the ends of those holds need no call of their own.
+  if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(thread()))
+    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &RequestPump::RetryWhenFree);
 }
 
 bool RequestPump::Pending() const { return scanRequested_ || earlierImportRequested_ || listImportRequested_; }
@@ -42,8 +48,16 @@ void RequestPump::Receive(Request request, std::intptr_t wParam) {
   qCInfo(lcRequests).nospace().noquote() << "received " << RegisteredMessageName(MessageOf(request))
                                         << " wParam=" << wParam;
   emit requestReceived(request, wParam);
+  // The pump that runs serves what arrives meanwhile before it stops.
+  const Hold hold = serving_ ? Hold::Busy : hold_();
   switch (request) {
     case Request::Scan:
+      // A scan over the viewer or in the middle of a modal operation is not
+      // wanted: it would put pages behind what the user is doing.
+      if (hold == Hold::Viewer || hold == Hold::Modal) {
+        qCInfo(lcRequests) << "scan request dropped";
+        return;
+      }
       scanRequested_ = true;
       break;
     case Request::EarlierImport:
@@ -55,12 +69,33 @@ void RequestPump::Receive(Request request, std::intptr_t wParam) {
       listImportRequested_ = true;
       break;
   }
-  // A job holds the document: what it asks for waits for the job's end,
-  // whoever started the job.
-  if (!IsBusy() && !JobTracker::Instance().Running()) Run();
+  if (hold == Hold::None) serve();
 }
 
 void RequestPump::Run() {
+  // Inside the pump's own service the flag is the pump's.
+  if (serving_) return;
+  SetBusy(false);
+  if (Pending() && hold_() == Hold::None) serve();
+}
+
+void RequestPump::RetryWhenFree() {
+  if (retryQueued_ || serving_ || !Pending() || hold_() != Hold::None) return;
+  // Queued: the loop that is about to wait serves it as its next event,
+  // after whatever was posted before it.
+  retryQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    retryQueued_ = false;
+    serveIfFree();
+  }, Qt::QueuedConnection);
+}
+
+void RequestPump::serveIfFree() {
+  if (!serving_ && Pending() && hold_() == Hold::None) serve();
+}
+
+void RequestPump::serve() {
+  serving_ = true;
   SetBusy(true);
   for (;;) {
     if (scanRequested_) {
@@ -77,4 +112,5 @@ void RequestPump::Run() {
     }
   }
   SetBusy(false);
+  serving_ = false;
 }

@@ -401,13 +401,36 @@ TEST_F(EntryCommandsTest, AReadOnlyCatalogueRefusesADeleteWithOneMessage) {
 }
 
 TEST_F(EntryCommandsTest, ADeleteAsksFirstAndNothingSelectedIsSaid) {
-  EXPECT_FALSE(EntryCommands::ConfirmDelete(0, false));
+  EXPECT_FALSE(commands.ConfirmDelete({}, false));
   boxes.script({platform::Answer::Cancel, platform::Answer::Ok});
-  EXPECT_FALSE(EntryCommands::ConfirmDelete(2, false));
-  EXPECT_TRUE(EntryCommands::ConfirmDelete(2, true));
+  EXPECT_FALSE(commands.ConfirmDelete({0, 1}, false));
+  EXPECT_EQ(commands.ConfirmDelete({0, 1}, true), (std::vector<int>{0, 1}));
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"文書が選択されていません。", "文書をごみ箱に移動します。\nよろしいですか？",
                                                      "文書を削除します。\nよろしいですか？"}));
   for (const auto& box : boxes.shown()) EXPECT_EQ(box.caption, "文書の削除");
+}
+
+// What the question's loop lets in may change the list under it: the answer
+// names the documents chosen where they stand now, and none of another
+// folder that took the same places.
+TEST_F(EntryCommandsTest, ADeleteAnsweredAfterTheListChangedNamesTheDocumentsChosen) {
+  const int alpha = entryOf(0, 1);
+  const int bundle = entryOf(1, 1);
+  boxes.whileShown = [&](const auto&) { source.RemoveEntry(entryOf(0, 2)); };
+  const auto chosen = commands.ConfirmDelete({alpha, bundle}, false);
+  EXPECT_EQ(chosen, (std::vector<int>{entryOf(0, 1), entryOf(1, 1)}));
+
+  // Another folder with documents of the same numbers opened meanwhile.
+  const std::string other = platform::joinPath(dir.path(), "別");
+  cataloguetest::makeCatalogueFolder(other);
+  {
+    CatalogueRows rows(other);
+    rows.addItem({.itemNo = 1, .title = "alpha", .ext = "bmp"});
+    rows.addStack(1, "束", 1);
+    rows.addItem({.itemNo = 2, .title = "page1", .ext = "bmp", .stackNo = 1, .pageNo = 1});
+  }
+  boxes.whileShown = [&](const auto&) { doc.LoadFolder(other + "/", 1); };
+  EXPECT_EQ(commands.ConfirmDelete({entryOf(0, 1), entryOf(1, 1)}, false), std::vector<int>{});
 }
 
 namespace {

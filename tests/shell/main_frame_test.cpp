@@ -42,6 +42,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QEventLoop>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -310,6 +312,35 @@ TEST_F(MainFrameTest, PendingWorkWaitsWhileBusyAndRunsInFixedOrder) {
   PostMessage(frame.get(), kScanRequestMessage, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(served.size(), 4u);
+}
+
+// A loop deeper than the application's is a box's, a dialog's, a menu's or
+// a drag's: the window is held there, and at the application's own level
+// it is free, however often events are processed without a loop of their own.
+TEST_F(MainFrameTest, TheWindowIsHeldInsideALoopDeeperThanTheApplications) {
+  using Hold = RequestPump::Hold;
+  auto frame = startFrame();
+  const auto holdInsideALoop = [&frame] {
+    Hold inside = Hold::None;
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, [&] {
+      QCoreApplication::processEvents();
+      inside = frame->WindowHold();
+      loop.quit();
+    }, Qt::QueuedConnection);
+    loop.exec();
+    return inside;
+  };
+  EXPECT_EQ(frame->WindowHold(), Hold::None);
+  EXPECT_EQ(holdInsideALoop(), Hold::Modal);
+  // The program's own loop runs one level deep.
+  frame->SetMainLoopLevel(1);
+  EXPECT_EQ(holdInsideALoop(), Hold::None);
+  SetBusy(true);
+  EXPECT_EQ(frame->WindowHold(), Hold::Busy);
+  SetBusy(false);
+  frame->setEnabled(false);  // a progress display over the window
+  EXPECT_EQ(frame->WindowHold(), Hold::Modal);
 }
 
 TEST_F(MainFrameTest, ScheduledTidyUpAsksAtTheFirstStartOfTheDay) {

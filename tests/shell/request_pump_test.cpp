@@ -3,6 +3,9 @@
 #include "dialogs/busy_flag.h"
 #include "shell/posted_message.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -63,6 +66,55 @@ TEST_F(RequestPumpTest, ARequestArrivingDuringServiceIsServedByTheSameRun) {
   EXPECT_EQ(received, (std::vector<Request>{Request::ListImport, Request::Scan}));
   EXPECT_EQ(busyWhileServed, (std::vector<bool>{true, true}));
   EXPECT_FALSE(IsBusy());
+}
+
+// What holds the window decides: a list import waits for every hold; a
+// scan waits for long work alone and is dropped over the viewer or inside a
+// modal operation.
+TEST_F(RequestPumpTest, EachHoldKeepsARequestWaitingAndDropsAScanWhereItIsNotWanted) {
+  using Hold = RequestPump::Hold;
+  struct Case {
+    Hold hold;
+    bool scanKept;
+  };
+  for (const Case c : {Case{Hold::Viewer, false}, Case{Hold::Busy, true}, Case{Hold::Modal, false},
+                       Case{Hold::Editing, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.hold));
+    Hold hold = c.hold;
+    std::vector<Request> order;
+    RequestPump held([&](Request r) { order.push_back(r); }, [] { return QString(); }, [&] { return hold; });
+    held.Receive(Request::ListImport, 0);
+    held.Receive(Request::Scan, 0);
+    EXPECT_TRUE(order.empty());
+    hold = Hold::None;
+    held.Run();
+    EXPECT_EQ(order, c.scanKept ? (std::vector<Request>{Request::Scan, Request::ListImport})
+                                : std::vector<Request>{Request::ListImport});
+  }
+}
+
+// The end of long work clears the busy flag but serves only a free window;
+// what waited is served when the window's loop goes idle with nothing held.
+TEST_F(RequestPumpTest, WhatWaitsIsServedWhenTheLoopGoesIdleWithTheWindowFree) {
+  using Hold = RequestPump::Hold;
+  Hold hold = Hold::Modal;
+  std::vector<Request> order;
+  RequestPump held([&](Request r) { order.push_back(r); }, [] { return QString(); }, [&] { return hold; });
+  SetBusy(true);
+  held.Receive(Request::ListImport, 0);
+  held.Run();
+  EXPECT_FALSE(IsBusy());
+  const auto idle = [] {
+    emit QAbstractEventDispatcher::instance()->aboutToBlock();
+    QCoreApplication::sendPostedEvents();
+  };
+  idle();
+  EXPECT_TRUE(order.empty());
+  hold = Hold::None;
+  idle();
+  EXPECT_EQ(order, std::vector<Request>{Request::ListImport});
+  idle();
+  EXPECT_EQ(order.size(), 1u);
 }
 
 TEST_F(RequestPumpTest, OnlyTheThreeRequestMessagesAreRequests) {

@@ -134,6 +134,27 @@ TEST_F(TwoStarts, TheSessionEndsFromAScanRequestAndItsBox) {
   }
 }
 
+// Requests handed over while a box of the first instance is up are not
+// served inside it: the scan is dropped, the list import waits, and once
+// the session has ended nothing starts any more.
+TEST_F(TwoStarts, RequestsHandedOverWhileABoxIsUpAreNotServedInsideIt) {
+  const std::string drop = platform::joinPath(dir.file("program"), "import");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop)));
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(drop, "a.txt"), "a"));
+  ProgramRun first(env);
+  first.start({});
+  ASSERT_TRUE(first.waitFor("brindel.boxes: shown: 前回のリスト インポート")) << first.log().toStdString();
+  ProgramRun second(env);
+  second.start({"/Scanning", "/Import", "x.ini"});
+  ASSERT_TRUE(second.process().waitForFinished(kTimeoutMs));
+  ASSERT_TRUE(first.waitFor("received BRDLKPX70IMPORTMESSAGE")) << first.log().toStdString();
+  ::kill(static_cast<pid_t>(first.process().processId()), SIGTERM);
+  ASSERT_TRUE(first.process().waitForFinished(kTimeoutMs)) << "still up: " << first.log().toStdString();
+  EXPECT_EQ(first.requestLines().join('\n').toStdString(),
+            "received BRDLPOSTCOMTWAINHOTSCANMESSAGE wParam=0\nreceived BRDLKPX70IMPORTMESSAGE wParam=1");
+  EXPECT_TRUE(first.log().contains("brindel.requests: scan request dropped"));
+}
+
 TEST_F(TwoStarts, CrashedInstanceDoesNotBlockTheNextStart) {
   qint64 crashedPid = 0;
   {

@@ -185,10 +185,6 @@ std::string ToHalfWidth(std::string_view sjis) {
     for (int b = 0xA6; b <= 0xDD; ++b)
       for (const int mark : {0xDE, 0xDF})
         learn(std::string{static_cast<char>(b), static_cast<char>(mark)});
-    // The long-sound mark: ToFullWidth makes "ー" of a half-width one only
-    // after a katakana, so it is never learnt above, yet half-width text
-    // writes it as 0xB0 wherever the full-width text writes "ー".
-    m[ToFullWidth("\xB1\xB0").substr(2)] = "\xB0";
     return m;
   }();
   std::string out;

@@ -709,6 +709,19 @@ TEST_F(Desktop, KatakanaWordsAreFoundInEitherWidth) {
   EXPECT_EQ(Find(searchfield::kFullText, {"サーバー更新"}, searchmode::kContains), Set{"widths:I:full"});
 }
 
+// A half-width long-sound mark is the half-width ー wherever it stands,
+// not only after a katakana.
+TEST_F(Desktop, AHalfWidthLongSoundMarkFindsTheFullWidthOneAnywhere) {
+  QDir().mkpath(QString::fromStdString(root + "/marks"));
+  writeFile(root + "/marks/table.txt", sjis("ヘッダーテーブルの列"));
+  writeFile(root + "/marks/great.txt", sjis("これはすごーい"));
+  writeFile(root + "/marks/minus.txt", sjis("すご－い、－テーブル"));
+  Folder("marks", {{1, "table", "txt", 0, 3}, {2, "great", "txt", 0, 3}, {3, "minus", "txt", 0, 3}});
+  search.SetFulltextParameter(1, 1, 100);
+  EXPECT_EQ(Find(searchfield::kFullText, {"ｰﾃｰﾌﾞﾙ"}, searchmode::kContains), Set{"marks:I:table"});
+  EXPECT_EQ(Find(searchfield::kFullText, {"すごｰい"}, searchmode::kContains), Set{"marks:I:great"});
+}
+
 // A word after を or ん (whose trail byte lies in the lead-byte range) and
 // one single byte is found as a whole word and as a word start, as
 // "contains" finds it; a word inside a word is not.

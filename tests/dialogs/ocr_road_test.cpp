@@ -17,6 +17,7 @@
 #include "dialogs/ocr_dialogs.h"
 #include "dialogs/ocr_interactive_dlg.h"
 #include "dialogs/ocr_command.h"
+#include "dialogs/ocr_control_host.h"
 #include "dialogs/ocr_sibling.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
@@ -269,12 +270,36 @@ TEST_F(OcrRoad, AStopHalfWayKeepsTheTextsRead) {
   EXPECT_EQ(item(3).TextExt, "");
 }
 
+// A program started from its build tree, whose control was never entered in
+// the registry (or whose entry names a library that has gone), reads with
+// the control beside it.
+TEST_F(OcrRoad, WithoutTheRegistryTheControlBesideTheProgramReads) {
+  fill(1, false);
+  ASSERT_TRUE(platform::unregisterComponent(ocrctl::kControlClassId));
+  EXPECT_EQ(fs::path(OcrControlLibraryBesideProgram()), fs::path(ZEQOCR30_PATH).lexically_normal());
+  OcrRunResult result = run(allEntries());
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_EQ(result.stored, 1);
+
+  ASSERT_TRUE(platform::registerComponent(
+      {ocrctl::kControlClassId, ocrctl::kControlProgId, ocrctl::kControlTypeName, desktop.file("gone.so")}));
+  OcrRunSettings replacing;
+  replacing.askBeforeReplacing = false;
+  result = run(allEntries(), replacing);
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_EQ(result.stored, 1);
+}
+
 TEST_F(OcrRoad, MissingControlAndEmptySelectionAreTold) {
   fill(1, false);
   ASSERT_TRUE(platform::unregisterComponent(ocrctl::kControlClassId));
+  testsupport::TempDir noLibraries;
+  SetOcrControlLibraryFolder(noLibraries.path());
   OcrRunResult result = run(allEntries());
+  SetOcrControlLibraryFolder(std::nullopt);
   EXPECT_TRUE(result.givenUp);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"OCRコントロールを作成できません。"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"OCRコントロールを作成できません。\nbrindel-regcomponent "
+                                                    "でOCRコントロール(libZEQOCR30.so)を登録してください。"});
   boxes.clear();
   result = run({});
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"画像データが選択されていません。"});

@@ -197,22 +197,34 @@ TEST_F(OcrRoad, SelectedImagesBecomeAttachedTextsWithTheirRecords) {
 TEST_F(OcrRoad, ARunOverTheLimitAsksAndReadsOnlyTheLimit) {
   fill(101, false);
   OcrRunSettings settings;
-  settings.ocrLevel = 7;  // the sibling application's level raises the limit
-  settings.ocrProgram = 0;  // but the control reads
+  settings.ocrLevel = 7;  // the sibling application of level 7 is installed
+  settings.ocrProgram = 0;  // but the control reads, 50 at a time
   const OcrRunResult result = run(allEntries(), settings);
   ASSERT_FALSE(boxes.shown().empty());
-  EXPECT_EQ(boxes.shown().front().text, "一度には 100画像までしかOCRできません。\n100画像だけOCRしますか？");
-  EXPECT_EQ(result.stored, 100);
-  EXPECT_TRUE(exists(folder + "/" + name(99) + ".bmp.TXT"));
-  EXPECT_FALSE(exists(folder + "/" + name(100) + ".bmp.TXT"));
-
-  // Cancel at the question reads nothing.
-  boxes.clear();
-  boxes.script({platform::Answer::Cancel});
-  settings.ocrLevel = 0;
-  const OcrRunResult refused = run(allEntries(), settings);
-  EXPECT_TRUE(refused.givenUp);
   EXPECT_EQ(boxes.shown().front().text, "一度には 50画像までしかOCRできません。\n50画像だけOCRしますか？");
+  EXPECT_EQ(result.stored, 50);
+  EXPECT_TRUE(exists(folder + "/" + name(49) + ".bmp.TXT"));
+  EXPECT_FALSE(exists(folder + "/" + name(50) + ".bmp.TXT"));
+
+  // Cancel at the question reads nothing. The sibling of level 7 takes 100
+  // when the run goes to it; of a lower level, or none, 50.
+  const struct {
+    int level, program;
+    const char* question;
+  } asked[] = {{7, 1, "一度には 100画像までしかOCRできません。\n100画像だけOCRしますか？"},
+               {6, 1, "一度には 50画像までしかOCRできません。\n50画像だけOCRしますか？"},
+               {0, -1, "一度には 50画像までしかOCRできません。\n50画像だけOCRしますか？"}};
+  for (const auto& a : asked) {
+    SCOPED_TRACE(a.level);
+    boxes.clear();
+    boxes.script({platform::Answer::Cancel});
+    settings.ocrLevel = a.level;
+    settings.ocrProgram = a.program;
+    const OcrRunResult refused = run(allEntries(), settings);
+    EXPECT_TRUE(refused.givenUp);
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().front().text, a.question);
+  }
 }
 
 TEST_F(OcrRoad, TheInteractiveRoadTakesTheLimitAndStoresOnlyWhatItsDialogKeeps) {

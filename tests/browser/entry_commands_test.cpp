@@ -201,6 +201,10 @@ struct Refusal {
   const char* boardMessage = nullptr;
 };
 
+// A title Shift-JIS cannot hold is told as such, in the import's words.
+constexpr const char* kNotShiftJis =
+    "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。";
+
 class RenameRefusalTest : public EntryCommandsTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RenameRefusalTest, IsRefusedAndChangesNothing) {
@@ -239,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"StackEmpty", true, "", "タイトルを入力して下さい。"},
         Refusal{"StackForbidden", true, "a|b", "タイトルには \"\\/:<>'*?][#| を含めないでください。",
                 "タイトルには '*?][#|\"\\/:<> を含めないで下さい。"},
+        Refusal{"NotShiftJis", false, "서류", kNotShiftJis},
+        Refusal{"StackNotShiftJis", true, "束😀", kNotShiftJis},
         Refusal{"StackTaken", true, "別束",
                 "フォルダ内に同名のタイトル「 別束 」が存在します。\n別のタイトルを指定してください。"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });

@@ -275,6 +275,7 @@ TEST_F(ListPaneTest, RenameCodesShowTheirMessagesAndTheEditOpensAgain) {
       {"  ", "タイトルを入力して下さい。"},
       {"a:b", "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
       {std::string(201, 'x'), "タイトルが長すぎます。"},
+      {"서류", "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。"},
   };
   for (const Case& c : refused) {
     boxes.clear();

@@ -471,6 +471,19 @@ TEST_F(ViewerFrameTest, RenamingThePageMovesItsFilesAndRenamingTheStackItsTitle)
   EXPECT_EQ(viewer->documentCombo()->currentText(), QStringLiteral("請求書（控）"));
 }
 
+// A title that Shift-JIS cannot hold is refused with words that say so.
+TEST_F(ViewerFrameTest, ATitleShiftJisCannotHoldIsToldAsSuch) {
+  viewer->OpenViewer(request(0, 4));
+  viewer->SetTitleAsker([](const std::string&, const QString&) -> std::optional<std::string> { return "서류"; });
+  for (const int command : {vcmd::kRenamePage, vcmd::kRenameDocument}) {
+    boxes.clear();
+    frame->RunCommand(command);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                                 "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。"});
+  }
+  EXPECT_EQ(stored(4).Title, "見積書");
+}
+
 // The viewer renames through the document's rename, as the board does: a
 // name taken on disk in any case, by the page or by its attached text, is
 // refused with the board's words, and nothing moves or is overwritten.

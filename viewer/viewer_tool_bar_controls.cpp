@@ -12,30 +12,30 @@ namespace {
 
 // The block's place in the bar is the bar's 340-pixel control separator;
 // the rectangles below are in pixels from its corner.
-constexpr int kBlockWidth = 340;
-constexpr int kBlockHeight = 42;
+constexpr int kTitleBlockWidth = 340;
+constexpr int kTitleBlockHeight = 42;
 // "ＭＳ Ｐゴシック" 12 pixels high, drawn with the CJK face the program installs.
-constexpr const char* kFontFamily = "Noto Sans CJK JP";
-constexpr int kFontPixels = 12;
+constexpr const char* kTitleBlockFontFamily = "Noto Sans CJK JP";
+constexpr int kTitleBlockFontPixels = 12;
 
-constexpr QRect kDocumentLabel{0, 2, 70, 20};
-constexpr QRect kPageLabel{0, 24, 70, 20};
-constexpr QRect kDocumentList{70, 0, 200, 21};
-constexpr QRect kPageList{90, 21, 160, 21};
-constexpr QRect kRenameDocument{274, 1, 40, 17};
-constexpr QRect kRenamePage{274, 23, 40, 17};
-constexpr QRect kPreviousPage{70, 22, 19, 19};
-constexpr QRect kNextPage{250, 22, 19, 19};
+constexpr QRect kDocumentLabelPlace{0, 2, 70, 20};
+constexpr QRect kPageLabelPlace{0, 24, 70, 20};
+constexpr QRect kDocumentListPlace{70, 0, 200, 21};
+constexpr QRect kPageListPlace{90, 21, 160, 21};
+constexpr QRect kRenameDocumentPlace{274, 1, 40, 17};
+constexpr QRect kRenamePagePlace{274, 23, 40, 17};
+constexpr QRect kPreviousPagePlace{70, 22, 19, 19};
+constexpr QRect kNextPagePlace{250, 22, 19, 19};
 
-QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+QString toolBarControlName(int id) { return QStringLiteral("ctl%1").arg(id); }
 
 }  // namespace
 
 ViewerToolBarControls::ViewerToolBarControls(const Actions& actions, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ViewerToolBarControls"));
-  setFixedSize(kBlockWidth, kBlockHeight);
-  QFont font(QString::fromLatin1(kFontFamily));
-  font.setPixelSize(kFontPixels);
+  setFixedSize(kTitleBlockWidth, kTitleBlockHeight);
+  QFont font(QString::fromLatin1(kTitleBlockFontFamily));
+  font.setPixelSize(kTitleBlockFontPixels);
   setFont(font);
 
   const auto label = [this](const char* text, const QRect& place) {
@@ -43,27 +43,27 @@ ViewerToolBarControls::ViewerToolBarControls(const Actions& actions, QWidget* pa
     l->setGeometry(place);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   };
-  label("文書タイトル", kDocumentLabel);
-  label("頁タイトル", kPageLabel);
+  label("文書タイトル", kDocumentLabelPlace);
+  label("頁タイトル", kPageLabelPlace);
 
   const auto list = [this](int id, const QRect& place) {
     auto* combo = new TitleComboBox(this);
-    combo->setObjectName(controlName(id));
+    combo->setObjectName(toolBarControlName(id));
     combo->setGeometry(place);
     return combo;
   };
-  documentCombo_ = list(vcmd::kDocumentCombo, kDocumentList);
-  pageCombo_ = list(vcmd::kPageCombo, kPageList);
+  documentCombo_ = list(vcmd::kDocumentCombo, kDocumentListPlace);
+  pageCombo_ = list(vcmd::kPageCombo, kPageListPlace);
 
   const auto button = [this](QAction* action, int id, const QRect& place) {
     auto* b = new QToolButton(this);
-    b->setObjectName(controlName(id));
+    b->setObjectName(toolBarControlName(id));
     b->setDefaultAction(action);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setGeometry(place);
   };
-  button(actions.renameDocument, vcmd::kRenameDocumentButton, kRenameDocument);
-  button(actions.renamePage, vcmd::kRenamePageButton, kRenamePage);
-  button(actions.previousPage, vcmd::kPreviousPage, kPreviousPage);
-  button(actions.nextPage, vcmd::kNextPage, kNextPage);
+  button(actions.renameDocument, vcmd::kRenameDocumentButton, kRenameDocumentPlace);
+  button(actions.renamePage, vcmd::kRenamePageButton, kRenamePagePlace);
+  button(actions.previousPage, vcmd::kPreviousPage, kPreviousPagePlace);
+  button(actions.nextPage, vcmd::kNextPage, kNextPagePlace);
 }

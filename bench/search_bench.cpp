@@ -3,6 +3,8 @@
 //   BM_TitleKeywordSearch   a substring of titles and keywords, whole desktop
 //   BM_FullTextSearch       one full-text term, whole desktop, on the
 //                           machine's cores (and on one, /threads:1)
+//   BM_WholeWordSearch      the same term as a whole word (the boundary
+//                           tests at each occurrence), on one core
 //   BM_GrepSameFiles        LC_ALL=C grep -rlF for the same word over the
 //                           same 40,000 texts, in the same run
 // Goals: 50 ms per folder (1 s for the desktop) for the title search; the
@@ -90,19 +92,29 @@ BenchDesktop& desktop() {
   return d;
 }
 
-void BM_TitleKeywordSearch(benchmark::State& state) {
+// A search over the desktop, its folders collected by collector.
+void openSearch(SearchDatabase& search, SearchFolders& collector) {
   BenchDesktop& d = desktop();
-  SearchDatabase search;
-  SearchFolders collector;
   search.SetFolderCollector(&collector);
   search.Open(d.root, d.dir.path());
-  search.SetWordFilter(searchfield::kTitle | searchfield::kKeyword, {"_17"}, searchmode::kContains,
-                       false);
+}
+
+// Runs the search once per iteration and counts its hits.
+void searchEachIteration(benchmark::State& state, SearchDatabase& search) {
   for (auto _ : state) {
-    if (!search.Search(d.root, true)) state.SkipWithError(search.LastError().c_str());
+    if (!search.Search(desktop().root, true)) state.SkipWithError(search.LastError().c_str());
     benchmark::DoNotOptimize(search.GetHitCount());
   }
   state.counters["hits"] = search.GetHitCount();
+}
+
+void BM_TitleKeywordSearch(benchmark::State& state) {
+  SearchDatabase search;
+  SearchFolders collector;
+  openSearch(search, collector);
+  search.SetWordFilter(searchfield::kTitle | searchfield::kKeyword, {"_17"}, searchmode::kContains,
+                       false);
+  searchEachIteration(state, search);
   state.counters["folders"] = kFolders;
 }
 BENCHMARK(BM_TitleKeywordSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -113,29 +125,33 @@ const std::string& Word() {
 }
 
 void BM_FullTextSearch(benchmark::State& state) {
-  BenchDesktop& d = desktop();
   SearchDatabase search;
   SearchFolders collector;
-  search.SetFolderCollector(&collector);
-  search.Open(d.root, d.dir.path());
+  openSearch(search, collector);
   search.Fulltext().SetThreadLimit(static_cast<unsigned>(state.range(0)));
   search.SetWordFilter(searchfield::kFullText, {Word()}, searchmode::kContains, false);
-  for (auto _ : state) {
-    if (!search.Search(d.root, true)) state.SkipWithError(search.LastError().c_str());
-    benchmark::DoNotOptimize(search.GetHitCount());
-  }
-  state.counters["hits"] = search.GetHitCount();
+  searchEachIteration(state, search);
   state.counters["threads"] = state.range(0) != 0 ? static_cast<double>(state.range(0))
                                                   : std::max(1u, std::thread::hardware_concurrency());
   // grep over the same files, best of three, in this same run.
   double best = 1e9;
   int files = 0;
-  for (int i = 0; i < 3; ++i) best = std::min(best, benchgrep::GrepMilliseconds(d.root, platform::toCp932(Word()).value(), files, "*.TXT"));
+  for (int i = 0; i < 3; ++i) best = std::min(best, benchgrep::GrepMilliseconds(desktop().root, platform::toCp932(Word()).value(), files, "*.TXT"));
   state.counters["grep_ms"] = best;
   state.counters["grep_files"] = files;
 }
 // 0: the machine's cores.
 BENCHMARK(BM_FullTextSearch)->Arg(0)->Arg(1)->Arg(3)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WholeWordSearch(benchmark::State& state) {
+  SearchDatabase search;
+  SearchFolders collector;
+  openSearch(search, collector);
+  search.Fulltext().SetThreadLimit(1);
+  search.SetWordFilter(searchfield::kFullText, {Word()}, searchmode::kExact, false);
+  searchEachIteration(state, search);
+}
+BENCHMARK(BM_WholeWordSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GrepSameFiles(benchmark::State& state) {
   BenchDesktop& d = desktop();

@@ -413,8 +413,10 @@ bool CListPane::EndLabelEdit(int row, const std::string& text) {
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning,
                          EntryCommands::kRenameCaption);
-  // A title that may be corrected is edited again; nothing else is.
-  if (result.status == CommandStatus::Refused)
+  // After any failure the row's edit opens again, so the user may try
+  // another title or put the old one back (the board's editor keeps its own
+  // rule: not after a file that would not be renamed).
+  if (result.status == CommandStatus::Refused || result.status == CommandStatus::Failed)
     QMetaObject::invokeMethod(this, [this, row] { BeginRename(row); }, Qt::QueuedConnection);
   // The row shows the new title and dates from the document's announcement.
   return result.done();

@@ -44,8 +44,10 @@ const SingleByteTable& singleBytes() {
     t.forms[0x60] = encodeOne("｀");
     t.forms[0x7E] = encodeOne("￣");
     t.forms[0x2D] = encodeOne("－");
+    // ｰ (0xB0) is the half-width form of ー, whatever stands before it: a
+    // user who types すごｰい or ｰﾃｰﾌﾞﾙ means the long-sound mark, never "－".
     const auto kana = platform::utf8Characters(
-        "。「」、・ヲァィゥェォャュョッ－アイウエオカキクケコサシスセソタチツテトナニヌネノ"
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
         "ハヒフヘホマミムメモヤユヨラリルレロワン゛");
     for (std::size_t i = 0; i < kana.size(); ++i) t.forms[0xA1 + i] = encodeOne(kana[i]);
     return t;
@@ -101,7 +103,7 @@ std::string ToFullWidth(std::string_view source) {
     }
     const Sjis form = table.forms[b];
     if (form[0] != 0) {
-      if (previousKatakana && (b == 0xB0 || b == 0x2D)) {
+      if (previousKatakana && b == 0x2D) {
         put(longSound);
         previousKatakana = false;
       } else {

@@ -185,10 +185,6 @@ std::string ToHalfWidth(std::string_view sjis) {
     for (int b = 0xA6; b <= 0xDD; ++b)
       for (const int mark : {0xDE, 0xDF})
         learn(std::string{static_cast<char>(b), static_cast<char>(mark)});
-    // The long-sound mark: ToFullWidth makes "ー" of a half-width one only
-    // after a katakana, so it is never learnt above, yet half-width text
-    // writes it as 0xB0 wherever the full-width text writes "ー".
-    m[ToFullWidth("\xB1\xB0").substr(2)] = "\xB0";
     return m;
   }();
   std::string out;
@@ -524,20 +520,6 @@ int FulltextEngine::ScanBlock(int first, int block, const std::string& path) {
   return 0;
 }
 
-namespace {
-
-// Whether a character starts at position for a walk that passed known, a
-// position where one starts: after a byte that is no lead byte a character
-// always starts (the byte was one of its own or a trail), and the lead-byte
-// range bytes after that pair off.
-bool startsCharacterAt(const unsigned char* data, std::size_t known, std::size_t position) {
-  std::size_t k = position;
-  while (k > known && isSjisLeadByte(data[k - 1])) --k;
-  return (position - k) % 2 == 0;
-}
-
-}  // namespace
-
 std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, std::size_t limit,
                                  bool& found, int& length, int& score) const {
   found = false;
@@ -549,6 +531,11 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
   // from character to character tries.
   const unsigned char* data = text.data;
   std::size_t known = position;  // a character starts here
+  // The word-boundary tests look back from a known start too; the walk's
+  // own start is one (a later block's buffer begins inside its overlap,
+  // where no byte is known to begin a character).
+  MatchText walked = text;
+  walked.knownStart = position;
   std::array<std::size_t, kMaxDirectStartBytes> next{};
   std::size_t from = position;
   for (;;) {
@@ -568,9 +555,9 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
       while (candidate < end && !startBytes_[data[candidate]]) ++candidate;
     }
     if (candidate >= end) break;
-    if (startsCharacterAt(data, known, candidate)) {
+    if (StartsCharacterAt(data, known, candidate)) {
       known = candidate;
-      length = HitAt(text, candidate, score);
+      length = HitAt(walked, candidate, score);
       if (length >= 0) {
         found = true;
         return candidate;
@@ -582,7 +569,7 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
     from = candidate + 1;
   }
   // Where the walk stops: the first character start at or after the end.
-  return startsCharacterAt(data, known, end) ? end : end + 1;
+  return StartsCharacterAt(data, known, end) ? end : end + 1;
 }
 
 int FulltextEngine::SearchText(std::string_view sjis) const {

@@ -56,12 +56,15 @@ bool isFullWidthLetter(unsigned char lead, unsigned char trail) {
   return lead == 0x82 && ((trail >= 0x60 && trail <= 0x79) || (trail >= 0x81 && trail <= 0x9A));
 }
 
-// The class of the character that ends just before position end.
-int classBefore(const MatchText& text, std::size_t end) {
+// The class of the character that ends just before end, a character start;
+// known <= end is a start as well. Two bytes back need not begin a
+// character: after を (82 F0) a single byte follows a trail that looks like
+// a lead byte, so the boundary is decided from a known start instead.
+int classBefore(const MatchText& text, std::size_t known, std::size_t end) {
   if (end == 0) return 15;
-  if (end >= 2 && isSjisLeadByte(text.data[end - 2]))
-    return CharClass(text.data + end - 2, text.length - (end - 2));
-  return CharClass(text.data + end - 1, text.length - (end - 1));
+  if (known >= end) known = text.knownStart < end ? text.knownStart : 0;
+  const std::size_t start = StartsCharacterAt(text.data, known, end - 1) ? end - 1 : end - 2;
+  return CharClass(text.data + start, text.length - start);
 }
 
 bool contains(const std::vector<unsigned char>* list, unsigned char c) {
@@ -223,6 +226,12 @@ int CharClass(const unsigned char* text, std::size_t available) {
   return 5;
 }
 
+bool StartsCharacterAt(const unsigned char* data, std::size_t known, std::size_t position) {
+  std::size_t k = position;
+  while (k > known && isSjisLeadByte(data[k - 1])) --k;
+  return (position - k) % 2 == 0;
+}
+
 bool IsWordForming(int charClass) {
   switch (charClass) {
     case 1: case 2: case 3: case 4: case 11: case 13: case 14:
@@ -280,10 +289,11 @@ int AcceptTerm(const MatchText& text, std::size_t position, std::string_view ter
   const std::size_t end = position + static_cast<std::size_t>(length);
   const int first = CharClass(text.data + position, text.length - position);
   if (kind == kWholeWord || kind == kWordStart) {
-    if (classBefore(text, position) == first && IsWordForming(first)) return -1;
+    if (classBefore(text, position, position) == first && IsWordForming(first)) return -1;
   }
   if (kind == kWholeWord || kind == kWordEnd) {
-    const int last = length == 1 ? first : classBefore(text, end);
+    // The match itself was walked character by character from position.
+    const int last = length == 1 ? first : classBefore(text, position, end);
     const int next = end < text.length ? CharClass(text.data + end, text.length - end) : 15;
     if (last == next && IsWordForming(last)) return -1;
   }

@@ -5,6 +5,7 @@
 //
 //   ParseSearchExpression, AssignTermKinds, FindOperatorAt   parsing
 //   CharClass, IsWordForming                                 character classes
+//   StartsCharacterAt                                        character boundaries
 //   MatchTermAt, AcceptTerm, FindTermInLine                  matching
 //
 // Everything here works on Shift-JIS bytes (the walk rule of sjis_text.h):
@@ -74,12 +75,22 @@ int FindOperatorAt(std::string_view expression, std::size_t position);
 int CharClass(const unsigned char* text, std::size_t available);
 bool IsWordForming(int charClass);
 
+// Whether a character starts at position, given that one starts at known
+// (known <= position). A byte outside the lead-byte range always ends a
+// character (it is a single byte or a trail), so only the run of lead-range
+// bytes just before position is walked: its bytes pair off from its start.
+bool StartsCharacterAt(const unsigned char* data, std::size_t known, std::size_t position);
+
 // What the comparison needs to know besides the term: the text (a buffer of
 // bytes, zero after the last), the characters passed over inside a match,
 // and whether ASCII case is folded.
 struct MatchText {
   const unsigned char* data = nullptr;
   std::size_t length = 0;  // bytes of text; never reads beyond
+  // Where a character is known to start. Boundaries before a position are
+  // decided from here; before knownStart itself, from data[0], which is
+  // exact for a text read from its beginning.
+  std::size_t knownStart = 0;
   const std::vector<unsigned char>* ignoredBytes = nullptr;
   const std::vector<std::uint16_t>* ignoredPairs = nullptr;  // lead << 8 | trail
   bool caseFold = false;

@@ -569,9 +569,9 @@ std::optional<std::vector<std::string>> splitGroupText(std::string_view text) {
       width += 2;
       i += 2;
     } else {
-      // Converted alone, a long-sound mark would lose the katakana before it
-      // and become "－", so "ｶｰ" would never match a lookup of "ｶｰ": look
-      // at the word's last character as the conversion itself does.
+      // Converted alone, a hyphen would lose the katakana before it and
+      // become "－", so "ｶ-" would never match a lookup of "ｶ-": look at the
+      // word's last character as the conversion itself does.
       store(ToFullWidth(lastKatakana(word) + std::string(1, static_cast<char>(b))).substr(lastKatakana(word).size()));
       width += 1;
       ++i;

@@ -2,14 +2,37 @@
 
 #include "document/app_profile.h"
 #include "ocrctl/control_identity.h"
+#include "platform/paths.h"
+#include "platform/program_folder.h"
 #include "platform/user_interaction.h"
 #include "document/ocr_batch.h"
 
+#include <optional>
 #include <vector>
+
+namespace {
+
+std::optional<std::string>& libraryFolderSet() {
+  static std::optional<std::string> folder;
+  return folder;
+}
+
+}  // namespace
+
+void SetOcrControlLibraryFolder(std::optional<std::string> folder) { libraryFolderSet() = std::move(folder); }
+
+std::string OcrControlLibraryBesideProgram() {
+  return platform::joinPath(libraryFolderSet().value_or(platform::programLibraryFolder()), ocrctl::kControlLibraryName);
+}
 
 int CZeqOcr3::Create(std::unique_ptr<CZeqOcr3>* out) {
   platform::ComponentPtr control;
-  const int code = platform::createComponent(ocrctl::kControlProgId, &control);
+  int code = platform::createComponent(ocrctl::kControlProgId, &control);
+  // A program started from its build tree before the control was entered in
+  // the registry (or after the registry's entry went stale) finds the
+  // control's library beside its own.
+  if (code != 0 || !control)
+    code = platform::createComponentFromLibrary(OcrControlLibraryBesideProgram(), ocrctl::kControlClassId, &control);
   if (code != 0 || !control) return code != 0 ? code : platform::kComponentLoadFailed;
   *out = std::make_unique<CZeqOcr3>(std::move(control));
   return 0;
@@ -65,7 +88,10 @@ short CZeqOcr3::SetRcgRect(short left, short top, short right, short bottom) {
 std::unique_ptr<CZeqOcr3> CreateOcrControl() {
   std::unique_ptr<CZeqOcr3> control;
   if (CZeqOcr3::Create(&control) != 0) {
-    platform::messageBox("OCRコントロールを作成できません。", platform::Buttons::Ok, platform::Icon::Warning, "OCR");
+    // Say what would mend it: the control entered in the registry.
+    platform::messageBox("OCRコントロールを作成できません。\nbrindel-regcomponent でOCRコントロール(" +
+                             std::string(ocrctl::kControlLibraryName) + ")を登録してください。",
+                         platform::Buttons::Ok, platform::Icon::Warning, "OCR");
     return nullptr;
   }
   return control;

@@ -6,6 +6,9 @@
 //
 //   CZeqOcr3                  one control instance, typed calls by dispatch id
 //   CreateOcrControl          the control, or the message that it is not there
+//   OcrControlLibraryBesideProgram, SetOcrControlLibraryFolder
+//                             where the control is found when the registry
+//                             names none that loads
 //   OcrParams, ReadOcrParams, SaveOcrParams, PushOcrParams
 //   ControlRecogniser         the batch's recogniser of one page on the control
 
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -22,8 +26,8 @@ class QWidget;
 class CZeqOcr3 {
  public:
   explicit CZeqOcr3(platform::ComponentPtr control) : control_(std::move(control)) {}
-  // 0 and the control; otherwise the registry's code (not registered, or
-  // its library cannot be loaded).
+  // 0 and the control, through the registry first, else from
+  // OcrControlLibraryBesideProgram(); otherwise the code of that last try.
   static int Create(std::unique_ptr<CZeqOcr3>* out);
 
   short DrawWidth() { return get(ocrctl::dispid::kDrawWidth); }
@@ -56,8 +60,14 @@ class CZeqOcr3 {
   platform::ComponentPtr control_;
 };
 
+// The control's library in the program's library folder (<program>/../lib,
+// where the build puts it), or in the folder set for tests.
+std::string OcrControlLibraryBesideProgram();
+// nullopt: the program's library folder again.
+void SetOcrControlLibraryFolder(std::optional<std::string> folder);
+
 // The control; when it cannot be created "OCRコントロールを作成できません。"
-// is shown (caption "OCR") and null returned.
+// and how to register it are shown (caption "OCR") and null returned.
 std::unique_ptr<CZeqOcr3> CreateOcrControl();
 
 // The recognition parameters of the OCR dialogs (the settings keys

@@ -154,8 +154,7 @@ bool CheckImportTitle(const std::string& fileName, int pages, const std::string&
   } else if (result == kExtensionTooLong) {
     importRefused(delegate, "拡張子が長すぎます。\nこのファイルはインポートできません。" + which);
   } else if (result == kTitleNotShiftJis) {
-    importRefused(delegate, "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。\n"
-                  "このファイルはインポートできません。" + which);
+    importRefused(delegate, std::string(kTitleNotShiftJisMessage) + "\nこのファイルはインポートできません。" + which);
   } else if (result > 0) {
     importRefused(delegate, std::string("文書名に  ") + kForbiddenSet1 + kForbiddenSet2 +
                   "  は使えません。\nこのファイルはインポートできません。" + which);

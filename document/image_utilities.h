@@ -44,6 +44,9 @@ inline constexpr int kExtensionTooLong = -4;
 inline constexpr int kNameTooLongForPath = -5;
 // The title or the extension holds a character that Shift-JIS cannot write.
 inline constexpr int kTitleNotShiftJis = -6;
+// What the user is told of it, by the import and by every rename.
+inline constexpr const char* kTitleNotShiftJisMessage =
+    "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。";
 inline constexpr int kForbiddenInExtension = 1000;
 
 // kTitleValid, kTitleEmpty, kTitleTooLong (over 200 bytes), kTitleNotShiftJis,

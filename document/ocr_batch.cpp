@@ -19,12 +19,13 @@ OcrRunFlags OcrRunFlagsOf(int ocrLevel, int ocrProgram) {
   flags.useSibling = ocrLevel >= 4 && ocrProgram != 0;
   flags.keepGrey = !(flags.useSibling && ocrLevel < 5);
   flags.keepColour = !(flags.useSibling && ocrLevel < 7);
-  flags.limit = OcrRunLimit(ocrLevel);
+  // The sibling's level says how much the sibling takes; the control takes 50.
+  flags.limit = flags.useSibling ? OcrRunLimit(ocrLevel) : kControlRunLimit;
   return flags;
 }
 
 // The same limit as the hand-off of images to the sibling application.
-int OcrRunLimit(int ocrLevel) { return ocrLevel >= 7 ? 100 : 50; }
+int OcrRunLimit(int ocrLevel) { return ocrLevel >= 7 ? 100 : kControlRunLimit; }
 
 std::string OcrTextPathOf(const std::string& preparedPath) { return preparedPath + ".TXT"; }
 

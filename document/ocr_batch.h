@@ -27,18 +27,22 @@
 
 class JobDelegate;
 
+// Images in one run of the OCR control.
+inline constexpr int kControlRunLimit = 50;
+
 struct OcrRunFlags {
   bool useSibling = false;  // the sibling OCR application reads the run
   bool keepGrey = true;     // grey and colour images are not reduced to black and white
   bool keepColour = true;   // colour images stay colour (as JPEG)
-  int limit = 50;           // images in one run
+  int limit = kControlRunLimit;  // images in one run
 };
 
 // ocrLevel: what the sibling's lookup found (0 none, 1 too old, 4 to 7);
-// ocrProgram: the setting KankyoOCRProgram (0 always the control).
+// ocrProgram: the setting KankyoOCRProgram (0 always the control). The
+// limit is the sibling's (OcrRunLimit) only when the run goes to it.
 OcrRunFlags OcrRunFlagsOf(int ocrLevel, int ocrProgram);
-// The one limit of an OCR run: 100 images when the sibling application's
-// level is 7 or more, else 50.
+// What the sibling application of ocrLevel takes in one run or hand-off:
+// 100 images from level 7, else 50.
 int OcrRunLimit(int ocrLevel);
 
 // The file a recogniser writes a prepared image's text to: its whole name

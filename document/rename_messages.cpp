@@ -17,6 +17,7 @@ const char* TitleCheckMessage(int check) {
     case kNameTooLongForPath: return "タイトルが長すぎます。";
     case kExtensionEmpty: return "タイトルには、ファイル形式に対応した拡張子も指定してください。";
     case kExtensionTooLong: return "タイトルの拡張子が長すぎます。";
+    case kTitleNotShiftJis: return kTitleNotShiftJisMessage;
     default: return "タイトルには \"\\/:<>'*?][#| を含めないでください。";
   }
 }
@@ -27,7 +28,8 @@ const char* TileTitleCheckMessage(int check, bool stack) {
     case kTitleTooLong:
     case kNameTooLongForPath:
     case kExtensionEmpty:
-    case kExtensionTooLong: return TitleCheckMessage(check);
+    case kExtensionTooLong:
+    case kTitleNotShiftJis: return TitleCheckMessage(check);
     default: return "タイトルには '*?][#|\"\\/:<> を含めないで下さい。";
   }
 }

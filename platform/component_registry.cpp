@@ -103,10 +103,15 @@ int createComponent(const std::string& clsidOrProgId, ComponentPtr* out, std::st
     if (error != nullptr) *error = "not registered: " + clsidOrProgId;
     return kComponentNotRegistered;
   }
+  return createComponentFromLibrary(entry.libraryPath, entry.clsid, out, error);
+}
+
+int createComponentFromLibrary(const std::string& libraryPath, const std::string& clsid, ComponentPtr* out,
+                               std::string* error) {
   // RTLD_LOCAL keeps two libraries' private symbols apart; the library's own
   // dependencies (platform, vulay30) are shared by the loader as usual; the
   // library is never unloaded, since Qt keeps pointers into a loaded library.
-  void* handle = dlopen(entry.libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  void* handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     if (error != nullptr) *error = dlerror();
     return kComponentLoadFailed;
@@ -115,13 +120,13 @@ int createComponent(const std::string& clsidOrProgId, ComponentPtr* out, std::st
   auto create = reinterpret_cast<CreateFn>(dlsym(handle, "brindel_component_create"));
   auto destroy = reinterpret_cast<DestroyFn>(dlsym(handle, "brindel_component_destroy"));
   if (create == nullptr || destroy == nullptr) {
-    if (error != nullptr) *error = "no component entry points in " + entry.libraryPath;
+    if (error != nullptr) *error = "no component entry points in " + libraryPath;
     return kComponentLoadFailed;
   }
   DispatchObject* object = nullptr;
-  const int code = create(entry.clsid.c_str(), &object);
+  const int code = create(clsid.c_str(), &object);
   if (code != 0 || object == nullptr) {
-    if (error != nullptr) *error = "the library refused to create " + entry.clsid;
+    if (error != nullptr) *error = "the library refused to create " + clsid;
     return code != 0 ? code : kComponentLoadFailed;
   }
   *out = ComponentPtr(object, ComponentDeleter{std::move(library), destroy});

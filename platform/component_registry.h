@@ -10,6 +10,8 @@
 //                         the registry INI (class id and ProgID -> library)
 //   createComponent       dlopen the library named by a class id or ProgID
 //                         and have it make the object
+//   createComponentFromLibrary
+//                         the same from a library the caller names
 //
 // The registry is $XDG_CONFIG_HOME/Velnor/components.ini (configFolder()):
 //   [CLSID]  {class id}=library path
@@ -112,5 +114,9 @@ bool findComponent(const std::string& clsidOrProgId, ComponentEntry* out);
 inline constexpr int kComponentNotRegistered = static_cast<int>(0x80040154);  // REGDB_E_CLASSNOTREG
 inline constexpr int kComponentLoadFailed = static_cast<int>(0x8007007E);     // module not found
 int createComponent(const std::string& clsidOrProgId, ComponentPtr* out, std::string* error = nullptr);
+// The object of class clsid from the library at libraryPath, whatever the
+// registry says: 0, kComponentLoadFailed or the library's own answer.
+int createComponentFromLibrary(const std::string& libraryPath, const std::string& clsid, ComponentPtr* out,
+                               std::string* error = nullptr);
 
 }  // namespace platform

@@ -82,6 +82,8 @@ std::string resourceFolder() {
   return joinPath(parentPath(executableFolder()), "share/brindel");
 }
 
+std::string programLibraryFolder() { return joinPath(parentPath(executableFolder()), "lib"); }
+
 std::string programIniPath() { return joinPath(configFolder(), "brindel.ini"); }
 
 std::string workFolder(std::string_view name) { return joinPath(programFolder(), name); }

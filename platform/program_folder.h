@@ -6,6 +6,8 @@
 //   configFolder()    the "Windows folder" of INI files: $XDG_CONFIG_HOME/Velnor
 //   resourceFolder()  installed read-only resources: $BRINDEL_SHARE, else
 //                     <executable>/../share/brindel
+//   programLibraryFolder()  the program's own shared libraries:
+//                     <executable>/../lib
 //   programIniPath()  brindel.ini in the config folder
 //   samplesFolder()   the desktop of a first start: $BRINDEL_SAMPLES, else
 //                     "ブリンデル" in the user's documents folder (XDG user dirs)
@@ -32,6 +34,7 @@ inline constexpr std::string_view kImport = "import";
 std::string programFolder();
 std::string configFolder();
 std::string resourceFolder();
+std::string programLibraryFolder();
 std::string programIniPath();
 std::string workFolder(std::string_view name);
 std::string samplesFolder();

@@ -28,6 +28,11 @@ constexpr const char* kManualUpdate =
 // How often the dialog's Cancel is looked at while a transfer runs.
 constexpr int kCancelLookMs = 50;
 
+void tellDownloadFailed() {
+  platform::messageBox(std::string("アップデータのダウンロードに失敗しました。\n\n") + kManualUpdate, Buttons::Ok,
+                       Icon::Error);
+}
+
 }  // namespace
 
 UpdateCheckController::UpdateCheckController(UrlOpener opener) : opener_(std::move(opener)) {}
@@ -117,7 +122,22 @@ void UpdateCheckController::informationFetched(update::Result fetched, const std
 void UpdateCheckController::downloadUpdater(const std::string& publishedVersion, const std::string& url) {
   const QString folder = QString::fromStdString(platform::programFolder()) + QStringLiteral("/Updater");
   const std::string name = update::FileNameOfUrl(url);
-  if (platform::makeFolders(folder.toStdString()) != 0 || name.empty()) return end();
+  // The user has agreed: an updater that will not be fetched is told, before
+  // any folder is made for it.
+  if (!update::IsAllowedUrl(url)) {
+    platform::messageBox(QStringLiteral("アップデータのダウンロードに失敗しました。\nアップデータのURL(%1)は"
+                                        "安全な接続(https)ではないため、ダウンロードしません。\n\n")
+                                 .arg(QString::fromStdString(url))
+                                 .toStdString() +
+                             kManualUpdate,
+                         Buttons::Ok, Icon::Error);
+    return end();
+  }
+  if (name.empty()) {
+    tellDownloadFailed();
+    return end();
+  }
+  if (platform::makeFolders(folder.toStdString()) != 0) return end();
   const std::string destination = (folder + QLatin1Char('/')).toStdString() + name;
   download_ = std::make_unique<DownloadProgressDlg>();
   download_->setWindowTitle(QStringLiteral("自動アップデート"));
@@ -157,9 +177,10 @@ void UpdateCheckController::updaterDownloaded(update::Result got, const std::str
                              kManualUpdate,
                          Buttons::Ok, Icon::Error);
   else if (got == update::Result::ShortBody || got == update::Result::WriteFailed || got == update::Result::Unreachable ||
-           got == update::Result::TooLarge)
-    platform::messageBox(std::string("アップデータのダウンロードに失敗しました。\n\n") + kManualUpdate, Buttons::Ok,
-                         Icon::Error);
+           got == update::Result::TooLarge || got == update::Result::NotAllowed)
+    tellDownloadFailed();
+  // A failed or cancelled download leaves no file, nor the folder made for it.
+  if (got != update::Result::Ok) platform::removeEmptyFolder(folder.toStdString());
   if (got == update::Result::Ok) {
     // The user starts the updater from its folder after closing the program.
     opener_(QUrl::fromLocalFile(folder));

@@ -11,9 +11,10 @@
 #include "viewer/attached_text_pane.h"
 #include "viewer/image_view.h"
 #include "viewer/info_pane.h"
-#include "viewer/title_combo_box.h"
 #include "viewer/viewer_commands.h"
+#include "viewer/title_combo_box.h"
 #include "viewer/viewer_pane_wnd.h"
+#include "viewer/viewer_tool_bar_controls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,24 +118,23 @@ void ViewerFrame::createCommands() {
       UpdateCommandStates();
     });
   }
+  // The document commands have keys (Ctrl+Up, Ctrl+Down) and no button: the
+  // window itself holds them.
+  frame_->Window()->addAction(command(vcmd::kPreviousDocument, "前の文書", [this] { OnPreviousDocument(); }));
+  frame_->Window()->addAction(command(vcmd::kNextDocument, "次の文書", [this] { OnNextDocument(); }));
+  ViewerToolBarControls::Actions buttons;
+  buttons.previousPage = command(vcmd::kPreviousPage, "<", [this] { OnPreviousPage(); });
+  buttons.nextPage = command(vcmd::kNextPage, ">", [this] { OnNextPage(); });
+  buttons.previousPage->setToolTip(QStringLiteral("前の頁"));
+  buttons.nextPage->setToolTip(QStringLiteral("次の頁"));
+  buttons.renameDocument = command(vcmd::kRenameDocumentButton, "変更", [this] { OnRenameDocumentCommand(); });
+  buttons.renamePage = command(vcmd::kRenamePageButton, "変更", [this] { OnRenamePageCommand(); });
   if (bar) {
     bar->addSeparator();
-    QAction* previousDocument = command(vcmd::kPreviousDocument, "前の文書", [this] { OnPreviousDocument(); });
-    bar->addAction(previousDocument);
-    documentCombo_ = new TitleComboBox(bar);
-    documentCombo_->setObjectName(QStringLiteral("ctl%1").arg(vcmd::kDocumentCombo));
-    documentCombo_->setMinimumContentsLength(20);
-    bar->addWidget(documentCombo_);
-    bar->addAction(command(vcmd::kNextDocument, "次の文書", [this] { OnNextDocument(); }));
-    bar->addAction(command(vcmd::kRenameDocumentButton, "変更", [this] { OnRenameDocumentCommand(); }));
-    bar->addSeparator();
-    bar->addAction(command(vcmd::kPreviousPage, "前の頁", [this] { OnPreviousPage(); }));
-    pageCombo_ = new TitleComboBox(bar);
-    pageCombo_->setObjectName(QStringLiteral("ctl%1").arg(vcmd::kPageCombo));
-    pageCombo_->setMinimumContentsLength(16);
-    bar->addWidget(pageCombo_);
-    bar->addAction(command(vcmd::kNextPage, "次の頁", [this] { OnNextPage(); }));
-    bar->addAction(command(vcmd::kRenamePageButton, "変更", [this] { OnRenamePageCommand(); }));
+    auto* controls = new ViewerToolBarControls(buttons, bar);
+    bar->addWidget(controls);
+    documentCombo_ = controls->documentCombo();
+    pageCombo_ = controls->pageCombo();
     connect(documentCombo_, &QComboBox::activated, this, [this](int line) { OnSelChangeDocument(line); });
     connect(pageCombo_, &QComboBox::activated, this, [this](int line) { OnSelChangePage(line); });
   }

@@ -201,6 +201,10 @@ struct Refusal {
   const char* boardMessage = nullptr;
 };
 
+// A title Shift-JIS cannot hold is told as such, in the import's words.
+constexpr const char* kNotShiftJis =
+    "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。";
+
 class RenameRefusalTest : public EntryCommandsTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RenameRefusalTest, IsRefusedAndChangesNothing) {
@@ -239,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"StackEmpty", true, "", "タイトルを入力して下さい。"},
         Refusal{"StackForbidden", true, "a|b", "タイトルには \"\\/:<>'*?][#| を含めないでください。",
                 "タイトルには '*?][#|\"\\/:<> を含めないで下さい。"},
+        Refusal{"NotShiftJis", false, "서류", kNotShiftJis},
+        Refusal{"StackNotShiftJis", true, "束😀", kNotShiftJis},
         Refusal{"StackTaken", true, "別束",
                 "フォルダ内に同名のタイトル「 別束 」が存在します。\n別のタイトルを指定してください。"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
@@ -285,6 +291,9 @@ struct PaneCase {
   // What the board's title editor says where its words are not the list's.
   const char* boardSays = nullptr;
   const char* listSays = nullptr;
+  // The list opens its edit again after every failure; the board's editor
+  // not after a file that would not be renamed.
+  bool onlyTheListEditsAgain = false;
 };
 
 class PanesRenameAlike : public BrowserViewFixture, public ::testing::WithParamInterface<PaneCase> {
@@ -304,7 +313,6 @@ class PanesRenameAlike : public BrowserViewFixture, public ::testing::WithParamI
 }  // namespace
 
 TEST_P(PanesRenameAlike, BoardAndListEndAlike) {
-  if (GetParam().readOnly && ::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   {
     CatalogueRows rows(folder);
     rows.addItem({.itemNo = 1, .title = "onboard", .ext = "bmp"});
@@ -337,15 +345,14 @@ TEST_P(PanesRenameAlike, BoardAndListEndAlike) {
   if (list->IsEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QApplication::processEvents();
 
+  RenameEnd boardAsTheList = onBoard;
   if (GetParam().boardSays) {
     EXPECT_EQ(onBoard.messages, std::vector<std::string>{GetParam().boardSays});
     EXPECT_EQ(inList.messages, std::vector<std::string>{GetParam().listSays});
-    RenameEnd boardInListWords = onBoard;
-    boardInListWords.messages = inList.messages;
-    EXPECT_EQ(boardInListWords, inList);
-  } else {
-    EXPECT_EQ(onBoard, inList);
+    boardAsTheList.messages = inList.messages;
   }
+  if (GetParam().onlyTheListEditsAgain) boardAsTheList.editingAgain = true;
+  EXPECT_EQ(boardAsTheList, inList);
   EXPECT_EQ(onBoard.editingAgain, GetParam().editingAgain);
 }
 
@@ -357,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanesRenameAlike,
                                            PaneCase{"Forbidden", "a#b", false, true,
                                                     "タイトルには '*?][#|\"\\/:<> を含めないで下さい。",
                                                     "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
-                                           PaneCase{"ReadOnly", "%2", true, false}),
+                                           PaneCase{"ReadOnly", "%2", true, false, nullptr, nullptr, true}),
                          [](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
 
 // ---- deleting ------------------------------------------------------------------------

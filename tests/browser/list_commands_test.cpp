@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -216,10 +217,11 @@ TEST_F(ListCommandsTest, EachCommandOfTheRowsNamesItsRoadWhenTheFolderWillNotOpe
     const char* road;
     std::function<void()> run;
     std::vector<std::string> told;
+    bool editsAgain = false;  // the row's title edit opens again
   } roads[] = {
       {"delete", [&] { list->OnDelete(false); },
        {"文書をごみ箱に移動します。\nよろしいですか？", dao, "パスが不正です。(LPDLI:01)"}},
-      {"rename", [&] { list->EndLabelEdit(list->RowOfEntry(memo), "note"); }, {dao, "パスが不正です。(LPE:01)"}},
+      {"rename", [&] { list->EndLabelEdit(list->RowOfEntry(memo), "note"); }, {dao, "パスが不正です。(LPE:01)"}, true},
       {"export", [&] { frame->RunCommand(cmd::kExport); }, {dao, "パスが不正です。(LPMLE:01)"}},
       {"properties", [&] { frame->RunCommand(cmd::kProperties); }, {dao, "パスが不正です。(LPMLP:01)"}},
       {"launch", [&] { framed->OnLaunchApplication(0); }, {dao, "パスが不正です。(LPSA:01)"}},
@@ -235,6 +237,10 @@ TEST_F(ListCommandsTest, EachCommandOfTheRowsNamesItsRoadWhenTheFolderWillNotOpe
     EXPECT_EQ(boxes.texts(), road.told);
     EXPECT_TRUE(exists("memo.jpg"));
     EXPECT_EQ(document.EntryList().GetCount(), 2);
+    EXPECT_EQ(list->IsEditing(), road.editsAgain);
+    if (auto* edit = list->findChild<QLineEdit*>(QStringLiteral("ListPaneEdit")))
+      QTest::keyClick(edit, Qt::Key_Escape);
+    QApplication::processEvents();
   }
   EXPECT_EQ(boxes.shown().back().caption, "アプリケーションの起動");
   EXPECT_TRUE(starts.starts().empty());

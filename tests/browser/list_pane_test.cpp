@@ -10,6 +10,7 @@
 #include "document/entry_holder.h"
 #include "document/fd3_doc.h"
 #include "platform/clock.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/user_interaction.h"
@@ -275,6 +276,7 @@ TEST_F(ListPaneTest, RenameCodesShowTheirMessagesAndTheEditOpensAgain) {
       {"  ", "タイトルを入力して下さい。"},
       {"a:b", "タイトルには \"\\/:<>'*?][#| を含めないでください。"},
       {std::string(201, 'x'), "タイトルが長すぎます。"},
+      {"서류", "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。"},
   };
   for (const Case& c : refused) {
     boxes.clear();
@@ -305,19 +307,45 @@ TEST_F(ListPaneTest, RenameCodesShowTheirMessagesAndTheEditOpensAgain) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QApplication::processEvents();
 
-  // A read-only file keeps its name and its row.
+  // A read-only file, or a file or attached text that will not take its new
+  // name, keeps its name and its row; the message is shown and the edit
+  // opens again on the row, as after every failure.
   const std::string alpha = platform::joinPath(folder, "alpha.bmp");
-  ::chmod(alpha.c_str(), 0444);
-  boxes.clear();
-  EXPECT_FALSE(pane->EndLabelEdit(0, "delta"));
-  if (::geteuid() != 0) {
-    EXPECT_EQ(boxes.shown().front().text, "このファイルは書き込み禁止です。");
+  const auto renameOf = [](const char* name) {
+    return [name](const platform::FileOpCall& call) {
+      return call.op == platform::FileOp::Rename && call.path.ends_with(name) ? EIO : 0;
+    };
+  };
+  const struct {
+    const char* name;
+    bool readOnly;
+    platform::FileFaults faults;
+    const char* message;
+  } failures[] = {
+      {"read-only", true, {}, "このファイルは書き込み禁止です。"},
+      {"file not renamed", false, renameOf("/alpha.bmp"), "ファイル「delta.bmp」に名前を変更できませんでした。"},
+      {"text not renamed", false, renameOf("/alpha.bmp.TXT"), "アタッチテキストの名前の変更に失敗しました。"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    if (f.readOnly) ::chmod(alpha.c_str(), 0444);
+    boxes.clear();
+    {
+      const platform::ScopedFileFaults faults(f.faults);
+      EXPECT_FALSE(pane->EndLabelEdit(0, "delta"));
+    }
+    ::chmod(alpha.c_str(), 0644);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown().front().text, f.message);
+    EXPECT_EQ(boxes.shown().front().caption, "タイトルの変更");
     QApplication::processEvents();
-    EXPECT_FALSE(pane->IsEditing()) << "another title would not help";
+    EXPECT_TRUE(pane->IsEditing()) << "the edit opens again on the row";
+    EXPECT_TRUE(fs::exists(alpha));
+    EXPECT_TRUE(fs::exists(platform::joinPath(folder, "alpha.bmp.TXT")));
+    EXPECT_EQ(pane->CellText(0, kTitle), "alpha");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
   }
-  ::chmod(alpha.c_str(), 0644);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  QApplication::processEvents();
 
   // Only the case changes: still a rename; both files follow, the catalogue last.
   boxes.clear();

@@ -16,6 +16,8 @@
 #include "platform/component_registry.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
 #include "platform/timer_source.h"
 #include "dialogs/command_ids.h"
@@ -240,6 +242,20 @@ TEST_F(OcrOverTheLimit, TheBoardAndTheListRefuseMoreImagesThanARunTakes) {
     EXPECT_EQ(boxes.shown()[0].caption, "OCR");
     EXPECT_FALSE(exists("a.bmp.TXT"));
   }
+}
+
+// The sibling application of level 7 takes 100 images a run, but only the
+// runs that go to it: with every run sent to the control, 50 stay the limit.
+TEST_F(OcrOverTheLimit, TheControlRoadTakesFiftyWhateverSiblingIsInstalled) {
+  testsupport::TempDir apps;
+  ASSERT_TRUE(testsupport::writeFile(apps.file("lumora.exe"), "stand-in"));
+  const std::string ini = platform::joinPath(platform::configFolder(), "Lumora.ini");
+  ASSERT_TRUE(platform::writeProfileString(ini, "LUMORA", "INSTPATH", apps.path()));
+  ASSERT_TRUE(platform::writeProfileString(ini, "LUMORA", "VERSION", "7.0"));
+  frame->Settings().KankyoOCRProgram = 0;
+  v->OnEditSelectAll();
+  EXPECT_FALSE(dialogCameDuring([&] { frame->RunCommand(cmd::kOcr); }));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"一度には 50画像までしかOCRできません。"});
 }
 
 // The search dialog with a.bmp (and the extra images) found and selected

@@ -36,8 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"voicing_mark_alone", sjis("ｱﾞ"), sjis("ア゛")},
         Case{"long_sound_after_katakana", sjis("ｱｰｶ-"), sjis("アーカー")},
         Case{"long_sound_after_double_byte_katakana", sjis("ア") + sjis("ｰ"), sjis("アー")},
-        Case{"long_sound_without_katakana", sjis("ｰa-"), sjis("－ａ－")},
-        Case{"long_sound_after_long_sound", sjis("ｱｰｰ"), sjis("アー－")},
+        // ｰ is the half-width form of ー wherever it stands; a hyphen is one
+        // only after a katakana.
+        Case{"long_sound_without_katakana", sjis("ｰa-"), sjis("ーａ－")},
+        Case{"long_sound_after_long_sound", sjis("ｱｰｰ"), sjis("アーー")},
+        Case{"long_sound_after_hiragana", sjis("すごｰい"), sjis("すごーい")},
+        Case{"hyphen_after_long_sound", sjis("ｱｰ-"), sjis("アー－")},
         Case{"punctuation_kana", sjis("｡｢｣､･ｦﾝ"), sjis("。「」、・ヲン")},
         Case{"double_byte_copied", sjis("漢字ｶﾅ"), sjis("漢字カナ")},
         Case{"bytes_without_form_copied", std::string("\x80\x01", 2), std::string("\x80\x01", 2)},

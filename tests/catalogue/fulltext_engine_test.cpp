@@ -350,3 +350,70 @@ TEST_F(Engine, WordsAreFoundWhereACharacterStartsAndNowhereElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a walk from character to character first accepts one of the words
+// by its kind: the characters around it are read at the boundaries that
+// walk finds, never guessed from the bytes.
+std::int64_t firstAcceptedWord(const std::string& text, const std::vector<std::string>& words, TermKind kind) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  const auto classAt = [&](std::size_t p) { return p < text.size() ? CharClass(data + p, text.size() - p) : 15; };
+  const auto step = [&](std::size_t p) { return platform::isSjisLeadByte(data[p]) && p + 1 < text.size() ? 2 : 1; };
+  int previous = 15;
+  for (std::size_t p = 0; p < text.size(); p += step(p)) {
+    for (const std::string& w : words) {
+      if (text.compare(p, w.size(), w) != 0) continue;
+      std::size_t last = p;
+      while (last + step(last) < p + w.size()) last += step(last);
+      const int first = classAt(p);
+      const int lastClass = classAt(last);
+      const bool startInside = previous == first && IsWordForming(first);
+      const bool endInside = lastClass == classAt(p + w.size()) && IsWordForming(lastClass);
+      if ((kind == kWholeWord || kind == kWordStart) && startInside) continue;
+      if ((kind == kWholeWord || kind == kWordEnd) && endInside) continue;
+      return static_cast<std::int64_t>(p);
+    }
+    previous = classAt(p);
+  }
+  return -1;
+}
+
+// Whole words, word starts and word ends over texts thick with を and ん
+// (whose trail bytes lie in the lead-byte range) before single bytes, of a
+// few bytes to two blocks: the scan accepts where the walk from the start
+// accepts, in the file and in memory.
+TEST_F(Engine, WordBoundariesAreReadFromTheCharactersBeforeAndAfter) {
+  engine.SetSearchParameter(1, 0, 128, 3, 0, 0, 100);
+  const std::vector<std::string> words = {sjis("設定"), "ab"};
+  const std::vector<std::string> pieces = {sjis("を"), sjis("ん"), sjis("設定"), sjis("再"), sjis("ア"), "a", "b",
+                                           "ab",       " ",       "\t",         "1",        "\x82", "\xE0", sjis("ｱ")};
+  const std::pair<TermKind, std::string> kinds[] = {{kWholeWord, sjis("\"設定\" #or# \"ab\"")},
+                                                    {kWordStart, sjis("設定* #or# ab*")},
+                                                    {kWordEnd, sjis("*設定 #or# *ab")}};
+  std::mt19937 random(3);
+  int hits = 0;
+  int rounds = 0;
+  for (const auto& [kind, expression] : kinds) {
+    for (int round = 0; round < 200; ++round) {
+      const std::size_t size = round % 50 == 0 ? kBlockBytes + random() % kBlockBytes : random() % 120;
+      std::string text;
+      while (text.size() < size) text += pieces[random() % pieces.size()];
+      const std::int64_t expected = firstAcceptedWord(text, words, kind);
+      ASSERT_EQ(engine.RegisterSearchString(expression), 1);
+      EXPECT_EQ(engine.SearchText(text), expected >= 0 ? 1 : 0) << "kind " << kind << " round " << round;
+      hits += expected >= 0 ? 1 : 0;
+      ++rounds;
+      // Every tenth text from a file as well (where the offset is told).
+      if (round % 10 != 0) continue;
+      ASSERT_EQ(Find(text, expression), expected >= 0 ? 1 : 0) << "kind " << kind << " round " << round;
+      if (expected >= 0) {
+        EXPECT_EQ(record.offset, expected) << "kind " << kind << " round " << round;
+      }
+    }
+  }
+  EXPECT_GT(hits, rounds / 10);
+  EXPECT_LT(hits, rounds * 9 / 10);
+}
+
+}  // namespace

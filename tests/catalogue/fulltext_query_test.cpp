@@ -128,7 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"anywhere_inside_a_word", "xabcx", "abc", kAnywhere, true},
         AcceptCase{"katakana_long_sound_is_katakana", sjis("データー"), sjis("データ"), kWholeWord, false},
         AcceptCase{"double_byte_never_matches_across_characters", sjis("ア") + "A", "A", kAnywhere, true},
-        AcceptCase{"trail_byte_is_not_a_start", sjis("ア"), "A", kAnywhere, false}),
+        AcceptCase{"trail_byte_is_not_a_start", sjis("ア"), "A", kAnywhere, false},
+        // を and ん end in a byte of the lead-byte range: the one byte after
+        // them is a character of its own, not the trail of a pair.
+        AcceptCase{"whole_word_after_wo_and_a_space", sjis("ファイルを 設定する"), sjis("設定"), kWholeWord, true},
+        AcceptCase{"start_after_wo_and_a_space", sjis("ファイルを 設定する"), sjis("設定"), kWordStart, true},
+        AcceptCase{"whole_word_after_n_and_a_line_end", sjis("ん") + "\n" + sjis("見積書"), sjis("見積書"),
+                   kWholeWord, true},
+        AcceptCase{"whole_word_after_n_and_a_letter", sjis("ん") + "xabc", "abc", kWholeWord, false},
+        AcceptCase{"whole_word_after_a_run_of_such_trails", sjis("ヲをんを") + " " + sjis("設定"), sjis("設定"),
+                   kWholeWord, true},
+        AcceptCase{"kanji_pair_before_still_joins", sjis("再設定"), sjis("設定"), kWholeWord, false},
+        AcceptCase{"end_of_a_single_byte_after_wo_before_a_letter", sjis("を") + "ab", sjis("を") + "a", kWordEnd,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchTermAt, PassesOverIgnoredBytesInsideAMatchOnly) {

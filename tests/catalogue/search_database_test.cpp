@@ -709,6 +709,55 @@ TEST_F(Desktop, KatakanaWordsAreFoundInEitherWidth) {
   EXPECT_EQ(Find(searchfield::kFullText, {"サーバー更新"}, searchmode::kContains), Set{"widths:I:full"});
 }
 
+// A half-width long-sound mark is the half-width ー wherever it stands,
+// not only after a katakana.
+TEST_F(Desktop, AHalfWidthLongSoundMarkFindsTheFullWidthOneAnywhere) {
+  QDir().mkpath(QString::fromStdString(root + "/marks"));
+  writeFile(root + "/marks/table.txt", sjis("ヘッダーテーブルの列"));
+  writeFile(root + "/marks/great.txt", sjis("これはすごーい"));
+  writeFile(root + "/marks/minus.txt", sjis("すご－い、－テーブル"));
+  Folder("marks", {{1, "table", "txt", 0, 3}, {2, "great", "txt", 0, 3}, {3, "minus", "txt", 0, 3}});
+  search.SetFulltextParameter(1, 1, 100);
+  EXPECT_EQ(Find(searchfield::kFullText, {"ｰﾃｰﾌﾞﾙ"}, searchmode::kContains), Set{"marks:I:table"});
+  EXPECT_EQ(Find(searchfield::kFullText, {"すごｰい"}, searchmode::kContains), Set{"marks:I:great"});
+}
+
+// A word after を or ん (whose trail byte lies in the lead-byte range) and
+// one single byte is found as a whole word and as a word start, as
+// "contains" finds it; a word inside a word is not.
+TEST_F(Desktop, WholeWordsAfterKanaWithALeadByteTrailAreFound) {
+  QDir().mkpath(QString::fromStdString(root + "/kana"));
+  const struct {
+    const char* title;
+    std::string text;
+    bool whole;  // a whole word (and a word start)
+  } texts[] = {
+      {"space", sjis("ファイルを 設定する"), true},
+      {"line_end", sjis("確認しません") + "\n" + sjis("設定は後で"), true},
+      {"crlf", sjis("ファイルを") + "\r\n" + sjis("設定"), true},
+      {"tab", sjis("ん") + "\t" + sjis("設定"), true},
+      {"inside", sjis("再設定する"), false},
+  };
+  std::vector<Row> rows;
+  Set whole;
+  Set all;
+  int no = 0;
+  for (const auto& t : texts) {
+    writeFile(root + "/kana/" + t.title + ".txt", t.text);
+    rows.push_back({++no, t.title, "txt", 0, 3});
+    all.insert(std::string("kana:I:") + t.title);
+    if (t.whole) whole.insert(std::string("kana:I:") + t.title);
+  }
+  Folder("kana", rows);
+  const auto inKana = [](Set found) {
+    std::erase_if(found, [](const std::string& hit) { return !hit.starts_with("kana:"); });
+    return found;
+  };
+  EXPECT_EQ(inKana(Find(searchfield::kFullText, {"設定"}, searchmode::kExact)), whole);
+  EXPECT_EQ(inKana(Find(searchfield::kFullText, {"設定"}, searchmode::kPrefix)), whole);
+  EXPECT_EQ(inKana(Find(searchfield::kFullText, {"設定"}, searchmode::kContains)), all);
+}
+
 // ---- mail bodies ----------------------------------------------------------
 
 // 今回の納期は来週です。 in each charset a mail may use.

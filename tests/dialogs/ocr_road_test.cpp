@@ -17,6 +17,7 @@
 #include "dialogs/ocr_dialogs.h"
 #include "dialogs/ocr_interactive_dlg.h"
 #include "dialogs/ocr_command.h"
+#include "dialogs/ocr_control_host.h"
 #include "dialogs/ocr_sibling.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/fresh_environment.h"
@@ -196,22 +197,34 @@ TEST_F(OcrRoad, SelectedImagesBecomeAttachedTextsWithTheirRecords) {
 TEST_F(OcrRoad, ARunOverTheLimitAsksAndReadsOnlyTheLimit) {
   fill(101, false);
   OcrRunSettings settings;
-  settings.ocrLevel = 7;  // the sibling application's level raises the limit
-  settings.ocrProgram = 0;  // but the control reads
+  settings.ocrLevel = 7;  // the sibling application of level 7 is installed
+  settings.ocrProgram = 0;  // but the control reads, 50 at a time
   const OcrRunResult result = run(allEntries(), settings);
   ASSERT_FALSE(boxes.shown().empty());
-  EXPECT_EQ(boxes.shown().front().text, "一度には 100画像までしかOCRできません。\n100画像だけOCRしますか？");
-  EXPECT_EQ(result.stored, 100);
-  EXPECT_TRUE(exists(folder + "/" + name(99) + ".bmp.TXT"));
-  EXPECT_FALSE(exists(folder + "/" + name(100) + ".bmp.TXT"));
-
-  // Cancel at the question reads nothing.
-  boxes.clear();
-  boxes.script({platform::Answer::Cancel});
-  settings.ocrLevel = 0;
-  const OcrRunResult refused = run(allEntries(), settings);
-  EXPECT_TRUE(refused.givenUp);
   EXPECT_EQ(boxes.shown().front().text, "一度には 50画像までしかOCRできません。\n50画像だけOCRしますか？");
+  EXPECT_EQ(result.stored, 50);
+  EXPECT_TRUE(exists(folder + "/" + name(49) + ".bmp.TXT"));
+  EXPECT_FALSE(exists(folder + "/" + name(50) + ".bmp.TXT"));
+
+  // Cancel at the question reads nothing. The sibling of level 7 takes 100
+  // when the run goes to it; of a lower level, or none, 50.
+  const struct {
+    int level, program;
+    const char* question;
+  } asked[] = {{7, 1, "一度には 100画像までしかOCRできません。\n100画像だけOCRしますか？"},
+               {6, 1, "一度には 50画像までしかOCRできません。\n50画像だけOCRしますか？"},
+               {0, -1, "一度には 50画像までしかOCRできません。\n50画像だけOCRしますか？"}};
+  for (const auto& a : asked) {
+    SCOPED_TRACE(a.level);
+    boxes.clear();
+    boxes.script({platform::Answer::Cancel});
+    settings.ocrLevel = a.level;
+    settings.ocrProgram = a.program;
+    const OcrRunResult refused = run(allEntries(), settings);
+    EXPECT_TRUE(refused.givenUp);
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().front().text, a.question);
+  }
 }
 
 TEST_F(OcrRoad, TheInteractiveRoadTakesTheLimitAndStoresOnlyWhatItsDialogKeeps) {
@@ -269,12 +282,36 @@ TEST_F(OcrRoad, AStopHalfWayKeepsTheTextsRead) {
   EXPECT_EQ(item(3).TextExt, "");
 }
 
+// A program started from its build tree, whose control was never entered in
+// the registry (or whose entry names a library that has gone), reads with
+// the control beside it.
+TEST_F(OcrRoad, WithoutTheRegistryTheControlBesideTheProgramReads) {
+  fill(1, false);
+  ASSERT_TRUE(platform::unregisterComponent(ocrctl::kControlClassId));
+  EXPECT_EQ(fs::path(OcrControlLibraryBesideProgram()), fs::path(ZEQOCR30_PATH).lexically_normal());
+  OcrRunResult result = run(allEntries());
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_EQ(result.stored, 1);
+
+  ASSERT_TRUE(platform::registerComponent(
+      {ocrctl::kControlClassId, ocrctl::kControlProgId, ocrctl::kControlTypeName, desktop.file("gone.so")}));
+  OcrRunSettings replacing;
+  replacing.askBeforeReplacing = false;
+  result = run(allEntries(), replacing);
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_EQ(result.stored, 1);
+}
+
 TEST_F(OcrRoad, MissingControlAndEmptySelectionAreTold) {
   fill(1, false);
   ASSERT_TRUE(platform::unregisterComponent(ocrctl::kControlClassId));
+  testsupport::TempDir noLibraries;
+  SetOcrControlLibraryFolder(noLibraries.path());
   OcrRunResult result = run(allEntries());
+  SetOcrControlLibraryFolder(std::nullopt);
   EXPECT_TRUE(result.givenUp);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"OCRコントロールを作成できません。"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"OCRコントロールを作成できません。\nbrindel-regcomponent "
+                                                    "でOCRコントロール(libZEQOCR30.so)を登録してください。"});
   boxes.clear();
   result = run({});
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"画像データが選択されていません。"});

@@ -57,7 +57,7 @@ TEST(OcrText, RunFlagsAndLimits) {
     int limit;
   } cases[] = {
       {0, -1, false, true, true, 50},  {4, 1, true, false, false, 50}, {5, -1, true, true, false, 50},
-      {7, 1, true, true, true, 100},   {7, 0, false, true, true, 100}, {6, 1, true, true, false, 50},
+      {7, 1, true, true, true, 100},   {7, 0, false, true, true, 50},  {6, 1, true, true, false, 50},
   };
   for (const auto& c : cases) {
     const OcrRunFlags f = OcrRunFlagsOf(c.level, c.program);

@@ -12,6 +12,7 @@
 #include "tests/shell/wait_until.h"
 #include "tests/support/loopback_server.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <map>
@@ -35,6 +36,7 @@ TEST(UpdateCheckController, ANewerBuildIsDownloadedAndOnlyShownInItsFolder) {
     std::vector<platform::Answer> answers;     // start, then "update?"
     const char* lastMessageStart;
     bool downloaded;
+    const char* updaterUrl = nullptr;  // the information file's third line (else the loopback server's)
   } cases[] = {
       {"same build", "R1", ok("x"), {platform::Answer::Ok}, "現在のバージョン(R1)は最新です。", false},
       {"newer build, accepted", "R10", ok(std::string(3000, 'u')), {platform::Answer::Ok, platform::Answer::Ok},
@@ -44,6 +46,11 @@ TEST(UpdateCheckController, ANewerBuildIsDownloadedAndOnlyShownInItsFolder) {
       {"updater fails on the server", "R2",
        "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\nConnection: close\r\n\r\nfail", {}, "サーバ側でエラーが発生しました。",
        false},
+      // Only HTTPS is followed outside the loopback address; the user who
+      // agreed is told why nothing came.
+      {"updater not over HTTPS", "R10", ok("x"), {platform::Answer::Ok, platform::Answer::Ok},
+       "アップデータのダウンロードに失敗しました。\nアップデータのURL(http://updates.example/setup.bin)は",
+       false, "http://updates.example/setup.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,7 +60,8 @@ TEST(UpdateCheckController, ANewerBuildIsDownloadedAndOnlyShownInItsFolder) {
     for (platform::Answer answer : c.answers) recorder.script({answer});
     LoopbackServer server(LoopbackServer::Routes{{"/files/setup.bin", c.updater}});
     // The information file's third line names the updater.
-    LoopbackServer info(LoopbackServer::Routes{{kInfoPath, ok(std::string(c.published) + "\r\n-\r\n" + server.root() + "/files/setup.bin\r\n")}});
+    const std::string updaterUrl = c.updaterUrl ? c.updaterUrl : server.root() + "/files/setup.bin";
+    LoopbackServer info(LoopbackServer::Routes{{kInfoPath, ok(std::string(c.published) + "\r\n-\r\n" + updaterUrl + "\r\n")}});
     OpenAppProfile()->setValue(BrowserKey(QStringLiteral("UpdateServer")), QString::fromStdString(info.root()));
     std::vector<QUrl> opened;
     UpdateCheckController check([&opened](const QUrl& url) {
@@ -76,6 +84,7 @@ TEST(UpdateCheckController, ANewerBuildIsDownloadedAndOnlyShownInItsFolder) {
       EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder));  // the folder, never the program
     } else {
       EXPECT_TRUE(opened.empty());
+      EXPECT_FALSE(QDir(folder).exists()) << "no empty folder is left behind";
     }
   }
 }

@@ -43,6 +43,7 @@
 #include "viewer/viewer_pane_wnd.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -204,6 +205,60 @@ TEST_F(ViewerFrameTest, DocumentOrderFollowsTheBrowsersSortKey) {
             (Order{{0, 4}, {1, 1}, {0, 6}, {0, 5}}));
   EXPECT_EQ(viewer->documentCombo()->itemText(0), QStringLiteral("見積書.tif"));
   EXPECT_EQ(viewer->documentCombo()->itemText(1), QStringLiteral("請求書"));
+}
+
+// The tool bar's title block: the two labels, the document list with its
+// rename button above the page list between "<" and ">" with its own.
+TEST_F(ViewerFrameTest, TheToolBarLabelsItsListsAndShowsThePageButtonsAsArrows) {
+  viewer->OpenViewer(request(1, 1, 1));
+  QCoreApplication::processEvents();
+  QToolBar* bar = frame->GetViewerToolBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QImage shot = bar->grab().toImage();
+  EXPECT_TRUE(shot.save(QStringLiteral(BRINDEL_SCREENSHOT_DIR "/viewer_tool_bar.png")));
+
+  QStringList labels;
+  for (const QLabel* label : bar->findChildren<QLabel*>())
+    if (label->isVisible()) labels << label->text();
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("文書タイトル"), QStringLiteral("頁タイトル")}));
+  const auto control = [bar](int id) { return bar->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id)); };
+  const auto text = [&](int id) {
+    const auto* button = qobject_cast<QAbstractButton*>(control(id));
+    return button ? button->text() : QString();
+  };
+  EXPECT_EQ(text(0x84), QStringLiteral("<"));
+  EXPECT_EQ(text(0x85), QStringLiteral(">"));
+  EXPECT_EQ(text(0x81), QStringLiteral("変更"));
+  EXPECT_EQ(text(0x82), QStringLiteral("変更"));
+  // Where each stands: a label before each list, the document list above
+  // the page list, the page list between its arrows, "変更" after each.
+  const auto at = [&](int id) {
+    QWidget* w = control(id);
+    return w && w->isVisible() ? QRect(w->mapTo(bar, QPoint(0, 0)), w->size()) : QRect();
+  };
+  const QRect documents = at(0x83), pages = at(0x80), previous = at(0x84), next = at(0x85);
+  ASSERT_TRUE(documents.isValid() && pages.isValid() && previous.isValid() && next.isValid());
+  EXPECT_LE(documents.bottom(), pages.top());
+  EXPECT_LT(previous.right(), pages.left());
+  EXPECT_LT(pages.right(), next.left());
+  EXPECT_LT(documents.right(), at(0x81).left());
+  EXPECT_LT(next.right(), at(0x82).left());
+  EXPECT_GT(at(0x82).top(), at(0x81).bottom());
+  for (const QLabel* label : bar->findChildren<QLabel*>()) {
+    const QRect place(label->mapTo(bar, QPoint(0, 0)), label->size());
+    EXPECT_LT(place.right(), documents.left()) << label->text().toStdString();
+  }
+  // The buttons follow their commands: page 1 of 3.
+  EXPECT_FALSE(control(0x84)->isEnabled());
+  EXPECT_TRUE(control(0x85)->isEnabled());
+  // Something is drawn in the labels' place (the text is not clipped away).
+  const QRect firstLabel(bar->findChildren<QLabel*>().front()->mapTo(bar, QPoint(0, 0)),
+                         bar->findChildren<QLabel*>().front()->size());
+  int dark = 0;
+  for (int y = firstLabel.top(); y <= firstLabel.bottom(); ++y)
+    for (int x = firstLabel.left(); x <= firstLabel.right(); ++x)
+      if (qGray(shot.pixel(x * shot.width() / bar->width(), y * shot.height() / bar->height())) < 100) ++dark;
+  EXPECT_GT(dark, 30);
 }
 
 TEST_F(ViewerFrameTest, PageAndDocumentButtonsAtTheEnds) {
@@ -469,6 +524,19 @@ TEST_F(ViewerFrameTest, RenamingThePageMovesItsFilesAndRenamingTheStackItsTitle)
   EXPECT_EQ(stack.Title, "請求書（控）");
   EXPECT_EQ(stack.LastModifiedDate, kToday);
   EXPECT_EQ(viewer->documentCombo()->currentText(), QStringLiteral("請求書（控）"));
+}
+
+// A title that Shift-JIS cannot hold is refused with words that say so.
+TEST_F(ViewerFrameTest, ATitleShiftJisCannotHoldIsToldAsSuch) {
+  viewer->OpenViewer(request(0, 4));
+  viewer->SetTitleAsker([](const std::string&, const QString&) -> std::optional<std::string> { return "서류"; });
+  for (const int command : {vcmd::kRenamePage, vcmd::kRenameDocument}) {
+    boxes.clear();
+    frame->RunCommand(command);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                                 "文書名に、このプログラムでは保存できない文字（ハングル、絵文字など）が含まれています。"});
+  }
+  EXPECT_EQ(stored(4).Title, "見積書");
 }
 
 // The viewer renames through the document's rename, as the board does: a

@@ -324,12 +324,36 @@ bool CheckTargetFolder(const std::string& folder, const std::string& label, JobD
   return false;
 }
 
+namespace {
+
+constexpr std::string_view kDamagedCatalogueStem = "info.mdb.damaged";
+constexpr std::string_view kJournalSuffix = "-journal";
+
+// DamagedCatalogueName of some n, or such a name with its journal's suffix.
+bool isDamagedCatalogueName(std::string_view name) {
+  if (name.size() > kJournalSuffix.size() &&
+      platform::asciiEqualsIgnoreCase(name.substr(name.size() - kJournalSuffix.size()), kJournalSuffix))
+    name.remove_suffix(kJournalSuffix.size());
+  if (name.size() < kDamagedCatalogueStem.size() ||
+      !platform::asciiEqualsIgnoreCase(name.substr(0, kDamagedCatalogueStem.size()), kDamagedCatalogueStem))
+    return false;
+  const std::string_view number = name.substr(kDamagedCatalogueStem.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 bool IsDatabaseFileName(std::string_view name) {
   static constexpr std::string_view kNames[] = {
       "info.mdb",  "info.ldb",   "info.bk",    "infos.mdb",        "infos.ldb",
       "search.mdb", "search.ldb", "info.ini", "info.mdb-journal", "infos.mdb-journal"};
   return std::any_of(std::begin(kNames), std::end(kNames),
-                     [&](std::string_view n) { return platform::asciiEqualsIgnoreCase(name, n); });
+                     [&](std::string_view n) { return platform::asciiEqualsIgnoreCase(name, n); }) ||
+         isDamagedCatalogueName(name);
+}
+
+std::string DamagedCatalogueName(int n) {
+  return std::string(kDamagedCatalogueStem) + (n > 1 ? std::to_string(n) : std::string());
 }
 
 bool CanDrawTextInRect(int left, int top, int right, int bottom, unsigned format) {

@@ -7,7 +7,7 @@
 //   ClassifyReservedPath, IsReservedForDocuments       the program's own folders
 //   DesktopBounds                                      the folders a walk of a desktop may enter
 //   CheckDiskFree, CheckTargetFolder                   checks with a message
-//   IsDatabaseFileName                                 the catalogue's own files
+//   IsDatabaseFileName, DamagedCatalogueName           the catalogue's own files
 //   CanDrawTextInRect                                  a text-drawing guard
 //
 // Paths are POSIX paths in UTF-8. The checks tell the user through the
@@ -126,8 +126,14 @@ bool CheckTargetFolder(const std::string& folder, const std::string& label,
 
 // True for the catalogue's own files, ASCII case ignored: info.mdb,
 // info.ldb, info.bk, infos.mdb, infos.ldb, search.mdb, search.ldb, info.ini,
-// and the engine's journals info.mdb-journal and infos.mdb-journal.
+// the engine's journals info.mdb-journal and infos.mdb-journal, and the
+// damaged catalogues set aside (DamagedCatalogueName) with their journals.
 bool IsDatabaseFileName(std::string_view name);
+
+// The name under which a folder's damaged catalogue is set aside when the
+// folder gets another: "info.mdb.damaged" for n = 1, then
+// "info.mdb.damaged2", ... A rescue copy for the user, never a document.
+std::string DamagedCatalogueName(int n);
 
 // False only when format holds both word-break (0x10) and edit-control
 // (0x2000) and the rectangle is narrower than 30.

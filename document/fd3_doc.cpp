@@ -43,6 +43,7 @@ constexpr const char* kCatalogueName = "info.mdb";
 constexpr const char* kDamagedCatalogueStaysMessage =
     "壊れたデータベースを別の名前で残せないため、フォルダを開けませんでした。\n"
     "データベースはそのまま残してあります:\n";
+constexpr const char* kDamagedCatalogueKeptAs = "壊れたデータベースは次の名前で残しました:\n";
 constexpr const char* kFolderInUseMessage =
     "指定されたフォルダは他のプログラムで使用中のため、開けませんでした。\n"
     "そのプログラムを終了してから、もう一度開いてください。";
@@ -65,9 +66,9 @@ void raiseToCell(int& width, int& height) {
 std::string keepDamagedCatalogue(const std::string& folder) {
   const std::string source = platform::joinPath(folder, kCatalogueName);
   if (!platform::pathExists(source)) return {};
-  std::string target = source + ".damaged";
+  std::string target = platform::joinPath(folder, DamagedCatalogueName(1));
   for (int n = 2; platform::pathExists(target) || platform::pathExists(target + "-journal"); ++n)
-    target = source + ".damaged" + std::to_string(n);
+    target = platform::joinPath(folder, DamagedCatalogueName(n));
   if (platform::renameNoReplace(source, target) != 0) return {};
   // A journal left beside it belongs to it, not to what takes its name.
   if (platform::pathExists(source + "-journal")) platform::renameNoReplace(source + "-journal", target + "-journal");
@@ -352,6 +353,10 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
       keptBeforeRestore.clear();
     }
     code = db.DoesFolderExist(work, existsOut, version);
+    if (code == 0 && !keptBeforeRestore.empty())
+      Delegate().Tell(std::string("バックアップからデータベースを元に戻しました。\n") + kDamagedCatalogueKeptAs +
+                          keptBeforeRestore,
+                      platform::Icon::Information, platform::kDefaultCaption);
     if (code != 0) {
       // A backup as damaged as the catalogue is still info.bk: its copy is
       // not kept twice.
@@ -361,7 +366,7 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
         return code;
       }
       std::string message = "バックアップが使用できません\n初期化します。";
-      if (!kept.empty()) message += "\n壊れたデータベースは次の名前で残しました:\n" + kept;
+      if (!kept.empty()) message += std::string("\n") + kDamagedCatalogueKeptAs + kept;
       Delegate().ReportError(message, platform::kDefaultCaption);
       existsOut = 1;
       reportDb(db.InitFolder(platform::workFolder(platform::workfolder::kDb), work));

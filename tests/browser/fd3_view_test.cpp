@@ -249,7 +249,8 @@ class BrowserOnDocumentTest : public BrowserViewTest {
     docView->show();
     docView->OnInitialUpdate();
     docView->BuildFolderTreeForDesktop(root);
-    ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
+    // The desktop itself is its tree's top.
+    ASSERT_EQ(docView->SelectFolderInTree(folder), folder == root ? 0 : 1);
   }
 
   CFD3Doc document;
@@ -367,6 +368,34 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
     const bool shown = tile->Bounds().intersects(board->viewport()->rect());
     EXPECT_TRUE(!shown || tile->pictureTried) << i;
   }
+}
+
+// F5 over a desktop whose folder holds a damaged catalogue: it is set aside
+// under a free name, which the box names, and the folder gets a new one. The
+// copy (and one set aside before it) is the only rescue of what the old
+// catalogue held: never a document of the folder, so never a tile whose
+// delete would send it to the trash.
+TEST_F(BrowserOnDocumentTest, ACatalogueSetAsideByARefreshIsNoDocument) {
+  const std::string folder = root + "G";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/ok.txt", "x"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/info.mdb.damaged", "set aside before"));
+  const std::string garbage(65536, 'Z');
+  ASSERT_TRUE(testsupport::writeFile(folder + "/info.mdb", garbage));
+  ASSERT_NO_FATAL_FAILURE(showFolder(root));
+  boxes.script({platform::Answer::Ok, platform::Answer::Yes, platform::Answer::Ok});
+  docView->OnViewRefresh();
+
+  const std::string keptAs = folder + "/info.mdb.damaged2";
+  EXPECT_EQ(testsupport::readFile(keptAs), garbage);
+  const std::vector<std::string> texts = boxes.texts();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+    return text.starts_with("バックアップが使用できません\n初期化します。") && text.find(keptAs) != std::string::npos;
+  })) << "the box names where the damaged catalogue went";
+  ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
+  std::vector<std::string> titles;
+  for (int i = 0; i < document.EntryList().GetCount(); ++i) titles.push_back(document.EntryList().GetAt(i)->title);
+  EXPECT_EQ(titles, std::vector<std::string>{"ok.txt"});
 }
 
 // The browser as the frame's central widget: the frame's restore builds the

@@ -422,9 +422,13 @@ TEST_F(DocumentTest, ACatalogueDamagedInsideIsRestoredFromItsBackupAndKept) {
   platform::RecordingUserInteraction recorder;
   recorder.script({Answer::Ok, Answer::Yes});
   fresh.LoadFolder(folder + "/", 0);
-  ASSERT_EQ(recorder.shown().size(), 2u) << recorder.shown().back().text;
+  ASSERT_EQ(recorder.shown().size(), 3u) << recorder.shown().back().text;
   EXPECT_NE(recorder.shown()[0].text.find("エラー内容"), std::string::npos);
   EXPECT_EQ(recorder.shown()[1].text, "データベースが壊れています。\nバックアップを使用しますか？");
+  EXPECT_EQ(recorder.shown()[2].text, "バックアップからデータベースを元に戻しました。\n"
+                                      "壊れたデータベースは次の名前で残しました:\n" +
+                                          joinPath(folder, "info.mdb.damaged"))
+      << "the user learns where the damaged catalogue went";
   EXPECT_EQ(fresh.EntryList().GetCount(), 30);
   EXPECT_EQ(testsupport::readFile(joinPath(folder, "info.mdb.damaged")), damaged)
       << "the damaged catalogue is kept beside the restored one";

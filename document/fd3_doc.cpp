@@ -315,6 +315,14 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     return dbresult::kBadArgument;
   }
 
+  // No catalogue can ever be made there: said once, by the check that every
+  // road into a folder takes first, so that none goes on to fail at each step.
+  if (FolderDatabase::CatalogueIsNotAFile(work)) {
+    existsOut = 0;
+    bringMainWindowForward();
+    Delegate().ReportError(CatalogueNotAFileMessage(work), platform::kDefaultCaption);
+    return kCatalogueNotAFile;
+  }
   int version = 0;
   int code = db.DoesFolderExist(work, existsOut, version);
   tellRecovery();
@@ -501,7 +509,8 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
   if (folder.empty()) return;
 
   int catalogueExists = 0;
-  if (CheckFolderDatabase(folder, catalogueExists) != 0) {
+  if (const int checked = CheckFolderDatabase(folder, catalogueExists); checked != 0) {
+    if (checked == kCatalogueNotAFile) return;
     bringMainWindowForward();
     // A catalogue held by another program (or another user) is no fault of
     // the folder's: the user learns to close it there and try again.

@@ -61,6 +61,9 @@ class CFD3Doc : public QObject {
   static constexpr int kThumbnailMode = 1;
   static constexpr int kCatalogueVersion = 10000;
   static constexpr int kWrongVersion = -30;
+  // CheckFolderDatabase: the catalogue's name is taken by no file; the user
+  // was told.
+  static constexpr int kCatalogueNotAFile = -31;
   static constexpr int kProgressThreshold = 100;  // entries loaded without a dialog
 
   // The keyboard shortcuts in force in the main window.

@@ -208,6 +208,11 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
     result.readOnly.push_back(folder);
     return false;
   }
+  // No step can make or open a catalogue there: named once, in the report.
+  if (FolderDatabase::CatalogueIsNotAFile(folder)) {
+    result.notAFile.push_back(FolderDatabase::CataloguePath(folder));
+    return false;
+  }
   doc.CreateImageEngine(true);
   FolderDatabase& db = doc.Database();
 
@@ -466,6 +471,7 @@ std::string RescanReportMessage(const RescanReport& report) {
   std::string passedOver;
   AppendFolderList(passedOver, report.readOnly, "個のフォルダは読み取り専用のため、ファイルを登録できません。");
   AppendFolderList(passedOver, report.inUse, "個のフォルダは他のプログラムで使用中のため、更新していません。");
+  AppendFolderList(passedOver, report.notAFile, "個のフォルダはデータベースがファイルではないため、使えません。");
   if (!passedOver.empty()) text += (text.empty() ? "" : "\n\n") + passedOver;
   return text;
 }

@@ -39,6 +39,9 @@ struct RescanReport {
   // holds their catalogue.
   std::vector<std::string> readOnly;
   std::vector<std::string> inUse;
+  // Catalogue paths taken by no file (a folder, a FIFO): their folders can
+  // have no catalogue.
+  std::vector<std::string> notAFile;
   int registered = 0;
   int unregistered = 0;
   int attached = 0;  // texts joined to their documents

@@ -33,6 +33,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -396,6 +397,27 @@ TEST_F(BrowserOnDocumentTest, ACatalogueSetAsideByARefreshIsNoDocument) {
   std::vector<std::string> titles;
   for (int i = 0; i < document.EntryList().GetCount(); ++i) titles.push_back(document.EntryList().GetAt(i)->title);
   EXPECT_EQ(titles, std::vector<std::string>{"ok.txt"});
+}
+
+// A folder whose catalogue name is taken by a folder can never be used: F5
+// names it once, in its report, instead of a box for each step that fails
+// there, and so does selecting it; what the user keeps under that name stays.
+TEST_F(BrowserOnDocumentTest, AFolderWhoseCatalogueIsNoFileIsNamedOnceWithWhy) {
+  const std::string folder = root + "catdir";
+  const std::string catalogue = folder + "/info.mdb";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(catalogue + "/keep")));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/memo.txt", "x"));
+  ASSERT_NO_FATAL_FAILURE(showFolder(root));
+  docView->OnViewRefresh();
+  ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
+  EXPECT_EQ(boxes.texts()[0], "1個のフォルダはデータベースがファイルではないため、使えません。\n" + catalogue);
+
+  boxes.clear();
+  ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
+  ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
+  EXPECT_EQ(boxes.texts()[0], "このフォルダのデータベースはファイルではないため、フォルダを使えません。\n" + catalogue);
+  EXPECT_EQ(document.EntryList().GetCount(), 0);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(catalogue + "/keep")).isDir());
 }
 
 // The browser as the frame's central widget: the frame's restore builds the

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
+#include "platform/trash.h"
 #include "platform/unique_handles.h"
 #include "platform/user_interaction.h"
 
@@ -91,7 +92,7 @@ bool DeleteFolderTree(const std::string& folder) {
 int ShellDelete(const std::string& path, bool deleteForGood) {
   struct stat st {};
   if (path.empty() || !lstatOf(path, st)) return ENOENT;
-  if (!deleteForGood) return platform::moveToTrash(path) ? 0 : EIO;
+  if (!deleteForGood) return platform::moveToTrash(path);
   if (!S_ISDIR(st.st_mode)) return platform::removeFile(path);
   if (!DeleteFolderTree(path)) return EIO;
   return platform::removeEmptyFolder(path);

@@ -310,6 +310,26 @@ void AppendFolderList(std::string& message, const std::vector<std::string>& fold
   if (folders.size() > kListed) message += "\n...";
 }
 
+std::string DisplayPath(const std::string& path) {
+  std::string shown;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t n = platform::utf8SequenceLength(static_cast<unsigned char>(path[i]));
+    if (i + n <= path.size() && platform::utf8IsValid(std::string_view(path).substr(i, n))) {
+      shown.append(path, i, n);
+      i += n;
+    } else {
+      shown += "\uFFFD";
+      ++i;
+    }
+  }
+  return shown;
+}
+
+std::string FolderNameNotUtf8Message(const std::string& folder) {
+  return "フォルダの名前が UTF-8 の文字ではないため、このフォルダは使えません。フォルダの名前を変えてください。\n" +
+         DisplayPath(folder);
+}
+
 bool CheckTargetFolder(const std::string& folder, const std::string& label, JobDelegate& delegate) {
   if (folder.size() <= 1) return false;  // the root always passes
   const std::string path = platform::withoutTrailingSlash(folder);

@@ -7,6 +7,8 @@
 //   ClassifyReservedPath, IsReservedForDocuments       the program's own folders
 //   DesktopBounds                                      the folders a walk of a desktop may enter
 //   CheckDiskFree, CheckTargetFolder                   checks with a message
+//   ReadOnlyFolderMessage, AppendFolderList, DisplayPath, FolderNameNotUtf8Message
+//                                                      what the user is told of folders
 //   IsDatabaseFileName, DamagedCatalogueName           the catalogue's own files
 //   CanDrawTextInRect                                  a text-drawing guard
 //
@@ -116,6 +118,13 @@ inline constexpr const char* kRegisterAction = "ファイルを登録";
 // Adds to message (on a line of its own) how many folders were left for one
 // reason, the reason, and the first ten of them, a line each.
 void AppendFolderList(std::string& message, const std::vector<std::string>& folders, const std::string& reason);
+// A path as it can be shown: each byte that begins no UTF-8 character (a
+// name made under another encoding, such as Shift-JIS) becomes U+FFFD.
+std::string DisplayPath(const std::string& path);
+// Why a folder whose name is no UTF-8 cannot be filed (no document in it
+// could be named back), and the folder, shown by DisplayPath, on a line of
+// its own.
+std::string FolderNameNotUtf8Message(const std::string& folder);
 // The same rule for a measured amount (nullopt: could not be read).
 bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate = MessageBoxDelegate());
 

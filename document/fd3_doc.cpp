@@ -310,6 +310,13 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     CloseFolderDatabase();
   }
   const std::string work = path;
+  // No document of a folder so named could be named back.
+  if (!platform::utf8IsValid(work)) {
+    existsOut = 0;
+    bringMainWindowForward();
+    Delegate().ReportError(FolderNameNotUtf8Message(work), platform::kDefaultCaption);
+    return kFolderUnusable;
+  }
   if (work != "/" && !QFileInfo(QString::fromStdString(work)).isDir()) {
     existsOut = 0;
     return dbresult::kBadArgument;
@@ -321,7 +328,7 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     existsOut = 0;
     bringMainWindowForward();
     Delegate().ReportError(CatalogueNotAFileMessage(work), platform::kDefaultCaption);
-    return kCatalogueNotAFile;
+    return kFolderUnusable;
   }
   int version = 0;
   int code = db.DoesFolderExist(work, existsOut, version);
@@ -510,7 +517,7 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
 
   int catalogueExists = 0;
   if (const int checked = CheckFolderDatabase(folder, catalogueExists); checked != 0) {
-    if (checked == kCatalogueNotAFile) return;
+    if (checked == kFolderUnusable) return;
     bringMainWindowForward();
     // A catalogue held by another program (or another user) is no fault of
     // the folder's: the user learns to close it there and try again.

@@ -42,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <thread>
 
 #include <filesystem>
@@ -418,6 +421,32 @@ TEST_F(BrowserOnDocumentTest, AFolderWhoseCatalogueIsNoFileIsNamedOnceWithWhy) {
   EXPECT_EQ(boxes.texts()[0], "このフォルダのデータベースはファイルではないため、フォルダを使えません。\n" + catalogue);
   EXPECT_EQ(document.EntryList().GetCount(), 0);
   EXPECT_TRUE(QFileInfo(QString::fromStdString(catalogue + "/keep")).isDir());
+}
+
+// F5 over a desktop holding a folder whose name is no UTF-8 (and a file of
+// such a name): neither can be filed, and the report names both and says
+// why instead of passing over the folder in silence; nothing is written
+// into it, nor into its subfolders.
+TEST_F(BrowserOnDocumentTest, ARefreshNamesFoldersAndFilesWhoseNamesAreNoUtf8) {
+  const std::string sjis = root + "\x8F\x91\x97\xDE";  // 書類 in Shift-JIS
+  ASSERT_EQ(::mkdir(sjis.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((sjis + "/sub").c_str(), 0700), 0);
+  for (const std::string& file : {sjis + "/in.txt", sjis + "/sub/deeper.txt", root + "bad\x82name.txt"})
+    std::ofstream(file) << "x";
+  ASSERT_TRUE(testsupport::writeFile(root + "ok.txt", "x"));
+  ASSERT_NO_FATAL_FAILURE(showFolder(root));
+  docView->OnViewRefresh();
+  ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
+  const std::string report = boxes.texts()[0];
+  EXPECT_NE(report.find("次のファイルは名前のため登録しませんでした。\n" + root + "bad\uFFFDname.txt"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("1個のフォルダは名前が UTF-8 の文字ではないため、使えません。\n" + root +
+                        "\uFFFD\uFFFD\uFFFD\uFFFD"),
+            std::string::npos)
+      << report;
+  EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(sjis)));
+  EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(sjis + "/sub")));
+  EXPECT_EQ(document.EntryList().GetCount(), 1) << "ok.txt";
 }
 
 // The browser as the frame's central widget: the frame's restore builds the

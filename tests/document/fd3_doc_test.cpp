@@ -1,4 +1,5 @@
 #include "catalogue/catalogue_records.h"
+#include "catalogue/file_utilities.h"
 #include "catalogue/catalogue_engine.h"
 #include "document/document_views.h"
 #include "document/fd3_doc.h"
@@ -27,6 +28,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -524,6 +527,24 @@ TEST_F(DocumentTest, MissingFolderIsNotACatalogue) {
   int exists = 1;
   EXPECT_EQ(doc.CheckFolderDatabase(joinPath(dir.path(), "none"), exists), 10);
   EXPECT_EQ(exists, 0);
+}
+
+// A folder whose name is bytes that are no UTF-8 (a Shift-JIS name from an
+// old archive) cannot be filed: no document in it could be named back. The
+// user is told which folder and why, in one box, and nothing is written there.
+TEST_F(DocumentTest, AFolderWhoseNameIsNoUtf8IsRefusedWithWhy) {
+  const std::string sjis = joinPath(dir.path(), "\x8F\x91\x97\xDE");  // 書類 in Shift-JIS
+  ASSERT_EQ(::mkdir(sjis.c_str(), 0700), 0);
+  platform::RecordingUserInteraction recorder;
+  doc.LoadFolder(sjis + "/", 0);
+  ASSERT_EQ(recorder.texts().size(), 1u) << recorder.texts().back();
+  EXPECT_EQ(recorder.texts()[0], FolderNameNotUtf8Message(sjis));
+  EXPECT_EQ(FolderNameNotUtf8Message(sjis), "フォルダの名前が UTF-8 の文字ではないため、このフォルダは使えません。"
+                                            "フォルダの名前を変えてください。\n" + dir.path() + "/\uFFFD\uFFFD\uFFFD\uFFFD");
+  int exists = 1;
+  EXPECT_EQ(doc.CheckFolderDatabase(sjis, exists), CFD3Doc::kFolderUnusable);
+  EXPECT_EQ(exists, 0);
+  EXPECT_FALSE(platform::pathExists(FolderDatabase::CataloguePath(sjis)));
 }
 
 TEST_F(DocumentTest, GetEntryRecordsReadsTheStackAndItsCurrentPage) {

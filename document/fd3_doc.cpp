@@ -422,8 +422,9 @@ bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
   }
   // Compaction renumbers items and stacks, so it waits for a load that makes
   // the entries afresh; entries of this folder that are shown keep their
-  // numbers (a reopen after a rename closed the folder).
-  if (compact && !ShowsEntriesOf(path)) {
+  // numbers (a reopen after a rename closed the folder). What is no file
+  // under the catalogue's name is told by the open alone.
+  if (compact && !ShowsEntriesOf(path) && !FolderDatabase::CatalogueIsNotAFile(path)) {
     const int code = db.CompactFolder(path);
     // A catalogue held elsewhere fails the open below as well, which tells
     // the user; any other failure of the engine is news.

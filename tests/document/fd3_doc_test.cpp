@@ -529,6 +529,16 @@ TEST_F(DocumentTest, MissingFolderIsNotACatalogue) {
   EXPECT_EQ(exists, 0);
 }
 
+// Opened without the check, a folder whose catalogue name is taken by a
+// folder says so once, not once for the compaction and again for the open.
+TEST_F(DocumentTest, AnOpenOfACatalogueThatIsNoFileSaysWhyOnce) {
+  const std::string place = joinPath(dir.path(), "catdir");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FolderDatabase::CataloguePath(place))));
+  platform::RecordingUserInteraction recorder;
+  EXPECT_FALSE(doc.OpenFolderDatabase(place));
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>{CatalogueNotAFileMessage(place)});
+}
+
 // A folder whose name is bytes that are no UTF-8 (a Shift-JIS name from an
 // old archive) cannot be filed: no document in it could be named back. The
 // user is told which folder and why, in one box, and nothing is written there.

@@ -118,6 +118,8 @@ inline constexpr const char* kRegisterAction = "ファイルを登録";
 // Adds to message (on a line of its own) how many folders were left for one
 // reason, the reason, and the first ten of them, a line each.
 void AppendFolderList(std::string& message, const std::vector<std::string>& folders, const std::string& reason);
+// The same rule for a measured amount (nullopt: could not be read).
+bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate = MessageBoxDelegate());
 // A path as it can be shown: each byte that begins no UTF-8 character (a
 // name made under another encoding, such as Shift-JIS) becomes U+FFFD.
 std::string DisplayPath(const std::string& path);
@@ -125,8 +127,6 @@ std::string DisplayPath(const std::string& path);
 // could be named back), and the folder, shown by DisplayPath, on a line of
 // its own.
 std::string FolderNameNotUtf8Message(const std::string& folder);
-// The same rule for a measured amount (nullopt: could not be read).
-bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate = MessageBoxDelegate());
 
 // True (after a message naming label) when the folder (with a trailing
 // slash) is missing, is not a folder, or is hidden; false when usable.

@@ -58,6 +58,7 @@ bool isOwnFolder(const std::string& path) {
 
 // The trash folder with its files/ and info/, made the user's alone where new.
 int makeTrashFolders(const std::string& folder) {
+  if (const int error = makeFolders(parentPath(folder))) return error;
   for (const char* part : {"files", "info"})
     if (const int error = makeFolders(joinPath(folder, part), 0700)) return error;
   return 0;

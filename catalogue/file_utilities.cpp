@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/program_folder.h"
 #include "platform/sjis_codec.h"
+#include "platform/trash.h"
 #include "platform/unique_handles.h"
 #include "platform/user_interaction.h"
 
@@ -91,7 +92,7 @@ bool DeleteFolderTree(const std::string& folder) {
 int ShellDelete(const std::string& path, bool deleteForGood) {
   struct stat st {};
   if (path.empty() || !lstatOf(path, st)) return ENOENT;
-  if (!deleteForGood) return platform::moveToTrash(path) ? 0 : EIO;
+  if (!deleteForGood) return platform::moveToTrash(path);
   if (!S_ISDIR(st.st_mode)) return platform::removeFile(path);
   if (!DeleteFolderTree(path)) return EIO;
   return platform::removeEmptyFolder(path);
@@ -309,6 +310,26 @@ void AppendFolderList(std::string& message, const std::vector<std::string>& fold
   if (folders.size() > kListed) message += "\n...";
 }
 
+std::string DisplayPath(const std::string& path) {
+  std::string shown;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t n = platform::utf8SequenceLength(static_cast<unsigned char>(path[i]));
+    if (i + n <= path.size() && platform::utf8IsValid(std::string_view(path).substr(i, n))) {
+      shown.append(path, i, n);
+      i += n;
+    } else {
+      shown += "\uFFFD";
+      ++i;
+    }
+  }
+  return shown;
+}
+
+std::string FolderNameNotUtf8Message(const std::string& folder) {
+  return "フォルダの名前が UTF-8 の文字ではないため、このフォルダは使えません。フォルダの名前を変えてください。\n" +
+         DisplayPath(folder);
+}
+
 bool CheckTargetFolder(const std::string& folder, const std::string& label, JobDelegate& delegate) {
   if (folder.size() <= 1) return false;  // the root always passes
   const std::string path = platform::withoutTrailingSlash(folder);
@@ -324,12 +345,36 @@ bool CheckTargetFolder(const std::string& folder, const std::string& label, JobD
   return false;
 }
 
+namespace {
+
+constexpr std::string_view kDamagedCatalogueStem = "info.mdb.damaged";
+constexpr std::string_view kJournalSuffix = "-journal";
+
+// DamagedCatalogueName of some n, or such a name with its journal's suffix.
+bool isDamagedCatalogueName(std::string_view name) {
+  if (name.size() > kJournalSuffix.size() &&
+      platform::asciiEqualsIgnoreCase(name.substr(name.size() - kJournalSuffix.size()), kJournalSuffix))
+    name.remove_suffix(kJournalSuffix.size());
+  if (name.size() < kDamagedCatalogueStem.size() ||
+      !platform::asciiEqualsIgnoreCase(name.substr(0, kDamagedCatalogueStem.size()), kDamagedCatalogueStem))
+    return false;
+  const std::string_view number = name.substr(kDamagedCatalogueStem.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 bool IsDatabaseFileName(std::string_view name) {
   static constexpr std::string_view kNames[] = {
       "info.mdb",  "info.ldb",   "info.bk",    "infos.mdb",        "infos.ldb",
       "search.mdb", "search.ldb", "info.ini", "info.mdb-journal", "infos.mdb-journal"};
   return std::any_of(std::begin(kNames), std::end(kNames),
-                     [&](std::string_view n) { return platform::asciiEqualsIgnoreCase(name, n); });
+                     [&](std::string_view n) { return platform::asciiEqualsIgnoreCase(name, n); }) ||
+         isDamagedCatalogueName(name);
+}
+
+std::string DamagedCatalogueName(int n) {
+  return std::string(kDamagedCatalogueStem) + (n > 1 ? std::to_string(n) : std::string());
 }
 
 bool CanDrawTextInRect(int left, int top, int right, int bottom, unsigned format) {

@@ -7,7 +7,9 @@
 //   ClassifyReservedPath, IsReservedForDocuments       the program's own folders
 //   DesktopBounds                                      the folders a walk of a desktop may enter
 //   CheckDiskFree, CheckTargetFolder                   checks with a message
-//   IsDatabaseFileName                                 the catalogue's own files
+//   ReadOnlyFolderMessage, AppendFolderList, DisplayPath, FolderNameNotUtf8Message
+//                                                      what the user is told of folders
+//   IsDatabaseFileName, DamagedCatalogueName           the catalogue's own files
 //   CanDrawTextInRect                                  a text-drawing guard
 //
 // Paths are POSIX paths in UTF-8. The checks tell the user through the
@@ -118,6 +120,13 @@ inline constexpr const char* kRegisterAction = "ファイルを登録";
 void AppendFolderList(std::string& message, const std::vector<std::string>& folders, const std::string& reason);
 // The same rule for a measured amount (nullopt: could not be read).
 bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate = MessageBoxDelegate());
+// A path as it can be shown: each byte that begins no UTF-8 character (a
+// name made under another encoding, such as Shift-JIS) becomes U+FFFD.
+std::string DisplayPath(const std::string& path);
+// Why a folder whose name is no UTF-8 cannot be filed (no document in it
+// could be named back), and the folder, shown by DisplayPath, on a line of
+// its own.
+std::string FolderNameNotUtf8Message(const std::string& folder);
 
 // True (after a message naming label) when the folder (with a trailing
 // slash) is missing, is not a folder, or is hidden; false when usable.
@@ -126,8 +135,14 @@ bool CheckTargetFolder(const std::string& folder, const std::string& label,
 
 // True for the catalogue's own files, ASCII case ignored: info.mdb,
 // info.ldb, info.bk, infos.mdb, infos.ldb, search.mdb, search.ldb, info.ini,
-// and the engine's journals info.mdb-journal and infos.mdb-journal.
+// the engine's journals info.mdb-journal and infos.mdb-journal, and the
+// damaged catalogues set aside (DamagedCatalogueName) with their journals.
 bool IsDatabaseFileName(std::string_view name);
+
+// The name under which a folder's damaged catalogue is set aside when the
+// folder gets another: "info.mdb.damaged" for n = 1, then
+// "info.mdb.damaged2", ... A rescue copy for the user, never a document.
+std::string DamagedCatalogueName(int n);
 
 // False only when format holds both word-break (0x10) and edit-control
 // (0x2000) and the rectangle is narrower than 30.

@@ -54,7 +54,7 @@ bool isDirectory(const std::string& path) {
 
 bool isRegularFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A catalogue whose header is whole may still be damaged inside (a torn
@@ -156,6 +156,16 @@ std::string FolderDatabase::CataloguePath(const std::string& folder) {
   return platform::joinPath(withoutOneTrailingSlash(folder), kCatalogueFileName);
 }
 
+bool FolderDatabase::CatalogueIsNotAFile(const std::string& folder) {
+  struct stat st {};
+  return ::stat(CataloguePath(folder).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::string CatalogueNotAFileMessage(const std::string& folder) {
+  return "このフォルダのデータベースはファイルではないため、フォルダを使えません。\n" +
+         FolderDatabase::CataloguePath(folder);
+}
+
 // ---- DoesFolderExist ------------------------------------------------------
 
 int FolderDatabase::DoesFolderExist(const std::string& folder, int& isCatalogue, int& version) {
@@ -223,6 +233,10 @@ int FolderDatabase::InitFolder(const std::string& source, const std::string& tar
     return SetError(dbresult::kBadArgument, "コピー元 (" + source + ") が在りません:InitFolder");
   if (!isDirectory(target))
     return SetError(dbresult::kBadArgument, "コピー先 (" + target + ") が在りません: InitFolder");
+  // What the user keeps under the catalogue's name is neither replaced nor
+  // mistaken for a copy that failed.
+  if (CatalogueIsNotAFile(target))
+    return SetError(dbresult::kBadArgument, CatalogueNotAFileMessage(target) + ":InitFolder");
 
   const std::string to = CataloguePath(target);
   // A catalogue that someone holds open is not replaced under them: their
@@ -271,6 +285,8 @@ int FolderDatabase::OpenFolder(const std::string& folder, bool readOnly) {
   const std::string& folderPath = d_->connection.folderPath();
   if (const int recovered = d_->compaction.RecoverInterruptedCompaction(folderPath); recovered != dbresult::kOk)
     return SetError(recovered, d_->connection.lastError().message + ":OpenFolder");
+  if (CatalogueIsNotAFile(folderPath))
+    return SetError(dbresult::kBadArgument, CatalogueNotAFileMessage(folderPath) + ":OpenFolder");
   // Before this catalogue is held: the source reads it to decide.
   if (!readOnly) FinishMoveIntoThisFolder();
   const int opened = d_->connection.guard("DAOのエラーです。:OpenFolder", "MemoryException :OpenFolder", [&] {

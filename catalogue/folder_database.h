@@ -102,6 +102,10 @@ class FolderDatabase : private FolderConnectionOwner,
   // The path of a folder's catalogue: one trailing slash dropped, "info.mdb"
   // appended.
   static std::string CataloguePath(const std::string& folder);
+  // The catalogue's name is taken by something that is no file (a folder, a
+  // FIFO, a device): no catalogue can be made or opened there, and what
+  // lies there is the user's, never replaced.
+  static bool CatalogueIsNotAFile(const std::string& folder);
 
   // ---- lending to one thread ------------------------------------------------
  public:
@@ -297,6 +301,9 @@ int ShowDbError(int code, const FolderDatabase& failed, bool silentNegative);
 // The text ShowLastDbError would show for code, failed in database (the
 // failure goes to the log), for a caller that shows it later.
 std::string DbFailureForUser(int code, const FolderDatabase& database);
+// What the user is told of a folder whose catalogue is no file
+// (FolderDatabase::CatalogueIsNotAFile): the catalogue's path, and why.
+std::string CatalogueNotAFileMessage(const std::string& folder);
 // message without the trailing operation names (": CompactFolder",
 // ":OpenFolder:CompactFolder", ": SetItemInfo's MASK"), which say nothing
 // to the user.

@@ -43,6 +43,7 @@ constexpr const char* kCatalogueName = "info.mdb";
 constexpr const char* kDamagedCatalogueStaysMessage =
     "壊れたデータベースを別の名前で残せないため、フォルダを開けませんでした。\n"
     "データベースはそのまま残してあります:\n";
+constexpr const char* kDamagedCatalogueKeptAs = "壊れたデータベースは次の名前で残しました:\n";
 constexpr const char* kFolderInUseMessage =
     "指定されたフォルダは他のプログラムで使用中のため、開けませんでした。\n"
     "そのプログラムを終了してから、もう一度開いてください。";
@@ -65,9 +66,9 @@ void raiseToCell(int& width, int& height) {
 std::string keepDamagedCatalogue(const std::string& folder) {
   const std::string source = platform::joinPath(folder, kCatalogueName);
   if (!platform::pathExists(source)) return {};
-  std::string target = source + ".damaged";
+  std::string target = platform::joinPath(folder, DamagedCatalogueName(1));
   for (int n = 2; platform::pathExists(target) || platform::pathExists(target + "-journal"); ++n)
-    target = source + ".damaged" + std::to_string(n);
+    target = platform::joinPath(folder, DamagedCatalogueName(n));
   if (platform::renameNoReplace(source, target) != 0) return {};
   // A journal left beside it belongs to it, not to what takes its name.
   if (platform::pathExists(source + "-journal")) platform::renameNoReplace(source + "-journal", target + "-journal");
@@ -312,11 +313,26 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
     CloseFolderDatabase();
   }
   const std::string work = path;
+  // No document of a folder so named could be named back.
+  if (!platform::utf8IsValid(work)) {
+    existsOut = 0;
+    bringMainWindowForward();
+    Delegate().ReportError(FolderNameNotUtf8Message(work), platform::kDefaultCaption);
+    return kFolderUnusable;
+  }
   if (work != "/" && !QFileInfo(QString::fromStdString(work)).isDir()) {
     existsOut = 0;
     return dbresult::kBadArgument;
   }
 
+  // No catalogue can ever be made there: said once, by the check that every
+  // road into a folder takes first, so that none goes on to fail at each step.
+  if (FolderDatabase::CatalogueIsNotAFile(work)) {
+    existsOut = 0;
+    bringMainWindowForward();
+    Delegate().ReportError(CatalogueNotAFileMessage(work), platform::kDefaultCaption);
+    return kFolderUnusable;
+  }
   int version = 0;
   int code = db.DoesFolderExist(work, existsOut, version);
   tellRecovery();
@@ -355,6 +371,10 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
       keptBeforeRestore.clear();
     }
     code = db.DoesFolderExist(work, existsOut, version);
+    if (code == 0 && !keptBeforeRestore.empty())
+      Delegate().Tell(std::string("バックアップからデータベースを元に戻しました。\n") + kDamagedCatalogueKeptAs +
+                          keptBeforeRestore,
+                      platform::Icon::Information, platform::kDefaultCaption);
     if (code != 0) {
       // A backup as damaged as the catalogue is still info.bk: its copy is
       // not kept twice.
@@ -364,7 +384,7 @@ int CFD3Doc::CheckFolderDatabase(const std::string& path, int& existsOut) {
         return code;
       }
       std::string message = "バックアップが使用できません\n初期化します。";
-      if (!kept.empty()) message += "\n壊れたデータベースは次の名前で残しました:\n" + kept;
+      if (!kept.empty()) message += std::string("\n") + kDamagedCatalogueKeptAs + kept;
       Delegate().ReportError(message, platform::kDefaultCaption);
       existsOut = 1;
       reportDb(db.InitFolder(platform::workFolder(platform::workfolder::kDb), work));
@@ -411,8 +431,9 @@ bool CFD3Doc::OpenFolderDatabase(const std::string& path) {
   }
   // Compaction renumbers items and stacks, so it waits for a load that makes
   // the entries afresh; entries of this folder that are shown keep their
-  // numbers (a reopen after a rename closed the folder).
-  if (compact && !ShowsEntriesOf(path)) {
+  // numbers (a reopen after a rename closed the folder). What is no file
+  // under the catalogue's name is told by the open alone.
+  if (compact && !ShowsEntriesOf(path) && !FolderDatabase::CatalogueIsNotAFile(path)) {
     const int code = db.CompactFolder(path);
     // A catalogue held elsewhere fails the open below as well, which tells
     // the user; any other failure of the engine is news.
@@ -505,7 +526,8 @@ void CFD3Doc::LoadFolder(const std::string& pathWithTrailingSlash, int layoutFla
   if (folder.empty()) return;
 
   int catalogueExists = 0;
-  if (CheckFolderDatabase(folder, catalogueExists) != 0) {
+  if (const int checked = CheckFolderDatabase(folder, catalogueExists); checked != 0) {
+    if (checked == kFolderUnusable) return;
     bringMainWindowForward();
     // A catalogue held by another program (or another user) is no fault of
     // the folder's: the user learns to close it there and try again.

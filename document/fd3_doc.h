@@ -61,6 +61,9 @@ class CFD3Doc : public QObject {
   static constexpr int kThumbnailMode = 1;
   static constexpr int kCatalogueVersion = 10000;
   static constexpr int kWrongVersion = -30;
+  // CheckFolderDatabase: the folder can hold no catalogue (its catalogue's
+  // name is taken by no file, or its name is no UTF-8); the user was told.
+  static constexpr int kFolderUnusable = -31;
   static constexpr int kProgressThreshold = 100;  // entries loaded without a dialog
 
   // The keyboard shortcuts in force in the main window.

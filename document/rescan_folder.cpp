@@ -180,6 +180,11 @@ bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, in
   std::vector<std::string> folders;
   listFolder(path, nullptr, &folders);
   for (const std::string& name : folders) {
+    // Named, once, where the walk meets it: nothing below it could be filed.
+    if (!platform::utf8IsValid(name)) {
+      result.notUtf8.push_back(path + name);
+      continue;
+    }
     if (IsReservedForDocuments(path + name + "/")) continue;
     // A link out of the desktop is never followed: its folders are not ours.
     if (!bounds.HoldsEntry(path + name)) continue;
@@ -224,6 +229,15 @@ bool RescanFolder(CFD3Doc& doc, JobDelegate* progress, const std::string& path, 
   // Nothing can be registered or unregistered there: said once, in the report.
   if (!platform::folderTakesWrites(folder)) {
     result.readOnly.push_back(folder);
+    return false;
+  }
+  if (!platform::utf8IsValid(folder)) {
+    result.notUtf8.push_back(folder);
+    return false;
+  }
+  // No step can make or open a catalogue there: named once, in the report.
+  if (FolderDatabase::CatalogueIsNotAFile(folder)) {
+    result.notAFile.push_back(FolderDatabase::CataloguePath(folder));
     return false;
   }
   doc.CreateImageEngine(true);
@@ -471,7 +485,7 @@ std::string RescanReportMessage(const RescanReport& report) {
   std::string text;
   if (!report.skipped.empty()) {
     text = "次のファイルは名前のため登録しませんでした。";
-    for (const std::string& file : report.skipped) text += "\n" + file;
+    for (const std::string& file : report.skipped) text += "\n" + DisplayPath(file);
   }
   for (const RescanReport::FullFolder& folder : report.full) {
     if (!text.empty()) text += "\n\n";
@@ -484,6 +498,10 @@ std::string RescanReportMessage(const RescanReport& report) {
   std::string passedOver;
   AppendFolderList(passedOver, report.readOnly, "個のフォルダは読み取り専用のため、ファイルを登録できません。");
   AppendFolderList(passedOver, report.inUse, "個のフォルダは他のプログラムで使用中のため、更新していません。");
+  AppendFolderList(passedOver, report.notAFile, "個のフォルダはデータベースがファイルではないため、使えません。");
+  std::vector<std::string> notUtf8;
+  for (const std::string& folder : report.notUtf8) notUtf8.push_back(DisplayPath(folder));
+  AppendFolderList(passedOver, notUtf8, "個のフォルダは名前が UTF-8 の文字ではないため、使えません。");
   if (!passedOver.empty()) text += (text.empty() ? "" : "\n\n") + passedOver;
   return text;
 }

@@ -39,6 +39,11 @@ struct RescanReport {
   // holds their catalogue.
   std::vector<std::string> readOnly;
   std::vector<std::string> inUse;
+  // Catalogue paths taken by no file (a folder, a FIFO): their folders can
+  // have no catalogue.
+  std::vector<std::string> notAFile;
+  // Folders whose names are no UTF-8 (nothing below them is walked).
+  std::vector<std::string> notUtf8;
   int registered = 0;
   int unregistered = 0;
   int attached = 0;  // texts joined to their documents

@@ -4,10 +4,6 @@
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
@@ -556,21 +552,6 @@ std::optional<std::uint64_t> freeDiskBytes(const std::string& path) {
   struct statvfs vfs {};
   if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
-}
-
-bool moveToTrash(const std::string& path) {
-  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (!dataHome.isEmpty()) {
-    const QString trash = dataHome + "/Trash";
-    const bool fresh = !QDir(trash).exists();
-    makeFolders((trash + "/files").toStdString());
-    makeFolders((trash + "/info").toStdString());
-    // A trash folder is the user's alone.
-    if (fresh)
-      QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-  }
-  return QFile::moveToTrash(QString::fromStdString(path));
 }
 
 namespace {

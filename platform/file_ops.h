@@ -24,7 +24,6 @@
 //   nameTaken           an entry bearing a name, a dangling link included
 //   freeDiskBytes       bytes free for the user on the file system of a path
 //   folderTakesWrites   whether new files can be made in a folder
-//   moveToTrash         the user's trash, creating its folders when missing
 //
 // Failures come back as errno values (0 = done). Every change to a file and
 // the look-ups the renames make pass the file seam (file_seam.h) first.
@@ -166,11 +165,6 @@ bool pathExists(const std::string& path);
 bool nameTaken(const std::string& path);
 
 std::optional<std::uint64_t> freeDiskBytes(const std::string& path);
-
-// Moves a file or folder to the freedesktop trash. The home trash folders
-// ($XDG_DATA_HOME/Trash/files and info) are made first when missing, since
-// a fresh account has none. False when the item stays where it was.
-bool moveToTrash(const std::string& path);
 
 // False on a file system mounted read-only and for a folder the process
 // may not write (access(2): the super-user may write any folder of a

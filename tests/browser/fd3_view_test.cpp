@@ -33,6 +33,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <thread>
 
 #include <filesystem>
@@ -249,7 +253,8 @@ class BrowserOnDocumentTest : public BrowserViewTest {
     docView->show();
     docView->OnInitialUpdate();
     docView->BuildFolderTreeForDesktop(root);
-    ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
+    // The desktop itself is its tree's top.
+    ASSERT_EQ(docView->SelectFolderInTree(folder), folder == root ? 0 : 1);
   }
 
   CFD3Doc document;
@@ -367,6 +372,81 @@ TEST_F(BrowserOnDocumentTest, RefreshDrawsTheWebPagesAndMailsItFinds) {
     const bool shown = tile->Bounds().intersects(board->viewport()->rect());
     EXPECT_TRUE(!shown || tile->pictureTried) << i;
   }
+}
+
+// F5 over a desktop whose folder holds a damaged catalogue: it is set aside
+// under a free name, which the box names, and the folder gets a new one. The
+// copy (and one set aside before it) is the only rescue of what the old
+// catalogue held: never a document of the folder, so never a tile whose
+// delete would send it to the trash.
+TEST_F(BrowserOnDocumentTest, ACatalogueSetAsideByARefreshIsNoDocument) {
+  const std::string folder = root + "G";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/ok.txt", "x"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/info.mdb.damaged", "set aside before"));
+  const std::string garbage(65536, 'Z');
+  ASSERT_TRUE(testsupport::writeFile(folder + "/info.mdb", garbage));
+  ASSERT_NO_FATAL_FAILURE(showFolder(root));
+  boxes.script({platform::Answer::Ok, platform::Answer::Yes, platform::Answer::Ok});
+  docView->OnViewRefresh();
+
+  const std::string keptAs = folder + "/info.mdb.damaged2";
+  EXPECT_EQ(testsupport::readFile(keptAs), garbage);
+  const std::vector<std::string> texts = boxes.texts();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+    return text.starts_with("バックアップが使用できません\n初期化します。") && text.find(keptAs) != std::string::npos;
+  })) << "the box names where the damaged catalogue went";
+  ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
+  std::vector<std::string> titles;
+  for (int i = 0; i < document.EntryList().GetCount(); ++i) titles.push_back(document.EntryList().GetAt(i)->title);
+  EXPECT_EQ(titles, std::vector<std::string>{"ok.txt"});
+}
+
+// A folder whose catalogue name is taken by a folder can never be used: F5
+// names it once, in its report, instead of a box for each step that fails
+// there, and so does selecting it; what the user keeps under that name stays.
+TEST_F(BrowserOnDocumentTest, AFolderWhoseCatalogueIsNoFileIsNamedOnceWithWhy) {
+  const std::string folder = root + "catdir";
+  const std::string catalogue = folder + "/info.mdb";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(catalogue + "/keep")));
+  ASSERT_TRUE(testsupport::writeFile(folder + "/memo.txt", "x"));
+  ASSERT_NO_FATAL_FAILURE(showFolder(root));
+  docView->OnViewRefresh();
+  ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
+  EXPECT_EQ(boxes.texts()[0], "1個のフォルダはデータベースがファイルではないため、使えません。\n" + catalogue);
+
+  boxes.clear();
+  ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
+  ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
+  EXPECT_EQ(boxes.texts()[0], "このフォルダのデータベースはファイルではないため、フォルダを使えません。\n" + catalogue);
+  EXPECT_EQ(document.EntryList().GetCount(), 0);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(catalogue + "/keep")).isDir());
+}
+
+// F5 over a desktop holding a folder whose name is no UTF-8 (and a file of
+// such a name): neither can be filed, and the report names both and says
+// why instead of passing over the folder in silence; nothing is written
+// into it, nor into its subfolders.
+TEST_F(BrowserOnDocumentTest, ARefreshNamesFoldersAndFilesWhoseNamesAreNoUtf8) {
+  const std::string sjis = root + "\x8F\x91\x97\xDE";  // 書類 in Shift-JIS
+  ASSERT_EQ(::mkdir(sjis.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((sjis + "/sub").c_str(), 0700), 0);
+  for (const std::string& file : {sjis + "/in.txt", sjis + "/sub/deeper.txt", root + "bad\x82name.txt"})
+    std::ofstream(file) << "x";
+  ASSERT_TRUE(testsupport::writeFile(root + "ok.txt", "x"));
+  ASSERT_NO_FATAL_FAILURE(showFolder(root));
+  docView->OnViewRefresh();
+  ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
+  const std::string report = boxes.texts()[0];
+  EXPECT_NE(report.find("次のファイルは名前のため登録しませんでした。\n" + root + "bad\uFFFDname.txt"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("1個のフォルダは名前が UTF-8 の文字ではないため、使えません。\n" + root +
+                        "\uFFFD\uFFFD\uFFFD\uFFFD"),
+            std::string::npos)
+      << report;
+  EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(sjis)));
+  EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(sjis + "/sub")));
+  EXPECT_EQ(document.EntryList().GetCount(), 1) << "ok.txt";
 }
 
 // The browser as the frame's central widget: the frame's restore builds the

@@ -212,7 +212,7 @@ TEST_F(ListCommandsTest, EachCommandOfTheRowsNamesItsRoadWhenTheFolderWillNotOpe
   std::filesystem::create_directory(std::filesystem::u8path(catalogue));
   RecordedProgramStarts starts;
 
-  const std::string dao = "DAOのエラーです。";
+  const std::string dao = CatalogueNotAFileMessage(folder);
   const struct {
     const char* road;
     std::function<void()> run;

@@ -262,9 +262,13 @@ TEST(CheckTargetFolder, TheChecksTellTheDelegateTheyAreGiven) {
 
 TEST(IsDatabaseFileName, KnowsTheCatalogueFiles) {
   for (const char* name : {"info.mdb", "INFO.MDB", "Info.Ldb", "info.bk", "infos.mdb", "infos.ldb",
-                           "search.mdb", "search.ldb", "info.ini", "info.mdb-journal"})
+                           "search.mdb", "search.ldb", "info.ini", "info.mdb-journal",
+                           // damaged catalogues set aside, and a journal that went with one
+                           "info.mdb.damaged", "info.mdb.damaged2", "Info.Mdb.Damaged17", "info.mdb.damaged-journal",
+                           "info.mdb.damaged3-journal"})
     EXPECT_TRUE(IsDatabaseFileName(name)) << name;
-  for (const char* name : {"info.mdb.bak", "info", "myinfo.mdb", "info.txt", ""})
+  for (const char* name : {"info.mdb.bak", "info", "myinfo.mdb", "info.txt", "", "info.mdb.damaged.txt",
+                           "info.mdb.damagedx", "info.mdb.damaged-2", "my.info.mdb.damaged"})
     EXPECT_FALSE(IsDatabaseFileName(name)) << name;
 }
 

@@ -2,6 +2,7 @@
 #include "catalogue/folder_database.h"
 
 #include "catalogue/recordsets.h"
+#include "platform/file_seam.h"
 #include "platform/paths.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
@@ -51,22 +52,36 @@ class FolderDatabaseTest : public ::testing::Test {
 
 // ---- DoesFolderExist ------------------------------------------------------
 
-// A FIFO or a device where the catalogue lies fails as an engine error at
-// once instead of holding the program on its first read.
-TEST(FolderDatabaseOutsideFiles, AFifoInTheCataloguesPlaceFailsAtOnce) {
+// A FIFO, a device or a folder where the catalogue lies fails at once,
+// saying what it is, instead of holding the program on its first read or
+// failing in the engine's words; nothing is put over it.
+TEST(FolderDatabaseOutsideFiles, WhatIsNoFileInTheCataloguesPlaceFailsAtOnceAndStays) {
   TempDir dir;
+  const std::string fifo = dir.file("fifo");
   const std::string folder = dir.file("folder");
-  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-  ASSERT_EQ(::mkfifo(FolderDatabase::CataloguePath(folder).c_str(), 0600), 0);
-  const auto end = testsupport::runInChild([&] {
-    FolderDatabase db;
-    int exists = -1, version = 0;
-    db.DoesFolderExist(folder, exists, version);
-    FolderDatabase writer, reader;
-    return exists != 1 && writer.OpenFolder(folder, false) == dbresult::kEngine &&
-           reader.OpenFolder(folder, true) == dbresult::kEngine;
-  });
-  EXPECT_EQ(end, testsupport::ChildEnd::True);
+  for (const std::string& place : {fifo, folder}) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place)));
+  ASSERT_EQ(::mkfifo(FolderDatabase::CataloguePath(fifo).c_str(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FolderDatabase::CataloguePath(folder))));
+  for (const std::string& place : {fifo, folder}) {
+    SCOPED_TRACE(place);
+    const auto end = testsupport::runInChild([&] {
+      FolderDatabase db;
+      int exists = -1, version = 0;
+      const std::string told = CatalogueNotAFileMessage(place);
+      const bool tested = db.DoesFolderExist(place, exists, version) == 0 && exists == 0;
+      FolderDatabase writer, reader, maker;
+      return tested && writer.OpenFolder(place, false) == dbresult::kBadArgument &&
+             writer.GetDbLastError().message == told + ":OpenFolder" &&
+             reader.OpenFolder(place, true) == dbresult::kBadArgument &&
+             maker.InitFolder(templateDbFolder(), place) == dbresult::kBadArgument &&
+             maker.GetDbLastError().message == told + ":InitFolder" &&
+             DbMessageForUser(maker.GetDbLastError().message) == told;
+    });
+    EXPECT_EQ(end, testsupport::ChildEnd::True);
+    EXPECT_TRUE(FolderDatabase::CatalogueIsNotAFile(place));
+  }
+  EXPECT_EQ(CatalogueNotAFileMessage(folder),
+            "このフォルダのデータベースはファイルではないため、フォルダを使えません。\n" + folder + "/info.mdb");
 }
 
 TEST_F(FolderDatabaseTest, DoesFolderExistAcceptsTheTemplateCopy) {
@@ -268,15 +283,15 @@ TEST_F(FolderDatabaseTest, InitFolderDoesNotReplaceACatalogueThatIsOpen) {
 
 TEST_F(FolderDatabaseTest, InitFolderReportsAFailedCopyWithTheSystemError) {
   const std::string target = dir.file("target");
-  // A folder under the catalogue's name cannot be replaced by the copy.
-  QDir().mkpath(QString::fromStdString(target + "/info.mdb/keep"));
+  QDir().mkpath(QString::fromStdString(target));
   FolderDatabase db;
-  EXPECT_EQ(db.InitFolder(templateDbFolder(), target), 140);
+  {
+    platform::ScopedFileFaults full(platform::failFileOpsOf(platform::FileOp::Copy, ENOSPC));
+    EXPECT_EQ(db.InitFolder(templateDbFolder(), target), 140);
+  }
   EXPECT_EQ(db.GetDbLastError().message, "コピーに失敗");
-  EXPECT_EQ(db.GetDbLastError().systemError, static_cast<std::uint32_t>(EISDIR));
-  EXPECT_EQ(QDir(QString::fromStdString(target)).entryList(QDir::AllEntries | QDir::Hidden |
-                                                             QDir::NoDotAndDotDot),
-            QStringList{"info.mdb"});
+  EXPECT_EQ(db.GetDbLastError().systemError, static_cast<std::uint32_t>(ENOSPC));
+  EXPECT_TRUE(QDir(QString::fromStdString(target)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // ---- OpenFolder / CloseFolder ---------------------------------------------

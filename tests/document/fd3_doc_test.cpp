@@ -1,4 +1,5 @@
 #include "catalogue/catalogue_records.h"
+#include "catalogue/file_utilities.h"
 #include "catalogue/catalogue_engine.h"
 #include "document/document_views.h"
 #include "document/fd3_doc.h"
@@ -27,6 +28,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -422,9 +425,13 @@ TEST_F(DocumentTest, ACatalogueDamagedInsideIsRestoredFromItsBackupAndKept) {
   platform::RecordingUserInteraction recorder;
   recorder.script({Answer::Ok, Answer::Yes});
   fresh.LoadFolder(folder + "/", 0);
-  ASSERT_EQ(recorder.shown().size(), 2u) << recorder.shown().back().text;
+  ASSERT_EQ(recorder.shown().size(), 3u) << recorder.shown().back().text;
   EXPECT_NE(recorder.shown()[0].text.find("エラー内容"), std::string::npos);
   EXPECT_EQ(recorder.shown()[1].text, "データベースが壊れています。\nバックアップを使用しますか？");
+  EXPECT_EQ(recorder.shown()[2].text, "バックアップからデータベースを元に戻しました。\n"
+                                      "壊れたデータベースは次の名前で残しました:\n" +
+                                          joinPath(folder, "info.mdb.damaged"))
+      << "the user learns where the damaged catalogue went";
   EXPECT_EQ(fresh.EntryList().GetCount(), 30);
   EXPECT_EQ(testsupport::readFile(joinPath(folder, "info.mdb.damaged")), damaged)
       << "the damaged catalogue is kept beside the restored one";
@@ -520,6 +527,34 @@ TEST_F(DocumentTest, MissingFolderIsNotACatalogue) {
   int exists = 1;
   EXPECT_EQ(doc.CheckFolderDatabase(joinPath(dir.path(), "none"), exists), 10);
   EXPECT_EQ(exists, 0);
+}
+
+// Opened without the check, a folder whose catalogue name is taken by a
+// folder says so once, not once for the compaction and again for the open.
+TEST_F(DocumentTest, AnOpenOfACatalogueThatIsNoFileSaysWhyOnce) {
+  const std::string place = joinPath(dir.path(), "catdir");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FolderDatabase::CataloguePath(place))));
+  platform::RecordingUserInteraction recorder;
+  EXPECT_FALSE(doc.OpenFolderDatabase(place));
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>{CatalogueNotAFileMessage(place)});
+}
+
+// A folder whose name is bytes that are no UTF-8 (a Shift-JIS name from an
+// old archive) cannot be filed: no document in it could be named back. The
+// user is told which folder and why, in one box, and nothing is written there.
+TEST_F(DocumentTest, AFolderWhoseNameIsNoUtf8IsRefusedWithWhy) {
+  const std::string sjis = joinPath(dir.path(), "\x8F\x91\x97\xDE");  // 書類 in Shift-JIS
+  ASSERT_EQ(::mkdir(sjis.c_str(), 0700), 0);
+  platform::RecordingUserInteraction recorder;
+  doc.LoadFolder(sjis + "/", 0);
+  ASSERT_EQ(recorder.texts().size(), 1u) << recorder.texts().back();
+  EXPECT_EQ(recorder.texts()[0], FolderNameNotUtf8Message(sjis));
+  EXPECT_EQ(FolderNameNotUtf8Message(sjis), "フォルダの名前が UTF-8 の文字ではないため、このフォルダは使えません。"
+                                            "フォルダの名前を変えてください。\n" + dir.path() + "/\uFFFD\uFFFD\uFFFD\uFFFD");
+  int exists = 1;
+  EXPECT_EQ(doc.CheckFolderDatabase(sjis, exists), CFD3Doc::kFolderUnusable);
+  EXPECT_EQ(exists, 0);
+  EXPECT_FALSE(platform::pathExists(FolderDatabase::CataloguePath(sjis)));
 }
 
 TEST_F(DocumentTest, GetEntryRecordsReadsTheStackAndItsCurrentPage) {

@@ -20,6 +20,7 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -277,6 +278,20 @@ TEST_F(ImportTest, RefusedNamesAreSkippedWithTheirMessagesOrSilently) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.texts()[0], "ファイル名が長すぎます。\nこのファイルはインポートできません。\n" + source + "/" + longName);
   EXPECT_TRUE(folderFiles().empty());
+}
+
+// A folder whose catalogue name is taken by a folder can have no catalogue:
+// one message names it and says why, the file is not put there, and what
+// the user keeps under that name stays.
+TEST_F(ImportTest, AFolderWhoseCatalogueIsNoFileTakesNothingWithOneMessage) {
+  const std::string catalogue = folder + "/info.mdb";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(catalogue + "/keep")));
+  ASSERT_TRUE(writeFile(source + "/memo.txt", "x"));
+  EXPECT_EQ(import("memo.txt"), -1);
+  ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().back();
+  EXPECT_EQ(boxes.texts()[0], "このフォルダのデータベースはファイルではないため、フォルダを使えません。\n" + catalogue);
+  EXPECT_TRUE(folderFiles().empty());
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(catalogue + "/keep")).isDir());
 }
 
 TEST_F(ImportTest, TheFolderLimitRefusesATwoPageFileAt1999Items) {

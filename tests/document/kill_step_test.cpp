@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "platform/trash.h"
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -275,6 +277,30 @@ Papers writePapers(const std::string& folder, const std::string& prefix) {
 
 std::string trashFiles() { return platform::joinPath(qEnvironmentVariable("XDG_DATA_HOME").toStdString(), "Trash/files"); }
 
+// Each entry of the trash is whole, as any trash tool must find it to
+// restore it: each description names an absolute path and has its file,
+// and each file has its description.
+::testing::AssertionResult trashIsWhole() {
+  const fs::path trash = fs::u8path(trashFiles()).parent_path();
+  std::set<std::string> files, described;
+  if (fs::exists(trash / "files"))
+    for (const auto& entry : fs::directory_iterator(trash / "files")) files.insert(entry.path().filename().string());
+  if (fs::exists(trash / "info")) {
+    for (const auto& entry : fs::directory_iterator(trash / "info")) {
+      const std::string name = entry.path().filename().string();
+      const std::string file = name.substr(0, name.size() - std::string(".trashinfo").size());
+      const std::optional<std::string> path = platform::trashInfoPath(testsupport::readFile(entry.path().string()));
+      if (!name.ends_with(".trashinfo") || !path || !path->starts_with('/'))
+        return ::testing::AssertionFailure() << "a description no trash tool can restore from: " << name;
+      if (!files.count(file)) return ::testing::AssertionFailure() << "a description without its file: " << name;
+      described.insert(file);
+    }
+  }
+  for (const std::string& file : files)
+    if (!described.count(file)) return ::testing::AssertionFailure() << "a file in the trash without its description: " << file;
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(KillStepTest, ADeleteKilledAtAnyStepIsFinishedOrUndoneByTheNextOpenAndLosesNothing) {
   const std::string start = temp.file("start");
   const Papers papers = writePapers(start, "");
@@ -306,10 +332,13 @@ TEST_F(KillStepTest, ADeleteKilledAtAnyStepIsFinishedOrUndoneByTheNextOpenAndLos
     ASSERT_EQ(documents, kept);
     ASSERT_TRUE(filesMatchRows(folder));
     ASSERT_TRUE(eachFileOnce());
+    ASSERT_TRUE(trashIsWhole());
   }, [&] {
     ASSERT_TRUE(openByTheDocument(folder));
     EXPECT_TRUE(filesMatchRows(folder));
     EXPECT_TRUE(eachFileOnce());
+    // What the trashing cut short left is put right by the open.
+    EXPECT_TRUE(trashIsWhole());
     std::multiset<std::string> documents;
     EXPECT_TRUE(documentsKeepWhatHangsOnThem(folder, &documents));
     // A stack goes whole or stays whole.
@@ -325,6 +354,7 @@ TEST_F(KillStepTest, ADeleteKilledAtAnyStepIsFinishedOrUndoneByTheNextOpenAndLos
     EXPECT_EQ(documents, kept);
     EXPECT_TRUE(filesMatchRows(folder));
     EXPECT_TRUE(eachFileOnce());
+    EXPECT_TRUE(trashIsWhole());
   });
   std::printf("delete: %zu kill points, none lost a document or left a file without its row\n", points.size());
 }

@@ -287,6 +287,17 @@ TEST_F(RescanTest, AFullFolderIsToldOnceAndRegistersNoMore) {
                                                 "\n登録しなかったファイル: 2 件\n  b.doc\n  c.doc");
 }
 
+// Damaged catalogues set aside (with the journal that belonged to one) are
+// the folder's rescue copies: neither registered nor counted against its limit.
+TEST_F(RescanTest, CataloguesSetAsideAreNoDocumentsNorCountAgainstTheLimit) {
+  for (const char* name : {"ok.txt", "info.mdb.damaged", "info.mdb.damaged2", "INFO.MDB.DAMAGED3",
+                           "info.mdb.damaged2-journal"})
+    touch(root + name);
+  EXPECT_FALSE(RescanFolder(doc, nullptr, root, 1, report));
+  EXPECT_EQ(names(plain(root)), (std::vector<std::string>{"ok.txt|"}));
+  EXPECT_TRUE(report.full.empty()) << RescanReportMessage(report);
+}
+
 // Over the limit the first titles are registered, whatever order the disk
 // lists them in, and the message names the first few left out and a count.
 TEST_F(RescanTest, OverTheLimitTheFirstTitlesAreRegisteredAndTheRestNamed) {

@@ -142,7 +142,9 @@ class CFD3Doc : public QObject {
   void ShowCatalogueError(int code) const { reportDb(code); }
   // The document's edits of the open folder's stacks and pages.
   DocumentEdits& Edits() { return edits_; }
-  // The folder whose catalogue is open (without trailing slash).
+  // The folder whose catalogue is open, or was open last (without trailing
+  // slash). Not the folder the window shows, which may hold no catalogue or
+  // have been left for work elsewhere: that is EntryList().GetFolderPath().
   // Work the document is lent to sees its own (RunOffGuiThread).
   const std::string& FolderPath() const { return openFolder(); }
   // The folders at or below under (with a trailing slash) are gone from the

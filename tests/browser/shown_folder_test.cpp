@@ -1,7 +1,8 @@
 // The folder the window shows is what the frame's commands act on, also
 // when it holds no catalogue: the document's last open catalogue is then
 // another folder's (the one shown before). The settings sheet redraws the
-// folder shown, and the search starts from it.
+// folder shown, the search starts from it; and a document shown in the
+// viewer from a search hit keeps the program busy until the way back.
 
 #include "browser/folder_tree.h"
 #include "browser/search_conditions.h"
@@ -87,6 +88,30 @@ TEST_F(ShownFolderTest, TheSearchStartsFromTheFolderShown) {
   withSearchDialog([&](CSearchDlg& dialog) { target = dialog.Conditions().folder; });
   frame->RunCommand(cmd::kSearch);
   EXPECT_EQ(target, "デスクトップ/空");
+}
+
+// "ビューワーの表示" on a hit opens the viewer over the hit's folder: the
+// program stays busy until the way back, which frees it.
+TEST_F(ShownFolderTest, AHitShownInTheViewerKeepsTheProgramBusyUntilTheWayBack) {
+  ASSERT_NO_FATAL_FAILURE(showEmptyAfterFiled());
+  framed->AttachViewerToFrame();
+  withSearchDialog([](CSearchDlg& dialog) {
+    dialog.Conditions().folder = "デスクトップ";
+    dialog.LoadPages();
+    dialog.OnSearch();
+    const int hit = dialog.hits().Find(0, 1);
+    ASSERT_GE(hit, 0);
+    dialog.ChooseHitAndClose(hit, CSearchDlg::kShowInViewer);
+  });
+  frame->RunCommand(cmd::kSearch);
+  ASSERT_TRUE(framed->viewerShown());
+  EXPECT_EQ(document.EntryList().GetFolderPath(), folder);
+  EXPECT_TRUE(IsBusy());
+
+  frame->RunCommand(cmd::kViewerBack);
+  EXPECT_FALSE(framed->viewerShown());
+  EXPECT_FALSE(IsBusy());
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 
 }  // namespace

@@ -410,10 +410,14 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
       // it rather than deleting it as registered.
       platform::removeFile(done);
     }
-  } else {
-    tell(run.progress, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
   }
   return outcome;
+}
+
+void TellListImportOutcome(const ListImportOutcome& outcome, const std::string& importFolder,
+                           JobDelegate& delegate) {
+  if (!outcome.complete)
+    tell(delegate, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
 }
 
 namespace {

@@ -363,11 +363,10 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
 }
 
 // What a run refuses is told through its progress display, in order, and no
-// box is shown beside it.
+// box is shown beside it; that the drop folder was kept is told once the
+// display has gone (TellListImportOutcome).
 TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
   const std::string caption = std::string("warning [") + platform::kDefaultCaption + "] ";
-  const std::string dropKept = caption + "インポートできなかったファイルがあります。\n"
-                               "インポート用のフォルダはそのまま残しました。\n" + drop;
   struct Case {
     const char* name;
     bool withOpenFolder;
@@ -376,11 +375,11 @@ TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
   const Case cases[] = {
       {"a name to clean and a name outside the drop folder",
        true,
-       {caption + kRenameMessage, caption + "ファイル名が不正です。\n", dropKept}},
+       {caption + kRenameMessage, caption + "ファイル名が不正です。\n"}},
       {"no folder to register below",
        false,
        {caption + kRenameMessage, caption + "ファイル名が不正です。\n",
-        caption + "処理中に予期しないエラーが発生しました。(7)", dropKept}},
+        caption + "処理中に予期しないエラーが発生しました。(7)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

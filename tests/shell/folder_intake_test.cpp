@@ -470,6 +470,28 @@ TEST_F(IntakeTest, AHandedPictureStoredConvertedCountsAsRegisteredAtTheNextStart
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
 }
 
+// A handed file of several pages becomes a stack of its pages, titled
+// "<title>の<n>頁目" (the stack of a second such title numbered "その2"):
+// a file beside them that was refused keeps the drop folder however many
+// pages the stacks took, and at the next start only it is named.
+TEST_F(IntakeTest, AHandedFileOfSeveralPagesCountsAsRegisteredAtTheNextStart) {
+  ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tif", 3, 400, 300));
+  ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tiff", 2, 400, 300));
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  ASSERT_TRUE(writeFile(drop + "/memo.txt", "memo"));
+  const std::string ini = request({{"scan.tif", "scan.tiff", "info.mdb", "memo.txt"}});
+  IntakeRun r = run(kListImportFolderName, 2000);
+  EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+  EXPECT_TRUE(fileExists(drop + "/info.mdb"));
+  const Contents made = contentsOf(open + "/KPXからのインポート");
+  EXPECT_EQ(made.stacks, (std::map<std::string, int>{{"scan", 3}, {"scanその2", 2}}));
+  EXPECT_EQ(made.singles, 1);
+
+  boxes.clear();
+  EXPECT_TRUE(TidyListImportDropFolder(drop));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
+}
+
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {
   ASSERT_TRUE(writeFile(drop + "/m.txt", "m"));
   const std::string ini = request({{"m.txt"}});

@@ -223,12 +223,15 @@ class CFD3Doc : public QObject {
   // stackTitle (a free variant of it); 1 done, -1 when a file failed.
   // unregistered (may be null) receives the indices, in order, of the
   // names that did not become entries: those refused on the way, and from
-  // the one the batch stopped at, every name it did not reach.
+  // the one the batch stopped at, every name it did not reach. textsLeft
+  // (may be null) receives the indices of registered names whose attached
+  // text was not put beside the document: a file of several pages became
+  // a stack with no one document to take it, or a file held the text's name.
   int ImportFileBatch(ImportProgress& progress, const std::string& stackTitle, const std::string& sourceFolder,
                       const std::vector<std::string>& names, const std::vector<std::string>& attachedFiles,
                       const std::string& destFolder, const std::vector<std::string>& titles, EntryRef* result,
                       std::optional<QPoint> position, bool adjustImage, bool showMessages,
-                      std::vector<std::size_t>* unregistered = nullptr);
+                      std::vector<std::size_t>* unregistered = nullptr, std::vector<std::size_t>* textsLeft = nullptr);
   // Puts the document file of an imported item into the folder; true when
   // it failed (the target is gone again, the user was told).
   bool StoreImportedFile(ImportProgress* progress, std::uint32_t classWord, const std::string& destFolder,

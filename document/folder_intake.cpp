@@ -304,22 +304,23 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
     const auto size = static_cast<std::size_t>(m);
     const std::string targetWithSlash = platform::withTrailingSlash(target);
     int code = -1;
-    std::vector<std::size_t> unregistered;
+    std::vector<std::size_t> unregistered, textsLeft;
     {
       ImportBatch batch(doc);
       batch.BeforeFile(targetWithSlash);
       code = doc.ImportFileBatch(run.progress, stackTitle, sourceFolder, slice(names, done, size),
                                  slice(attached, done, size), targetWithSlash, slice(titles, done, size), nullptr,
-                                 std::nullopt, false, true, &unregistered);
+                                 std::nullopt, false, true, &unregistered, &textsLeft);
       batch.AfterFile();
       batch.Commit();
     }
-    // A file the import refused was left where it was with its message;
-    // the run must then keep what was handed over. The items added cannot
-    // tell: a file of several pages adds one for each.
+    // A file the import refused was left where it was with its message, and
+    // so was a text that no document took; the run must then keep what was
+    // handed over. The items added cannot tell: a file of several pages
+    // adds one for each.
     const int added = doc.Database().IsOpen() ? itemCount(doc) - count : 0;
     if (added > 0) run.registered += added;
-    if (!unregistered.empty() || added < m) run.incomplete = true;
+    if (!unregistered.empty() || !textsLeft.empty() || added < m) run.incomplete = true;
     if (code == -1) return intake::kRegistrationAborted;
     done += size;
   }

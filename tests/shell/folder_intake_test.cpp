@@ -492,6 +492,25 @@ TEST_F(IntakeTest, AHandedFileOfSeveralPagesCountsAsRegisteredAtTheNextStart) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
 }
 
+// The text handed with a file of several pages has no one document to go
+// with: it is not lost with the drop folder, which the run keeps, and the
+// next start names it.
+TEST_F(IntakeTest, TheTextOfAFileOfSeveralPagesIsKeptInTheDropFolder) {
+  ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tif", 2, 400, 300));
+  ASSERT_TRUE(writeFile(drop + "/scan.tif.txt", "read"));
+  ASSERT_TRUE(writeFile(drop + "/memo.txt", "memo"));
+  const std::string ini = request({{"scan.tif", "memo.txt"}});
+  platform::writeProfileString(ini, "ImportObj1", "ItemAttachedExt1", "txt");
+  IntakeRun r = run(kListImportFolderName, 2000);
+  EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+  EXPECT_TRUE(fileExists(drop + "/scan.tif.txt"));
+  EXPECT_EQ(contentsOf(open + "/KPXからのインポート").stacks, (std::map<std::string, int>{{"scan", 2}}));
+
+  boxes.clear();
+  EXPECT_TRUE(TidyListImportDropFolder(drop));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\nscan.tif.txt"});
+}
+
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {
   ASSERT_TRUE(writeFile(drop + "/m.txt", "m"));
   const std::string ini = request({{"m.txt"}});

@@ -20,7 +20,8 @@
 int RunSearchCommand(FrameServices& frame, CFD3Doc* document, bool tidyUp) {
   CSearchDlg::Setup setup;
   setup.desktopRoot = QDir::cleanPath(frame.DesktopCombo()->currentText()).toStdString();
-  setup.currentFolder = document ? document->FolderPath() : std::string();
+  // The folder the user sees, which may hold no catalogue of its own.
+  setup.currentFolder = document ? document->EntryList().GetFolderPath() : std::string();
   setup.tidyUp = tidyUp;
   setup.fontSize = frame.Settings().KankyoShowFontSize;
   setup.tidyDateType = frame.Settings().KankyoToriaezuDateType;

@@ -145,7 +145,9 @@ class CFD3Doc : public QObject {
   void ShowCatalogueError(int code) const { reportDb(code); }
   // The document's edits of the open folder's stacks and pages.
   DocumentEdits& Edits() { return edits_; }
-  // The folder whose catalogue is open (without trailing slash).
+  // The folder whose catalogue is open, or was open last (without trailing
+  // slash). Not the folder the window shows, which may hold no catalogue or
+  // have been left for work elsewhere: that is EntryList().GetFolderPath().
   // Work the document is lent to sees its own (RunOffGuiThread).
   const std::string& FolderPath() const { return openFolder(); }
   // The folders at or below under (with a trailing slash) are gone from the
@@ -224,12 +226,15 @@ class CFD3Doc : public QObject {
   // stackTitle (a free variant of it); 1 done, -1 when a file failed.
   // unregistered (may be null) receives the indices, in order, of the
   // names that did not become entries: those refused on the way, and from
-  // the one the batch stopped at, every name it did not reach.
+  // the one the batch stopped at, every name it did not reach. textsLeft
+  // (may be null) receives the indices of registered names whose attached
+  // text was not put beside the document: a file of several pages became
+  // a stack with no one document to take it, or a file held the text's name.
   int ImportFileBatch(ImportProgress& progress, const std::string& stackTitle, const std::string& sourceFolder,
                       const std::vector<std::string>& names, const std::vector<std::string>& attachedFiles,
                       const std::string& destFolder, const std::vector<std::string>& titles, EntryRef* result,
                       std::optional<QPoint> position, bool adjustImage, bool showMessages,
-                      std::vector<std::size_t>* unregistered = nullptr);
+                      std::vector<std::size_t>* unregistered = nullptr, std::vector<std::size_t>* textsLeft = nullptr);
   // Puts the document file of an imported item into the folder; true when
   // it failed (the target is gone again, the user was told).
   bool StoreImportedFile(ImportProgress* progress, std::uint32_t classWord, const std::string& destFolder,

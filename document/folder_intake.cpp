@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -303,20 +304,23 @@ int RegisterIntakeGroup(IntakeRun& run, const std::string& stackTitle, const std
     const auto size = static_cast<std::size_t>(m);
     const std::string targetWithSlash = platform::withTrailingSlash(target);
     int code = -1;
+    std::vector<std::size_t> unregistered, textsLeft;
     {
       ImportBatch batch(doc);
       batch.BeforeFile(targetWithSlash);
       code = doc.ImportFileBatch(run.progress, stackTitle, sourceFolder, slice(names, done, size),
                                  slice(attached, done, size), targetWithSlash, slice(titles, done, size), nullptr,
-                                 std::nullopt, false, true);
+                                 std::nullopt, false, true, &unregistered, &textsLeft);
       batch.AfterFile();
       batch.Commit();
     }
-    // A file the import refused was left where it was with its message;
-    // the run must then keep what was handed over.
+    // A file the import refused was left where it was with its message, and
+    // so was a text that no document took; the run must then keep what was
+    // handed over. The items added cannot tell: a file of several pages
+    // adds one for each.
     const int added = doc.Database().IsOpen() ? itemCount(doc) - count : 0;
     if (added > 0) run.registered += added;
-    if (added < m) run.incomplete = true;
+    if (!unregistered.empty() || !textsLeft.empty() || added < m) run.incomplete = true;
     if (code == -1) return intake::kRegistrationAborted;
     done += size;
   }
@@ -410,18 +414,45 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
       // it rather than deleting it as registered.
       platform::removeFile(done);
     }
-  } else {
-    tell(run.progress, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
   }
   return outcome;
 }
 
+void TellListImportOutcome(const ListImportOutcome& outcome, const std::string& importFolder,
+                           JobDelegate& delegate) {
+  if (!outcome.complete)
+    tell(delegate, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
+}
+
 namespace {
+
+// "その<n>" at the end of title, as the import numbers a taken title:
+// title without it, or title itself.
+std::string_view withoutNumbering(std::string_view title) {
+  static constexpr std::string_view kNumbering = "その";
+  std::size_t digits = title.size();
+  while (digits > 0 && title[digits - 1] >= '0' && title[digits - 1] <= '9') --digits;
+  if (digits == title.size() || digits < kNumbering.size() ||
+      title.substr(digits - kNumbering.size(), kNumbering.size()) != kNumbering)
+    return title;
+  return title.substr(0, digits - kNumbering.size());
+}
+
+// The stack title a first page's title was made from ("<stack>の1頁目", the
+// page perhaps numbered), or empty for any other title.
+std::string firstPageStack(const std::string& title) {
+  static constexpr std::string_view kFirstPage = "の1頁目";
+  const std::string_view page = withoutNumbering(title);
+  if (page.size() <= kFirstPage.size() || !page.ends_with(kFirstPage)) return {};
+  return std::string(page.substr(0, page.size() - kFirstPage.size()));
+}
 
 // The rows of the folders a list import registered into, each claimed by
 // one handed-over file at most: first each file claims the row of its own
 // name; then a file left claims a row of its title under another extension,
-// as the import stores a picture it converts or a web page it packs.
+// as the import stores a picture it converts or a web page it packs; last a
+// file left claims the first page of a stack made of its pages, the stack
+// titled after it (numbered when the title was taken).
 class RegisteredRows {
  public:
   explicit RegisteredRows(const std::vector<std::string>& folders) {
@@ -436,7 +467,7 @@ class RegisteredRows {
           ItemInfo item;
           int end = 0;
           if (db.GetSingleItemNextInfo(item, end) != 0 || end) break;
-          rows_.push_back({item.Title, item.Ext, item.TextExt});
+          rows_.push_back({item.Title, item.Ext, item.TextExt, item.StackNo != 0 ? firstPageStack(item.Title) : ""});
         }
         db.PostSingleItem();
       }
@@ -455,11 +486,28 @@ class RegisteredRows {
     return claimRow(platform::stemOf(document), platform::extensionOf(document), &textExt, converted);
   }
 
+  // A file of several pages, registered as the pages of a stack of its own.
+  // Its own title first, then a numbered one.
+  bool claimPages(const std::string& cleanedName) {
+    const std::string stem = platform::stemOf(cleanedName);
+    for (const bool numbered : {false, true}) {
+      for (Row& row : rows_) {
+        if (row.document || row.firstPageOf.empty()) continue;
+        const std::string_view stack = numbered ? withoutNumbering(row.firstPageOf) : row.firstPageOf;
+        if (!platform::asciiEqualsIgnoreCase(stack, stem)) continue;
+        row.document = true;
+        return true;
+      }
+    }
+    return false;
+  }
+
  private:
   struct Row {
     std::string title, ext, textExt;
-    bool document = false;  // claimed by its document file
-    bool text = false;      // claimed by its attached text
+    std::string firstPageOf;  // a stack's first page: the stack title its title was made from
+    bool document = false;    // claimed by its document file
+    bool text = false;        // claimed by its attached text
   };
 
   // The catalogue compares titles and extensions without regard to ASCII case.
@@ -489,14 +537,16 @@ std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder
     const std::string name = entry.toStdString();
     if (!isListImportRequest(platform::joinPath(importFolder, name))) papers.push_back(name);
   }
+  enum class Pass { Named, Converted, Pages };
   std::vector<std::string> left;
-  for (const bool converted : {false, true}) {
+  for (const Pass pass : {Pass::Named, Pass::Converted, Pass::Pages}) {
     left.clear();
     for (const std::string& name : papers) {
       std::string cleaned = name;
       bool noMessage = false;
       CleanImportName(cleaned, noMessage);
-      if (!rows.claim(cleaned, converted)) left.push_back(name);
+      const bool claimed = pass == Pass::Pages ? rows.claimPages(cleaned) : rows.claim(cleaned, pass == Pass::Converted);
+      if (!claimed) left.push_back(name);
     }
     papers = left;
   }

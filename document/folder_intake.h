@@ -11,8 +11,8 @@
 //   RefreshFolderBackup        info.mdb copied over info.bk
 //   IntakeRun                  one run: target folders, limit, messages
 //   RegisterIntakeGroup        one group of files into the targets
-//   CheckListImportRequest, ImportRecognitionObject, RunListImport
-//                              the list import
+//   CheckListImportRequest, ImportRecognitionObject, RunListImport,
+//   TellListImportOutcome      the list import
 //   SplitEarlierName, ReadMigrationCandidates, KeepEarlierProductFolders,
 //   MigrateEarlierFolder, RunEarlierMigration      the migration
 //
@@ -118,8 +118,12 @@ struct ListImportOutcome {
 // run's open folder. When everything the request named was registered, its
 // files and the request go, and the drop folder with them unless another
 // request's files have been dropped there meanwhile; otherwise it all
-// stays, and the user is told.
+// stays (TellListImportOutcome tells the user).
 ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder, const std::string& requestFile);
+// What the user is told of a run once its progress display has closed:
+// nothing after a whole one; otherwise that the drop folder was kept.
+void TellListImportOutcome(const ListImportOutcome& outcome, const std::string& importFolder,
+                           JobDelegate& delegate = MessageBoxDelegate());
 
 // What a start without a list import does with the drop folder: deleted
 // when its last request was registered whole (also when a kill cut that

@@ -734,9 +734,10 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
                              const std::vector<std::string>& attachedFiles, const std::string& destFolder,
                              const std::vector<std::string>& titles, EntryRef* result,
                              std::optional<QPoint> position, bool adjustImage, bool showMessages,
-                             std::vector<std::size_t>* unregistered) {
+                             std::vector<std::size_t>* unregistered, std::vector<std::size_t>* textsLeft) {
   const std::size_t n = names.size();
   if (unregistered) unregistered->clear();
+  if (textsLeft) textsLeft->clear();
   // The names from first on were not reached: the batch stops.
   const auto stopAt = [&](std::size_t first) {
     if (unregistered)
@@ -771,6 +772,7 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
       continue;
     }
     const std::string attached = i < attachedFiles.size() ? attachedFiles[i] : std::string();
+    bool textPlaced = false;
     if (pair.Kind == EntryRef::kItem && !attached.empty()) {
       std::string base, textExt;
       splitAtLastPoint(attached, base, textExt);
@@ -790,12 +792,17 @@ int CFD3Doc::ImportFileBatch(ImportProgress& progress, const std::string& stackT
           item.TextExt = textExt;
           const int written = reportDbCode(db.SetItemInfo(item, fieldmask::kItemTextExt));
           // Unwritten, the row is rolled back and the placed text goes with it.
-          if (written == 0 && transaction.result() == dbresult::kOk) reportDb(transaction.Commit());
+          if (written == 0 && transaction.result() == dbresult::kOk) {
+            const int committed = transaction.Commit();
+            reportDb(committed);
+            textPlaced = committed == dbresult::kOk;
+          }
         } else {
           platform::releasePartialCopy(partial);
         }
       }
     }
+    if (!attached.empty() && !textPlaced && textsLeft) textsLeft->push_back(i);
     if (n == 1 && result) *result = pair;
     if (pair.Kind == EntryRef::kItem) items.push_back(pair.No);
     together.AfterFile();

@@ -133,8 +133,11 @@ void DesktopBarController::Save(QSettings& profile) const {
 }
 
 QString DesktopBarController::OpenFolderPath() const {
-  // Before a folder is opened the stored value is kept as it was.
-  if (document_ && !document_->FolderPath().empty()) return QString::fromStdString(document_->FolderPath());
+  // The folder the window shows, also one without a catalogue: the user
+  // finds at the next start the folder left, not the last one that held
+  // documents. Before a folder is shown the stored value is kept as it was.
+  if (document_ && !document_->EntryList().GetFolderPath().empty())
+    return QString::fromStdString(document_->EntryList().GetFolderPath());
   return storedFolderPath_;
 }
 

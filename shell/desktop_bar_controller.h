@@ -64,7 +64,7 @@ class DesktopBarController : public QObject {
   // shows its tree; openFolder reopens the folder that was open last.
   void Restore(QSettings& profile, bool openFolder);
   void Save(QSettings& profile) const;
-  // The folder open in the document; before one is opened, the stored one.
+  // The folder the window shows; before one is shown, the stored one.
   QString OpenFolderPath() const;
 
   void AddRemove();

@@ -78,10 +78,12 @@ void IntakeController::ImportList(const QString& commandLine) {
   progress->Create(&window_);
   IntakeRun run(*document_, *progress, ParentFolder(), kListImportFolderName, "パスが不正です。(MWIO:01)",
                 settings_.KankyoShowFolderMax2000);
-  RunListImport(run, importFolder, request);
+  const ListImportOutcome outcome = RunListImport(run, importFolder, request);
   activate_();
   progress->Close();
   ShowResult(run.firstFolder);
+  // Over the window that shows what was registered, the progress gone.
+  TellListImportOutcome(outcome, importFolder);
 }
 
 std::string IntakeController::ShownFolder() const {

@@ -75,6 +75,10 @@ void RequestPump::Receive(Request request, std::intptr_t wParam) {
 void RequestPump::Run() {
   // Inside the pump's own service the flag is the pump's.
   if (serving_) return;
+  // The viewer holds the flag from its opening until the way back, which
+  // runs the pump again: work that opened it (a search hit shown there) or
+  // that ends under it leaves the flag set.
+  if (hold_() == Hold::Viewer) return;
   SetBusy(false);
   if (Pending() && hold_() == Hold::None) serve();
 }

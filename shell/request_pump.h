@@ -22,7 +22,8 @@
 //                 window; a scan over the viewer or inside a modal
 //                 operation is dropped
 //   Run           the end of long work: clears the busy flag and serves
-//                 what waited once the window is free
+//                 what waited once the window is free; over the viewer
+//                 the flag stays set until the viewer's way back
 //   CommandLine   the command line the served operations read: this start's,
 //                 or the one a repeated start stored (wParam non-zero)
 

@@ -34,8 +34,10 @@ bool SettingsCommand::Run() {
   const bool fontChanged = result.KankyoShowFontSize != settings_.KankyoShowFontSize && thumbnails;
   settings_ = result;
   emit settingsApplied();
-  if ((extChanged || fontChanged) && document_ && !document_->FolderPath().empty())
-    document_->LoadFolder(platform::withTrailingSlash(document_->FolderPath()), 0);
+  // The folder the window shows: the last catalogue opened may be another
+  // folder's when the one shown holds none.
+  if ((extChanged || fontChanged) && document_ && !document_->EntryList().GetFolderPath().empty())
+    document_->LoadFolder(platform::withTrailingSlash(document_->EntryList().GetFolderPath()), 0);
   auto profile = OpenAppProfile();
   settings_.SaveSettings(*profile);
   profile->sync();

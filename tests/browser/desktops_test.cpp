@@ -176,6 +176,27 @@ TEST_F(DesktopsTest, RefreshingTheDesktopGivesItsOwnFolderACatalogueToReopen) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
 }
 
+// The folder left open at the end is the one the next start shows, also a
+// folder without a catalogue left for after one with documents.
+TEST_F(DesktopsTest, TheFolderShownAtTheEndIsTheOneTheNextStartShows) {
+  fileOneDocument(folder(d1, "書類"));
+  const std::string empty = folder(d1, "空");
+  storeDesktops({d1.path() + "/"});
+  store(QStringLiteral("CurrentFolderPath"), QString::fromStdString(d1.path() + "/書類"));
+  start();
+  ASSERT_EQ(loaded(), d1.file("書類"));
+  ASSERT_EQ(tree->SelectFolder(empty), 1);
+  ASSERT_EQ(loaded(), empty);
+  frame->close();
+  EXPECT_EQ(OpenAppProfile()->value(BrowserKey(QStringLiteral("CurrentFolderPath"))).toString().toStdString(), empty);
+
+  frame.reset();
+  start();
+  EXPECT_EQ(tree->GetCurrentPath(), empty + "/");
+  EXPECT_EQ(loaded(), empty);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+}
+
 TEST_F(DesktopsTest, ChoosingADesktopShowsItsTreeAtOnce) {
   folder(d1, "経理/請求書");
   cataloguetest::makeCatalogueFolder(d1.file("経理"));  // empty: it goes when the folder is closed

@@ -363,11 +363,10 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
 }
 
 // What a run refuses is told through its progress display, in order, and no
-// box is shown beside it.
+// box is shown beside it; that the drop folder was kept is told once the
+// display has gone (TellListImportOutcome).
 TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
   const std::string caption = std::string("warning [") + platform::kDefaultCaption + "] ";
-  const std::string dropKept = caption + "インポートできなかったファイルがあります。\n"
-                               "インポート用のフォルダはそのまま残しました。\n" + drop;
   struct Case {
     const char* name;
     bool withOpenFolder;
@@ -376,11 +375,11 @@ TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
   const Case cases[] = {
       {"a name to clean and a name outside the drop folder",
        true,
-       {caption + kRenameMessage, caption + "ファイル名が不正です。\n", dropKept}},
+       {caption + kRenameMessage, caption + "ファイル名が不正です。\n"}},
       {"no folder to register below",
        false,
        {caption + kRenameMessage, caption + "ファイル名が不正です。\n",
-        caption + "処理中に予期しないエラーが発生しました。(7)", dropKept}},
+        caption + "処理中に予期しないエラーが発生しました。(7)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,6 +468,47 @@ TEST_F(IntakeTest, AHandedPictureStoredConvertedCountsAsRegisteredAtTheNextStart
   boxes.clear();
   EXPECT_TRUE(TidyListImportDropFolder(drop));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
+}
+
+// A handed file of several pages becomes a stack of its pages, titled
+// "<title>の<n>頁目" (the stack of a second such title numbered "その2"):
+// a file beside them that was refused keeps the drop folder however many
+// pages the stacks took, and at the next start only it is named.
+TEST_F(IntakeTest, AHandedFileOfSeveralPagesCountsAsRegisteredAtTheNextStart) {
+  ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tif", 3, 400, 300));
+  ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tiff", 2, 400, 300));
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  ASSERT_TRUE(writeFile(drop + "/memo.txt", "memo"));
+  const std::string ini = request({{"scan.tif", "scan.tiff", "info.mdb", "memo.txt"}});
+  IntakeRun r = run(kListImportFolderName, 2000);
+  EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+  EXPECT_TRUE(fileExists(drop + "/info.mdb"));
+  const Contents made = contentsOf(open + "/KPXからのインポート");
+  EXPECT_EQ(made.stacks, (std::map<std::string, int>{{"scan", 3}, {"scanその2", 2}}));
+  EXPECT_EQ(made.singles, 1);
+
+  boxes.clear();
+  EXPECT_TRUE(TidyListImportDropFolder(drop));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
+}
+
+// The text handed with a file of several pages has no one document to go
+// with: it is not lost with the drop folder, which the run keeps, and the
+// next start names it.
+TEST_F(IntakeTest, TheTextOfAFileOfSeveralPagesIsKeptInTheDropFolder) {
+  ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tif", 2, 400, 300));
+  ASSERT_TRUE(writeFile(drop + "/scan.tif.txt", "read"));
+  ASSERT_TRUE(writeFile(drop + "/memo.txt", "memo"));
+  const std::string ini = request({{"scan.tif", "memo.txt"}});
+  platform::writeProfileString(ini, "ImportObj1", "ItemAttachedExt1", "txt");
+  IntakeRun r = run(kListImportFolderName, 2000);
+  EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+  EXPECT_TRUE(fileExists(drop + "/scan.tif.txt"));
+  EXPECT_EQ(contentsOf(open + "/KPXからのインポート").stacks, (std::map<std::string, int>{{"scan", 2}}));
+
+  boxes.clear();
+  EXPECT_TRUE(TidyListImportDropFolder(drop));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\nscan.tif.txt"});
 }
 
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {

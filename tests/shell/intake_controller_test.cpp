@@ -157,4 +157,42 @@ TEST_F(IntakeControllerTest, TheNewFolderGoesInsideTheSelectedFolderThatHasNoCat
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 
+// A list import that could not register everything says so once its
+// progress display has gone (the window is enabled again) and the tree
+// shows the folder made, never over the progress display.
+TEST_F(IntakeControllerTest, AListImportTellsWhatItKeptOnceItsProgressHasClosed) {
+  const std::string chosen = desktop + "/書類";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(chosen)));
+  view->current = chosen + "/";
+  const std::string drop = platform::workFolder(platform::workfolder::kImport);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop)));
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "a"));
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  const std::string request = drop + "/request.ini";
+  platform::writeProfileString(request, "Command", "ImportObjCount", "1");
+  for (const auto& [key, value] : {std::pair{"ItemCount", "2"}, {"ItemTitle1", "a"}, {"ItemExt1", "txt"},
+                                   {"ItemTitle2", "info"}, {"ItemExt2", "mdb"}})
+    platform::writeProfileString(request, "ImportObj1", key, value);
+  struct Seen {
+    std::string text;
+    bool windowEnabled;
+    std::size_t selected;
+  };
+  std::vector<Seen> seen;
+  boxes.whileShown = [&](const platform::RecordingUserInteraction::Shown& box) {
+    seen.push_back({box.text, window.isEnabled(), view->selected.size()});
+  };
+
+  intake.ImportList(QStringLiteral("/Import request.ini"));
+  boxes.whileShown = nullptr;
+
+  ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(boxes.texts());
+  EXPECT_TRUE(seen[0].text.starts_with("このファイルはインポートできません。")) << seen[0].text;
+  EXPECT_FALSE(seen[0].windowEnabled);  // told during the run, over its progress
+  EXPECT_EQ(seen[1].text, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + drop);
+  EXPECT_TRUE(seen[1].windowEnabled);
+  EXPECT_EQ(seen[1].selected, 1u);
+  EXPECT_EQ(view->selected, std::vector<std::string>{chosen + "/" + kListImportFolderName});
+}
+
 }  // namespace

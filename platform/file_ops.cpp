@@ -24,8 +24,6 @@ namespace platform {
 
 namespace {
 
-int errnoOf(int result) { return result == 0 ? 0 : errno; }
-
 // The flag or the call itself is not there.
 bool refusesNoReplace(int error) { return error == EINVAL || error == ENOSYS; }
 

@@ -28,6 +28,7 @@
 // Failures come back as errno values (0 = done). Every change to a file and
 // the look-ups the renames make pass the file seam (file_seam.h) first.
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +38,9 @@
 #include <vector>
 
 namespace platform {
+
+// The errno of a system call that answers 0 when done and -1 otherwise.
+inline int errnoOf(int result) { return result == 0 ? 0 : errno; }
 
 // EEXIST when the target exists. Where the file system knows the no-replace
 // flag, the check and the rename are one step; where it refuses the flag, a

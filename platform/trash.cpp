@@ -29,8 +29,6 @@ constexpr int kMostAttempts = 1 << 16;
 // A description is a few lines; anything larger is no description of ours.
 constexpr std::size_t kInfoMaxBytes = 64 * 1024;
 
-int errnoOf(int result) { return result == 0 ? 0 : errno; }
-
 // The nearest folder at or above path that exists.
 std::string nearestExisting(std::string path) {
   struct stat st {};

@@ -1587,7 +1587,11 @@ int main(int argc, char** argv) {
       faces.push_back(fontFamilies.front());  // a Mincho face beside the default Gothic one
       minchos.push_back(fontFamilies.front());
     }
-    runRoadPages(readers, quick, check, only, verbose, faces, minchos, fontFamilies);
+    // The faces of the kinds drawn in faces of their own.
+    std::vector<QString> installed = fontFamilies;
+    for (const QString& f : registerEvalFonts(check ? punctuationCheckFonts() : punctuationFonts()))
+      installed.push_back(f);
+    runRoadPages(readers, quick, check, only, verbose, faces, minchos, installed);
     CloseAlloc();
     return 0;
   }

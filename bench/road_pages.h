@@ -156,7 +156,8 @@ inline const QString& punctuationText(const RoadStyle& s) {
 // Vertical punctuation in the faces of punctuationFonts() (the check set:
 // punctuationCheckFonts()): a page of columns in one tier, a page of two
 // tiers in smaller type, and a landscape page of columns beside a short
-// horizontal passage.
+// horizontal passage; the first and the last again with their stops set
+// upright.
 inline void addPunctuationKinds(std::vector<RoadKind>& kinds, bool check) {
   std::vector<QString> faces;
   for (const EvalFont& f : check ? punctuationCheckFonts() : punctuationFonts()) faces.push_back(f.family);
@@ -183,6 +184,16 @@ inline void addPunctuationKinds(std::vector<RoadKind>& kinds, bool check) {
                  },
                  skews, 0, 0, faces};
   kinds.push_back(mixed);
+  // The same pages with their stops set upright as in a row, as software
+  // that applies no vertical forms sets them (at the cell's lower left).
+  for (RoadKind upright : {oneTier, mixed}) {
+    upright.name += ", upright stops";
+    upright.draw = [draw = upright.draw](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+      b.setUprightStops(true);
+      draw(b, mm, s);
+    };
+    kinds.push_back(upright);
+  }
 }
 
 inline std::vector<RoadKind> roadKinds(bool check) {

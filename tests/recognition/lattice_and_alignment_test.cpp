@@ -151,7 +151,8 @@ std::vector<CharRect> columnBoxes(std::size_t count, const std::vector<CharRect>
 
 // A column 39 wide (x 0-38) read by the vertical model, whose boxes give the
 // order of the symbols only. Kana and kanji have ink at least 0.45 of the
-// column across; a comma or full stop at most 0.6, right of the middle.
+// column across; a comma or full stop at most 0.6, off the middle unless it
+// is read surely.
 TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
   const SymbolTraits kana{0, 0.95, false, 0.45, 0, false};
   const SymbolTraits doubledKana{0, 0.9, false, 0.45, 0, false};
@@ -180,6 +181,18 @@ TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
        {kana, kana, kana, doubledKana, kana, unsureMark},
        {rect(1, 0, 37, 35), rect(3, 48, 36, 83), rect(2, 96, 38, 131), unplaced, rect(1, 144, 37, 179),
         rect(26, 190, 37, 201)}},
+      {"a comma set upright, at the lower left of its cell, keeps its blot",
+       {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)},
+       {kana, mark, kana},
+       {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)}},
+      {"a full stop a face sets near the middle keeps its blot",
+       {rect(4, 0, 30, 35), rect(15, 50, 27, 62), rect(2, 88, 36, 123)},
+       {kana, mark, kana},
+       {rect(4, 0, 30, 35), rect(15, 50, 27, 62), rect(2, 88, 36, 123)}},
+      {"a full stop the reading is unsure of does not take the dot atop the next character",
+       {rect(4, 0, 30, 35), rect(16, 46, 22, 52), rect(2, 56, 37, 86)},
+       {kana, unsureMark, kana},
+       {rect(4, 0, 30, 35), unplaced, rect(2, 46, 37, 86)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,7 +13,8 @@
 // faces, turned by a half or a quarter turn, their way up asked at 300 and
 // 400 dpi (tuning set only); forms skewed a little; a centred two-line
 // English title over its text; vertical prose dense with punctuation in
-// faces of its own, in one and two tiers and beside a horizontal passage.
+// faces of its own, in one and two tiers and beside a horizontal passage,
+// its stops also set upright as in a row.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).

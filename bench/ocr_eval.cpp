@@ -66,7 +66,9 @@
 // landscape mixed pages, vertical columns at several character spacings,
 // forms and two-column pages turned by a half turn whose way up is asked at
 // 300 and at 400 dpi (the control's default DrawDpi) on a 300 dpi page, forms
-// skewed a little and a centred two-line English title. The way up is asked
+// skewed a little, a centred two-line English title, and vertical prose
+// dense with 、 。 「」 and small kana in faces of its own (its stops also set
+// upright as in a row). The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'

@@ -32,11 +32,6 @@ constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
 constexpr double kNarrowCost = 8.0;        // a symbol on ink far narrower than it can be
 constexpr double kFarOffset = 0.15;        // a mark's least offset from the middle across, of the cross size
-// A mark's place across counts only against a reading less sure than this
-// (the sureness at the engine's second-opinion distance), in full below it
-// by kDoubtRange.
-constexpr double kSureMark = 0.95;
-constexpr double kDoubtRange = 0.1;
 constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
@@ -147,16 +142,14 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     if (t.farSide) {
       const Span a = across(ink, d);
       // It sits well off the middle: right of it in the vertical forms,
-      // left of it where a page sets its stops upright as in a row. Ink
-      // about the middle is a stroke of a character (the upper one of こ),
-      // which a mark the reading made up would take; made-up marks are read
-      // unsurely. A mark read surely is put on its blot wherever the face
-      // sets it: a page whose 。 stood left of the middle lost every one of
-      // them, read alone as ロ or 〇.
+      // left of it where a page sets its stops upright as in a row (taken
+      // for ink of no place, every 。 of such a page was read alone, as ロ
+      // or 〇). Ink about the middle is a stroke of a character (the upper
+      // one of こ or う), which a mark the reading made up, or one that a
+      // doubled symbol pushed a character on, would take.
       if (middle2[segment] != kNoMiddle) {
         const double off = std::abs(a.lo + a.hi - middle2[segment]) / (2 * c);
-        const double doubt = std::clamp((kSureMark - t.sureness) / kDoubtRange, 0.0, 1.0);
-        cost += doubt * std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0) * kNarrowCost;
+        cost += std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0) * kNarrowCost;
       }
       // A comma or full stop is a blot about as long as it is wide, never a
       // flat stroke across the line (the upper stroke of こ or 二).

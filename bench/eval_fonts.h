@@ -48,6 +48,31 @@ inline const std::vector<EvalFont>& checkFonts() {
   return fonts;
 }
 
+// Faces drawn only on the pages of vertical punctuation (road kinds "v
+// punctuation", bench/road_pages.h): each face sets 、 。 「」 and small kana
+// in its column in a way of its own (the stop at the cell's upper right or
+// nearer its middle, larger or smaller), and a rule fitted to the faces
+// above loses them there. The tuning group and, apart, the check group,
+// never drawn on a page a change is tuned on.
+inline const std::vector<EvalFont>& punctuationFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval Sawarabi Gothic"), "sawarabi-gothic-medium.ttf"},
+      {QStringLiteral("eval M+ 1"), "Mplus1-Regular.otf"},
+      {QStringLiteral("eval Ume P Gothic"), "ume-pgo4.ttf"},
+      {QStringLiteral("eval Motoya L Cedar"), "MTLc3m.ttf"},
+  };
+  return fonts;
+}
+inline const std::vector<EvalFont>& punctuationCheckFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval M+ 2"), "Mplus2-Regular.otf"},
+      {QStringLiteral("eval Ume Gothic S4"), "ume-tgs4.ttf"},
+      {QStringLiteral("eval Konatu"), "Konatu.ttf"},
+      {QStringLiteral("eval Ume P Mincho S3"), "ume-pms3.ttf"},
+  };
+  return fonts;
+}
+
 // Registers the families of `fonts` whose files are there; the ones found,
 // in the order of `fonts`.
 inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts = evalFonts()) {

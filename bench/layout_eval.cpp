@@ -1181,7 +1181,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "layout_eval: the check set's faces are missing: run setup.sh to unpack them\n");
       return 2;
     }
-    runRoadPages(tesseract, true, faces, {faces.back()}, faces);
+    std::vector<QString> installed = faces;
+    for (const QString& f : registerEvalFonts(punctuationCheckFonts())) installed.push_back(f);
+    runRoadPages(tesseract, true, faces, {faces.back()}, installed);
     CloseAlloc();
     return 0;
   }
@@ -1190,8 +1192,11 @@ int main(int argc, char** argv) {
     roadFaces.push_back(fontFamilies.front());
     roadMinchos.push_back(fontFamilies.front());
   }
+  // The faces of the road kinds drawn in faces of their own.
+  std::vector<QString> roadInstalled = fontFamilies;
+  for (const QString& f : registerEvalFonts(punctuationFonts())) roadInstalled.push_back(f);
   if (flag("--road")) {
-    runRoadPages(tesseract, false, roadFaces, roadMinchos, fontFamilies);
+    runRoadPages(tesseract, false, roadFaces, roadMinchos, roadInstalled);
     CloseAlloc();
     return 0;
   }
@@ -1288,7 +1293,7 @@ int main(int argc, char** argv) {
   printFieldRow("all vertical", vertical);
   printFieldRow("all mixed", mixed);
   runSkewedPages(quick);
-  runRoadPages(tesseract, false, roadFaces, roadMinchos, fontFamilies);
+  runRoadPages(tesseract, false, roadFaces, roadMinchos, roadInstalled);
   evaluateVerticalTablePages(dpis);
   CloseAlloc();
   return 0;

@@ -66,7 +66,9 @@
 // landscape mixed pages, vertical columns at several character spacings,
 // forms and two-column pages turned by a half turn whose way up is asked at
 // 300 and at 400 dpi (the control's default DrawDpi) on a 300 dpi page, forms
-// skewed a little and a centred two-line English title. The way up is asked
+// skewed a little, a centred two-line English title, and vertical prose
+// dense with 、 。 「」 and small kana in faces of its own (its stops also set
+// upright as in a row). The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
@@ -1587,7 +1589,11 @@ int main(int argc, char** argv) {
       faces.push_back(fontFamilies.front());  // a Mincho face beside the default Gothic one
       minchos.push_back(fontFamilies.front());
     }
-    runRoadPages(readers, quick, check, only, verbose, faces, minchos, fontFamilies);
+    // The faces of the kinds drawn in faces of their own.
+    std::vector<QString> installed = fontFamilies;
+    for (const QString& f : registerEvalFonts(check ? punctuationCheckFonts() : punctuationFonts()))
+      installed.push_back(f);
+    runRoadPages(readers, quick, check, only, verbose, faces, minchos, installed);
     CloseAlloc();
     return 0;
   }

@@ -12,7 +12,9 @@
 // on a 300 dpi page); forms of fewer and shorter fields in the further
 // faces, turned by a half or a quarter turn, their way up asked at 300 and
 // 400 dpi (tuning set only); forms skewed a little; a centred two-line
-// English title over its text.
+// English title over its text; vertical prose dense with punctuation in
+// faces of its own, in one and two tiers and beside a horizontal passage,
+// its stops also set upright as in a row.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).
@@ -130,6 +132,69 @@ inline void addCentredLatin(testpages::PageBuilder& b, int centreX, int baseline
   const int width = static_cast<int>(text.size() * points * 0.55 * 300 / 72);
   (void)mm;
   b.addShapedLine({centreX - width / 2, baselineY}, text, points, false, QStringLiteral("DejaVu Sans"));
+}
+
+// Vertical prose dense with 、 。 「」 ー and small kana, for the pages of
+// vertical punctuation; the check set's texts are never drawn on a tuning page.
+inline const QString kPunctuationTexts[] = {
+    QStringLiteral("「おはよう。」と彼女は言った。今日は、ちょっと寒いですね。コーヒーを一杯、いかがですか。"
+                   "ええ、ぜひ。いただきます。"),
+    QStringLiteral("メールの件、了解しました。データは、来週までにサーバーへ送ります。「ファイル名」は、"
+                   "そのままで結構です。よろしく、お願いします。"),
+};
+inline const QString kCheckPunctuationTexts[] = {
+    QStringLiteral("「ただいま。」と弟が帰ってきた。雨は、まだ止まないらしい。ノートとペンを、机の上に置いた。"
+                   "夕食は、カレーだった。"),
+    QStringLiteral("ショッピングセンターは、駅のすぐ近くです。駐車場は、地下にあります。「本日休業」の札が、"
+                   "かかっていた。チケットは、窓口で買えます。"),
+};
+
+inline const QString& punctuationText(const RoadStyle& s) {
+  const bool check = s.variant >= 2;  // roadStyles numbers the check set's variants from 2
+  return (check ? kCheckPunctuationTexts : kPunctuationTexts)[(s.faceIndex + s.variant) % 2];
+}
+
+// Vertical punctuation in the faces of punctuationFonts() (the check set:
+// punctuationCheckFonts()): a page of columns in one tier, a page of two
+// tiers in smaller type, and a landscape page of columns beside a short
+// horizontal passage; the first and the last again with their stops set
+// upright.
+inline void addPunctuationKinds(std::vector<RoadKind>& kinds, bool check) {
+  std::vector<QString> faces;
+  for (const EvalFont& f : check ? punctuationCheckFonts() : punctuationFonts()) faces.push_back(f.family);
+  const std::vector<double> skews = check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5};
+  RoadKind oneTier{"road v punctuation", 150, 180, true, false,
+                   [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                     b.addVerticalTiers({140 * mm, 12 * mm}, punctuationText(s), 10.5, 24 + s.variant % 3,
+                                        11 + s.variant % 2, 1, 0, 1.6, s.face);
+                   },
+                   skews, 0, 0, faces};
+  kinds.push_back(oneTier);
+  RoadKind twoTiers{"road v punctuation, two tiers 9pt", 150, 180, true, false,
+                    [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                      b.addVerticalTiers({140 * mm, 12 * mm}, punctuationText(s).mid(3 * s.faceIndex), 9,
+                                         18 + s.variant % 2, 15, 2, (6 + s.variant % 3) * mm, 1.6, s.face);
+                    },
+                    skews, 0, 0, faces};
+  kinds.push_back(twoTiers);
+  RoadKind mixed{"road mixed punctuation", 210, 150, true, false,
+                 [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                   const QString& text = punctuationText(s);
+                   b.addVerticalTiers({200 * mm, 12 * mm}, text, 10.5, 26, 14 + s.variant % 3, 1, 0, 1.6, s.face);
+                   b.addText({10 * mm, 40 * mm}, text.mid(5, 30), 10.5, 15, 2, false, 1.6, s.face);
+                 },
+                 skews, 0, 0, faces};
+  kinds.push_back(mixed);
+  // The same pages with their stops set upright as in a row, as software
+  // that applies no vertical forms sets them (at the cell's lower left).
+  for (RoadKind upright : {oneTier, mixed}) {
+    upright.name += ", upright stops";
+    upright.draw = [draw = upright.draw](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+      b.setUprightStops(true);
+      draw(b, mm, s);
+    };
+    kinds.push_back(upright);
+  }
 }
 
 inline std::vector<RoadKind> roadKinds(bool check) {
@@ -325,6 +390,7 @@ inline std::vector<RoadKind> roadKinds(bool check) {
                      addCentredLatin(b, 90 * mm, 25 * mm, title[1], 16, mm);
                      b.addText({15 * mm, 35 * mm}, s.english, 10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
                    }});
+  addPunctuationKinds(kinds, check);
   return kinds;
 }
 

@@ -141,10 +141,14 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     double cost = 0;
     if (t.farSide) {
       const Span a = across(ink, d);
-      // It sits well right of the middle: ink about the middle is a
-      // stroke of a character (the upper one of こ).
+      // It sits well off the middle: right of it in the vertical forms,
+      // left of it where a page sets its stops upright as in a row (taken
+      // for ink of no place, every 。 of such a page was read alone, as ロ
+      // or 〇). Ink about the middle is a stroke of a character (the upper
+      // one of こ or う), which a mark the reading made up, or one that a
+      // doubled symbol pushed a character on, would take.
       if (middle2[segment] != kNoMiddle) {
-        const double off = (a.lo + a.hi - middle2[segment]) / (2 * c);
+        const double off = std::abs(a.lo + a.hi - middle2[segment]) / (2 * c);
         cost += std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0) * kNarrowCost;
       }
       // A comma or full stop is a blot about as long as it is wide, never a

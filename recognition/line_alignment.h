@@ -44,10 +44,11 @@ std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector
 // the symbol lies, only the order of the symbols does.
 // `minSize` and `maxSize` bound the larger of the ink's two extents (0:
 // any): a kana or kanji has no ink as small as a comma, and a comma or
-// full stop none as large as a character. `farSide`: the symbol's ink lies well
-// beyond the middle of the line across it (a comma or full stop sits to the
-// right in a column, at the foot in a row) and is a blot, no flatter along
-// the line than half its width across.
+// full stop none as large as a character. `farSide`: the symbol's ink lies
+// well off the middle of the line across it (a comma or full stop sits to
+// the right in a column in the vertical forms, to the left where set upright
+// as in a row) and is a blot, no flatter along the line than half its width
+// across.
 struct SymbolTraits {
   double minAlong = 0;
   double sureness = 1;

@@ -151,7 +151,8 @@ std::vector<CharRect> columnBoxes(std::size_t count, const std::vector<CharRect>
 
 // A column 39 wide (x 0-38) read by the vertical model, whose boxes give the
 // order of the symbols only. Kana and kanji have ink at least 0.45 of the
-// column across; a comma or full stop at most 0.6, right of the middle.
+// column across; a comma or full stop at most 0.6, off the middle (right of
+// it in the vertical forms, left of it set upright).
 TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
   const SymbolTraits kana{0, 0.95, false, 0.45, 0, false};
   const SymbolTraits doubledKana{0, 0.9, false, 0.45, 0, false};
@@ -180,6 +181,14 @@ TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
        {kana, kana, kana, doubledKana, kana, unsureMark},
        {rect(1, 0, 37, 35), rect(3, 48, 36, 83), rect(2, 96, 38, 131), unplaced, rect(1, 144, 37, 179),
         rect(26, 190, 37, 201)}},
+      {"a comma set upright, at the lower left of its cell, keeps its blot",
+       {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)},
+       {kana, mark, kana},
+       {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)}},
+      {"a full stop does not take the dot atop the next character",
+       {rect(4, 0, 30, 35), rect(16, 46, 22, 52), rect(2, 56, 37, 86)},
+       {kana, unsureMark, kana},
+       {rect(4, 0, 30, 35), unplaced, rect(2, 46, 37, 86)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +283,29 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
         rect(4, 434, 37, 469), rect(28, 480, 41, 493), rect(0, 526, 42, 567), rect(4, 576, 40, 613),
         rect(3, 625, 38, 662), rect(5, 672, 39, 711), unplaced, unplaced, rect(3, 718, 42, 757),
         rect(2, 770, 39, 805), rect(28, 816, 41, 829)}},
+      {"あ け ぼ の 。 や う や う 白 く … with ぼ read twice (Ume Mincho): the sure 。 after it does not take the upper "
+       "stroke of う, and every symbol up to ぎ keeps its own ink",
+       41,
+       {rect(1, 0, 39, 38), rect(3, 50, 37, 85), rect(2, 97, 36, 133), rect(3, 145, 37, 181), rect(3, 192, 40, 230),
+        rect(2, 244, 37, 273), rect(26, 301, 38, 313), rect(0, 336, 39, 374), rect(13, 385, 26, 391),
+        rect(8, 396, 30, 420), rect(0, 432, 39, 470), rect(13, 481, 26, 487), rect(8, 492, 30, 516),
+        rect(5, 528, 34, 566), rect(5, 577, 30, 613), rect(2, 626, 37, 661), rect(8, 674, 30, 708),
+        rect(4, 721, 37, 757), rect(5, 769, 30, 805), rect(5, 817, 35, 854), rect(1, 864, 39, 891),
+        rect(6, 895, 28, 901), rect(3, 914, 37, 949), rect(30, 975, 37, 982), rect(0, 1008, 37, 1046),
+        rect(8, 1058, 38, 1092), rect(2, 1105, 36, 1141), rect(2, 1154, 37, 1188), rect(8, 1202, 30, 1236),
+        rect(2, 1251, 36, 1283), rect(30, 1311, 37, 1318), rect(1, 1344, 38, 1382), rect(2, 1392, 39, 1429)},
+       {{"春", 547}, {"は", 521}, {"あ", 509}, {"け", 510}, {"ぼ", 514}, {"ぼ", 608}, {"の", 551}, {"。", 523}, {"や", 520},
+        {"う", 526}, {"や", 542}, {"う", 524}, {"白", 530}, {"く", 520}, {"な", 520}, {"り", 523}, {"ゆ", 527}, {"く", 520},
+        {"山", 529}, {"ぎ", 528}, {"は", 520}, {"、", 524}, {"少", 520}, {"し", 509}, {"あ", 509}, {"か", 520}, {"り", 520},
+        {"て", 520}, {"、", 528}, {"紫", 601}, {"だ", 511}},
+       {rect(1, 0, 39, 38), rect(3, 50, 37, 85), rect(2, 97, 36, 133), rect(3, 145, 37, 181), rect(3, 192, 40, 230),
+        unplaced, rect(2, 244, 37, 273), rect(26, 301, 38, 313), rect(0, 336, 39, 374), rect(8, 385, 30, 420),
+        rect(0, 432, 39, 470), rect(8, 481, 30, 516), rect(5, 528, 34, 566), rect(5, 577, 30, 613),
+        rect(2, 626, 37, 661), rect(8, 674, 30, 708), rect(4, 721, 37, 757), rect(5, 769, 30, 805),
+        rect(5, 817, 35, 854), rect(1, 864, 39, 901), rect(3, 914, 37, 949), rect(30, 975, 37, 982),
+        rect(0, 1008, 37, 1046), rect(8, 1058, 38, 1092), rect(2, 1105, 36, 1141), rect(2, 1154, 37, 1188),
+        rect(8, 1202, 30, 1236), rect(2, 1251, 36, 1283), rect(30, 1311, 37, 1318), rect(1, 1344, 38, 1382),
+        rect(2, 1392, 39, 1429)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

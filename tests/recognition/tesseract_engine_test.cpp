@@ -553,3 +553,19 @@ TEST_F(LoadedEngine, ALineReadAgainReadsTheSameAndInkChangedInPlaceIsReadAnew) {
     EXPECT_EQ(recogtest::readLine(engine_, line, direction), "管理文書");
   }
 }
+
+// A column's 、 and 。 stand where the page sets them: at the upper right of
+// their cells in the vertical forms, at the lower left where a page sets them
+// upright as in a row (software without a face's vertical forms). Kept off
+// the column's reading for standing left of its middle, each 。 was read
+// alone as 〇 or Ｏ and each 、 as a letter or a kanji (Ｗ, 間).
+TEST_F(LoadedEngine, AColumnKeepsItsStopsWhereverItsCellsSetThem) {
+  const std::string text = "今日は、少し寒いですね。明日も、晴れるでしょう。";
+  for (const FixtureFont font : {FixtureFont::Sans, FixtureFont::Serif})
+    for (const bool upright : {false, true}) {
+      SCOPED_TRACE(std::string(font == FixtureFont::Sans ? "sans" : "serif") + (upright ? ", upright stops" : ""));
+      const auto line = testsupport::renderColumnOfCells(text, font, 12, 300, upright);
+      ASSERT_GT(line.width, 0);
+      EXPECT_EQ(recogtest::readLine(engine_, line, LineDirection::Vertical), text);
+    }
+}

@@ -307,6 +307,9 @@ class ShapingFont {
 
 constexpr int kInkThreshold = 128;
 
+// 、 and 。, which a row and a column set apart.
+bool isStop(QChar c) { return c == QChar(0x3001) || c == QChar(0x3002); }
+
 // Draws the glyph at (dx, dy) into the grey page (darkest wins) and returns
 // its ink box on the page (empty when it has no ink).
 QRect drawGlyph(QImage& gray, const InkGlyph& g, int dx, int dy) {
@@ -394,11 +397,12 @@ RenderedPage PageBuilder::render(double skewDegrees, int quarterTurns) const {
         const int width = proportional ? font.advanceOf(ch) : cellPx;
         x += width;
         if (ch.at(0).isSpace()) continue;
-        const std::vector<InkGlyph> glyphs = font.shape(ch, item.vertical);
-        // Vertical: the pen starts at the top centre of the cell; horizontal:
-        // on the baseline, the glyph centred in its cell.
+        const bool upright = item.vertical && uprightStops_ && isStop(ch.at(0));
+        const std::vector<InkGlyph> glyphs = font.shape(ch, item.vertical && !upright);
+        // Vertical: the pen starts at the top centre of the cell; horizontal
+        // (and an upright stop): on the baseline, the glyph centred in its cell.
         QPoint pen;
-        if (item.vertical) {
+        if (item.vertical && !upright) {
           pen = QPoint(cell.x() + cellPx / 2, cell.y());
         } else {
           int shaped = 0;

@@ -142,6 +142,10 @@ class PageBuilder {
   // `length` pixels.
   void addDottedLine(QPoint start, int length, bool horizontal, int dotSize, int pitch);
   void addFigure(QRect rect, FigureKind kind);
+  // Sets the page's vertical text with its 、 and 。 upright, as in a row (at
+  // the cell's lower left), the way software that applies no vertical forms
+  // sets them, instead of in the vertical forms (at the upper right).
+  void setUprightStops(bool upright) { uprightStops_ = upright; }
 
   // Renders, then turns by `skewDegrees` (counter-clockwise positive) about
   // the page centre (the page keeps its size, as a skewed scan would) and
@@ -171,6 +175,7 @@ class PageBuilder {
   std::vector<RuleTruth> rules_;
   std::vector<DottedTruth> dotted_;
   std::vector<FigureTruth> figures_;
+  bool uprightStops_ = false;
 };
 
 // An all-white page image of the given size in the library's row padding.

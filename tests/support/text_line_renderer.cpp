@@ -19,21 +19,15 @@ std::string LineImage::pgm() const {
   return out;
 }
 
-LineImage renderTextLine(std::string_view utf8, FixtureFont font, int pointSize, int dpi, bool vertical,
-                         int margin) {
-  LineImage image;
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  const QString family = font == FixtureFont::Sans ? QStringLiteral("Noto Sans CJK JP")
-                                                   : QStringLiteral("Noto Serif CJK JP");
-  // A canvas with room for every glyph: two cells of white round the run.
-  const int cell = static_cast<int>(std::lround(pointSize * dpi / 72.0)) + 1;
-  const int along = (static_cast<int>(text.size()) + 4) * cell * 2;
-  const int across = 6 * cell;
-  testpages::PageBuilder builder(vertical ? across : along, vertical ? along : across, dpi);
-  builder.addShapedLine(QPoint(vertical ? across / 2 : 2 * cell, vertical ? 2 * cell : across / 2), text, pointSize,
-                        vertical, family);
-  const testpages::RenderedPage page = builder.render();
+namespace {
 
+QString familyOf(FixtureFont font) {
+  return font == FixtureFont::Sans ? QStringLiteral("Noto Sans CJK JP") : QStringLiteral("Noto Serif CJK JP");
+}
+
+// The ink of the page's first line with `margin` white pixels round it.
+LineImage lineOfPage(const testpages::RenderedPage& page, int dpi, int margin) {
+  LineImage image;
   int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
   for (const auto& line : page.blocks.at(0).lines) {
     for (const auto& g : line.glyphs) {
@@ -64,6 +58,32 @@ LineImage renderTextLine(std::string_view utf8, FixtureFont font, int pointSize,
     }
   }
   return image;
+}
+
+}  // namespace
+
+LineImage renderTextLine(std::string_view utf8, FixtureFont font, int pointSize, int dpi, bool vertical,
+                         int margin) {
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  // A canvas with room for every glyph: two cells of white round the run.
+  const int cell = static_cast<int>(std::lround(pointSize * dpi / 72.0)) + 1;
+  const int along = (static_cast<int>(text.size()) + 4) * cell * 2;
+  const int across = 6 * cell;
+  testpages::PageBuilder builder(vertical ? across : along, vertical ? along : across, dpi);
+  builder.addShapedLine(QPoint(vertical ? across / 2 : 2 * cell, vertical ? 2 * cell : across / 2), text, pointSize,
+                        vertical, familyOf(font));
+  return lineOfPage(builder.render(), dpi, margin);
+}
+
+LineImage renderColumnOfCells(std::string_view utf8, FixtureFont font, int pointSize, int dpi, bool uprightStops,
+                              int margin) {
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  const int cell = static_cast<int>(std::lround(pointSize * dpi / 72.0)) + 1;
+  const int chars = static_cast<int>(text.size());
+  testpages::PageBuilder builder(4 * cell, (chars + 4) * cell * 2, dpi);
+  builder.setUprightStops(uprightStops);
+  builder.addText(QPoint(cell, 2 * cell), text, pointSize, chars, 1, true, 1.6, familyOf(font));
+  return lineOfPage(builder.render(), dpi, margin);
 }
 
 }  // namespace testsupport

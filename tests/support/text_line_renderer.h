@@ -3,6 +3,7 @@
 // thin wrapper over the page renderer (tests/support/page_renderer.h).
 //
 //   renderTextLine      a horizontal or vertical line in Noto Sans / Serif CJK JP
+//   renderColumnOfCells a vertical line set in cells, its stops turned or upright
 //   LineImage::pgm      the image as a PGM file, for looking at a failing case
 //
 // Shaping goes through HarfBuzz so that vertical lines get the vertical glyph
@@ -38,5 +39,10 @@ struct LineImage {
 // Returns an empty image (width 0) when the font cannot be loaded.
 LineImage renderTextLine(std::string_view utf8, FixtureFont font, int pointSize, int dpi,
                          bool vertical, int margin = 16);
+// A vertical line set in square cells, as a column of a page, with its 、
+// and 。 in their vertical forms or, `uprightStops`, upright as in a row
+// (PageBuilder::setUprightStops).
+LineImage renderColumnOfCells(std::string_view utf8, FixtureFont font, int pointSize, int dpi, bool uprightStops,
+                              int margin = 16);
 
 }  // namespace testsupport

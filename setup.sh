@@ -70,6 +70,8 @@ cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 # font known to fontconfig changes the glyphs Qt picks in the program's tests.
 EVAL_FONT_PACKAGES=(fonts-ipafont-mincho fonts-ipaexfont-gothic fonts-takao-gothic fonts-vlgothic
   fonts-sawarabi-mincho fonts-morisawa-bizud-mincho fonts-morisawa-bizud-gothic fonts-horai-umefont)
+# Faces whose Latin letters set the English pages of the way-up kinds.
+EVAL_FONT_PACKAGES+=(fonts-mplus fonts-sawarabi-gothic fonts-ipafont-gothic fonts-motoya-l-cedar)
 fonts_dir="$BUILD_DIR/eval-fonts"
 # Each package leaves a mark when unpacked, so a longer list unpacks only
 # the packages still missing.

@@ -779,8 +779,9 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
 // English pages, whose letters on their side read to the Japanese engine as
 // kana, better than upright, so that their vote names a turn a quarter off.
 // Where the English engine reads a page nearly as well upside down, it may
-// leave the page as it stands, but never turns it wrong.
-TEST_F(ControlHost, TheWayUpOfAShortVerticalNoteAndOfAnEnglishPageIsFoundInEveryTurn) {
+// leave the page as it stands, but never turns it wrong.  (English pages
+// turned by a half turn are the test above's.)
+TEST_F(ControlHost, TheWayUpOfAShortVerticalNoteAndOfAnEnglishPageOnItsSideIsFound) {
   const auto note = [](testpages::PageBuilder& b, int mm, const QString& family) {
     b.addVerticalTiers({140 * mm, 15 * mm},
                        QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。"), 10.5, 8, 2, 1, 0,
@@ -798,12 +799,13 @@ TEST_F(ControlHost, TheWayUpOfAShortVerticalNoteAndOfAnEnglishPageIsFoundInEvery
     std::function<void(testpages::PageBuilder&, int, const QString&)> draw;
     QString family;
     int dpi;
+    std::vector<int> quarterTurns;
     bool mayStandAsItIs = false;
   } pages[] = {
-      {"vertical note", note, QStringLiteral("Noto Serif CJK JP"), 300},
-      {"vertical note", note, QStringLiteral("Noto Sans CJK JP"), 300},
-      {"English page", licence, QStringLiteral("DejaVu Sans"), 400},
-      {"English page", licence, QStringLiteral("DejaVu Sans Mono"), 300, true},
+      {"vertical note", note, QStringLiteral("Noto Serif CJK JP"), 300, {0, 1, 2, 3}},
+      {"vertical note", note, QStringLiteral("Noto Sans CJK JP"), 300, {0, 1, 2, 3}},
+      {"English page", licence, QStringLiteral("DejaVu Sans"), 400, {0, 1, 3}},
+      {"English page", licence, QStringLiteral("DejaVu Sans Mono"), 300, {0, 1, 3}, true},
   };
   ocrctl::OcrControl control;
   ASSERT_EQ(control.InitOcr(dir_.path()), 0);
@@ -812,7 +814,7 @@ TEST_F(ControlHost, TheWayUpOfAShortVerticalNoteAndOfAnEnglishPageIsFoundInEvery
     testpages::PageBuilder builder(180 * mm, 150 * mm, p.dpi);
     p.draw(builder, mm, p.family);
     control.setDrawDpi(static_cast<short>(p.dpi));
-    for (int quarterTurns = 0; quarterTurns < 4; ++quarterTurns) {
+    for (const int quarterTurns : p.quarterTurns) {
       SCOPED_TRACE(std::string(p.name) + " " + p.family.toStdString() + ", " + std::to_string(quarterTurns) +
                    " quarter turns");
       page_ = builder.render(0, quarterTurns);

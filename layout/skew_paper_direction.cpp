@@ -65,10 +65,11 @@ constexpr int kSumLeadPercent = 10;     // and summed distances this much below 
 constexpr int kLandslideVotes = 20;     // votes after which a far lead ends the reading
 constexpr int kLandslideMargin = 4;     // times the runner-up's votes
 constexpr int kEnglishBlockMm = 60;     // side of the square the English engine reads
-// Read the right way up, English text reads at 97-99 % confidence; turned,
-// the model still reads letters, at 92-96 %.
+// Read the right way up, English text reads at 97-100 % confidence; turned,
+// the model still reads letters, at 89-96 % on its side and up to 97 %
+// upside down (o, s and x read alike, u and n, d and p as one another).
 constexpr int kLeastEnglishConfidence = 97;
-constexpr int kEnglishMargin = 3;       // confidence points between the best turn and the next
+constexpr int kEnglishMargin = 2;       // confidence points between the best turn and the next
 
 // One flag a sampling cell, row by row (there are never more cells than
 // asked for).

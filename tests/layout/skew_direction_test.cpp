@@ -200,14 +200,16 @@ class GammaReader final : public recognition::JapaneseEngine {
 class TurnReadingEnglishEngine final : public recognition::EnglishEngine {
  public:
   int wayUp = 0;        // the turn that reads best
-  int confidence = 99;  // its confidence; the other turns read at 93
+  int confidence = 99;  // its confidence; the other turns read at 93,
+  int halfTurned = 93;  // but the half turn at this
   int asked = 0;
   std::int16_t start(const std::string&) override { return 1; }
   std::int16_t recognizeFields(std::span<const recognition::EnglishField>, recognition::EnglishRequest&) override {
     return 0;
   }
   int readingConfidence(const recognition::EngineImage&, const recognition::CharRect&) override {
-    return asked++ % 4 == wayUp ? confidence : 93;
+    const int turn = asked++ % 4;
+    return turn == wayUp ? confidence : turn == (wayUp + 2) % 4 ? halfTurned : 93;
   }
 };
 
@@ -576,9 +578,9 @@ TEST_F(PaperDirection, VotesSplitAmongTheTurnsLeaveTheWayUpToTheSums) {
 
 // The samples of a page of Latin text read as Latin letters in its way up
 // and, on their side, as kana, better: their vote names a turn a quarter
-// off, and the English engine decides, whichever turn the vote names.  When
-// it is unsure, a page whose samples read as Latin as it stands is not
-// turned.
+// off, and the English engine decides, whichever turn the vote names, also
+// when it reads the page upside down nearly as well.  When it is unsure, a
+// page whose samples read as Latin as it stands is not turned.
 TEST_F(PaperDirection, APageOfLatinLettersIsTheEnglishEnginesToTurn) {
   reader_->latinOnItsSide = true;
   auto english = std::make_unique<TurnReadingEnglishEngine>();
@@ -593,6 +595,10 @@ TEST_F(PaperDirection, APageOfLatinLettersIsTheEnglishEnginesToTurn) {
     engine->asked = 0;
     EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
     EXPECT_EQ(engine->asked, 4) << q << " quarter turns";
+    engine->halfTurned = 97;
+    engine->asked = 0;
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns, upside down read nearly as well";
+    engine->halfTurned = 93;
   }
   engine->confidence = 95;
   RenderedPage page = gammaPage();

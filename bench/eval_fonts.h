@@ -20,6 +20,7 @@
 struct EvalFont {
   QString family;  // the name the pages are drawn with
   const char* file;
+  bool cjk = true;  // sets every character in a square cell (else Latin advances)
 };
 
 inline const std::vector<EvalFont>& evalFonts() {
@@ -73,6 +74,27 @@ inline const std::vector<EvalFont>& punctuationCheckFonts() {
   return fonts;
 }
 
+// Faces whose Latin letters set the English pages of the way-up kinds: the
+// tuning set's, and apart the check set's (never drawn on a tuning page).
+// Registered as Latin faces, so a line takes the font's own advances.
+inline const std::vector<EvalFont>& latinFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval latin M+ 2"), "Mplus2-Regular.otf", false},
+      {QStringLiteral("eval latin Sawarabi Gothic"), "sawarabi-gothic-medium.ttf", false},
+      {QStringLiteral("eval latin IPA Gothic"), "ipag.ttf", false},
+      {QStringLiteral("eval latin VL Gothic"), "VL-Gothic-Regular.ttf", false},
+  };
+  return fonts;
+}
+inline const std::vector<EvalFont>& checkLatinFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval latin M+ 1"), "Mplus1-Regular.otf", false},
+      {QStringLiteral("eval latin Motoya L Cedar"), "MTLc3m.ttf", false},
+      {QStringLiteral("eval latin BIZ UDPGothic"), "BIZUDPGothic-Regular.ttf", false},
+  };
+  return fonts;
+}
+
 // Registers the families of `fonts` whose files are there; the ones found,
 // in the order of `fonts`.
 inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts = evalFonts()) {
@@ -86,11 +108,22 @@ inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
       if (it->path().filename() == font.file && it->is_regular_file(ec)) {
-        testpages::registerFontFile(font.family, it->path().string(), true);
+        testpages::registerFontFile(font.family, it->path().string(), font.cjk);
         found.push_back(font.family);
         break;
       }
     }
   }
   return found;
+}
+
+// The faces a road kind may name: `families` (the further families found),
+// the Latin and the punctuation faces of both sets (registered here, drawn
+// only by the kinds of their own set) and the Noto faces the system has.
+inline std::vector<QString> roadKindFaces(std::vector<QString> families) {
+  for (const auto* own : {&latinFonts(), &checkLatinFonts(), &punctuationFonts(), &punctuationCheckFonts()})
+    for (const QString& f : registerEvalFonts(*own)) families.push_back(f);
+  families.push_back(testpages::kCjkFamily);
+  families.push_back(QStringLiteral("Noto Serif CJK JP"));
+  return families;
 }

@@ -1181,9 +1181,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "layout_eval: the check set's faces are missing: run setup.sh to unpack them\n");
       return 2;
     }
-    std::vector<QString> installed = faces;
-    for (const QString& f : registerEvalFonts(punctuationCheckFonts())) installed.push_back(f);
-    runRoadPages(tesseract, true, faces, {faces.back()}, installed);
+    runRoadPages(tesseract, true, faces, {faces.back()}, roadKindFaces(faces));
     CloseAlloc();
     return 0;
   }
@@ -1192,9 +1190,7 @@ int main(int argc, char** argv) {
     roadFaces.push_back(fontFamilies.front());
     roadMinchos.push_back(fontFamilies.front());
   }
-  // The faces of the road kinds drawn in faces of their own.
-  std::vector<QString> roadInstalled = fontFamilies;
-  for (const QString& f : registerEvalFonts(punctuationFonts())) roadInstalled.push_back(f);
+  const std::vector<QString> roadInstalled = roadKindFaces(fontFamilies);
   if (flag("--road")) {
     runRoadPages(tesseract, false, roadFaces, roadMinchos, roadInstalled);
     CloseAlloc();

@@ -66,9 +66,11 @@
 // landscape mixed pages, vertical columns at several character spacings,
 // forms and two-column pages turned by a half turn whose way up is asked at
 // 300 and at 400 dpi (the control's default DrawDpi) on a 300 dpi page, forms
-// skewed a little, a centred two-line English title, and vertical prose
-// dense with 、 。 「」 and small kana in faces of its own (its stops also set
-// upright as in a row). The way up is asked
+// skewed a little, vertical prose set solid and English prose turned by
+// each quarter turn on pages scanned at 300 and 400 dpi (their way up asked
+// at the page's resolution), a centred two-line English title, and vertical
+// prose dense with 、 。 「」 and small kana in faces of its own (its stops
+// also set upright as in a row). The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
@@ -1162,6 +1164,19 @@ void printUprightWayUp(const char* label, const UprightWayUp (&ours)[2], const U
   std::printf("\n");
 }
 
+// The styles a road kind is drawn in: `variants` variants in each of its
+// own faces that are installed, or in each face of the set when it names
+// none (none when it names faces of which none is installed).
+std::vector<benchpages::RoadStyle> kindStyles(const benchpages::RoadKind& kind, bool check,
+                                              const std::vector<QString>& faces, const std::vector<QString>& minchos,
+                                              const std::vector<QString>& installed, int variants) {
+  std::vector<QString> kindFaces;
+  for (const QString& f : kind.faces)
+    if (std::find(installed.begin(), installed.end(), f) != installed.end()) kindFaces.push_back(f);
+  if (!kind.faces.empty() && kindFaces.empty()) return {};
+  return benchpages::roadStyles(check, kindFaces.empty() ? faces : kindFaces, minchos, variants);
+}
+
 // The pages of bench/road_pages.h on the program's road, beside Tesseract on
 // the same pages (jpn_vert for vertical kinds; on turned pages after its own
 // orientation detection), and the way-up answers of the turned ones.
@@ -1179,21 +1194,16 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
   Tally all;
   UprightWayUp allOursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
   UprightWayUp allTessUpright;
-  const std::vector<benchpages::RoadStyle> setStyles = benchpages::roadStyles(check, faces, minchos, quick ? 1 : 2);
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
-    std::vector<QString> kindFaces;
-    for (const QString& f : kind.faces)
-      if (std::find(installed.begin(), installed.end(), f) != installed.end()) kindFaces.push_back(f);
-    if (!kind.faces.empty() && kindFaces.empty()) continue;
-    const std::vector<benchpages::RoadStyle> styles =
-        kindFaces.empty() ? setStyles : benchpages::roadStyles(check, kindFaces, minchos, quick ? 1 : 2);
+    const std::vector<benchpages::RoadStyle> styles = kindStyles(kind, check, faces, minchos, installed, quick ? 1 : 2);
+    if (styles.empty()) continue;
     Tally t;
     WayUp ours, theirs;
     UprightWayUp oursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
     UprightWayUp tessUpright;
     for (const benchpages::RoadStyle& style : styles) {
-      constexpr int kDpi = 300;
+      const int kDpi = kind.pageDpi;
       const int mm = kDpi * 4 / 100;
       PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
       kind.draw(builder, mm, style);
@@ -1319,40 +1329,48 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
 }
 
 // The way up alone, asked of many more pages than the road reads: every
-// road kind drawn in every face of the set and in six variants, upright
-// and turned by a half turn (and by the kind's own turn), at 300 and at
-// 400 dpi. A turn answered on an upright page is wrong; on a turned page an
-// answer of no turn is an abstention. Nothing is read, so a vote can be
-// judged over hundreds of pages in a few minutes.
+// road kind drawn in every face of the set (or of the kind's own faces) and
+// in six variants, upright, turned by a half turn and by the kind's own
+// turn, at 300 and at 400 dpi. A turn answered on an upright page is wrong;
+// on a turned page an answer of no turn is an abstention. Nothing is read,
+// so a vote can be judged over hundreds of pages in a few minutes.
 void runWayUpPages(bool check, const std::string& only, bool verbose, const std::vector<QString>& faces,
-                   const std::vector<QString>& minchos) {
+                   const std::vector<QString>& minchos, const std::vector<QString>& installed) {
   constexpr int kVariants = 6;
-  constexpr int kDpi = 300;
   std::printf("\nWay up alone, %s set (%zu faces, %d variants):\n", check ? "check" : "tuning", faces.size(),
               kVariants);
-  std::printf("%-60s %5s | %-24s | %-24s | %s\n", "kind", "pages", "upright 300 / 400 wrong",
-              "half turn 300 right/abst/wrong", "half turn 400 right/abst/wrong");
-  WayUp allUpright[2], allTurned[2];
+  std::printf("%-60s %5s | %-24s | %-24s | %-24s | %-24s | %s\n", "kind", "pages", "upright 300 / 400 wrong",
+              "half turn 300 right/abst/wrong", "half turn 400 right/abst/wrong", "quarter 300 right/abst/wrong",
+              "quarter 400 right/abst/wrong");
+  // By turn asked (upright, half, a quarter either way) and resolution.
+  WayUp all[3][2];
   int allPages = 0;
   std::set<std::size_t> seen;
+  const auto printTallies = [](const char* name, int pages, const WayUp (&t)[3][2]) {
+    std::printf("%-60s %5d | %10d / %-11d", name, pages, t[0][0].wrong, t[0][1].wrong);
+    for (int turn = 1; turn < 3; ++turn)
+      for (int d = 0; d < 2; ++d) std::printf(" | %6d / %4d / %-10d", t[turn][d].right, t[turn][d].abstained, t[turn][d].wrong);
+    std::printf("\n");
+  };
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
-    WayUp upright[2], turned[2];
+    WayUp tallies[3][2];
     int pages = 0;
-    for (const benchpages::RoadStyle& style : benchpages::roadStyles(check, faces, minchos, kVariants)) {
-      const int mm = kDpi * 4 / 100;
-      PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
+    for (const benchpages::RoadStyle& style : kindStyles(kind, check, faces, minchos, installed, kVariants)) {
+      const int mm = kind.pageDpi * 4 / 100;
+      PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kind.pageDpi);
       kind.draw(builder, mm, style);
       const RenderedPage rendered = builder.render();
       // Kinds that differ only in how their pages are turned or asked, or
-      // in the faces they are read in, draw the same pages: each page and
-      // skew is asked once, under the first kind that draws it.
-      std::string drawn(rendered.bits.begin(), rendered.bits.end());
-      for (const double skew : kind.skews) drawn += std::to_string(skew);
-      if (!seen.insert(std::hash<std::string>{}(drawn)).second) continue;
+      // in the faces they are read in, draw the same pages: each page, skew
+      // and turn is asked once, under the first kind that draws it.
+      const std::string drawn(rendered.bits.begin(), rendered.bits.end());
       for (const double skew : kind.skews) {
-        ++pages;
-        for (const int quarterTurns : {0, 2}) {
+        bool asked = false;
+        for (const int quarterTurns : {0, 2, kind.quarterTurns}) {
+          const std::string key = drawn + std::to_string(skew) + "/" + std::to_string(quarterTurns);
+          if (!seen.insert(std::hash<std::string>{}(key)).second) continue;
+          asked = true;
           Pix* pix = scannedPix(rendered, skew, quarterTurns);
           for (int d = 0; d < 2; ++d) {
             const int dpi = d == 0 ? 300 : 400;
@@ -1360,7 +1378,7 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
             const short answer =
                 AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
                                 static_cast<std::uint16_t>(page.height), static_cast<std::uint16_t>(dpi));
-            WayUp& tally = quarterTurns == 0 ? upright[d] : turned[d];
+            WayUp& tally = tallies[quarterTurns == 0 ? 0 : quarterTurns == 2 ? 1 : 2][d];
             if (answer == quarterTurns * 90)
               ++tally.right;
             else if (answer == 0)
@@ -1373,23 +1391,20 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
           }
           pixDestroy(&pix);
         }
+        pages += asked ? 1 : 0;
       }
     }
     if (pages == 0) continue;
-    std::printf("%-60s %5d | %10d / %-11d | %6d / %4d / %-10d | %6d / %4d / %d\n", kind.name.c_str(), pages,
-                upright[0].wrong, upright[1].wrong, turned[0].right, turned[0].abstained, turned[0].wrong,
-                turned[1].right, turned[1].abstained, turned[1].wrong);
+    printTallies(kind.name.c_str(), pages, tallies);
     allPages += pages;
-    for (int d = 0; d < 2; ++d) {
-      allUpright[d].wrong += upright[d].wrong;
-      allTurned[d].right += turned[d].right;
-      allTurned[d].abstained += turned[d].abstained;
-      allTurned[d].wrong += turned[d].wrong;
-    }
+    for (int turn = 0; turn < 3; ++turn)
+      for (int d = 0; d < 2; ++d) {
+        all[turn][d].right += tallies[turn][d].right;
+        all[turn][d].abstained += tallies[turn][d].abstained;
+        all[turn][d].wrong += tallies[turn][d].wrong;
+      }
   }
-  std::printf("%-60s %5d | %10d / %-11d | %6d / %4d / %-10d | %6d / %4d / %d\n", "all", allPages, allUpright[0].wrong,
-              allUpright[1].wrong, allTurned[0].right, allTurned[0].abstained, allTurned[0].wrong, allTurned[1].right,
-              allTurned[1].abstained, allTurned[1].wrong);
+  printTallies("all", allPages, all);
 }
 
 }  // namespace
@@ -1516,7 +1531,8 @@ int main(int argc, char** argv) {
       "  --check       the road pages of the check set only: faces, texts and variants no change\n"
       "                is tuned on; run to accept a change, never to shape one\n"
       "  --wayup       only the way up, of the road kinds in every face of the set (with --check:\n"
-      "                the check set's), upright and turned by a half turn, at 300 and 400 dpi\n";
+      "                the check set's), upright, turned by a half turn and by the kind's own turn,\n"
+      "                at 300 and 400 dpi\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -1567,12 +1583,13 @@ int main(int argc, char** argv) {
   if (fontFamilies.size() < evalFonts().size())
     std::printf("(%zu of %zu further font families found: run setup.sh to unpack them)\n", fontFamilies.size(),
                 evalFonts().size());
+  const std::vector<QString> installed = roadKindFaces(fontFamilies);
   if (wayUpOnly) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a kind's line as soon as it is counted
     std::vector<QString> faces = check ? registerEvalFonts(checkFonts()) : fontFamilies;
     if (!check) faces.insert(faces.begin(), testpages::kCjkFamily);
     const std::vector<QString> minchos = {check && !faces.empty() ? faces.back() : kSerif};
-    runWayUpPages(check, only, verbose, faces, minchos);
+    runWayUpPages(check, only, verbose, faces, minchos, installed);
     CloseAlloc();
     return 0;
   }
@@ -1589,10 +1606,6 @@ int main(int argc, char** argv) {
       faces.push_back(fontFamilies.front());  // a Mincho face beside the default Gothic one
       minchos.push_back(fontFamilies.front());
     }
-    // The faces of the kinds drawn in faces of their own.
-    std::vector<QString> installed = fontFamilies;
-    for (const QString& f : registerEvalFonts(check ? punctuationCheckFonts() : punctuationFonts()))
-      installed.push_back(f);
     runRoadPages(readers, quick, check, only, verbose, faces, minchos, installed);
     CloseAlloc();
     return 0;

@@ -11,7 +11,9 @@
 // turn whose way up is asked at the control's default resolution (400 dpi
 // on a 300 dpi page); forms of fewer and shorter fields in the further
 // faces, turned by a half or a quarter turn, their way up asked at 300 and
-// 400 dpi (tuning set only); forms skewed a little; a centred two-line
+// 400 dpi (tuning set only); forms skewed a little; vertical prose set
+// solid and English prose in faces of Japanese type, turned by each
+// quarter turn, their way up asked at 300 and 400 dpi; a centred two-line
 // English title over its text; vertical prose dense with punctuation in
 // faces of its own, in one and two tiers and beside a horizontal passage,
 // its stops also set upright as in a row.
@@ -58,6 +60,7 @@ struct RoadKind {
   // The faces the kind is drawn in instead of the set's (the ones of them
   // that are installed); empty: the set's.
   std::vector<QString> faces = {};
+  int pageDpi = 300;  // the resolution the page is drawn (scanned) at
 };
 
 inline const QString kRoadTexts[] = {
@@ -80,6 +83,22 @@ inline const QString kCheckTexts[] = {
 inline const QString kCheckEnglish[] = {
     QStringLiteral("Every shipment is weighed at the dock and its label is checked against the order before loading. "),
     QStringLiteral("Members may borrow up to ten books at a time and renew them twice unless another member waits. "),
+};
+
+// The terms of a licence, for the English pages of the way-up kinds.
+inline const QString kLicences[] = {
+    QStringLiteral("Permission is granted to copy, modify and share this work for any purpose, provided that this "
+                   "notice is kept with every copy. The work is given as it is, without warranty of any kind; the "
+                   "authors are not liable for any claim or damage arising from its use. "),
+    QStringLiteral("You may run the program, study how it works and change it, and you may hand on copies of it to "
+                   "others, with or without changes, on the same terms. Each copy must carry this notice in full. "),
+};
+inline const QString kCheckLicences[] = {
+    QStringLiteral("Anyone may use, print and pass on this document free of charge, so long as the name of its "
+                   "publisher stays on each copy. No promise is made that it fits any purpose, and no one who wrote "
+                   "it answers for harm that comes of relying on it. "),
+    QStringLiteral("The licensee shall not sell the data set or any part of it, but may quote short extracts in "
+                   "reports and papers if the source is named. These terms end at once when any of them is broken. "),
 };
 
 inline const QString kTitles[][2] = {
@@ -381,6 +400,37 @@ inline std::vector<RoadKind> roadKinds(bool check) {
       f.wayUpDpi = dpi;
       f.faces = further;
       kinds.push_back(f);
+    }
+  }
+  // Pages scanned at 300 and 400 dpi and turned by every turn, their way up
+  // asked at the page's resolution, as the program's dialogs ask it:
+  // vertical prose set solid (no space between the characters of a column)
+  // and English prose (a licence's terms) in faces whose Latin letters the
+  // Japanese engine reads differently on their side.
+  const auto solid = [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+    b.addVerticalTiers({140 * mm, 12 * mm}, s.text, 10.5, 36 + s.variant % 3, 18 + s.variant % 3, 1, 0,
+                       1.5 + 0.1 * (s.variant % 2), s.face, 0);
+  };
+  const auto licence = [check](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+    const QString& text = (check ? kCheckLicences : kLicences)[(s.variant + s.faceIndex) % 2];
+    b.addText({15 * mm, 15 * mm}, text, 10 + 0.5 * (s.variant % 3), 60 - 4 * (s.variant % 3), 14, false, 1.4, s.face);
+  };
+  for (const int turns : {1, 2, 3}) {
+    for (const int dpi : {300, 400}) {
+      const std::string at = " " + std::to_string(turns * 90) + " way up at " + std::to_string(dpi) + "dpi";
+      RoadKind v{"road turned v solid" + at, 150, 180, true, false, solid};
+      v.quarterTurns = turns;
+      v.wayUpDpi = dpi;
+      v.pageDpi = dpi;
+      if (!check)
+        v.faces = {testpages::kCjkFamily, QStringLiteral("Noto Serif CJK JP"), evalFonts().front().family};
+      kinds.push_back(v);
+      RoadKind e{"road turned en licence" + at, 180, 150, false, true, licence};
+      e.quarterTurns = turns;
+      e.wayUpDpi = dpi;
+      e.pageDpi = dpi;
+      for (const EvalFont& f : check ? checkLatinFonts() : latinFonts()) e.faces.push_back(f.family);
+      kinds.push_back(e);
     }
   }
   kinds.push_back({"road en centred title", 180, 120, false, true,

@@ -55,16 +55,21 @@ constexpr std::int32_t kPoorestDistance = 1500;
 constexpr int kLeastSizePercent = 75;
 constexpr int kMostSizePercent = 120;
 constexpr int kCharacterSizePercent = 75;  // the characters' size: the upper quartile of the components' sides
-constexpr int kLeastVotes = 5;          // samples that must agree on the winning turn
-constexpr int kVoteMargin = 2;          // a clear lead: twice the runner-up's votes,
+// The turn read best, by the summed distances, is answered when at least
+// this many samples voted for it and more than for any other turn.
+constexpr int kLeastWinnerVotes = 3;
+// A clear winner, by which a vote may end before its last samples are read:
+constexpr int kLeastVotes = 5;          // samples that agree on the leading turn,
+constexpr int kVoteMargin = 2;          // twice the runner-up's votes,
 constexpr int kSumLeadPercent = 10;     // and summed distances this much below the runner-up's
 constexpr int kLandslideVotes = 20;     // votes after which a far lead ends the reading
 constexpr int kLandslideMargin = 4;     // times the runner-up's votes
 constexpr int kEnglishBlockMm = 60;     // side of the square the English engine reads
-// Read the right way up, English text reads at 97-99 % confidence; turned,
-// the model still reads letters, at 92-96 %.
+// Read the right way up, English text reads at 97-100 % confidence; turned,
+// the model still reads letters, at 89-96 % on its side and up to 97 %
+// upside down (o, s and x read alike, u and n, d and p as one another).
 constexpr int kLeastEnglishConfidence = 97;
-constexpr int kEnglishMargin = 3;       // confidence points between the best turn and the next
+constexpr int kEnglishMargin = 2;       // confidence points between the best turn and the next
 
 // One flag a sampling cell, row by row (there are never more cells than
 // asked for).
@@ -132,10 +137,10 @@ RunnerUp runnerUp(int best, const int (&votes)[4], const std::int32_t (&sums)[4]
   return second;
 }
 
-// Which of the four turns won: its index, or -1 when no turn leads clearly.
-// An answer is a promise that turns the user's page: the summed distances
-// and the samples' votes must name the same turn, enough samples must have
-// voted for it, and it must lead clearly on both counts.
+// Which of the four turns leads clearly: its index, or -1.  The summed
+// distances and the samples' votes name the same turn, enough samples voted
+// for it, and it leads clearly on both counts: a vote so far ahead may end
+// early (readWinner would give the same turn).
 int clearWinner(const int (&votes)[4], const std::int32_t (&sums)[4]) {
   int byVotes = 0;
   int bySums = 0;
@@ -151,17 +156,65 @@ int clearWinner(const int (&votes)[4], const std::int32_t (&sums)[4]) {
   return votesLead && sumsLead ? best : -1;
 }
 
+// Which of the four turns the page reads best in: the one with the smallest
+// summed distance (a tie keeps the earlier turn), or -1 when the samples'
+// votes do not bear it out.  Votes split on many pages (vertical text set
+// solid, a few short lines), and the sums still name the way up; but an
+// answer turns the user's page, so a turn is answered only when at least a
+// few samples voted for it and more than for any other turn: a page whose
+// votes name another turn, or none, is left as it stands.
+int readWinner(const int (&votes)[4], const std::int32_t (&sums)[4]) {
+  int best = 0;
+  for (int k = 1; k < 4; ++k)
+    if (sums[k] < sums[best]) best = k;
+  if (votes[best] < kLeastWinnerVotes) return -1;
+  for (int k = 0; k < 4; ++k)
+    if (k != best && votes[k] >= votes[best]) return -1;
+  return best;
+}
+
+// The samples that weighed in, and of them those that read as Latin letters
+// in each turn.  Latin letters read as Latin in their own way up and, many
+// of them, upside down too (u and n, d and p, o, s, x), and on their side
+// as kana and kanji: on a page of Latin text the readings as Latin letters
+// in the page's way up and its half turn together number at least half the
+// samples, in the two other turns far fewer.
+struct LatinCount {
+  int weighed = 0;
+  int inTurn[4] = {0, 0, 0, 0};
+  // The most samples read as Latin letters in two turns half a turn apart.
+  int alongAxis() const { return std::max(inTurn[0] + inTurn[2], inTurn[1] + inTurn[3]); }
+  bool latinText() const { return weighed > 0 && 2 * alongAxis() >= weighed; }
+  // Whether most of the samples read as Latin letters as the page stands
+  // or turned by a half turn.
+  bool mostlyUprightOrUpsideDown() const { return 2 * std::max(inTurn[0], inTurn[2]) >= weighed; }
+  // Whether `left` more samples could make them latinText(): each adds
+  // one sample and at most two readings along an axis.
+  bool couldBecomeLatinText(int left) const { return 2 * alongAxis() + 3 * left >= weighed; }
+};
+
+// The counts of one vote.
+struct PaperVote {
+  int votes[4] = {0, 0, 0, 0};
+  std::int32_t sums[4] = {0, 0, 0, 0};
+  LatinCount latin;
+  // The Japanese samples' answer: the turn read best, or -1.  On a page of
+  // Latin text the Japanese engine reads the letters on their side as well
+  // as upright, or better, and its votes and sums name any turn: only a
+  // clear winner is an answer there.
+  int winner() const { return latin.latinText() ? clearWinner(votes, sums) : readWinner(votes, sums); }
+};
+
 // Whether the vote can end before its last `left` samples are read: no
 // reading of theirs could take the lead from `leader` (the clear winner now)
 // nor make it less than clear, even if each of them voted for the runner-up
 // and read the leader's turn at the poorest distance and every other turn
-// at none. Only a page voted upright, or one whose samples can no longer
-// mostly read as Latin, is settled so: a turn voted on a Latin page is the
-// English engine's to confirm, and the count of Latin samples decides that.
-bool vote_settled(int leader, const int (&votes)[4], const std::int32_t (&sums)[4], int left, int weighed,
-                  int latin) {
+// at none, nor make the page one of Latin text, which is the English
+// engine's to decide.
+bool vote_settled(int leader, const int (&votes)[4], const std::int32_t (&sums)[4], int left,
+                  const LatinCount& latin) {
   if (leader < 0 || left == 0) return false;
-  if (leader != 0 && 2 * latin + left >= weighed) return false;
+  if (latin.couldBecomeLatinText(left)) return false;
   const RunnerUp second = runnerUp(leader, votes, sums);
   if (votes[leader] < kVoteMargin * (second.votes + left)) return false;
   const std::int64_t leaderWorst = sums[leader] + std::int64_t{kPoorestDistance} * left;
@@ -208,19 +261,15 @@ constexpr std::uint16_t kTelling =
     recognition::kKindHiragana | recognition::kKindKatakana | recognition::kKindKanji | recognition::kKindLatin;
 
 // The vote of vote_paper_direction among the samples of the characters'
-// size, which is at least `page_size`; `*weighed` counts the samples that
-// read as letters and so weighed in, `*latin` the most of them that read as
-// Latin letters as the page stands or turned by a half turn (on a page of
-// Latin text, one of them is the page's own way up).
-short vote_telling_samples(const rect_record* samples, const ImageDesc* image, int page_size, short* degrees,
-                           int* weighed, int* latin, SquareReadings& squares) {
+// size, which is at least `page_size`, into `*vote`: 1, or -111 (memory, or
+// the engine failed).
+short vote_telling_samples(const rect_record* samples, const ImageDesc* image, int page_size, PaperVote* vote,
+                           SquareReadings& squares) {
   auto& state = layout::layoutState();
-  *weighed = 0;
-  *latin = 0;
-  std::int32_t sums[4] = {0, 0, 0, 0};
-  int votes[4] = {0, 0, 0, 0};
-  int latinIn[2] = {0, 0};  // as the page stands, turned by a half turn
-  *degrees = 0;
+  *vote = {};
+  int (&votes)[4] = vote->votes;
+  std::int32_t (&sums)[4] = vote->sums;
+  LatinCount* latin = &vote->latin;
   if (!state.japanese) return layout::kStatusNoMemory;
   if (!layout::ringEmpty(samples)) {
     const int size = std::max(characterSize(samples), page_size);
@@ -283,10 +332,9 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
       // outvoted the few kanji. A sample that reads best as a digit or a
       // sign does not weigh in.
       if ((recognition::kindOfCode(code[best]) & kTelling) == 0) continue;
-      ++*weighed;
-      for (const int k : {0, 2})
-        if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0)
-          *latin = std::max(*latin, ++latinIn[k / 2]);
+      ++latin->weighed;
+      for (int k = 0; k < 4; ++k)
+        if ((recognition::kindOfCode(code[k]) & recognition::kKindLatin) != 0) ++latin->inTurn[k];
       for (int k = 0; k < 4; ++k) sums[k] += distance[k];
       const bool kana = (recognition::kindOfCode(code[best]) & (recognition::kKindHiragana | recognition::kKindKatakana)) != 0;
       const int margin = kana ? kKanaMargin : kSampleMargin;
@@ -295,30 +343,36 @@ short vote_telling_samples(const rect_record* samples, const ImageDesc* image, i
         if (k != best && distance[k] - distance[best] < margin) clear = false;
       if (clear) ++votes[best];
       // A landslide is not read to its end: most pages are decided by
-      // their first few dozen samples.
+      // their first few dozen samples.  Those of a page of Latin text are
+      // read on, for the count that sends it to the English engine.
       const int leader = clearWinner(votes, sums);
-      if (leader >= 0 && votes[leader] >= kLandslideVotes) {
+      if (leader >= 0 && votes[leader] >= kLandslideVotes && !latin->latinText()) {
         int second = 0;
         for (int k = 0; k < 4; ++k)
           if (k != leader) second = std::max(second, votes[k]);
         if (votes[leader] >= kLandslideMargin * second) break;
       }
-      if (vote_settled(leader, votes, sums, unread, *weighed, *latin)) break;
+      if (vote_settled(leader, votes, sums, unread, *latin)) break;
     }
   }
-  const int winner = clearWinner(votes, sums);
-  if (winner < 0) return layout::kStatusNothing;
-  *degrees = kTurnDegrees[winner];
   return layout::kStatusDone;
+}
+
+// The Japanese samples' answer alone: 1 with `*degrees`, or 0.
+short japanese_answer(const PaperVote& vote, short* degrees) {
+  const int winner = vote.winner();
+  *degrees = winner < 0 ? 0 : kTurnDegrees[winner];
+  return winner < 0 ? layout::kStatusNothing : layout::kStatusDone;
 }
 
 }  // namespace
 
 short vote_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
-  int weighed = 0;
-  int latin = 0;
+  PaperVote vote;
   SquareReadings squares;
-  return vote_telling_samples(samples, image, 0, degrees, &weighed, &latin, squares);
+  *degrees = 0;
+  const short status = vote_telling_samples(samples, image, 0, &vote, squares);
+  return status == layout::kStatusDone ? japanese_answer(vote, degrees) : status;
 }
 
 short english_paper_direction(const rect_record* samples, const ImageDesc* image, short* degrees) {
@@ -368,6 +422,26 @@ short english_paper_direction(const rect_record* samples, const ImageDesc* image
 }
 
 namespace {
+
+// The answer of one vote: the Japanese samples' on a page not of Latin
+// text; the English engine's on pages they leave undecided and on pages of
+// Latin text, whose letters on their side read to the Japanese engine as
+// kana and kanji, often better than upright (and upside-down letters read
+// as kana as the page stands), so that their vote may name any turn.  Where
+// the English engine is unsure, a clear answer of the Japanese samples
+// stands, but for a turn of a page whose samples mostly read as Latin as
+// it stands or by a half turn (no turn): 1 with `*degrees`, 0, or -111.
+short decide_paper_direction(const PaperVote& vote, const rect_record* samples, const ImageDesc* image,
+                             short* degrees) {
+  const short japanese = japanese_answer(vote, degrees);
+  if (japanese == layout::kStatusDone && !vote.latin.latinText()) return japanese;
+  const short voted = *degrees;
+  const short english = english_paper_direction(samples, image, degrees);
+  if (english != layout::kStatusNothing || japanese == layout::kStatusNothing) return english;
+  if (voted != 0 && vote.latin.mostlyUprightOrUpsideDown()) return layout::kStatusNothing;
+  *degrees = voted;
+  return japanese;
+}
 
 // The components of every sampling cell that have a character's size and
 // shape, row by row; a cell of a figure keeps none.  Taken once for both
@@ -479,26 +553,16 @@ short find_paper_direction(const ImageDesc* image, short* degrees) {
       return layout::kStatusNoMemory;
     }
     int read = 0;
-    int weighed = 0;
-    int latin = 0;
+    PaperVote vote;
     if (!layout::ringEmpty(samples)) {
       read = count_rects(samples);
-      status = vote_telling_samples(samples, image, size, degrees, &weighed, &latin, squares);
-      // Pages the Japanese samples cannot decide (mostly Latin text reads
-      // alike turned or not) ask the English engine; still undecided is no
-      // turn.  Upright Latin letters turned on their side read to the
-      // Japanese engine as kana and kanji, and can outvote their upright
-      // reading, and upside-down letters read as kana as the page stands: a
-      // turn voted on a page whose samples mostly read as Latin as it stands
-      // or turned by a half turn is the English engine's to confirm.
-      const bool latinPage = 2 * latin >= weighed;
-      if (status == layout::kStatusNothing || (status == layout::kStatusDone && *degrees != 0 && latinPage))
-        status = english_paper_direction(samples, image, degrees);
+      status = vote_telling_samples(samples, image, size, &vote, squares);
+      if (status == layout::kStatusDone) status = decide_paper_direction(vote, samples, image, degrees);
     }
     free_rect_list(&samples);
     if (status != layout::kStatusNothing) break;
     if (full) {
-      if (2 * weighed >= read) break;
+      if (2 * vote.latin.weighed >= read) break;
       taken = passed;
     }
   }

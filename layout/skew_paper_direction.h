@@ -8,14 +8,16 @@
 //
 // Recognition itself is the judge: each sample is read by the Japanese
 // engine as it stands and after one, two and three clockwise quarter turns,
-// and votes for the turn it reads clearly best.  A turn is answered only
-// when enough samples agree, the runner-up trails far behind and the summed
-// distances agree too: a wrong turn puts the user's page on its side, so an
-// unsure vote answers "no turn".  Pages the samples cannot decide (Latin
-// letters read alike either way up) go to the English engine, which reads
-// a block of the page in the four turns; it answers only for a clear lead
-// in confidence.  The page is not changed here; the caller turns it by the
-// answer.
+// and the turn whose summed distances are smallest wins.  Each sample also
+// votes for the turn it reads clearly best, and a turn is answered only
+// when a few samples voted for it and more than for any other: a wrong
+// turn puts the user's page on its side, so a vote the samples do not bear
+// out answers "no turn".  Pages the samples cannot decide, and pages whose
+// samples mostly read as Latin letters in some turn (the Japanese engine
+// reads Latin letters on their side as kana), go to the English engine,
+// which reads a block of the page in the four turns; it answers only for a
+// clear lead in confidence.  The page is not changed here; the caller turns
+// it by the answer.
 #pragma once
 
 #include "layout/records.h"

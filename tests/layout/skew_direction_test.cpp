@@ -131,6 +131,14 @@ class GammaReader final : public recognition::JapaneseEngine {
   // Ink that is not square reads as a kana, and nearly as well every way (a
   // full-width ２ reads う upright and と upside down).
   bool narrowIsKana = false;
+  // Ink that is not square reads best in its own way up, but only a little
+  // better than the other ways: its votes go to its way up, its distances
+  // weigh little in the sums.
+  bool narrowReadsWeakly = false;
+  // An upright "Γ" reads as a Latin letter, and poorly; on its side as a
+  // "┐" it reads as a kana, well (as Latin letters on their side read to
+  // the Japanese engine).
+  bool latinOnItsSide = false;
 
   std::int16_t readCell(const recognition::EngineImage& image, const recognition::CharRect& cell,
                         recognition::CellResult& result) override {
@@ -155,6 +163,12 @@ class GammaReader final : public recognition::JapaneseEngine {
       result.distance = upright ? 500 : 531;
       result.candidates[0] = 0x82C6;  // と
     }
+    if (narrowReadsWeakly && narrow) result.distance = upright ? 450 : 550;
+    if (latinOnItsSide) {
+      const bool onItsSide = n > 0 && 2 * sx > n * (left + right) && 2 * sy < n * (top + bottom);
+      result.distance = upright ? 600 : onItsSide ? 100 : 900;
+      result.candidates[0] = upright ? 0x8265 : 0x8341;  // Ｆ : ア
+    }
     return 1;
   }
 
@@ -177,6 +191,25 @@ class GammaReader final : public recognition::JapaneseEngine {
   std::int16_t candidates(const std::uint8_t*, std::uint16_t, std::uint16_t, const std::int32_t*, std::uint16_t*,
                           int) override {
     return 0;
+  }
+};
+
+// Reads a block of Latin text surely in one of its four turns: the
+// English engine is asked them in order, as the page stands and after one,
+// two and three clockwise quarter turns.
+class TurnReadingEnglishEngine final : public recognition::EnglishEngine {
+ public:
+  int wayUp = 0;        // the turn that reads best
+  int confidence = 99;  // its confidence; the other turns read at 93,
+  int halfTurned = 93;  // but the half turn at this
+  int asked = 0;
+  std::int16_t start(const std::string&) override { return 1; }
+  std::int16_t recognizeFields(std::span<const recognition::EnglishField>, recognition::EnglishRequest&) override {
+    return 0;
+  }
+  int readingConfidence(const recognition::EngineImage&, const recognition::CharRect&) override {
+    const int turn = asked++ % 4;
+    return turn == wayUp ? confidence : turn == (wayUp + 2) % 4 ? halfTurned : 93;
   }
 };
 
@@ -323,6 +356,22 @@ RenderedPage gammasWithPieces() {
     for (int x = 40; x + 60 < page.width - 40; x += 60) {
       drawGamma(page, x, y);
       drawCorner(page, x + 38, y + 14, 16, 16, 4);
+    }
+  return page;
+}
+
+// Rows of 30-pixel glyphs at 300 dpi, `gammas` upright "Γ" to every
+// `corners` narrow "┘" of the same height: the samples' votes split between
+// the page's way up and its half turn.
+RenderedPage gammasAndCorners(int gammas, int corners) {
+  RenderedPage page = blankPage(1920, 2400, 300);
+  for (int row = 0; row < 26; ++row)
+    for (int i = 0, x = 40; x + 30 < page.width - 40; ++i, x += 48) {
+      const int y = 40 + row * 70;
+      if (i % (gammas + corners) < gammas)
+        drawGamma(page, x, y);
+      else
+        drawCorner(page, x, y, 24, 30, 6);
     }
   return page;
 }
@@ -504,6 +553,59 @@ TEST_F(PaperDirection, AVoteEndsOnceTheSamplesLeftCannotChangeIt) {
     EXPECT_EQ(reader_->cells.size() % 4, 0u) << q;
     EXPECT_LT(reader_->cells.size(), all) << q;
   }
+}
+
+// Samples that read their own way up only a little better than the others
+// vote for it, but weigh little in the sums: votes split three to two
+// between the page's way up and its half turn leave the way up to the sums,
+// which name it; split one to two against the sums, the votes do not bear
+// the sums out, and the page is left as it stands.
+TEST_F(PaperDirection, VotesSplitAmongTheTurnsLeaveTheWayUpToTheSums) {
+  reader_->narrowReadsWeakly = true;
+  const RenderedPage upright = gammasAndCorners(3, 2);
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+  }
+  const RenderedPage against = gammasAndCorners(1, 2);
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(against, q);
+    ImageDesc d = page.desc();
+    EXPECT_EQ(auto_rotate_paper(&d, 0), 0) << q << " quarter turns, the votes against the sums";
+  }
+}
+
+// The samples of a page of Latin text read as Latin letters in its way up
+// and, on their side, as kana, better: their vote names a turn a quarter
+// off, and the English engine decides, whichever turn the vote names, also
+// when it reads the page upside down nearly as well.  When it is unsure, a
+// page whose samples read as Latin as it stands is not turned.
+TEST_F(PaperDirection, APageOfLatinLettersIsTheEnglishEnginesToTurn) {
+  reader_->latinOnItsSide = true;
+  auto english = std::make_unique<TurnReadingEnglishEngine>();
+  TurnReadingEnglishEngine* engine = english.get();
+  std::unique_ptr<recognition::EnglishEngine> saved = std::move(layout::layoutState().english);
+  layout::layoutState().english = std::move(english);
+  const RenderedPage upright = gammaPage();
+  for (int q = 0; q < 4; ++q) {
+    RenderedPage page = turned(upright, q);
+    ImageDesc d = page.desc();
+    engine->wayUp = (4 - q) % 4;
+    engine->asked = 0;
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns";
+    EXPECT_EQ(engine->asked, 4) << q << " quarter turns";
+    engine->halfTurned = 97;
+    engine->asked = 0;
+    EXPECT_EQ(auto_rotate_paper(&d, 0), q * 90) << q << " quarter turns, upside down read nearly as well";
+    engine->halfTurned = 93;
+  }
+  engine->confidence = 95;
+  RenderedPage page = gammaPage();
+  ImageDesc d = page.desc();
+  engine->wayUp = 0;
+  EXPECT_EQ(auto_rotate_paper(&d, 0), 0) << "the English engine unsure";
+  layout::layoutState().english = std::move(saved);
 }
 
 TEST_F(PaperDirection, EqualReadingsKeepThePageAsItIs) {

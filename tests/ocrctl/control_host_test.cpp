@@ -772,6 +772,60 @@ TEST_F(ControlHost, AHalfTurnIsFoundAndAnUprightPageLeftAloneAtEitherResolution)
   }
 }
 
+// Pages turned by each quarter turn as a scanner may give them, whose way
+// up Rotate(0) finds at the page's resolution: a short note of two vertical
+// columns set solid (no space between the characters), whose few samples
+// split their votes though their summed readings name the way up; and
+// English pages, whose letters on their side read to the Japanese engine as
+// kana, better than upright, so that their vote names a turn a quarter off.
+// Where the English engine reads a page nearly as well upside down, it may
+// leave the page as it stands, but never turns it wrong.  (English pages
+// turned by a half turn are the test above's.)
+TEST_F(ControlHost, TheWayUpOfAShortVerticalNoteAndOfAnEnglishPageOnItsSideIsFound) {
+  const auto note = [](testpages::PageBuilder& b, int mm, const QString& family) {
+    b.addVerticalTiers({140 * mm, 15 * mm},
+                       QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。"), 10.5, 8, 2, 1, 0,
+                       1.6, family, 0);
+  };
+  const auto licence = [](testpages::PageBuilder& b, int mm, const QString& family) {
+    b.addText({15 * mm, 15 * mm},
+              QStringLiteral("You may run the program, study how it works and change it, and you may hand on copies "
+                             "of it to others, with or without changes, on the same terms. Each copy must carry this "
+                             "notice in full. "),
+              10, 60, 10, false, 1.4, family);
+  };
+  const struct {
+    const char* name;
+    std::function<void(testpages::PageBuilder&, int, const QString&)> draw;
+    QString family;
+    int dpi;
+    std::vector<int> quarterTurns;
+    bool mayStandAsItIs = false;
+  } pages[] = {
+      {"vertical note", note, QStringLiteral("Noto Serif CJK JP"), 300, {0, 1, 2, 3}},
+      {"vertical note", note, QStringLiteral("Noto Sans CJK JP"), 300, {0, 1, 2, 3}},
+      {"English page", licence, QStringLiteral("DejaVu Sans"), 400, {0, 1, 3}},
+      {"English page", licence, QStringLiteral("DejaVu Sans Mono"), 300, {0, 1, 3}, true},
+  };
+  ocrctl::OcrControl control;
+  ASSERT_EQ(control.InitOcr(dir_.path()), 0);
+  for (const auto& p : pages) {
+    const int mm = p.dpi * 4 / 100;
+    testpages::PageBuilder builder(180 * mm, 150 * mm, p.dpi);
+    p.draw(builder, mm, p.family);
+    control.setDrawDpi(static_cast<short>(p.dpi));
+    for (const int quarterTurns : p.quarterTurns) {
+      SCOPED_TRACE(std::string(p.name) + " " + p.family.toStdString() + ", " + std::to_string(quarterTurns) +
+                   " quarter turns");
+      page_ = builder.render(0, quarterTurns);
+      ASSERT_EQ(control.LoadImageFile(writeRendered(IFF_PNG, "turned.png")), 0);
+      const short answer = control.Rotate(0);
+      if (p.mayStandAsItIs && answer == -1) continue;
+      EXPECT_EQ(answer, quarterTurns == 0 ? -1 : quarterTurns * 90);
+    }
+  }
+}
+
 TEST_F(ControlHost, EveryColumnOfAVerticalPageIsReadWholeAndInItsPlace) {
   // Pages on which the model, left to find the lines of a column itself,
   // once cut a column into pieces and gave them back to front.
@@ -908,3 +962,4 @@ TEST_F(ControlHost, ATierWhoseParagraphsEndAStopIntoAColumnIsOneArea) {
                                   << ink.right() << "," << ink.bottom();
   }
 }
+

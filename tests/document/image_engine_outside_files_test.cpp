@@ -144,7 +144,9 @@ TEST(HeldImage, EveryPageOfAGifLoads) {
 // headers examine well; so does a JPEG that libjpeg gives up on.
 TEST(HeldImage, DamagedJpegIsWhatLibjpegDeliversAndUndecodableDataFails) {
   testsupport::TempDir dir;
-  const std::string picture = "-size 300x200 plasma:fractal -seed 7";
+  // The seed goes before the plasma, which draws with it: a seed after it
+  // leaves the picture, and so the bytes garbled below, to chance.
+  const std::string picture = "-seed 7 -size 300x200 plasma:fractal";
   ASSERT_TRUE(convert(picture + " -quality 90", dir.file("whole.jpg")));
   ASSERT_TRUE(convert(picture + " -quality 90 -interlace JPEG", dir.file("progressive.jpg")));
   ASSERT_TRUE(convert(picture + " -compress LZW", dir.file("whole.tif")));
@@ -158,7 +160,11 @@ TEST(HeldImage, DamagedJpegIsWhatLibjpegDeliversAndUndecodableDataFails) {
   std::string markers = jpeg;
   const std::size_t scan = jpeg.find("\xFF\xDA");
   ASSERT_NE(scan, std::string::npos);
-  for (std::size_t i = scan + 300; i < scan + 400; ++i) {
+  // Not right after a 0xFF of the data, which with a garbled byte after it
+  // would read as a marker.
+  std::size_t from = scan + 300;
+  while (static_cast<unsigned char>(jpeg[from - 1]) == 0xFF) ++from;
+  for (std::size_t i = from; i < from + 100; ++i) {
     garbled[i] = static_cast<char>((i * 37) & 0x7F);
     markers[i] = static_cast<char>(i % 7 == 0 ? 0xFF : i * 37);
   }

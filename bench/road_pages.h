@@ -11,8 +11,10 @@
 // turn whose way up is asked at the control's default resolution (400 dpi
 // on a 300 dpi page); forms of fewer and shorter fields in the further
 // faces, turned by a half or a quarter turn, their way up asked at 300 and
-// 400 dpi (tuning set only); forms skewed a little; a centred two-line
-// English title over its text.
+// 400 dpi (tuning set only); forms skewed a little; forms whose values
+// stand far right of their labels, unruled or on underlines, skewed a little
+// (in the further faces too, tuning set only); a centred two-line English
+// title over its text.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).
@@ -93,6 +95,15 @@ inline const QString kFormLabels[] = {QStringLiteral("請求金額"), QStringLit
                                       QStringLiteral("担当部署"), QStringLiteral("登録番号")};
 inline const QString kCheckFormLabels[] = {QStringLiteral("受付番号"), QStringLiteral("発送日"),
                                            QStringLiteral("取引先名"), QStringLiteral("合計点数")};
+
+// The check set's labels and words for the forms whose values stand far
+// from their labels.
+inline const QString kCheckFarLabels[] = {
+    QStringLiteral("会社名"), QStringLiteral("部署名"), QStringLiteral("担当者"),   QStringLiteral("役職"),
+    QStringLiteral("住所"),   QStringLiteral("連絡先"), QStringLiteral("生年月日"), QStringLiteral("性別"),
+    QStringLiteral("国籍"),   QStringLiteral("資格"),   QStringLiteral("入社日"),   QStringLiteral("緊急連絡先")};
+inline const QString kCheckFarValues[] = {QStringLiteral("田中工業"), QStringLiteral("総務課"), QStringLiteral("佐藤一郎"),
+                                          QStringLiteral("課長"),     QStringLiteral("大阪府"), QStringLiteral("未定")};
 
 // Forms of fewer and shorter fields, drawn in the further tuning faces.
 inline const QString kShortFormLabels[] = {QStringLiteral("氏名"),     QStringLiteral("納品日"),   QStringLiteral("数量"),
@@ -317,6 +328,40 @@ inline std::vector<RoadKind> roadKinds(bool check) {
       f.faces = further;
       kinds.push_back(f);
     }
+  }
+  // Forms whose values stand far right of their labels, unruled or each
+  // value on an underline, skewed a little: 90 mm from its label a value
+  // leaves the label's row at 1.5 degrees.
+  const auto farForm = [check](bool underlined) {
+    return [check, underlined](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+      const int k = s.variant + s.faceIndex;
+      const int rows = 5 + k % 4, pitch = (10 + s.variant % 2 * 2) * mm;
+      const int left = 20 * mm, top = 32 * mm, valueX = (90 + 10 * (k % 3)) * mm;
+      b.addText({20 * mm, 14 * mm}, s.text.left(14), 14, 14, 1, false, 1.6, s.face);
+      const QString* labels = check ? kCheckFarLabels : kShortFormLabels;
+      const QString* words = check ? kCheckFarValues : kShortFormValues;
+      for (int r = 0; r < rows; ++r) {
+        const int y = top + r * pitch;
+        const QString& label = labels[(r + 3 * s.faceIndex + 5 * s.variant) % 12];
+        b.addText({left, y}, label, 10.5, label.size(), 1, false, 1.6, s.face);
+        const int n = (r * 5 + s.variant) % 3;
+        const QString value =
+            n == 0   ? words[(r + s.variant) % 6]
+            : n == 1 ? (check ? QStringLiteral("%1年%2月").arg(1990 + 3 * r).arg(12 - r)
+                              : QStringLiteral("%1年%2月%3日").arg(2020 + r).arg(1 + r % 12).arg(3 + r))
+                     : QString::number((check ? 5000 + 391 : 1000 + 137) * (r + 1) * (s.variant + 1));
+        if (underlined) b.addRule(QRect(valueX - mm, y + 5 * mm, 60 * mm, 2), true);
+        b.addText({valueX, y}, value, 10.5, value.size(), 1, false, 1.6, s.face);
+      }
+    };
+  };
+  const std::vector<double> farSkews = check ? std::vector<double>{1.5, -2.0} : std::vector<double>{1.5, -1.5};
+  kinds.push_back({"road form far values skewed", 180, 150, false, false, farForm(false), farSkews});
+  kinds.push_back({"road form underlined values skewed", 180, 150, false, false, farForm(true), farSkews});
+  if (!check) {
+    RoadKind further{"road form far values skewed, further faces", 180, 150, false, false, farForm(false), farSkews};
+    for (std::size_t f = 1; f < evalFonts().size(); ++f) further.faces.push_back(evalFonts()[f].family);
+    kinds.push_back(further);
   }
   kinds.push_back({"road en centred title", 180, 120, false, true,
                    [check](testpages::PageBuilder& b, int mm, const RoadStyle& s) {

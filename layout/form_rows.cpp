@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 using layout::kStatusDone;
@@ -113,14 +114,52 @@ std::vector<double> rowSlopes(const Candidates& c, int i) {
   return slopes;
 }
 
+// How the characters of `lines` climb or fall along them: the slope fitted
+// through the centres of each line's characters (pieces lower than half the
+// line, marks and points, left out), over all the lines at once.  0 when no
+// line holds two characters.
+double leanOf(const std::vector<line_record*>& lines) {
+  double across = 0, along = 0;
+  std::vector<std::pair<double, double>> centres;
+  for (const line_record* l : lines) {
+    if (l->boxes == nullptr) continue;
+    centres.clear();
+    for (const recg* r = l->boxes->next; r != l->boxes; r = r->next)
+      if (2 * (r->bottom - r->top + 1) >= heightOf(*l))
+        centres.emplace_back((r->left + r->right) / 2.0, (r->top + r->bottom) / 2.0);
+    if (centres.size() < 2) continue;
+    double mx = 0, my = 0;
+    for (const auto& [x, y] : centres) {
+      mx += x;
+      my += y;
+    }
+    mx /= static_cast<double>(centres.size());
+    my /= static_cast<double>(centres.size());
+    for (const auto& [x, y] : centres) {
+      across += (x - mx) * (y - my);
+      along += (x - mx) * (x - mx);
+    }
+  }
+  return along > 0 ? across / along : 0;
+}
+
+// Rows of `slope` are the page's when the lines of the form lean with them:
+// nearer that slope than level.  Columns of prose whose lines stand half a
+// line apart pair up along a slope too, but their lines are level.
+bool leansWith(const Candidates& c, int i, const Form& form) {
+  std::vector<line_record*> lines = c.lines[i];
+  for (const int j : form.partners) lines.insert(lines.end(), c.lines[j].begin(), c.lines[j].end());
+  return 2 * std::fabs(leanOf(lines) - form.slope) < std::fabs(form.slope);
+}
+
 // The form that item field `i` heads, along the slope that pairs the most
-// lines (the least steep of equals).
+// lines (the least steep of equals) and that its lines lean with.
 Form bestForm(const Candidates& c, int i) {
   if (!holdsItems(c.lines[i])) return Form{};
   Form best;
   for (const double slope : rowSlopes(c, i)) {
     Form form = formAt(c, i, slope);
-    if (form.paired > best.paired) best = std::move(form);
+    if (form.paired > best.paired && (slope == 0 || leansWith(c, i, form))) best = std::move(form);
   }
   return best;
 }

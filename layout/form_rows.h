@@ -22,7 +22,9 @@
 // either way, is the rows' (level when nothing pairs better), and the rows
 // are read along it. The slopes tried are those from a line of the item
 // field to a line beside it, so the search needs no estimate of the page's
-// skew.
+// skew (which a sparse form often misleads); a slope is taken only when the
+// characters of the form's lines lean with it, so columns of short prose
+// lines that stand half a line apart stay columns.
 #pragma once
 
 #include "layout/records.h"

@@ -225,6 +225,11 @@ TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
          b.addText({10 * mm, 10 * mm}, kJapanese, 10.5, 15, 5);
          b.addText({95 * mm, 10 * mm}, kJapanese, 10.5, 15, 5);
        }},
+      {"two columns of short prose lines, the right one half a line lower",
+       [](PageBuilder& b, int mm) {
+         b.addText({10 * mm, 10 * mm}, kJapanese, 10.5, 10, 5);
+         b.addText({95 * mm, 10 * mm + 30}, kJapanese, 10.5, 10, 5);
+       }},
       // A skew lifts a value far from its label out of the label's row.
       {"labels far from their values, skewed up to the right", farLabels, 1.5},
       {"labels far from their values, skewed down to the right", farLabels, -1.5},

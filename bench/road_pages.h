@@ -13,10 +13,12 @@
 // faces, turned by a half or a quarter turn, their way up asked at 300 and
 // 400 dpi (tuning set only); forms skewed a little; vertical prose set
 // solid and English prose in faces of Japanese type, turned by each
-// quarter turn, their way up asked at 300 and 400 dpi; a centred two-line
-// English title over its text; vertical prose dense with punctuation in
-// faces of its own, in one and two tiers and beside a horizontal passage,
-// its stops also set upright as in a row.
+// quarter turn, their way up asked at 300 and 400 dpi; forms whose values
+// stand far right of their labels, unruled or on underlines, skewed a little
+// (in the further faces and with further labels too, tuning set only); a
+// centred two-line English title over its text; vertical prose dense with
+// punctuation in faces of its own, in one and two tiers and beside a
+// horizontal passage, its stops also set upright as in a row.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).
@@ -114,6 +116,31 @@ inline const QString kFormLabels[] = {QStringLiteral("請求金額"), QStringLit
                                       QStringLiteral("担当部署"), QStringLiteral("登録番号")};
 inline const QString kCheckFormLabels[] = {QStringLiteral("受付番号"), QStringLiteral("発送日"),
                                            QStringLiteral("取引先名"), QStringLiteral("合計点数")};
+
+// The labels and words of a form whose values stand far from their labels;
+// `months`: its dates are years and months.
+struct FormWords {
+  const QString* labels;  // 12
+  const QString* values;  // 6
+  bool months = false;
+};
+
+// Further labels and words of the tuning set for those forms.
+inline const QString kFurtherFarLabels[] = {
+    QStringLiteral("振込先口座"), QStringLiteral("最寄り駅"), QStringLiteral("連絡方法"), QStringLiteral("取引区分"),
+    QStringLiteral("生年"),       QStringLiteral("血液型"),   QStringLiteral("趣味"),     QStringLiteral("職業"),
+    QStringLiteral("旧姓"),       QStringLiteral("出身地"),   QStringLiteral("勤務先名称"), QStringLiteral("携帯")};
+inline const QString kFurtherFarValues[] = {QStringLiteral("普通預金"), QStringLiteral("新宿"),   QStringLiteral("電話"),
+                                            QStringLiteral("現金"),     QStringLiteral("会社員"), QStringLiteral("東北")};
+
+// The check set's labels and words for the forms whose values stand far
+// from their labels.
+inline const QString kCheckFarLabels[] = {
+    QStringLiteral("会社名"), QStringLiteral("部署名"), QStringLiteral("担当者"),   QStringLiteral("役職"),
+    QStringLiteral("住所"),   QStringLiteral("連絡先"), QStringLiteral("生年月日"), QStringLiteral("性別"),
+    QStringLiteral("国籍"),   QStringLiteral("資格"),   QStringLiteral("入社日"),   QStringLiteral("緊急連絡先")};
+inline const QString kCheckFarValues[] = {QStringLiteral("田中工業"), QStringLiteral("総務課"), QStringLiteral("佐藤一郎"),
+                                          QStringLiteral("課長"),     QStringLiteral("大阪府"), QStringLiteral("未定")};
 
 // Forms of fewer and shorter fields, drawn in the further tuning faces.
 inline const QString kShortFormLabels[] = {QStringLiteral("氏名"),     QStringLiteral("納品日"),   QStringLiteral("数量"),
@@ -431,6 +458,55 @@ inline std::vector<RoadKind> roadKinds(bool check) {
       e.pageDpi = dpi;
       for (const EvalFont& f : check ? checkLatinFonts() : latinFonts()) e.faces.push_back(f.family);
       kinds.push_back(e);
+    }
+  }
+  // Forms whose values stand far right of their labels, unruled or each
+  // value on an underline, skewed a little: 90 mm from its label a value
+  // leaves the label's row at 1.5 degrees.
+  const auto farForm = [check](bool underlined, const FormWords& words) {
+    return [check, underlined, words](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+      const int k = s.variant + s.faceIndex;
+      const int rows = 5 + k % 4, pitch = (10 + s.variant % 2 * 2) * mm;
+      const int left = 20 * mm, top = 32 * mm, valueX = (90 + 10 * (k % 3)) * mm;
+      b.addText({20 * mm, 14 * mm}, s.text.left(14), 14, 14, 1, false, 1.6, s.face);
+      for (int r = 0; r < rows; ++r) {
+        const int y = top + r * pitch;
+        const QString& label = words.labels[(r + 3 * s.faceIndex + 5 * s.variant) % 12];
+        b.addText({left, y}, label, 10.5, label.size(), 1, false, 1.6, s.face);
+        const int n = (r * 5 + s.variant) % 3;
+        const QString value =
+            n == 0   ? words.values[(r + s.variant) % 6]
+            : n == 1 ? (words.months ? QStringLiteral("%1年%2月")
+                                               .arg(check ? 1990 + 3 * r : 2001 + 2 * r)
+                                               .arg(check ? 12 - r : 1 + 5 * r % 12)
+                                     : QStringLiteral("%1年%2月%3日").arg(2020 + r).arg(1 + r % 12).arg(3 + r))
+                     : QString::number((check ? 5000 + 391 : 1000 + 137) * (r + 1) * (s.variant + 1));
+        if (underlined) b.addRule(QRect(valueX - mm, y + 5 * mm, 60 * mm, 2), true);
+        b.addText({valueX, y}, value, 10.5, value.size(), 1, false, 1.6, s.face);
+      }
+    };
+  };
+  const FormWords farWords = check ? FormWords{kCheckFarLabels, kCheckFarValues, true}
+                                   : FormWords{kShortFormLabels, kShortFormValues, false};
+  const std::vector<double> farSkews = check ? std::vector<double>{1.5, -2.0} : std::vector<double>{1.5, -1.5};
+  kinds.push_back({"road form far values skewed", 180, 150, false, false, farForm(false, farWords), farSkews});
+  kinds.push_back({"road form underlined values skewed", 180, 150, false, false, farForm(true, farWords), farSkews});
+  if (!check) {
+    RoadKind further{"road form far values skewed, further faces", 180, 150, false, false, farForm(false, farWords),
+                     farSkews};
+    for (std::size_t f = 1; f < evalFonts().size(); ++f) further.faces.push_back(evalFonts()[f].family);
+    kinds.push_back(further);
+    // Labels of up to five characters, values of months, in every face, a
+    // little more skewed: the analysis leaves these forms in more shapes
+    // (a title in the labels' block, each label a field of its own, two
+    // values to a field).
+    const FormWords more{kFurtherFarLabels, kFurtherFarValues, true};
+    for (const bool underlined : {false, true}) {
+      RoadKind k{underlined ? "road form underlined values skewed, further labels"
+                            : "road form far values skewed, further labels",
+                 180, 150, false, false, farForm(underlined, more), {1.5, -1.5, 2.0, -2.0}};
+      for (const EvalFont& f : evalFonts()) k.faces.push_back(f.family);
+      kinds.push_back(k);
     }
   }
   kinds.push_back({"road en centred title", 180, 120, false, true,

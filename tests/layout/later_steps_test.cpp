@@ -2,6 +2,8 @@
 // line joins, fields, reading order, table grid and the tidying of line
 // fields.
 #include "layout/field_gaps.h"
+#include "layout/field_rings.h"
+#include "layout/form_rows.h"
 #include "layout/later_steps.h"
 #include "layout/layout_status.h"
 #include "layout/line_splitting.h"
@@ -215,6 +217,52 @@ TEST_F(LaterSteps, ReadingOrderTakesAColumnWholeAndNeverMovesAFreeField) {
   ASSERT_EQ(order_fields(result_.fields, &ctx_), 1);
   EXPECT_EQ(fieldRects(result_.fields),
             (std::vector<Rect16>{{1000, 100, 1500, 200}, {600, 300, 800, 350}, {0, 400, 500, 500}}));
+}
+
+// Fields of a form as the analysis may leave them (lines 45 pixels high,
+// rows 120 apart, labels at 100, values at 900): read row by row, one field
+// per line.
+TEST_F(LaterSteps, FormsAreReadRowByRowHoweverTheirLinesFallIntoFields) {
+  const auto label = [](int row) { return Rect16{100, static_cast<std::int16_t>(300 + 120 * row), 250,
+                                                 static_cast<std::int16_t>(345 + 120 * row)}; };
+  const auto value = [](int row) { return Rect16{900, static_cast<std::int16_t>(300 + 120 * row), 1200,
+                                                 static_cast<std::int16_t>(345 + 120 * row)}; };
+  const Rect16 title{100, 100, 1000, 160};  // longer than an item, and reaching over the values
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Rect16>> fields;  // each field's lines, the fields in reading order
+    std::vector<Rect16> expected;
+  };
+  const Case cases[] = {
+      {"a title in the block of the labels reads before the rows",
+       {{title, label(0), label(1), label(2), label(3)}, {value(0), value(1), value(2), value(3)}},
+       {title, label(0), value(0), label(1), value(1), label(2), value(2), label(3), value(3)}},
+      {"each label a field, the values two to a field",
+       {{label(0)}, {label(1)}, {label(2)}, {label(3)}, {value(0), value(1)}, {value(2), value(3)}},
+       {label(0), value(0), label(1), value(1), label(2), value(2), label(3), value(3)}},
+  };
+  for (const Case& c : cases) {
+    free_fld_list(&result_.fields);
+    for (const auto& lines : c.fields) {
+      int right = 0;
+      for (const Rect16& r : lines) right = std::max<int>(right, r.right);
+      userfld* f = field(&result_.fields, lines.front().left, lines.front().top, right, lines.back().bottom);
+      for (const Rect16& r : lines) {
+        line_record* l = append_line(&f->lines);
+        ASSERT_NE(l, nullptr);
+        l->left = r.left;
+        l->top = r.top;
+        l->right = r.right;
+        l->bottom = r.bottom;
+      }
+    }
+    ASSERT_EQ(read_form_rows(result_.fields), 1) << c.name;
+    std::vector<Rect16> read;
+    for (const userfld* f = result_.fields->next; f != result_.fields; f = f->next)
+      for (const line_record* l = f->lines->next; l != f->lines; l = l->next)
+        read.push_back({l->left, l->top, l->right, l->bottom});
+    EXPECT_EQ(read, c.expected) << c.name;
+  }
 }
 
 // Page of 2000 x 1000: fields at x 0-500 and 900-2000 over y 0-300, and at

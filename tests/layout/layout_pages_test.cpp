@@ -179,11 +179,18 @@ TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
   struct Case {
     const char* name;
     PageDrawing draw;
+    double skew = 0;  // degrees, counter-clockwise
   };
   static const QString labels[] = {QStringLiteral("氏名"), QStringLiteral("住所"), QStringLiteral("電話番号"),
                                    QStringLiteral("会員番号")};
   static const QString values[] = {QStringLiteral("山田太郎"), QStringLiteral("東京都千代田区一番町"),
                                    QStringLiteral("03-1234-5678"), QStringLiteral("A-20931")};
+  const auto farLabels = [](PageBuilder& b, int mm) {
+    for (int r = 0; r < 4; ++r) {
+      addCell(b, {10 * mm, (10 + 12 * r) * mm}, labels[r]);
+      addCell(b, {110 * mm, (10 + 12 * r) * mm}, values[r]);
+    }
+  };
   const Case cases[] = {
       {"labels beside their values",
        [](PageBuilder& b, int mm) {
@@ -218,6 +225,22 @@ TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
          b.addText({10 * mm, 10 * mm}, kJapanese, 10.5, 15, 5);
          b.addText({95 * mm, 10 * mm}, kJapanese, 10.5, 15, 5);
        }},
+      {"two columns of short prose lines, the right one half a line lower",
+       [](PageBuilder& b, int mm) {
+         b.addText({10 * mm, 10 * mm}, kJapanese, 10.5, 10, 5);
+         b.addText({95 * mm, 10 * mm + 30}, kJapanese, 10.5, 10, 5);
+       }},
+      // A skew lifts a value far from its label out of the label's row.
+      {"labels far from their values, skewed up to the right", farLabels, 1.5},
+      {"labels far from their values, skewed down to the right", farLabels, -1.5},
+      {"values on underlines",
+       [](PageBuilder& b, int mm) {
+         for (int r = 0; r < 4; ++r) {
+           addCell(b, {10 * mm, (8 + 13 * r) * mm}, labels[r]);
+           b.addRule(QRect(44 * mm, (14 + 13 * r) * mm, 70 * mm, 2), true);
+           addCell(b, {45 * mm, (8 + 13 * r) * mm}, values[r]);
+         }
+       }},
   };
   ParamBlock params;
   params.setByte(ParamBlock::kDirection, 3);
@@ -225,7 +248,9 @@ TEST_F(LayoutPages, FormsReadRowByRowAndTextColumnsColumnByColumn) {
   params.setByte(ParamBlock::kVerticalRules, 1);
   for (const Case& c : cases) {
     const int mm = pixelsPerMm(300);
-    RenderedPage page = drawnPage({180 * mm, 70 * mm}, 300, c.draw);
+    PageBuilder builder(180 * mm, 70 * mm, 300);
+    c.draw(builder, mm);
+    RenderedPage page = builder.render(c.skew);
     expectLinesReadAsDrawn(page, params, c.name);
   }
 }

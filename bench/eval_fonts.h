@@ -77,6 +77,9 @@ inline const std::vector<EvalFont>& punctuationCheckFonts() {
 // Faces whose Latin letters set the English pages of the way-up kinds: the
 // tuning set's, and apart the check set's (never drawn on a tuning page).
 // Registered as Latin faces, so a line takes the font's own advances.
+// A file may serve here and, in the other set, among the punctuation faces:
+// these pages draw only its Latin letters, those only its kana and stops, so
+// what one set is tuned on is never what the other checks.
 inline const std::vector<EvalFont>& latinFonts() {
   static const std::vector<EvalFont> fonts = {
       {QStringLiteral("eval latin M+ 2"), "Mplus2-Regular.otf", false},

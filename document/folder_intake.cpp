@@ -531,25 +531,32 @@ class RegisteredRows {
 // for (the requests themselves are no papers), sorted.
 std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder) {
   RegisteredRows rows(recordedTargetFolders(intakeRecordPath(importFolder)));
-  std::vector<std::string> papers;
+  struct Paper {
+    std::string name, cleaned;  // as it lies, and as the import names it
+  };
+  std::vector<Paper> papers;
   const QDir dir(QString::fromStdString(importFolder));
   for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-    const std::string name = entry.toStdString();
-    if (!isListImportRequest(platform::joinPath(importFolder, name))) papers.push_back(name);
+    std::string name = entry.toStdString();
+    if (isListImportRequest(platform::joinPath(importFolder, name))) continue;
+    std::string cleaned = name;
+    bool noMessage = false;
+    CleanImportName(cleaned, noMessage);
+    papers.push_back({std::move(name), std::move(cleaned)});
   }
   enum class Pass { Named, Converted, Pages };
-  std::vector<std::string> left;
+  // In name order, each pass over the papers the passes before left.
   for (const Pass pass : {Pass::Named, Pass::Converted, Pass::Pages}) {
-    left.clear();
-    for (const std::string& name : papers) {
-      std::string cleaned = name;
-      bool noMessage = false;
-      CleanImportName(cleaned, noMessage);
-      const bool claimed = pass == Pass::Pages ? rows.claimPages(cleaned) : rows.claim(cleaned, pass == Pass::Converted);
-      if (!claimed) left.push_back(name);
+    std::vector<Paper> unclaimed;
+    for (Paper& paper : papers) {
+      const bool claimed =
+          pass == Pass::Pages ? rows.claimPages(paper.cleaned) : rows.claim(paper.cleaned, pass == Pass::Converted);
+      if (!claimed) unclaimed.push_back(std::move(paper));
     }
-    papers = left;
+    papers = std::move(unclaimed);
   }
+  std::vector<std::string> left;
+  for (Paper& paper : papers) left.push_back(std::move(paper.name));
   // Folders inside were never part of a request: whatever they hold is named
   // as it lies.
   for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {

@@ -58,6 +58,19 @@ int unlinkFile(const std::string& path) {
 
 int removeFile(const std::string& path) { return unlinkFile(path); }
 
+int writeAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = ::write(fd, bytes + done, size - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 int makeFolder(const std::string& path, unsigned mode) {
   if (const int fault = fileOpFault(FileOp::MakeFolder, path)) return fault;
   return errnoOf(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
@@ -267,16 +280,7 @@ int copyIntoNewFile(const std::string& from, const std::string& target, std::str
       error = errno;
       break;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      done += put;
-    }
-    if (error) break;
+    if ((error = writeAll(out, buffer, static_cast<std::size_t>(got))) != 0) break;
   }
   if (!error) error = fileOpFault(FileOp::Sync, temp);
   if (!error && ::fsync(out) != 0) error = errno;
@@ -473,16 +477,9 @@ ReplaceStage writeFileReplacing(const std::string& path, std::span<const std::ui
   // A file that is replaced keeps its mode; a new one is the user's alone.
   struct stat old {};
   ::fchmod(out, ::stat(path.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : kPrivateFileMode);
-  ReplaceStage stage = fileOpFault(FileOp::Write, temp) == 0 ? ReplaceStage::Done : ReplaceStage::Write;
-  for (std::size_t done = 0; stage == ReplaceStage::Done && done < bytes.size();) {
-    const ssize_t put = ::write(out, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      stage = ReplaceStage::Write;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  ReplaceStage stage = fileOpFault(FileOp::Write, temp) == 0 && writeAll(out, bytes.data(), bytes.size()) == 0
+                           ? ReplaceStage::Done
+                           : ReplaceStage::Write;
   if (stage == ReplaceStage::Done && (fileOpFault(FileOp::Sync, temp) != 0 || ::fsync(out) != 0))
     stage = ReplaceStage::Finish;
   if (stage == ReplaceStage::Done && renameReplacing(temp, path) != 0) stage = ReplaceStage::Finish;

@@ -29,6 +29,7 @@
 // the look-ups the renames make pass the file seam (file_seam.h) first.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,9 @@ namespace platform {
 
 // The errno of a system call that answers 0 when done and -1 otherwise.
 inline int errnoOf(int result) { return result == 0 ? 0 : errno; }
+// Writes all of size bytes to fd, again after an interrupted call: 0, or
+// the errno of the write that failed.
+int writeAll(int fd, const void* data, std::size_t size);
 
 // EEXIST when the target exists. Where the file system knows the no-replace
 // flag, the check and the rename are one step; where it refuses the flag, a

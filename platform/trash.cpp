@@ -92,14 +92,7 @@ int createDescription(const std::string& info, int* error) {
 
 int writeWhole(int fd, const std::string& path, const std::string& bytes) {
   if (const int fault = fileOpFault(FileOp::Write, path)) return fault;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  if (const int error = writeAll(fd, bytes.data(), bytes.size())) return error;
   if (const int fault = fileOpFault(FileOp::Sync, path)) return fault;
   return errnoOf(::fsync(fd));
 }

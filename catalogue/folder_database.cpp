@@ -52,11 +52,6 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool isRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A catalogue whose header is whole may still be damaged inside (a torn
 // write, a disk error): read as it is, it would show an empty or partial
 // folder and take new rows into broken pages. The quick check reads every
@@ -178,7 +173,7 @@ int FolderDatabase::DoesFolderExist(const std::string& folder, int& isCatalogue,
   if (const int recovered = d_->compaction.RecoverInterruptedCompaction(folder); recovered != dbresult::kOk)
     return SetError(recovered, d_->connection.lastError().message + ":DoesFolderExist");
   const std::string path = CataloguePath(folder);
-  if (!isRegularFile(path)) {
+  if (!platform::isRegularFile(path)) {
     // A catalogue whose making was cut short leaves only its temporary copy:
     // no row can name anything here, and no one else holds a catalogue to
     // write through, so every temporary of the program goes.

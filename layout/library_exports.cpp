@@ -93,12 +93,14 @@ struct StateLinePairs {
   }
 };
 
-// The field-list exports answer as their callers were built to read them:
-// 1 for any status of the reader or writer but 0, which neither gives.  A
-// failed load leaves the caller's ring, Sfld and the ruled-line list as they
-// were, and a failed save leaves the target file as it was, so a caller that
-// must tell looks at those.
-short fldExportResult(short status) { return status != 0 ? 1 : 0; }
+// The field-list exports answer 1 for a file read or written whole, as
+// their callers were built to read it, and the reader's or writer's own
+// negative status for a failure (-121 the file cannot be opened or made,
+// -122 a write failed, -123 the file is short or damaged, -124 finishing
+// failed, -111 memory, -150 no list), so that a caller can tell the two
+// apart.  A failed load leaves the caller's ring, Sfld and the ruled-line
+// list as they were, and a failed save leaves the target file as it was.
+short fldExportResult(short status) { return status == kStatusDone ? kStatusDone : status; }
 
 }  // namespace
 

@@ -132,9 +132,12 @@ VULAY30_API std::int32_t GetKeisenData(std::uint16_t* count);
 VULAY30_API short SaveKeisenData(std::int32_t block, short count);
 // Field-list files (".lyt").  The caller text is a NUL-terminated byte string
 // in a buffer of 256 bytes (terminator included); a file whose text does not
-// fit is refused.  Both give 1 when the reader's or writer's status is not 0
-// (done, and also every failure: -121, -123, ...), and 0 when it is 0.  A
-// failed load changes no list; a failed save leaves the file as it was.
+// fit is refused.  Both give 1 when the file was read or written whole, and
+// the reader's or writer's negative status when it was not (-121 cannot
+// open or create, -122 write, -123 short or damaged, -124 close, -111
+// memory, -150 no list); SaveFldToFile gives 1 for a null or empty list,
+// which writes nothing.  A failed load changes no list; a failed save
+// leaves the file as it was.
 VULAY30_API short LoadFldFromFile(int* text, userfld** list, int replace, char* fileName,
                                   std::uint16_t* callerWord);
 VULAY30_API short SaveFldToFile(int* text, userfld* list, char* fileName, std::uint16_t callerWord);

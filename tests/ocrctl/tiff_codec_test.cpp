@@ -121,6 +121,15 @@ void writeTiffLibtiff(const std::string& path, const char* mode, int compression
   ASSERT_EQ(written, kTiffH);
 }
 
+// libtiff reads `rows` from the open file, line by line.
+void expectLibtiffRows(TIFF* tif, const std::vector<std::uint8_t>& rows) {
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+  for (int y = 0; y < kTiffH; ++y) {
+    ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
+    ASSERT_EQ(std::memcmp(line.data(), rows.data() + static_cast<std::size_t>(y) * kTiffRowBytes, kTiffRowBytes), 0) << y;
+  }
+}
+
 // Opens `path` with our codec and reads its first directory.
 void openTiffOurs(const std::string& path, ocrtiff::TiffFile& file) {
   ASSERT_EQ(file.open(path), ocrtiff::kOk);
@@ -189,13 +198,7 @@ TEST(TiffCodec, OurFilesReadBackByUsAndByLibtiff) {
         EXPECT_EQ(tagged, photometric);
         ASSERT_EQ(TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &tagged), 1);
         EXPECT_EQ(tagged, fillOrder);
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
-        for (int y = 0; y < kTiffH; ++y) {
-          ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
-          ASSERT_EQ(std::memcmp(line.data(), samples.data() + static_cast<std::size_t>(y) * kTiffRowBytes, kTiffRowBytes),
-                    0)
-              << y;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectLibtiffRows(tif, samples));
         TIFFClose(tif);
         EXPECT_EQ(LibtiffComplaints::messages(), "");
 
@@ -315,12 +318,7 @@ TEST(TiffCodec, StripsOfFewerRowsThanThePageReadBack) {
         TIFF* tif = TIFFOpen(path.c_str(), "r");
         ASSERT_NE(tif, nullptr) << LibtiffComplaints::messages();
         EXPECT_EQ(TIFFNumberOfStrips(tif), static_cast<std::uint32_t>((kTiffH + rowsPerStrip - 1) / rowsPerStrip));
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
-        for (int y = 0; y < kTiffH; ++y) {
-          ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
-          ASSERT_EQ(std::memcmp(line.data(), rows.data() + static_cast<std::size_t>(y) * kTiffRowBytes, kTiffRowBytes), 0)
-              << y;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectLibtiffRows(tif, rows));
         TIFFClose(tif);
         EXPECT_EQ(LibtiffComplaints::messages(), "");
       }

@@ -892,9 +892,27 @@ short OcrControl::RegistPat(short character, short left, short top, short right,
   const std::int32_t rect[4] = {left, top, right, bottom};
   const int number = store_.registerPattern(leadFirst, image_, rect, pattern);
   if (number < 0) return code::kEngineRefused;
-  if (!store_.savePatternFile(nullptr)) return code::kPatternWrite;
+  // A loaded section takes the new record as the file did: every save of
+  // the section writes it, so no registered pattern is dropped from the
+  // file while the engine's learning keeps it, and the save here (which
+  // ends the section's changes) writes the section as it stands.
+  std::vector<std::uint8_t> section;
+  if (sectionLoaded_) {
+    const auto record = patternRecord(static_cast<std::int16_t>(number), leadFirst, pattern);
+    section_.resize(2 + static_cast<std::size_t>(kPatternRecordBytes) * patNum_);
+    section_.insert(section_.end(), record.begin(), record.end());
+    ++patNum_;
+    section = sectionToSave();
+  }
+  if (!store_.savePatternFile(sectionLoaded_ ? &section : nullptr)) return code::kPatternWrite;
   patternsChanged_ = false;
   return static_cast<short>(number);
+}
+
+std::vector<std::uint8_t> OcrControl::sectionToSave() {
+  section_[0] = static_cast<std::uint8_t>(patNum_);
+  section_[1] = static_cast<std::uint8_t>(patNum_ >> 8);
+  return {section_.begin(), section_.begin() + 2 + static_cast<std::ptrdiff_t>(kPatternRecordBytes) * patNum_};
 }
 
 bool OcrControl::sectionRecord(int index, const std::uint8_t** record) const {
@@ -940,10 +958,7 @@ short OcrControl::UnloadPatImageSection() {
 
 short OcrControl::SavePatFile() {
   if (!sectionLoaded_) return store_.savePatternFile(nullptr) ? code::kOk : code::kPatternWrite;
-  section_[0] = static_cast<std::uint8_t>(patNum_);
-  section_[1] = static_cast<std::uint8_t>(patNum_ >> 8);
-  std::vector<std::uint8_t> section(section_.begin(),
-                                    section_.begin() + 2 + static_cast<std::ptrdiff_t>(kPatternRecordBytes) * patNum_);
+  const std::vector<std::uint8_t> section = sectionToSave();
   if (!store_.savePatternFile(&section)) return code::kPatternWrite;
   patternsChanged_ = false;
   return code::kOk;

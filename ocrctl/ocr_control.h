@@ -219,6 +219,9 @@ class OcrControl {
   int entryAtPosition(int position) const;
   void collectConfidences();
   bool sectionRecord(int index, const std::uint8_t** record) const;
+  // The loaded section's records as the pattern file stores them, its count
+  // word set to PatNum.
+  std::vector<std::uint8_t> sectionToSave();
   int findPattern(short number) const;
 
   void* window_ = nullptr;

@@ -5,7 +5,9 @@
 #include "ocrctl/ocr_dispatch.h"
 #include "ocrctl/ocr_dispatch_ids.h"
 #include "platform/component_registry.h"
+#include "ocrctl/pattern_store.h"
 #include "platform/global_memory.h"
+#include "tests/ocrctl/pattern_fixtures.h"
 #include "tests/support/edit_distance.h"
 #include "tests/support/page_renderer.h"
 #include "tests/support/paragraph_columns.h"
@@ -39,7 +41,8 @@ enum Id : int {
   DrawWidth = 1, DrawHeight = 2, DispScale = 4, Form = 5, LetterDirection = 7, CharAttr = 10, ActiveId = 11,
   RcgNum = 12, RcgLeft = 13, RcgTop = 14, Version = 26, UsrPatName = 29,
   InitOcr = 60, LoadImageFile = 61, SetImageHandle = 62, Rotate = 64, DoLayout = 65, DoRecognize = 67,
-  GetOcrResult = 68, GetResultRect = 77, LoadPatImageSection = 82, GetImageHandle = 90,
+  GetOcrResult = 68, GetResultRect = 77, RegistPat = 78, DeletePat = 80, SavePatFile = 81, LoadPatImageSection = 82,
+  UnloadPatImageSection = 83, GetPatInfo = 85, GetImageHandle = 90, PatNum = 30,
 };
 
 using testsupport::editDistance;
@@ -571,6 +574,62 @@ TEST_F(ControlHost, PatternFileIsCreatedEmptyOnFirstStart) {
   EXPECT_EQ(*name.text(), dir_.file("ZeqOcr20.upt"));
   EXPECT_TRUE(testsupport::fileExists(dir_.file("ZeqOcr20.upt")));
   EXPECT_EQ(number(call(*control, LoadPatImageSection)), 0);
+}
+
+// Patterns registered while the pattern images are loaded: the loaded images
+// show them, and every save of the loaded images keeps them, so the file's
+// images and the engine's learning hold the same patterns.
+TEST_F(ControlHost, PatternsRegisteredWhileTheImagesAreLoadedStayInThePatternFile) {
+  auto control = create();
+  ASSERT_EQ(number(call(*control, InitOcr, {Variant(dir_.path())})), 0);
+  const platform::GlobalHandle page = ocrtest::pageWithInkBlock();
+  ASSERT_EQ(number(call(*control, SetImageHandle, {Variant(static_cast<std::int32_t>(page))})), 0);
+  platform::globalFree(page);
+  const auto regist = [&] {
+    return number(call(*control, RegistPat,
+                       {Variant(std::int16_t{'A'}), Variant(std::int16_t{10}), Variant(std::int16_t{10}),
+                        Variant(std::int16_t{29}), Variant(std::int16_t{39})}));
+  };
+  const auto numbersInFile = [&] {
+    const auto image = ocrtest::patternStreamOf(dir_.file("ZeqOcr20.upt"), ocrctl::kStreamImage);
+    std::vector<int> numbers;
+    for (std::size_t at = 2; at + ocrctl::kPatternRecordBytes <= image.size(); at += ocrctl::kPatternRecordBytes)
+      numbers.push_back(static_cast<std::int16_t>(image[at] | (image[at + 1] << 8)));
+    EXPECT_EQ(image.size(), 2 + numbers.size() * ocrctl::kPatternRecordBytes);
+    return numbers;
+  };
+  const auto numbersListed = [&] {
+    std::vector<int> numbers;
+    for (std::int16_t i = 1; i <= get(*control, PatNum); ++i) {
+      std::int16_t character = 0, flag = 0, patternNumber = 0;
+      const Variant args[] = {Variant(i), Variant(&character), Variant(&flag), Variant(&patternNumber)};
+      Variant result;
+      EXPECT_EQ(control->invoke(GetPatInfo, DispatchKind::Method, args, &result), 0);
+      EXPECT_EQ(number(result), 0) << i;
+      numbers.push_back(patternNumber);
+    }
+    return numbers;
+  };
+  ASSERT_EQ(regist(), 1);
+  ASSERT_EQ(regist(), 2);
+  ASSERT_EQ(number(call(*control, LoadPatImageSection)), 2);
+  ASSERT_EQ(regist(), 3);
+  ASSERT_EQ(regist(), 4);
+  EXPECT_EQ(numbersListed(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(number(call(*control, SavePatFile)), 0);
+  EXPECT_EQ(numbersInFile(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(number(call(*control, UnloadPatImageSection)), 0);
+  ASSERT_EQ(number(call(*control, LoadPatImageSection)), 4);
+  EXPECT_EQ(numbersListed(), (std::vector<int>{1, 2, 3, 4}));
+
+  // A deletion not yet saved goes to the file with the next registration,
+  // whose save ends the section's changes, and is not undone by the unload.
+  ASSERT_EQ(number(call(*control, DeletePat, {Variant(std::int16_t{2})})), 0);
+  ASSERT_EQ(regist(), 5);
+  EXPECT_EQ(numbersInFile(), (std::vector<int>{1, 3, 4, 5}));
+  ASSERT_EQ(number(call(*control, UnloadPatImageSection)), 0);
+  control.reset();
+  EXPECT_EQ(numbersInFile(), (std::vector<int>{1, 3, 4, 5}));
 }
 
 TEST_F(ControlHost, UprightPageIsNotTurned) {

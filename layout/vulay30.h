@@ -110,6 +110,8 @@ VULAY30_API short GetLayout(void* window, ParamBlock* params, void* image, userf
 // was read (or nothing was there), -1 after a user stop (the result fields
 // are gone), a negative status that ended the page, or a positive count of
 // the fields whose groups the engine could not read (the others are written).
+// -150 for a list that laid out no page while another list's page is the
+// library's (see SelectFieldList).
 VULAY30_API short GetRecg(void* window, ParamBlock* params, void* image, userfld** list, short width,
                           short height, std::uint16_t dpi, void* result, void* display);
 // The callbacks the next GetRecg calls use (copied; null clears them).
@@ -172,7 +174,21 @@ VULAY30_API void CloseAlloc(void);
 VULAY30_API userfld* create_userfld(userfld** list);
 VULAY30_API void free_userfld(userfld* field);
 VULAY30_API void free_userfld_all(userfld** list);
+// Frees the caller's list and the result fields laid out for it (for a list
+// whose page is not the current one, its own only: see SelectFieldList).
 VULAY30_API void free_Sfld_all(userfld** list);
+// Several callers in one process (two controls): each caller's page (its
+// result fields, ruled lines and straightened layout) is kept under its list
+// head.  GetLayout, GetRecg and free_Sfld_all work on the page of the list
+// they are given; the exports that take no list (GetLines, DeleteFld,
+// ExchangeFld, getRcgS_fld, the drawing and ruled-line exports) work on the
+// current page, which SelectFieldList makes the list's own first.  1; 0
+// while another caller's page is being read (its recognition lets the
+// caller's window run), when nothing changes.
+VULAY30_API short SelectFieldList(userfld** list);
+// The caller goes: its list and its page are freed.  1; 0 while its page is
+// being read.
+VULAY30_API short ReleaseFieldList(userfld** list);
 VULAY30_API short getRcgS_fld(userfld** out);
 VULAY30_API recg* alloc_recg(void);
 VULAY30_API void free_recg(recg* record);

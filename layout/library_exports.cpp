@@ -7,6 +7,7 @@
 #include "layout/vulay30.h"
 
 #include "layout/bit_image.h"
+#include "layout/caller_pages.h"
 #include "layout/field_list_editing.h"
 #include "layout/field_list_file.h"
 #include "layout/field_rings.h"
@@ -93,12 +94,14 @@ struct StateLinePairs {
   }
 };
 
-// The field-list exports answer as their callers were built to read them:
-// 1 for any status of the reader or writer but 0, which neither gives.  A
-// failed load leaves the caller's ring, Sfld and the ruled-line list as they
-// were, and a failed save leaves the target file as it was, so a caller that
-// must tell looks at those.
-short fldExportResult(short status) { return status != 0 ? 1 : 0; }
+// The field-list exports answer 1 for a file read or written whole, as
+// their callers were built to read it, and the reader's or writer's own
+// negative status for a failure (-121 the file cannot be opened or made,
+// -122 a write failed, -123 the file is short or damaged, -124 finishing
+// failed, -111 memory, -150 no list), so that a caller can tell the two
+// apart.  A failed load leaves the caller's ring, Sfld and the ruled-line
+// list as they were, and a failed save leaves the target file as it was.
+short fldExportResult(short status) { return status == kStatusDone ? kStatusDone : status; }
 
 }  // namespace
 
@@ -177,8 +180,11 @@ int GetDisplayOverlay(void* window, VuOverlayItem* items, int capacity) {
 
 short GetLayout(void* window, ParamBlock* params, void* image, userfld** list, short width, short height,
                 std::uint16_t dpi, char* templateFolder, short templateNumber) {
+  // The caller's own page is laid out: another caller's fields stay theirs.
+  if (!layout::select_caller_page(list)) return kStatusNothing;
   return guarded(
       [&]() -> short {
+        layout::lines_for_layout(image, width, height);
         ImageCallFrame frame(window, image, width, height, dpi);
         if (hooks().layoutPage == nullptr) return kStatusNothing;
         // Every scan is skewed a little: a skewed page is analysed
@@ -190,14 +196,20 @@ short GetLayout(void* window, ParamBlock* params, void* image, userfld** list, s
 
 short GetRecg(void* window, ParamBlock* params, void* image, userfld** list, short width, short height,
               std::uint16_t dpi, void* result, void* display) {
+  // The fields read are those laid out for the caller's list; a list that
+  // laid out nothing while another caller's fields are the library's gets
+  // no field list, rather than their text or none.
+  if (!layout::recognition_page_for(list)) return layout::kStatusNoFieldList;
   if (layout::ringEmpty(layoutState().Sfld)) return kStatusNothing;
   // The caller's fields are copies that own their lines (GetLayout), so a
   // user stop that frees the result lists leaves them whole.
-  (void)list;
   if (image == nullptr) return kStatusNoImage;
   return guarded(
       [&]() -> short {
         ImageCallFrame frame(window, image, width, height, dpi);
+        // The caller's window runs while the page is read: no other
+        // caller's page may come in under the reading.
+        const layout::RecognitionUnderWay reading;
         return layout::straight_recognize(window, params, static_cast<VuRecgResult*>(result),
                                           static_cast<const VuRecgDisplay*>(display));
       },
@@ -255,6 +267,7 @@ short GetLines(void* window, void* image, short width, short height, std::uint16
         half.bytesPerRow = static_cast<std::uint16_t>((width + 31) / 32 * 2);
         half.height = static_cast<std::uint16_t>(height / 2);
         const short status = extract_ruled_lines(1);
+        layout::note_lines_image(image, width, height);
         if (horizontalCount != nullptr) *horizontalCount = static_cast<std::uint16_t>(count_hlines(state.hLines));
         if (verticalCount != nullptr) *verticalCount = static_cast<std::uint16_t>(count_vlines(state.vLines));
         // Running out of memory is reported, not passed off as done.
@@ -506,9 +519,12 @@ void free_userfld_all(userfld** list) {
   if (list != nullptr) free_userfld_ring(list);
 }
 
-void free_Sfld_all(userfld** list) {
-  layout::drop_straight_frame();
-  free_Sfld_rings(list);
+void free_Sfld_all(userfld** list) { layout::free_caller_fields(list); }
+
+short SelectFieldList(userfld** list) { return layout::select_caller_page(list) ? kStatusDone : kStatusNothing; }
+
+short ReleaseFieldList(userfld** list) {
+  return layout::release_caller_page(list) ? kStatusDone : kStatusNothing;
 }
 
 short getRcgS_fld(userfld** out) {

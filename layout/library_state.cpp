@@ -1,6 +1,7 @@
 // The library state; see library_state.h.
 #include "layout/library_state.h"
 
+#include "layout/caller_pages.h"
 #include "layout/field_rings.h"
 #include "layout/keisen_lists.h"
 #include "layout/layout_driver.h"
@@ -77,6 +78,7 @@ short init_library_state() {
   // overlays built from them are dropped, not freed.
   forget_template_session();
   forget_display_overlays();
+  drop_caller_pages();
   state.pools.closeAll();
   state.dpi = 400;
   state.scale = 8;
@@ -106,6 +108,7 @@ void close_library_state() {
   if (state.japanese && state.japaneseLoaded) state.japanese->close();
   state.japaneseLoaded = false;
   // The heads go with the records: nothing may point into freed blocks.
+  free_caller_pages();
   free_fld_list(&state.inputFields);
   free_fld_list(&state.Sfld);
   free_fld_list(&state.ruleFields);

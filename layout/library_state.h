@@ -76,6 +76,16 @@ struct LibraryState {
   // Ruled lines of the page and of the template being worked on.
   Keisen* hLines = nullptr;
   Keisen* vLines = nullptr;
+
+  // Whose page Sfld, the ruled-line field list, the page's ruled lines and
+  // the straightened layout are (caller_pages.h): the caller's list head,
+  // or null for no one's.  The image the page's lines were taken from.  A
+  // recognition in progress.
+  userfld** pageOwner = nullptr;
+  const void* linesImage = nullptr;
+  int linesWidth = 0;
+  int linesHeight = 0;
+  bool recognising = false;
   Keisen* templateHLines = nullptr;
   Keisen* templateVLines = nullptr;
   Rect16 selectedCell;

@@ -26,18 +26,8 @@ constexpr int kLargestCanvas = 32000;  // pixels either way: coordinates are 16-
 
 enum class Shape { Box, Centre };
 
-struct RectPair {
-  Rect16 straight;
-  Rect16 mapped;
-};
-
-// The layout that was straightened last: its frame and, record by record in
-// walk order, the straightened rectangle beside the one the caller sees.
-struct Held {
-  bool active = false;
-  StraightFrame frame;
-  std::vector<RectPair> rects;
-};
+using Held = StraightHeld;
+using RectPair = StraightRectPair;
 
 Held& held() {
   static Held h;
@@ -372,6 +362,10 @@ void drop_straight_frame() {
 }
 
 double straightened_degrees() { return held().active ? held().frame.degrees : 0.0; }
+
+StraightHeld take_straight_frame() { return std::exchange(held(), StraightHeld{}); }
+
+void put_straight_frame(StraightHeld straight) { held() = std::move(straight); }
 
 short straight_layout(userfld** list, const ParamBlock* params, const char* templateFolder, short templateNumber) {
   auto& state = layoutState();

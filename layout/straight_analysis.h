@@ -10,6 +10,8 @@
 //                          reported in the caller's coordinates
 //   drop_straight_frame    forgets the straightened layout (a new page, the
 //                          fields freed)
+//   take_straight_frame /  move the straightened layout aside and back, with
+//   put_straight_frame     the result fields it belongs to
 //   profile_sharpness      how sharply the ink falls into rows or columns
 //   StraightFrame          the geometry between the caller's page and the
 //                          straightened canvas
@@ -69,12 +71,28 @@ struct StraightFrame {
   std::vector<std::uint8_t> straighten(const ImageDesc& page) const;
 };
 
+// The layout that was straightened last: its frame and, record by record in
+// walk order, the straightened rectangle beside the one the caller sees.
+struct StraightRectPair {
+  Rect16 straight;
+  Rect16 mapped;
+};
+struct StraightHeld {
+  bool active = false;
+  StraightFrame frame;
+  std::vector<StraightRectPair> rects;
+};
+
 // Statuses as GetLayout's.
 short straight_layout(userfld** list, const ParamBlock* params, const char* templateFolder, short templateNumber);
 // Statuses as GetRecg's.
 short straight_recognize(void* window, const ParamBlock* params, VuRecgResult* result,
                          const VuRecgDisplay* display);
 void drop_straight_frame();
+// The straightened layout of the current result fields, taken out (none is
+// left), and put back.
+StraightHeld take_straight_frame();
+void put_straight_frame(StraightHeld straight);
 // How sharply a page's ink falls into rows or columns: the sum of squared
 // steps between neighbouring rows' (columns') ink counts, the larger of the
 // two.  Text lines turned level give steep steps at their edges.

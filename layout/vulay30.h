@@ -110,6 +110,8 @@ VULAY30_API short GetLayout(void* window, ParamBlock* params, void* image, userf
 // was read (or nothing was there), -1 after a user stop (the result fields
 // are gone), a negative status that ended the page, or a positive count of
 // the fields whose groups the engine could not read (the others are written).
+// -150 for a list that laid out no page while another list's page is the
+// library's (see SelectFieldList).
 VULAY30_API short GetRecg(void* window, ParamBlock* params, void* image, userfld** list, short width,
                           short height, std::uint16_t dpi, void* result, void* display);
 // The callbacks the next GetRecg calls use (copied; null clears them).
@@ -132,9 +134,12 @@ VULAY30_API std::int32_t GetKeisenData(std::uint16_t* count);
 VULAY30_API short SaveKeisenData(std::int32_t block, short count);
 // Field-list files (".lyt").  The caller text is a NUL-terminated byte string
 // in a buffer of 256 bytes (terminator included); a file whose text does not
-// fit is refused.  Both give 1 when the reader's or writer's status is not 0
-// (done, and also every failure: -121, -123, ...), and 0 when it is 0.  A
-// failed load changes no list; a failed save leaves the file as it was.
+// fit is refused.  Both give 1 when the file was read or written whole, and
+// the reader's or writer's negative status when it was not (-121 cannot
+// open or create, -122 write, -123 short or damaged, -124 close, -111
+// memory, -150 no list); SaveFldToFile gives 1 for a null or empty list,
+// which writes nothing.  A failed load changes no list; a failed save
+// leaves the file as it was.
 VULAY30_API short LoadFldFromFile(int* text, userfld** list, int replace, char* fileName,
                                   std::uint16_t* callerWord);
 VULAY30_API short SaveFldToFile(int* text, userfld* list, char* fileName, std::uint16_t callerWord);
@@ -169,7 +174,21 @@ VULAY30_API void CloseAlloc(void);
 VULAY30_API userfld* create_userfld(userfld** list);
 VULAY30_API void free_userfld(userfld* field);
 VULAY30_API void free_userfld_all(userfld** list);
+// Frees the caller's list and the result fields laid out for it (for a list
+// whose page is not the current one, its own only: see SelectFieldList).
 VULAY30_API void free_Sfld_all(userfld** list);
+// Several callers in one process (two controls): each caller's page (its
+// result fields, ruled lines and straightened layout) is kept under its list
+// head.  GetLayout, GetRecg and free_Sfld_all work on the page of the list
+// they are given; the exports that take no list (GetLines, DeleteFld,
+// ExchangeFld, getRcgS_fld, the drawing and ruled-line exports) work on the
+// current page, which SelectFieldList makes the list's own first.  1; 0
+// while another caller's page is being read (its recognition lets the
+// caller's window run), when nothing changes.
+VULAY30_API short SelectFieldList(userfld** list);
+// The caller goes: its list and its page are freed.  1; 0 while its page is
+// being read.
+VULAY30_API short ReleaseFieldList(userfld** list);
 VULAY30_API short getRcgS_fld(userfld** out);
 VULAY30_API recg* alloc_recg(void);
 VULAY30_API void free_recg(recg* record);

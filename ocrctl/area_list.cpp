@@ -21,13 +21,15 @@ void linkAfter(userfld* where, userfld* f) {
 
 }  // namespace
 
-AreaList::~AreaList() { freeOwn(); }
+AreaList::~AreaList() { release(); }
 
-void AreaList::freeOwn() {
-  if (head_ != nullptr) free_userfld_all(&head_);
+void AreaList::release() {
+  ReleaseFieldList(&head_);
   head_ = nullptr;
   active_ = -1;
 }
+
+bool AreaList::selectOwnPage() { return SelectFieldList(&head_) != 0; }
 
 int AreaList::count() const {
   if (head_ == nullptr) return 0;
@@ -75,6 +77,7 @@ int AreaList::twinNumber(int index) const {
 
 bool AreaList::dropTwin(userfld* area) {
   if (area->origin != 1) return true;
+  if (!selectOwnPage()) return false;
   int n = 0;
   for (userfld* f = head_->next; f != head_; f = f->next) {
     if (f->origin == 1) ++n;
@@ -149,6 +152,11 @@ bool AreaList::renumber(int from, int k) {
   // the field of the copy it now follows or precedes in that order, also
   // when the area it was put beside is the control's own.
   if (oldTwin != 0) {
+    if (!selectOwnPage()) {
+      unlink(moved);
+      linkAfter(before, moved);
+      return false;
+    }
     int newTwin = 0;
     for (userfld* f = head_->next; f != head_; f = f->next) {
       if (f->origin == 1) ++newTwin;

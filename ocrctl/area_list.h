@@ -12,6 +12,11 @@
 // of order here is passed on through ExchangeFld, so the two orders never
 // part and that place stays the twin's field number.
 //
+// The library keeps the result fields of each caller's page under the
+// caller's list head (here: the ring's head), so that two controls in one
+// process each read their own page: every call that edits the library's
+// list makes this list's page the library's current one first.
+//
 // No Qt Widgets here: the view (area_view.h) and the dispatch methods both
 // work through this list.
 #include "layout/records.h"
@@ -63,9 +68,12 @@ class AreaList {
   bool setRect(int index, const QRect& rect);
   // Everything goes, the library's list too.  False when there was no area.
   bool clear();
-  // Frees this list's own copies and leaves the library's list alone (it
-  // may be another control's result).
-  void freeOwn();
+  // The control goes: the ring, and the library's page kept for it, are
+  // freed (another control's page stays).
+  void release();
+  // Makes the library's page of this list the current one; false while the
+  // library reads another control's page.
+  bool selectOwnPage();
   // The ring was replaced by the library (GetLayout, GetRecg): no area is
   // active.
   void ringReplaced() { active_ = -1; }

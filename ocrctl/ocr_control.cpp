@@ -96,8 +96,9 @@ OcrControl::OcrControl() {
 OcrControl::~OcrControl() {
   savePersisted();
   if (sectionLoaded_ && patternsChanged_) SavePatFile();
-  // The areas go back to the library's pools before it is closed.
-  areas_.freeOwn();
+  // The areas and the library's page of them go back to the library's pools
+  // before it is closed; another control's page stays.
+  areas_.release();
   if (libraryReference_) CloseAlloc();
   store_.deleteLearningFiles();
 }
@@ -383,6 +384,7 @@ short OcrControl::takePicture(const std::uint8_t* rows, std::size_t stride, int 
 }
 
 short OcrControl::preparePage() {
+  if (!areas_.selectOwnPage()) return code::kNotReady;
   if (areas_.count() > 0) DeleteAllRcgRect();
   highlight_[0] = -1;
   state_ = State::Image;
@@ -399,6 +401,8 @@ short OcrControl::preparePage() {
 
 short OcrControl::LoadImageFile(const std::string& path) {
   if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
+  // While the library reads another control's page, no page is prepared.
+  if (!areas_.selectOwnPage()) return code::kNotReady;
   namespace img = platform::imaging;
   std::vector<std::uint8_t> bytes;
   bool opened = false;
@@ -447,6 +451,7 @@ short OcrControl::LoadImageFile(const std::string& path) {
 
 short OcrControl::SetImageHandle(platform::GlobalHandle dib) {
   if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
+  if (!areas_.selectOwnPage()) return code::kNotReady;  // see LoadImageFile
   if (dib == 0) return code::kNoDib;
   const std::uint8_t* bytes = platform::globalLock(dib);
   if (bytes == nullptr) return code::kNoDib;
@@ -481,6 +486,7 @@ short OcrControl::skewResult(short status) {
 
 short OcrControl::SkewAuto() {
   if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
+  if (!areas_.selectOwnPage()) return code::kNotReady;  // see LoadImageFile
   if (image_.empty()) return code::kNoSkewImage;
   return skewResult(AutoRotate(image_.bits.data(), 0, static_cast<short>(image_.width),
                                static_cast<short>(image_.height), &defaults_, 0, nullptr));
@@ -488,6 +494,7 @@ short OcrControl::SkewAuto() {
 
 short OcrControl::SkewAutoEx(short* angle, short* centreX, short* centreY) {
   if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
+  if (!areas_.selectOwnPage()) return code::kNotReady;  // see LoadImageFile
   if (image_.empty()) return code::kNoSkewImage;
   short a = 0, x = 0, y = 0;
   const short status = AutoRotateEx(image_.bits.data(), 0, static_cast<short>(image_.width),
@@ -500,6 +507,7 @@ short OcrControl::SkewAutoEx(short* angle, short* centreX, short* centreY) {
 
 short OcrControl::Rotate(short angle) {
   if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
+  if (!areas_.selectOwnPage()) return code::kNotReady;  // see LoadImageFile
   if (image_.empty()) return code::kNoSkewImage;
   short turn = angle;
   if (angle == 0) {
@@ -517,6 +525,9 @@ short OcrControl::Rotate(short angle) {
 short OcrControl::DoLayout() {
   if (state_ == State::Recognising) return code::kNotReady;  // see DoRecognize
   if (image_.empty() || state_ == State::NoImage) return code::kNotReady;
+  // The library keeps each control's page apart: this control's page (its
+  // ruled lines, its fields) is made the library's own for the call.
+  if (!areas_.selectOwnPage()) return code::kNotReady;
   if (GetLayout(window_, &defaults_, image_.bits.data(), areas_.ring(), static_cast<short>(image_.width),
                 static_cast<short>(image_.height), static_cast<std::uint16_t>(dpi_), nullptr, -1) == 0)
     return code::kLayoutFailed;
@@ -599,6 +610,7 @@ short OcrControl::DoRecognize() {
   if (state_ == State::Recognising) return code::kNotReady;
   DoLayout();
   if (!initialised_ || image_.empty() || state_ != State::Layout) return code::kNotReady;
+  if (!areas_.selectOwnPage()) return code::kNotReady;
   try {
     codes_.assign(static_cast<std::size_t>(kResultCapacity) * kEntryBytes, 0);
     rects_.assign(static_cast<std::size_t>(kResultCapacity) * 4, 0);
@@ -892,9 +904,27 @@ short OcrControl::RegistPat(short character, short left, short top, short right,
   const std::int32_t rect[4] = {left, top, right, bottom};
   const int number = store_.registerPattern(leadFirst, image_, rect, pattern);
   if (number < 0) return code::kEngineRefused;
-  if (!store_.savePatternFile(nullptr)) return code::kPatternWrite;
+  // A loaded section takes the new record as the file did: every save of
+  // the section writes it, so no registered pattern is dropped from the
+  // file while the engine's learning keeps it, and the save here (which
+  // ends the section's changes) writes the section as it stands.
+  std::vector<std::uint8_t> section;
+  if (sectionLoaded_) {
+    const auto record = patternRecord(static_cast<std::int16_t>(number), leadFirst, pattern);
+    section_.resize(2 + static_cast<std::size_t>(kPatternRecordBytes) * patNum_);
+    section_.insert(section_.end(), record.begin(), record.end());
+    ++patNum_;
+    section = sectionToSave();
+  }
+  if (!store_.savePatternFile(sectionLoaded_ ? &section : nullptr)) return code::kPatternWrite;
   patternsChanged_ = false;
   return static_cast<short>(number);
+}
+
+std::vector<std::uint8_t> OcrControl::sectionToSave() {
+  section_[0] = static_cast<std::uint8_t>(patNum_);
+  section_[1] = static_cast<std::uint8_t>(patNum_ >> 8);
+  return {section_.begin(), section_.begin() + 2 + static_cast<std::ptrdiff_t>(kPatternRecordBytes) * patNum_};
 }
 
 bool OcrControl::sectionRecord(int index, const std::uint8_t** record) const {
@@ -940,10 +970,7 @@ short OcrControl::UnloadPatImageSection() {
 
 short OcrControl::SavePatFile() {
   if (!sectionLoaded_) return store_.savePatternFile(nullptr) ? code::kOk : code::kPatternWrite;
-  section_[0] = static_cast<std::uint8_t>(patNum_);
-  section_[1] = static_cast<std::uint8_t>(patNum_ >> 8);
-  std::vector<std::uint8_t> section(section_.begin(),
-                                    section_.begin() + 2 + static_cast<std::ptrdiff_t>(kPatternRecordBytes) * patNum_);
+  const std::vector<std::uint8_t> section = sectionToSave();
   if (!store_.savePatternFile(&section)) return code::kPatternWrite;
   patternsChanged_ = false;
   return code::kOk;

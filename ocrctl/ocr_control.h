@@ -16,7 +16,11 @@
 // Library state is counted per control: InitOcr takes one reference of the
 // library (InitLayout) and the destructor gives back exactly that one
 // (CloseAlloc), so two controls side by side never close each other's
-// library; the destructor frees only this control's own area copies.
+// library.  The library keeps each control's page (its ruled lines and the
+// result fields of its layout) under the control's area ring, and every
+// method that reaches the page first makes it the library's current one:
+// two controls lay out and read their own pages, one after the other, and
+// the destructor frees only this control's areas and page.
 #include "layout/records.h"
 #include "ocrctl/area_list.h"
 #include "ocrctl/pattern_store.h"
@@ -219,6 +223,9 @@ class OcrControl {
   int entryAtPosition(int position) const;
   void collectConfidences();
   bool sectionRecord(int index, const std::uint8_t** record) const;
+  // The loaded section's records as the pattern file stores them, its count
+  // word set to PatNum.
+  std::vector<std::uint8_t> sectionToSave();
   int findPattern(short number) const;
 
   void* window_ = nullptr;

@@ -149,6 +149,18 @@ PatternImage cutPattern(const BitImage& image, int left, int top, int right, int
   return pattern;
 }
 
+std::array<std::uint8_t, kPatternRecordBytes> patternRecord(std::int16_t number, std::uint16_t codeLeadFirst,
+                                                            const PatternImage& image) {
+  std::array<std::uint8_t, kPatternRecordBytes> record{};
+  record[0] = static_cast<std::uint8_t>(number);
+  record[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(number) >> 8);
+  record[2] = static_cast<std::uint8_t>(codeLeadFirst & 0xFF);  // lead byte first
+  record[3] = static_cast<std::uint8_t>(codeLeadFirst >> 8);
+  record[4] = 1;
+  std::memcpy(record.data() + 6, image.data(), image.size());
+  return record;
+}
+
 bool convertFlatPatterns(const std::vector<std::uint8_t>& file, RegisterFn registerWithEngine, void* context,
                          std::vector<std::uint8_t>& section) {
   if (file.size() < kFlatHeader) return false;
@@ -334,14 +346,7 @@ int PatternStore::registerPattern(std::uint16_t codeLeadFirst, const BitImage& i
   if (VuRegisterPattern(&number, &leadHigh, image.bits.data(), static_cast<std::uint16_t>(image.width),
                         static_cast<std::uint16_t>(image.height), rect) == 0)
     return -1;
-  std::array<std::uint8_t, kPatternRecordBytes> record{};
-  record[0] = static_cast<std::uint8_t>(number);
-  record[1] = static_cast<std::uint8_t>(number >> 8);
-  record[2] = static_cast<std::uint8_t>(codeLeadFirst & 0xFF);  // lead byte first
-  record[3] = static_cast<std::uint8_t>(codeLeadFirst >> 8);
-  record[4] = 1;
-  std::memcpy(record.data() + 6, pattern.data(), pattern.size());
-  return appendRecord(record) ? number : -1;
+  return appendRecord(patternRecord(number, codeLeadFirst, pattern)) ? number : -1;
 }
 
 }  // namespace ocrctl

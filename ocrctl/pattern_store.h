@@ -45,6 +45,11 @@ using PatternImage = std::array<std::uint8_t, kPatternImageBytes>;
 // the top-left corner when it fits, else scaled to fill the pattern.
 PatternImage cutPattern(const BitImage& image, int left, int top, int right, int bottom);
 
+// A valid pattern's record: number, character (lead byte first), valid 1,
+// image.
+std::array<std::uint8_t, kPatternRecordBytes> patternRecord(std::int16_t number, std::uint16_t codeLeadFirst,
+                                                            const PatternImage& image);
+
 // Old flat pattern file -> image section; numbers from `registerWithEngine`.
 // False for another signature, a count below 1, a short file, a blank
 // pattern or an engine refusal.

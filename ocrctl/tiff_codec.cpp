@@ -147,6 +147,25 @@ constexpr std::size_t kEntryBytes = 12;
 constexpr int kMaxDirectories = 4096;
 constexpr std::size_t kMaxStripBytes = 256u << 20;
 
+// FillOrder 2 stores each byte of a strip with its bits the other way round:
+// the leftmost pixel (or the first bit of a code) in the lowest bit.  The
+// strip's bytes are turned as they are written and read, whatever their
+// compression, as libtiff turns them.
+constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    int r = 0;
+    for (int i = 0; i < 8; ++i)
+      if ((b & (1 << i)) != 0) r |= 0x80 >> i;
+    table[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(r);
+  }
+  return table;
+}();
+
+void reverseBits(std::uint8_t* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = kReversedBits[bytes[i]];
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> packBitsEncodeRow(const std::uint8_t* row, std::size_t length) {
@@ -191,12 +210,9 @@ bool packBitsDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::
   return true;
 }
 
-std::vector<std::uint8_t> mhEncodeRow(const std::uint8_t* row, int width, bool whiteIsZero) {
+std::vector<std::uint8_t> mhEncodeRow(const std::uint8_t* row, int width) {
   BitWriter w;
-  auto black = [&](int x) {
-    const bool set = (row[x / 8] & (0x80 >> (x % 8))) != 0;
-    return whiteIsZero ? set : !set;
-  };
+  auto black = [&](int x) { return (row[x / 8] & (0x80 >> (x % 8))) != 0; };
   int x = 0;
   int colour = 0;
   while (x < width) {
@@ -210,10 +226,9 @@ std::vector<std::uint8_t> mhEncodeRow(const std::uint8_t* row, int width, bool w
   return w.finish();
 }
 
-bool mhDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_t* row, int width,
-                 bool whiteIsZero) {
+bool mhDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_t* row, int width) {
   const Tables& t = tables();
-  std::memset(row, whiteIsZero ? 0x00 : 0xFF, static_cast<std::size_t>((width + 7) / 8));
+  std::memset(row, 0x00, static_cast<std::size_t>((width + 7) / 8));
   int bit = 0;
   auto nextBit = [&](int* out) {
     if (data >= end) return false;
@@ -250,11 +265,7 @@ bool mhDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_
       if (part < 64) break;
     }
     if (colour == 1) {
-      for (int i = x; i < x + run; ++i) {
-        std::uint8_t& byte = row[i / 8];
-        const auto mask = static_cast<std::uint8_t>(0x80 >> (i % 8));
-        byte = whiteIsZero ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
-      }
+      for (int i = x; i < x + run; ++i) row[i / 8] = static_cast<std::uint8_t>(row[i / 8] | (0x80 >> (i % 8)));
     }
     x += run;
     colour ^= 1;
@@ -340,6 +351,7 @@ void TiffFile::init(std::size_t tableBytes) {
   std::fill(std::begin(bitsPerSample), std::end(bitsPerSample), 1);
   compression = 1;
   photometric = 0;
+  fillOrder = 1;
   planar = 1;
   xResolution[0] = yResolution[0] = 300;
   xResolution[1] = yResolution[1] = 1;
@@ -541,6 +553,7 @@ short TiffFile::readIfd(int index) {
   newSubfileType = one(254, 0, false, &ok);
   compression = static_cast<int>(one(259, 1, false, &ok));
   photometric = static_cast<int>(one(262, 0, false, &ok));
+  fillOrder = one(266, 1, false, &ok) == 2 ? 2 : 1;
   samplesPerPixel = static_cast<int>(std::clamp<std::uint32_t>(one(277, 1, false, &ok), 1, 10));
   std::vector<std::uint32_t> bps;
   if (getTag(258, 0, 10, nullptr, nullptr, &bps) == kOk)
@@ -587,6 +600,9 @@ short TiffFile::writeIfd() {
   setArray(258, kShort, bitsPerSample, static_cast<std::uint32_t>(samples));
   set(259, kShort, static_cast<std::uint32_t>(compression));
   set(262, kShort, static_cast<std::uint32_t>(photometric));
+  // The tag says how the strips' bits stand: it goes with the data.
+  if (fillOrder == 2) set(266, kShort, 2);
+  else deleteTag(266);
   setArray(273, stripOffsetsType, zeros.data(), strips);
   set(277, kShort, static_cast<std::uint32_t>(samplesPerPixel));
   set(278, kLong, static_cast<std::uint32_t>(rowsPerStrip));
@@ -672,8 +688,9 @@ short TiffFile::writeRows(int plane, int firstRow, int rows, const std::uint8_t*
     const std::uint8_t* in = data + stride * static_cast<std::size_t>(r);
     std::vector<std::uint8_t> encoded;
     if (compression == 1) encoded.assign(in, in + bpr);
-    else if (compression == 2) encoded = mhEncodeRow(in, width, photometric == 0);
+    else if (compression == 2) encoded = mhEncodeRow(in, width);
     else encoded = packBitsEncodeRow(in, bpr);
+    if (fillOrder == 2) reverseBits(encoded.data(), encoded.size());
     if (!writeAt(end, encoded.data(), encoded.size())) return kWrite;
     end += encoded.size();
     nextRow_ = row + 1;
@@ -709,6 +726,7 @@ short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer
     if (compression == 1) {
       if (!readAt(static_cast<std::uint64_t>(offsets[static_cast<std::size_t>(s)]) + static_cast<std::uint64_t>(r % rps) * bpr, out, bpr))
         return kSeekRead;
+      if (fillOrder == 2) reverseBits(out, bpr);
       continue;
     }
     if (s != strip) {
@@ -720,6 +738,7 @@ short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer
       if (length > kMaxStripBytes) return kSeekRead;
       std::vector<std::uint8_t> raw(static_cast<std::size_t>(length));
       if (!readAt(start, raw.data(), raw.size())) return kSeekRead;
+      if (fillOrder == 2) reverseBits(raw.data(), raw.size());
       const int rowsInStrip = std::min(rps, height - (r / rps) * rps);
       if (bpr * static_cast<std::size_t>(rowsInStrip) > kMaxStripBytes) return kSeekRead;
       decoded.assign(bpr * static_cast<std::size_t>(rowsInStrip), 0);
@@ -727,8 +746,7 @@ short TiffFile::readRows(int plane, int firstRow, int rows, std::uint8_t* buffer
       const std::uint8_t* e = raw.data() + raw.size();
       for (int i = 0; i < rowsInStrip; ++i) {
         std::uint8_t* row = decoded.data() + bpr * static_cast<std::size_t>(i);
-        const bool rowOk = compression == 2 ? mhDecodeRow(p, e, row, width, photometric == 0)
-                                            : packBitsDecodeRow(p, e, row, bpr);
+        const bool rowOk = compression == 2 ? mhDecodeRow(p, e, row, width) : packBitsDecodeRow(p, e, row, bpr);
         if (!rowOk) return kSeekRead;
       }
     }

@@ -17,6 +17,8 @@
 // rows (per plane when the planes are separate): the directory gets one
 // offset and one byte count per strip, each filled in as its strip is
 // written, so the strips of a plane are written in order, one at a time.
+// FillOrder 2 is read and written as libtiff does: every byte of a strip is
+// stored bit-reversed, for every compression.
 // Readers treat the file as untrusted: every offset and count is checked
 // against the file, every decoded row against its length.
 #include "platform/global_memory.h"
@@ -98,6 +100,9 @@ class TiffFile {
   std::uint16_t bitsPerSample[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   int compression = 1;
   int photometric = 0;
+  // 1: the leftmost pixel in a byte's highest bit; 2: in its lowest bit (the
+  // strips' bytes are stored bit-reversed).  Any other value reads as 1.
+  int fillOrder = 1;
   int planar = 1;
   std::uint32_t xResolution[2] = {300, 1};
   std::uint32_t yResolution[2] = {300, 1};
@@ -138,10 +143,12 @@ class TiffFile {
 std::vector<std::uint8_t> packBitsEncodeRow(const std::uint8_t* row, std::size_t length);
 // False when the data runs out or overruns the row.
 bool packBitsDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_t* row, std::size_t length);
-// `whiteIsZero`: a 0 bit is white (photometric 0).
-std::vector<std::uint8_t> mhEncodeRow(const std::uint8_t* row, int width, bool whiteIsZero);
-bool mhDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_t* row, int width,
-                 bool whiteIsZero);
+// Modified Huffman codes the row's bits: a run of 0 bits takes the white
+// codes and a run of 1 bits the black ones, whichever colour the
+// photometric interpretation makes of them (so a BlackIsZero page's ink is
+// coded as "white" runs, as libtiff codes and reads it).
+std::vector<std::uint8_t> mhEncodeRow(const std::uint8_t* row, int width);
+bool mhDecodeRow(const std::uint8_t*& data, const std::uint8_t* end, std::uint8_t* row, int width);
 
 // 0 and the block (width / 8 bytes a row, 1 = black), or -1101 (no name),
 // -1102 (not a readable TIFF), -1105 (not 1 bit, or a read error), -1009.

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -92,6 +93,79 @@ TEST(ExportedInterface, TheLoadedLibraryRunsAFieldRoundTrip) {
   freeAll(&list);
   EXPECT_EQ(list, nullptr);
   close();
+}
+
+// A host that binds the field-list exports by their ordinals, as the control
+// binds the library, tells a file read or written whole (1) from one that
+// could not be: a missing file, a file cut short, a folder that is not there.
+TEST(ExportedInterface, TheFieldListOrdinalsTellAFailureFromASuccess) {
+  Library lib;
+  ASSERT_NE(lib.handle(), nullptr) << dlerror();
+  using Init = short (*)(const char*, const char*, short);
+  using Close = void (*)();
+  using Create = userfld* (*)(userfld**);
+  using FreeAll = void (*)(userfld**);
+  using Load = short (*)(int*, userfld**, int, char*, std::uint16_t*);
+  using Save = short (*)(int*, userfld*, char*, std::uint16_t);
+  auto byOrdinal = reinterpret_cast<void (*(*)(int))()>(lib.symbol("vulay30_by_ordinal"));
+  ASSERT_NE(byOrdinal, nullptr);
+  auto init = reinterpret_cast<Init>(byOrdinal(40));
+  auto close = reinterpret_cast<Close>(byOrdinal(41));
+  auto create = reinterpret_cast<Create>(byOrdinal(50));
+  auto freeAll = reinterpret_cast<FreeAll>(byOrdinal(52));
+  auto load = reinterpret_cast<Load>(byOrdinal(13));
+  auto save = reinterpret_cast<Save>(byOrdinal(14));
+  ASSERT_EQ(init("/nowhere", "/nowhere", 0), 1);
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "field_list_ordinals";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string good = (dir / "page.lyt").string();
+  std::string noFolder = (dir / "none" / "page.lyt").string();
+  std::string missing = (dir / "missing.lyt").string();
+  std::string cut = (dir / "cut.lyt").string();
+  char text[256] = "memo";
+  int* textArg = reinterpret_cast<int*>(text);
+
+  userfld* areas = nullptr;
+  userfld* area = create(&areas);
+  ASSERT_NE(area, nullptr);
+  area->right = 100;
+  area->bottom = 50;
+  EXPECT_EQ(save(textArg, areas, good.data(), 7), 1);
+  EXPECT_EQ(save(textArg, areas, noFolder.data(), 7), -121);
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+  {
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(good)), '\0');
+    std::FILE* in = std::fopen(good.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), in), bytes.size());
+    std::fclose(in);
+    std::FILE* out = std::fopen(cut.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size() - 10, out);
+    std::fclose(out);
+  }
+
+  const struct {
+    const char* name;
+    std::string* file;
+    short answer;
+    int records;
+  } loads[] = {{"a missing file", &missing, -121, 0}, {"a file cut short", &cut, -123, 0}, {"a whole file", &good, 1, 1}};
+  for (const auto& l : loads) {
+    SCOPED_TRACE(l.name);
+    userfld* list = nullptr;
+    std::uint16_t word = 0;
+    EXPECT_EQ(load(textArg, &list, 1, l.file->data(), &word), l.answer);
+    int records = 0;
+    if (list != nullptr)
+      for (const userfld* f = list->next; f != list; f = f->next) ++records;
+    EXPECT_EQ(records, l.records);
+    freeAll(&list);
+  }
+  freeAll(&areas);
+  close();
+  std::filesystem::remove_all(dir);
 }
 
 // A host reads through the loaded library, closes it and exits: the models

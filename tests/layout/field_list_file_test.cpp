@@ -301,7 +301,10 @@ TEST_F(FieldListFileTest, RecordsRunningOutChangesNothing) {
   EXPECT_TRUE(layouttest::poolsBalanced({caller_, layoutState().Sfld, layoutState().ruleFields}));
 }
 
-TEST_F(FieldListFileTest, ExportsAnswerOneForEveryStatusButZero) {
+// A file read or written whole answers 1, as callers were built to read it;
+// a failure answers the reader's or writer's own status, and changes
+// neither the lists nor the file.
+TEST_F(FieldListFileTest, ExportsTellAFailureFromASuccess) {
   buildState();
   std::string path = path_;
   std::string missingFolder = dir_.filePath("none/page.lyt").toStdString();
@@ -310,27 +313,24 @@ TEST_F(FieldListFileTest, ExportsAnswerOneForEveryStatusButZero) {
   // Nothing to save: 1, and no file.
   EXPECT_EQ(SaveFldToFile(textArg, nullptr, path.data(), 0), 1);
   EXPECT_FALSE(QFile::exists(dir_.filePath("page.lyt")));
-  // The writer's -121 reaches the caller as 1; nothing is written.
-  EXPECT_EQ(SaveFldToFile(textArg, caller_, missingFolder.data(), 0), 1);
+  EXPECT_EQ(SaveFldToFile(textArg, caller_, missingFolder.data(), 0), layout::kStatusFileOpen);
   EXPECT_FALSE(QFile::exists(dir_.filePath("none")));
-  EXPECT_EQ(SaveFldToFile(textArg, caller_, nullptr, 0), 1);
+  EXPECT_EQ(SaveFldToFile(textArg, caller_, nullptr, 0), layout::kStatusFileOpen);
   ASSERT_EQ(SaveFldToFile(textArg, caller_, path.data(), 42), 1);
   ASSERT_TRUE(QFile::exists(dir_.filePath("page.lyt")));
 
-  // The reader's -121 (no file) and -123 (cut short) reach the caller as 1,
-  // and the caller's list, Sfld and the text stay as they were.
   userfld* list = nullptr;
   std::uint16_t word = 0;
-  EXPECT_EQ(LoadFldFromFile(textArg, &list, 1, missingFolder.data(), &word), 1);
+  EXPECT_EQ(LoadFldFromFile(textArg, &list, 1, missingFolder.data(), &word), layout::kStatusFileOpen);
   EXPECT_EQ(list, nullptr);
   writeAll(dir_.filePath("short.lyt").toStdString(), readAll(path).substr(0, 40));
   std::string shortPath = dir_.filePath("short.lyt").toStdString();
   const std::string sfld = dumpOf(layoutState().Sfld);
   field(&list, 1, 5, 0);
-  EXPECT_EQ(LoadFldFromFile(textArg, &list, 1, shortPath.data(), &word), 1);
+  EXPECT_EQ(LoadFldFromFile(textArg, &list, 1, shortPath.data(), &word), layout::kStatusFileRead);
   EXPECT_EQ(count_fld(list), 1);
   EXPECT_EQ(dumpOf(layoutState().Sfld), sfld);
-  EXPECT_EQ(LoadFldFromFile(textArg, nullptr, 1, path.data(), &word), 1);
+  EXPECT_EQ(LoadFldFromFile(textArg, nullptr, 1, path.data(), &word), layout::kStatusNoFieldList);
   EXPECT_EQ(dumpOf(layoutState().Sfld), sfld);
 
   // Replacing: the caller's list becomes the file's records.

@@ -6,6 +6,7 @@
 #include "layout/vulay30.h"
 #include "tests/layout/fake_engines.h"
 #include "tests/layout/ring_checker.h"
+#include "tests/layout/test_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,96 @@ TEST_F(LibraryInterface, ImageExportsHoldThePageOnlyDuringTheCall) {
   EXPECT_EQ(layoutState().window, nullptr);
   EXPECT_EQ(layoutState().sourceImage, nullptr);
   EXPECT_EQ(layoutState().images[0].bits, nullptr);
+}
+
+// Two callers of one library, each with its own page and list, lay out one
+// after the other: each GetRecg reads the fields laid out for its own list
+// (the cells the engine is asked for lie in them), a list that laid out
+// nothing gets no field list instead of another's fields, and freeing one
+// caller's fields leaves the other's.
+TEST_F(LibraryInterface, EachListReadsTheFieldsLaidOutForIt) {
+  ScriptedEngines engines;
+  ASSERT_EQ(InitLayout("/d", "/l", 1), 1);
+  const int mm = testpages::libraryMm(1, 300);
+  const QString text = QStringLiteral("文書の管理と画像の解析のために、日本語の文章を用意しました。");
+  testpages::PageBuilder builderA(150 * mm, 150 * mm, 300);
+  builderA.addText({15 * mm, 15 * mm}, text, 10.5, 20, 3);
+  testpages::RenderedPage pageA = builderA.render();
+  testpages::PageBuilder builderB(150 * mm, 150 * mm, 300);
+  builderB.addText({60 * mm, 100 * mm}, text, 10.5, 20, 2);
+  testpages::RenderedPage pageB = builderB.render();
+
+  int window = 0;
+  ParamBlock params;
+  const auto lines = [&](testpages::RenderedPage& page) {
+    return GetLines(&window, page.bits.data(), static_cast<short>(page.width), static_cast<short>(page.height),
+                    static_cast<std::uint16_t>(page.dpi), nullptr, nullptr);
+  };
+  const auto layoutOf = [&](testpages::RenderedPage& page, userfld** list) {
+    return GetLayout(&window, &params, page.bits.data(), list, static_cast<short>(page.width),
+                     static_cast<short>(page.height), static_cast<std::uint16_t>(page.dpi), nullptr, -1);
+  };
+  std::vector<std::uint8_t> text0(6 * 2000), rects(4 * 2000 * 4);
+  // The cells read for `list`: 0 (none were) when GetRecg found no fields,
+  // -1 when one lay outside the list's fields, else how many.
+  const auto cellsRead = [&](testpages::RenderedPage& page, userfld** list, short* status) {
+    engines.log.cells.clear();
+    VuRecgResult result{};
+    result.text = text0.data();
+    result.textCapacity = 2000;
+    result.rects = reinterpret_cast<std::int32_t*>(rects.data());
+    result.rectCapacity = 2000;
+    VuRecgDisplay display{};
+    display.stopMode = -1;
+    *status = GetRecg(&window, &params, page.bits.data(), list, static_cast<short>(page.width),
+                      static_cast<short>(page.height), static_cast<std::uint16_t>(page.dpi), &result, &display);
+    for (const recognition::CharRect& cell : engines.log.cells) {
+      bool inside = false;
+      for (const userfld* f = (*list)->next; f != *list; f = f->next)
+        inside = inside || (f->left <= cell.left && cell.right <= f->right && f->top <= cell.top &&
+                            cell.bottom <= f->bottom);
+      if (!inside) return -1;
+    }
+    return static_cast<int>(engines.log.cells.size());
+  };
+
+  userfld* listA = nullptr;
+  userfld* listB = nullptr;
+  ASSERT_EQ(lines(pageA), 1);
+  ASSERT_EQ(layoutOf(pageA, &listA), 1);
+  ASSERT_EQ(lines(pageB), 1);
+  ASSERT_EQ(layoutOf(pageB, &listB), 1);
+  ASSERT_GT(count_fld(listA), 0);
+  ASSERT_GT(count_fld(listB), 0);
+  short status = 99;
+  EXPECT_GT(cellsRead(pageA, &listA, &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(cellsRead(pageB, &listB, &status), 0);
+  EXPECT_EQ(status, 0);
+
+  // A list that laid nothing out reads nothing of the others' fields.
+  userfld* listC = nullptr;
+  ASSERT_NE(create_userfld(&listC), nullptr);
+  EXPECT_EQ(cellsRead(pageA, &listC, &status), 0);
+  EXPECT_EQ(status, -150);
+
+  // The exports that name no list work on the page selected last.
+  ASSERT_EQ(SelectFieldList(&listA), 1);
+  userfld* fields = nullptr;
+  ASSERT_EQ(getRcgS_fld(&fields), 1);
+  EXPECT_EQ(count_fld(fields), count_fld(listA));
+
+  free_Sfld_all(&listA);
+  EXPECT_EQ(listA, nullptr);
+  ASSERT_EQ(getRcgS_fld(&fields), 1);
+  EXPECT_EQ(fields, nullptr);
+  ASSERT_EQ(SelectFieldList(&listB), 1);
+  ASSERT_EQ(getRcgS_fld(&fields), 1);
+  EXPECT_EQ(count_fld(fields), count_fld(listB));
+  EXPECT_EQ(ReleaseFieldList(&listB), 1);
+  EXPECT_EQ(listB, nullptr);
+  free_userfld_all(&listC);
+  EXPECT_TRUE(layouttest::poolsBalanced({}));
 }
 
 TEST_F(LibraryInterface, ExportsAnswerEmptyListsAndMissingImagesAtOnce) {

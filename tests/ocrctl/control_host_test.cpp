@@ -5,7 +5,9 @@
 #include "ocrctl/ocr_dispatch.h"
 #include "ocrctl/ocr_dispatch_ids.h"
 #include "platform/component_registry.h"
+#include "ocrctl/pattern_store.h"
 #include "platform/global_memory.h"
+#include "tests/ocrctl/pattern_fixtures.h"
 #include "tests/support/edit_distance.h"
 #include "tests/support/page_renderer.h"
 #include "tests/support/paragraph_columns.h"
@@ -39,7 +41,8 @@ enum Id : int {
   DrawWidth = 1, DrawHeight = 2, DispScale = 4, Form = 5, LetterDirection = 7, CharAttr = 10, ActiveId = 11,
   RcgNum = 12, RcgLeft = 13, RcgTop = 14, Version = 26, UsrPatName = 29,
   InitOcr = 60, LoadImageFile = 61, SetImageHandle = 62, Rotate = 64, DoLayout = 65, DoRecognize = 67,
-  GetOcrResult = 68, GetResultRect = 77, LoadPatImageSection = 82, GetImageHandle = 90,
+  GetOcrResult = 68, DeleteRcgRect = 70, GetResultRect = 77, RegistPat = 78, DeletePat = 80, SavePatFile = 81, LoadPatImageSection = 82,
+  UnloadPatImageSection = 83, GetPatInfo = 85, GetImageHandle = 90, PatNum = 30,
 };
 
 using testsupport::editDistance;
@@ -103,6 +106,13 @@ class ControlHost : public ::testing::Test {
     builder.addText({100, 100}, QStringLiteral("日本語の文書を読み取ります。"), 12, 14, 4);
     page_ = builder.render(skew, quarterTurns);
     return writeRendered(format, name);
+  }
+  // A page of four lines of `line` (14 characters) from `topLeft`, as writePage's.
+  std::string writeLinesPage(const char* name, const QString& line, QPoint topLeft) {
+    testpages::PageBuilder builder(1200, 800, 300);
+    builder.addText(topLeft, line, 12, 14, 4);
+    page_ = builder.render();
+    return writeRendered(IFF_PNG, name);
   }
   // A page of prose, Japanese or English, as a scanner gives it.
   std::string writeProsePage(const char* name, bool english, double skew, int quarterTurns) {
@@ -563,6 +573,84 @@ TEST_F(ControlHost, TwoControlsSideBySideAndOneGoes) {
   EXPECT_FALSE(testsupport::fileExists(dir_.file("nimba10lrn.lin"))) << "the last control takes them away";
 }
 
+// Two controls in one process, each with a page of its own, lay out and read
+// in turn: each reads its own page's fields, whichever laid out last, and an
+// area deleted on one leaves the other's fields alone.
+TEST_F(ControlHost, TwoControlsLayOutAndReadTheirOwnPagesInTurn) {
+  const QString lineA = QStringLiteral("日本語の文書を読み取ります。");
+  const QString lineB = QStringLiteral("添付資料の番号と日付を確認。");
+  const std::string pageA = writeLinesPage("a.png", lineA, {100, 100});
+  const std::string pageB = writeLinesPage("b.png", lineB, {300, 450});
+  auto a = create();
+  auto b = create();
+  for (auto* c : {a.get(), b.get()}) ASSERT_EQ(number(call(*c, InitOcr, {Variant(dir_.path())})), 0);
+  ASSERT_EQ(number(call(*a, LoadImageFile, {Variant(pageA)})), 0);
+  ASSERT_EQ(number(call(*b, LoadImageFile, {Variant(pageB)})), 0);
+  const auto expectReads = [&](platform::DispatchObject& c, const QString& line, const QString& other) {
+    ASSERT_EQ(number(call(c, DoRecognize)), 0);
+    const QString read = flattened(QString::fromStdString(*call(c, GetOcrResult).text()));
+    const QString truth = flattened(line + line + line + line);
+    // The page's own text, once, and nothing of the other page's.
+    EXPECT_LE(editDistance(truth, read) * 100, truth.size() * 10) << read.toStdString();
+    EXPECT_LT(read.size(), truth.size() + 8) << read.toStdString();
+    EXPECT_EQ(firstMatchFrom(read, flattened(other).left(6), 0, 1), -1) << read.toStdString();
+  };
+  const auto layOutBoth = [&] {
+    ASSERT_EQ(number(call(*a, DoLayout)), 0);
+    ASSERT_EQ(number(call(*b, DoLayout)), 0);
+    ASSERT_GT(get(*a, RcgNum), 0);
+    ASSERT_GT(get(*b, RcgNum), 0);
+  };
+  {
+    SCOPED_TRACE("A, then B, after both laid out");
+    ASSERT_NO_FATAL_FAILURE(layOutBoth());
+    expectReads(*a, lineA, lineB);
+    expectReads(*b, lineB, lineA);
+  }
+  {
+    SCOPED_TRACE("A after B deleted its first area");
+    ASSERT_NO_FATAL_FAILURE(layOutBoth());
+    const std::int32_t areasA = get(*a, RcgNum);
+    ASSERT_EQ(number(call(*b, DeleteRcgRect, {Variant(std::int16_t{1})})), 0);
+    EXPECT_EQ(get(*a, RcgNum), areasA);
+    expectReads(*a, lineA, lineB);
+  }
+  {
+    SCOPED_TRACE("B on A's page after A has gone");
+    a.reset();
+    ASSERT_EQ(number(call(*b, LoadImageFile, {Variant(pageA)})), 0);
+    expectReads(*b, lineA, lineB);
+  }
+}
+
+// While one control reads (its window runs between the lines), another
+// control's page cannot come into the library under the reading: its calls
+// are refused as not ready, and the reading control's text is whole.
+TEST_F(ControlHost, AnotherControlWaitsWhileOneReads) {
+  ocrctl::OcrControl reading, other;
+  ASSERT_EQ(reading.InitOcr(dir_.path()), 0);
+  ASSERT_EQ(other.InitOcr(dir_.path()), 0);
+  const std::string page = writeLinesPage("a.png", QStringLiteral("日本語の文書を読み取ります。"), {100, 100});
+  ASSERT_EQ(reading.LoadImageFile(page), 0);
+  ASSERT_EQ(reading.DoRecognize(), 0);
+  const std::string alone = reading.GetOcrResult();
+  ASSERT_FALSE(alone.empty());
+  ASSERT_EQ(reading.LoadImageFile(page), 0);
+  std::vector<short> answers;
+  reading.setLinePump([&] {
+    if (!answers.empty()) return;
+    answers = {other.LoadImageFile(page), other.DoLayout(), other.DoRecognize()};
+  });
+  ASSERT_EQ(reading.DoRecognize(), 0);
+  reading.setLinePump({});
+  EXPECT_EQ(answers, std::vector<short>(3, ocrctl::code::kNotReady));
+  EXPECT_EQ(reading.GetOcrResult(), alone);
+  // Once the reading is over, the other control is served.
+  ASSERT_EQ(other.LoadImageFile(page), 0);
+  ASSERT_EQ(other.DoRecognize(), 0);
+  EXPECT_EQ(other.GetOcrResult(), alone);
+}
+
 TEST_F(ControlHost, PatternFileIsCreatedEmptyOnFirstStart) {
   auto control = create();
   ASSERT_EQ(number(call(*control, InitOcr, {Variant(dir_.path())})), 0);
@@ -571,6 +659,62 @@ TEST_F(ControlHost, PatternFileIsCreatedEmptyOnFirstStart) {
   EXPECT_EQ(*name.text(), dir_.file("ZeqOcr20.upt"));
   EXPECT_TRUE(testsupport::fileExists(dir_.file("ZeqOcr20.upt")));
   EXPECT_EQ(number(call(*control, LoadPatImageSection)), 0);
+}
+
+// Patterns registered while the pattern images are loaded: the loaded images
+// show them, and every save of the loaded images keeps them, so the file's
+// images and the engine's learning hold the same patterns.
+TEST_F(ControlHost, PatternsRegisteredWhileTheImagesAreLoadedStayInThePatternFile) {
+  auto control = create();
+  ASSERT_EQ(number(call(*control, InitOcr, {Variant(dir_.path())})), 0);
+  const platform::GlobalHandle page = ocrtest::pageWithInkBlock();
+  ASSERT_EQ(number(call(*control, SetImageHandle, {Variant(static_cast<std::int32_t>(page))})), 0);
+  platform::globalFree(page);
+  const auto regist = [&] {
+    return number(call(*control, RegistPat,
+                       {Variant(std::int16_t{'A'}), Variant(std::int16_t{10}), Variant(std::int16_t{10}),
+                        Variant(std::int16_t{29}), Variant(std::int16_t{39})}));
+  };
+  const auto numbersInFile = [&] {
+    const auto image = ocrtest::patternStreamOf(dir_.file("ZeqOcr20.upt"), ocrctl::kStreamImage);
+    std::vector<int> numbers;
+    for (std::size_t at = 2; at + ocrctl::kPatternRecordBytes <= image.size(); at += ocrctl::kPatternRecordBytes)
+      numbers.push_back(static_cast<std::int16_t>(image[at] | (image[at + 1] << 8)));
+    EXPECT_EQ(image.size(), 2 + numbers.size() * ocrctl::kPatternRecordBytes);
+    return numbers;
+  };
+  const auto numbersListed = [&] {
+    std::vector<int> numbers;
+    for (std::int16_t i = 1; i <= get(*control, PatNum); ++i) {
+      std::int16_t character = 0, flag = 0, patternNumber = 0;
+      const Variant args[] = {Variant(i), Variant(&character), Variant(&flag), Variant(&patternNumber)};
+      Variant result;
+      EXPECT_EQ(control->invoke(GetPatInfo, DispatchKind::Method, args, &result), 0);
+      EXPECT_EQ(number(result), 0) << i;
+      numbers.push_back(patternNumber);
+    }
+    return numbers;
+  };
+  ASSERT_EQ(regist(), 1);
+  ASSERT_EQ(regist(), 2);
+  ASSERT_EQ(number(call(*control, LoadPatImageSection)), 2);
+  ASSERT_EQ(regist(), 3);
+  ASSERT_EQ(regist(), 4);
+  EXPECT_EQ(numbersListed(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(number(call(*control, SavePatFile)), 0);
+  EXPECT_EQ(numbersInFile(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(number(call(*control, UnloadPatImageSection)), 0);
+  ASSERT_EQ(number(call(*control, LoadPatImageSection)), 4);
+  EXPECT_EQ(numbersListed(), (std::vector<int>{1, 2, 3, 4}));
+
+  // A deletion not yet saved goes to the file with the next registration,
+  // whose save ends the section's changes, and is not undone by the unload.
+  ASSERT_EQ(number(call(*control, DeletePat, {Variant(std::int16_t{2})})), 0);
+  ASSERT_EQ(regist(), 5);
+  EXPECT_EQ(numbersInFile(), (std::vector<int>{1, 3, 4, 5}));
+  ASSERT_EQ(number(call(*control, UnloadPatImageSection)), 0);
+  control.reset();
+  EXPECT_EQ(numbersInFile(), (std::vector<int>{1, 3, 4, 5}));
 }
 
 TEST_F(ControlHost, UprightPageIsNotTurned) {

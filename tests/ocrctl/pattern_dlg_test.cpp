@@ -5,6 +5,7 @@
 #include "ocrctl/ocr_dispatch.h"
 #include "ocrctl/pattern_dlg.h"
 #include "platform/global_memory.h"
+#include "tests/ocrctl/pattern_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -22,26 +23,8 @@ using namespace ocrctl;
 
 namespace {
 
-// A 64 x 64 page with a filled 20 x 30 block, as a packed 1-bit DIB.
-platform::GlobalHandle pageWithBlock() {
-  std::vector<std::uint8_t> dib(40 + 8 + 64 * 4 * 64, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(dib.data() + at, &v, 4); };
-  put32(0, 40);
-  put32(4, 64);
-  put32(8, 64);
-  dib[12] = 1;
-  dib[14] = 1;
-  put32(40, 0xFFFFFF);
-  for (int y = 10; y < 40; ++y)
-    for (int x = 10; x < 30; ++x) dib[48 + static_cast<std::size_t>(63 - y) * 8 + x / 8] |= 0x80 >> (x % 8);
-  return platform::globalAllocCopy(dib);
-}
-
 std::vector<PatternRecord> recordsIn(const std::string& path) {
-  const std::string bytes = testsupport::readFile(path);
-  Streams streams;
-  if (!readCompound({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, streams)) return {};
-  return parsePatternSection(streams[kStreamImage]);
+  return parsePatternSection(ocrtest::patternStreamOf(path, kStreamImage));
 }
 
 struct EngineLog {
@@ -76,7 +59,7 @@ class PatternDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(control_.InitOcr(dir_.path()), 0);
-    const platform::GlobalHandle page = pageWithBlock();
+    const platform::GlobalHandle page = ocrtest::pageWithInkBlock();
     ASSERT_EQ(control_.SetImageHandle(page), 0);
     platform::globalFree(page);
     for (short character : {short('A'), short('B'), static_cast<short>(0xA082)}) {
@@ -255,7 +238,7 @@ TEST(PatternManagementByDispatch, TheControlFollowsTheFileTheDialogLeftItWith) {
   OcrDispatch dispatch;
   OcrControl& control = dispatch.control();
   ASSERT_EQ(control.InitOcr(dir.path()), 0);
-  const platform::GlobalHandle page = pageWithBlock();
+  const platform::GlobalHandle page = ocrtest::pageWithInkBlock();
   ASSERT_EQ(control.SetImageHandle(page), 0);
   platform::globalFree(page);
   ASSERT_GE(control.RegistPat('A', 10, 10, 29, 39), 0);

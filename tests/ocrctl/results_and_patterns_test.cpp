@@ -4,6 +4,7 @@
 #include "ocrctl/ocr_control.h"
 #include "ocrctl/pattern_store.h"
 #include "platform/global_memory.h"
+#include "tests/ocrctl/pattern_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include <QProcess>
@@ -34,13 +35,6 @@ void adopt(OcrControl& control, const std::vector<Entry>& entries,
   std::vector<std::int32_t> r(4, 0);  // rectangles are indexed from 1
   for (const auto& q : rects) r.insert(r.end(), q.begin(), q.end());
   control.adoptResult(codes, r, static_cast<int>(entries.size()));
-}
-
-std::vector<std::uint8_t> streamOf(const std::string& path, const char* name) {
-  const std::string bytes = testsupport::readFile(path);
-  Streams streams;
-  EXPECT_TRUE(readCompound({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, streams)) << path;
-  return streams[name];
 }
 
 }  // namespace
@@ -97,17 +91,7 @@ class PatternStoreTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(control_.InitOcr(dir_.path()), 0);
     // A page with a filled 20 x 30 block to register.
-    std::vector<std::uint8_t> dib(40 + 8 + 64 * 4 * 64, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(dib.data() + at, &v, 4); };
-    put32(0, 40);
-    put32(4, 64);
-    put32(8, 64);
-    dib[12] = 1;
-    dib[14] = 1;
-    put32(40, 0xFFFFFF);  // entry 0 white, entry 1 black: a set bit is ink
-    for (int y = 10; y < 40; ++y)
-      for (int x = 10; x < 30; ++x) dib[48 + static_cast<std::size_t>(63 - y) * 8 + x / 8] |= 0x80 >> (x % 8);
-    const platform::GlobalHandle h = platform::globalAllocCopy(dib);
+    const platform::GlobalHandle h = ocrtest::pageWithInkBlock();
     ASSERT_EQ(control_.SetImageHandle(h), 0);
     platform::globalFree(h);
   }
@@ -145,7 +129,7 @@ TEST_F(PatternStoreTest, RegisteredPatternsAreKeptAndTheImageStreamFollowsTheCou
   EXPECT_EQ(control_.UpdatePat(999, 0), -1225);
   ASSERT_EQ(control_.DeletePat(first), 0);
   ASSERT_EQ(control_.SavePatFile(), 0);
-  EXPECT_EQ(streamOf(patternFile(), kStreamImage).size(), 2u + 518u);
+  EXPECT_EQ(ocrtest::patternStreamOf(patternFile(), kStreamImage).size(), 2u + 518u);
   ASSERT_EQ(control_.UnloadPatImageSection(), 0);
   EXPECT_EQ(control_.UnloadPatImageSection(), -1224);
 
@@ -227,7 +211,7 @@ TEST(PatternConversion, OldFlatFileBecomesACompoundFileAndStaysBeside) {
   EXPECT_EQ(section[2 + 4], 1);
   EXPECT_EQ(section[2 + 6 + 2 * 8], 0x7E);
   EXPECT_TRUE(testsupport::fileExists(dir.file("old.UPB")));
-  EXPECT_EQ(streamOf(path, kStreamImage), section);
+  EXPECT_EQ(ocrtest::patternStreamOf(path, kStreamImage), section);
 
   // Another signature, or no records, is not converted.
   const auto never = [](void*, std::uint16_t, const PatternImage&, const std::int32_t*, std::int16_t*) {

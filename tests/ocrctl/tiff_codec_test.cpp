@@ -33,6 +33,39 @@ std::vector<std::uint8_t> tiffPattern() {
   return rows;
 }
 
+// The samples that show `rows` (1 = ink) under a photometric interpretation:
+// the rows themselves where white is zero, their inverse where black is zero
+// (padding bits stay 0, as a coder of runs leaves them).
+std::vector<std::uint8_t> samplesShowing(const std::vector<std::uint8_t>& rows, int photometric) {
+  if (photometric == 0) return rows;
+  std::vector<std::uint8_t> samples(rows);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto used = static_cast<std::uint8_t>(i % kTiffRowBytes == kTiffRowBytes - 1 && kTiffW % 8 != 0
+                                                    ? 0xFF << (8 - kTiffW % 8)
+                                                    : 0xFF);
+    samples[i] = static_cast<std::uint8_t>(~samples[i] & used);
+  }
+  return samples;
+}
+
+// The loader gives `rows` as ink (1 = black) in a block rounded up to 64.
+void expectLoadedInk(const std::string& path, const std::vector<std::uint8_t>& rows) {
+  platform::GlobalHandle block = 0;
+  int w = 0, h = 0;
+  ASSERT_EQ(ocrtiff::loadTiffBilevel(path, &block, &w, &h), 0);
+  ASSERT_EQ(w, 128);
+  ASSERT_EQ(h, 64);
+  const std::uint8_t* bits = platform::globalLock(block);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      const bool expected =
+          y < kTiffH && x < kTiffW && (rows[static_cast<std::size_t>(y) * kTiffRowBytes + x / 8] & (0x80 >> (x % 8)));
+      ASSERT_EQ((bits[static_cast<std::size_t>(y) * 16 + x / 8] & (0x80 >> (x % 8))) != 0, expected) << x << "," << y;
+    }
+  }
+  platform::globalFree(block);
+}
+
 struct TiffVariant {
   const char* name;
   std::uint16_t order;
@@ -46,13 +79,14 @@ const TiffVariant kTiffVariants[] = {
 // Writes `rows` through our codec: the first `firstRows` rows in one call,
 // the rest in a second, as a page arrives in bands.
 void writeTiffOurs(const std::string& path, std::uint16_t order, int compression, const std::vector<std::uint8_t>& rows,
-                   int firstRows, int photometric = 0, int rowsPerStrip = -1) {
+                   int firstRows, int photometric = 0, int rowsPerStrip = -1, int fillOrder = 1) {
   ocrtiff::TiffFile file;
   ASSERT_EQ(file.create(path, order), ocrtiff::kOk);
   file.init(4096);
   file.width = kTiffW;
   file.height = kTiffH;
   file.photometric = photometric;
+  file.fillOrder = fillOrder;
   file.compression = compression;
   file.rowsPerStrip = rowsPerStrip;
   ASSERT_EQ(file.writeIfd(), ocrtiff::kOk);
@@ -67,14 +101,16 @@ void writeTiffOurs(const std::string& path, std::uint16_t order, int compression
 // Writes `rows` through libtiff in strips of 16 rows; `mode` is "w" with the
 // byte order ("wb", "wl").
 void writeTiffLibtiff(const std::string& path, const char* mode, int compression,
-                      const std::vector<std::uint8_t>& rows) {
+                      const std::vector<std::uint8_t>& rows, int photometric = PHOTOMETRIC_MINISWHITE,
+                      int fillOrder = FILLORDER_MSB2LSB) {
   TIFF* tif = TIFFOpen(path.c_str(), mode);
   ASSERT_NE(tif, nullptr);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kTiffW);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kTiffH);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_FILLORDER, fillOrder);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);  // several strips
   int written = 0;
@@ -83,6 +119,15 @@ void writeTiffLibtiff(const std::string& path, const char* mode, int compression
                                  static_cast<std::uint32_t>(y));
   TIFFClose(tif);
   ASSERT_EQ(written, kTiffH);
+}
+
+// libtiff reads `rows` from the open file, line by line.
+void expectLibtiffRows(TIFF* tif, const std::vector<std::uint8_t>& rows) {
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+  for (int y = 0; y < kTiffH; ++y) {
+    ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
+    ASSERT_EQ(std::memcmp(line.data(), rows.data() + static_cast<std::size_t>(y) * kTiffRowBytes, kTiffRowBytes), 0) << y;
+  }
 }
 
 // Opens `path` with our codec and reads its first directory.
@@ -129,30 +174,46 @@ class LibtiffComplaints {
 
 }  // namespace
 
+// Both byte orders, every compression, both photometric interpretations and
+// both fill orders: a page's samples cross between the codec and libtiff
+// unchanged, and the loader shows the same ink whichever way the file says
+// black is coded.
 TEST(TiffCodec, OurFilesReadBackByUsAndByLibtiff) {
   testsupport::TempDir dir;
   const auto rows = tiffPattern();
   for (const TiffVariant& v : kTiffVariants) {
-    SCOPED_TRACE(v.name);
-    const std::string path = dir.file("ours.tif");
-    ASSERT_NO_FATAL_FAILURE(writeTiffOurs(path, v.order, v.compression, rows, 20));
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    ASSERT_NE(tif, nullptr);
-    EXPECT_EQ(TIFFIsBigEndian(tif) != 0, v.order == ocrtiff::kMotorola);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
-    for (int y = 0; y < kTiffH; ++y) {
-      ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
-      ASSERT_EQ(std::memcmp(line.data(), rows.data() + static_cast<std::size_t>(y) * kTiffRowBytes, kTiffRowBytes), 0) << y;
-    }
-    TIFFClose(tif);
+    for (const int photometric : {0, 1}) {
+      for (const int fillOrder : {1, 2}) {
+        SCOPED_TRACE(std::string(v.name) + ", photometric " + std::to_string(photometric) + ", fill order " +
+                     std::to_string(fillOrder));
+        const auto samples = samplesShowing(rows, photometric);
+        const std::string path = dir.file("ours.tif");
+        ASSERT_NO_FATAL_FAILURE(writeTiffOurs(path, v.order, v.compression, samples, 20, photometric, -1, fillOrder));
+        LibtiffComplaints complaints;
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        ASSERT_NE(tif, nullptr) << LibtiffComplaints::messages();
+        EXPECT_EQ(TIFFIsBigEndian(tif) != 0, v.order == ocrtiff::kMotorola);
+        std::uint16_t tagged = 0;
+        ASSERT_EQ(TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &tagged), 1);
+        EXPECT_EQ(tagged, photometric);
+        ASSERT_EQ(TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &tagged), 1);
+        EXPECT_EQ(tagged, fillOrder);
+        ASSERT_NO_FATAL_FAILURE(expectLibtiffRows(tif, samples));
+        TIFFClose(tif);
+        EXPECT_EQ(LibtiffComplaints::messages(), "");
 
-    ocrtiff::TiffFile file;
-    std::vector<std::uint8_t> back;
-    ASSERT_NO_FATAL_FAILURE(readTiffOurs(path, file, back));
-    EXPECT_EQ(file.width, kTiffW);
-    EXPECT_EQ(file.height, kTiffH);
-    EXPECT_EQ(file.compression, v.compression);
-    EXPECT_EQ(back, rows);
+        ocrtiff::TiffFile file;
+        std::vector<std::uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(readTiffOurs(path, file, back));
+        EXPECT_EQ(file.width, kTiffW);
+        EXPECT_EQ(file.height, kTiffH);
+        EXPECT_EQ(file.compression, v.compression);
+        EXPECT_EQ(file.photometric, photometric);
+        EXPECT_EQ(file.fillOrder, fillOrder);
+        EXPECT_EQ(back, samples);
+        ASSERT_NO_FATAL_FAILURE(expectLoadedInk(path, rows));
+      }
+    }
   }
 }
 
@@ -160,17 +221,26 @@ TEST(TiffCodec, LibtiffFilesReadByUs) {
   testsupport::TempDir dir;
   const auto rows = tiffPattern();
   for (const TiffVariant& v : kTiffVariants) {
-    SCOPED_TRACE(v.name);
-    const std::string path = dir.file("theirs.tif");
-    ASSERT_NO_FATAL_FAILURE(writeTiffLibtiff(path, v.order == ocrtiff::kMotorola ? "wb" : "wl",
-                                             v.compression == 2 ? COMPRESSION_CCITTRLE : v.compression, rows));
+    for (const int photometric : {0, 1}) {
+      for (const int fillOrder : {1, 2}) {
+        SCOPED_TRACE(std::string(v.name) + ", photometric " + std::to_string(photometric) + ", fill order " +
+                     std::to_string(fillOrder));
+        const auto samples = samplesShowing(rows, photometric);
+        const std::string path = dir.file("theirs.tif");
+        ASSERT_NO_FATAL_FAILURE(writeTiffLibtiff(path, v.order == ocrtiff::kMotorola ? "wb" : "wl",
+                                                 v.compression == 2 ? COMPRESSION_CCITTRLE : v.compression, samples,
+                                                 photometric, fillOrder));
 
-    ocrtiff::TiffFile file;
-    std::vector<std::uint8_t> back;
-    ASSERT_NO_FATAL_FAILURE(readTiffOurs(path, file, back));
-    EXPECT_EQ(file.width, kTiffW);
-    EXPECT_EQ(file.rowsPerStrip, 16);
-    EXPECT_EQ(back, rows);
+        ocrtiff::TiffFile file;
+        std::vector<std::uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(readTiffOurs(path, file, back));
+        EXPECT_EQ(file.width, kTiffW);
+        EXPECT_EQ(file.rowsPerStrip, 16);
+        EXPECT_EQ(file.fillOrder, fillOrder);
+        EXPECT_EQ(back, samples);
+        ASSERT_NO_FATAL_FAILURE(expectLoadedInk(path, rows));
+      }
+    }
   }
 }
 
@@ -180,21 +250,12 @@ TEST(TiffCodec, BilevelLoaderRoundsTo64AndRejectsWhatItCannotRead) {
   const std::string path = dir.file("page.tif");
   std::vector<std::uint8_t> inverted(rows);
   for (auto& b : inverted) b = static_cast<std::uint8_t>(~b);
-  // Photometric 1, black is zero: the loader turns it round.
+  // Photometric 1, black is zero: the loader turns it round, padding bits
+  // that the inversion set included.
   ASSERT_NO_FATAL_FAILURE(writeTiffOurs(path, ocrtiff::kMotorola, 32773, inverted, kTiffH, 1));
+  ASSERT_NO_FATAL_FAILURE(expectLoadedInk(path, rows));
   platform::GlobalHandle block = 0;
   int w = 0, h = 0;
-  ASSERT_EQ(ocrtiff::loadTiffBilevel(path, &block, &w, &h), 0);
-  EXPECT_EQ(w, 128);
-  EXPECT_EQ(h, 64);
-  const std::uint8_t* bits = platform::globalLock(block);
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      const bool expected = y < kTiffH && x < kTiffW && (rows[static_cast<std::size_t>(y) * kTiffRowBytes + x / 8] & (0x80 >> (x % 8)));
-      ASSERT_EQ((bits[static_cast<std::size_t>(y) * 16 + x / 8] & (0x80 >> (x % 8))) != 0, expected) << x << "," << y;
-    }
-  }
-  platform::globalFree(block);
 
   // Version word not 42.
   std::string bytes = testsupport::readFile(path);
@@ -257,12 +318,7 @@ TEST(TiffCodec, StripsOfFewerRowsThanThePageReadBack) {
         TIFF* tif = TIFFOpen(path.c_str(), "r");
         ASSERT_NE(tif, nullptr) << LibtiffComplaints::messages();
         EXPECT_EQ(TIFFNumberOfStrips(tif), static_cast<std::uint32_t>((kTiffH + rowsPerStrip - 1) / rowsPerStrip));
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
-        for (int y = 0; y < kTiffH; ++y) {
-          ASSERT_EQ(TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y)), 1) << y;
-          ASSERT_EQ(std::memcmp(line.data(), rows.data() + static_cast<std::size_t>(y) * kTiffRowBytes, kTiffRowBytes), 0)
-              << y;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectLibtiffRows(tif, rows));
         TIFFClose(tif);
         EXPECT_EQ(LibtiffComplaints::messages(), "");
       }

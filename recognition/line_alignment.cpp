@@ -32,6 +32,10 @@ constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
 constexpr double kNarrowCost = 8.0;        // a symbol on ink far narrower than it can be
 constexpr double kFarOffset = 0.15;        // a mark's least offset from the middle across, of the cross size
+// White along the line on one side of a mark, of the cross size: at least
+// the first stands it apart, less than the second is a stroke's.
+constexpr double kMarkWhite = 0.32;
+constexpr double kStrokeWhite = 0.24;
 constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
@@ -132,24 +136,38 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     }
     if (near.lo <= near.hi) middle2[i] = near.lo + near.hi;
   }
+  // The white along the line on the wider side of segments first .. last,
+  // of the cross size (the line's ends count as white enough).
+  auto white_beside = [&](int first, int last) {
+    if (first == 0 || last == m - 1) return kMarkWhite;
+    const int before = along(segments[first].rect, d).lo - along(segments[first - 1].rect, d).hi - 1;
+    const int after = along(segments[last + 1].rect, d).lo - along(segments[last].rect, d).hi - 1;
+    return std::max(before, after) / c;
+  };
   // A symbol on ink of a size or place it cannot have: a kana on a comma's dot, a
   // comma on a whole character.
-  auto mis_sized = [&](int symbol, int segment, const CharRect& ink) {
+  auto mis_sized = [&](int symbol, int segment, int last, const CharRect& ink) {
     if (symbol >= static_cast<int>(traits.size())) return 0.0;
     const double size = std::max(ink.width(), ink.height()) / c;
     const SymbolTraits& t = traits[symbol];
     double cost = 0;
     if (t.farSide) {
       const Span a = across(ink, d);
-      // It sits well off the middle: right of it in the vertical forms,
-      // left of it where a page sets its stops upright as in a row (taken
-      // for ink of no place, every 。 of such a page was read alone, as ロ
-      // or 〇). Ink about the middle is a stroke of a character (the upper
-      // one of こ or う), which a mark the reading made up, or one that a
-      // doubled symbol pushed a character on, would take.
+      // It sits well off the middle (right of it in the vertical forms,
+      // left of it where a page sets its stops upright as in a row), or
+      // stands apart in its cell, with white on one side along the line,
+      // wherever a face sets it across: some faces put their stops near the
+      // middle of the column, where every 。 was read alone as ロ and every 、
+      // as a kanji. Ink about the middle and close to other ink is a stroke
+      // of a character (the upper one of こ or う, the dot atop ら), which a
+      // mark the reading made up, or one that a doubled symbol pushed a
+      // character on, would take.
       if (middle2[segment] != kNoMiddle) {
         const double off = std::abs(a.lo + a.hi - middle2[segment]) / (2 * c);
-        cost += std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0) * kNarrowCost;
+        const double near_middle = std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0);
+        const double near_ink =
+            std::clamp((kMarkWhite - white_beside(segment, last)) / (kMarkWhite - kStrokeWhite), 0.0, 1.0);
+        cost += std::min(near_middle, near_ink) * kNarrowCost;
       }
       // A comma or full stop is a blot about as long as it is wide, never a
       // flat stroke across the line (the upper stroke of こ or 二).
@@ -224,7 +242,7 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
             const double broad = most > 0 ? std::max(0.0, width - most) / most * kNarrowCost : 0.0;
             cross = unite(cross, segments[i + b - 1].rect);
             relax(b, moves_j,
-                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + mis_sized(sym, i, cross),
+                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + mis_sized(sym, i, i + b - 1, cross),
                   left_out);
           }
         };

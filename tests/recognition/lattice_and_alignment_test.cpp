@@ -152,7 +152,8 @@ std::vector<CharRect> columnBoxes(std::size_t count, const std::vector<CharRect>
 // A column 39 wide (x 0-38) read by the vertical model, whose boxes give the
 // order of the symbols only. Kana and kanji have ink at least 0.45 of the
 // column across; a comma or full stop at most 0.6, off the middle (right of
-// it in the vertical forms, left of it set upright).
+// it in the vertical forms, left of it set upright) or with white beside it
+// along the column (near the middle, as some typesetting programs set them).
 TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
   const SymbolTraits kana{0, 0.95, false, 0.45, 0, false};
   const SymbolTraits doubledKana{0, 0.9, false, 0.45, 0, false};
@@ -185,6 +186,10 @@ TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
        {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)},
        {kana, mark, kana},
        {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)}},
+      {"a full stop and a comma near the middle of their cells keep their blots",
+       {rect(2, 0, 37, 31), rect(14, 37, 27, 50), rect(1, 88, 38, 123), rect(17, 132, 26, 142), rect(3, 176, 36, 210)},
+       {kana, mark, kana, mark, kana},
+       {rect(2, 0, 37, 31), rect(14, 37, 27, 50), rect(1, 88, 38, 123), rect(17, 132, 26, 142), rect(3, 176, 36, 210)}},
       {"a full stop does not take the dot atop the next character",
        {rect(4, 0, 30, 35), rect(16, 46, 22, 52), rect(2, 56, 37, 86)},
        {kana, unsureMark, kana},

@@ -70,7 +70,9 @@
 // each quarter turn on pages scanned at 300 and 400 dpi (their way up asked
 // at the page's resolution), a centred two-line English title, and vertical
 // prose dense with 、 。 「」 and small kana in faces of its own (its stops
-// also set upright as in a row). The way up is asked
+// also set upright as in a row), and dense with 、 。 in further faces, its
+// stops where each face sets them and nearer the middle of the column (these
+// and the punctuation kinds count their wrong 、 and 。 apart). The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
@@ -1229,6 +1231,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
     WayUp ours, theirs;
     UprightWayUp oursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
     UprightWayUp tessUpright;
+    std::map<QString, Tally> stopsByFace;  // the kinds that count their 、 and 。
     for (const benchpages::RoadStyle& style : styles) {
       const int kDpi = kind.pageDpi;
       const int mm = kDpi * 4 / 100;
@@ -1329,6 +1332,10 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
         t.tess += editDistance(truth, normalized(tess));
         t.oursBag += bagDistance(truth, normalized(ours));
         t.tessBag += bagDistance(truth, normalized(tess));
+        if (kind.countStops) {
+          tallyStops(t, truth, normalized(ours), normalized(tess));
+          tallyStops(stopsByFace[style.face], truth, normalized(ours), normalized(tess));
+        }
         t.oursCpu += oursCpu;
         t.tessCpu += tessCpu;
         if (verbose)
@@ -1340,6 +1347,9 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
     t.line = t.ours;
     t.lineBag = t.oursBag;
     printRow(kind.name, t);
+    for (const auto& [face, f] : stopsByFace)
+      std::printf("%-24s     %6ld 、 and 。 in %s, wrong: ours %ld tess %ld\n", "", f.stops, face.toStdString().c_str(),
+                  f.oursStops, f.tessStops);
     if (kind.quarterTurns != 0)
       std::printf("%-24s     way up: ours right %d abstained %d wrong %d | Tesseract OSD right %d abstained %d wrong %d\n",
                   "", ours.right, ours.abstained, ours.wrong, theirs.right, theirs.abstained, theirs.wrong);

@@ -32,10 +32,12 @@ constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
 constexpr double kNarrowCost = 8.0;        // a symbol on ink far narrower than it can be
 constexpr double kFarOffset = 0.15;        // a mark's least offset from the middle across, of the cross size
-// White along the line on one side of a mark, of the cross size: at least
-// the first stands it apart, less than the second is a stroke's.
+// White along the line beside a mark, of the cross size: at least the first
+// stands it apart, less than the second is a stroke's. The white before it
+// counts only for a mark read at least this surely.
 constexpr double kMarkWhite = 0.32;
 constexpr double kStrokeWhite = 0.24;
+constexpr double kSureMark = 0.9;
 constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
@@ -136,13 +138,14 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     }
     if (near.lo <= near.hi) middle2[i] = near.lo + near.hi;
   }
-  // The white along the line on the wider side of segments first .. last,
-  // of the cross size (the line's ends count as white enough).
-  auto white_beside = [&](int first, int last) {
-    if (first == 0 || last == m - 1) return kMarkWhite;
-    const int before = along(segments[first].rect, d).lo - along(segments[first - 1].rect, d).hi - 1;
+  // The white along the line after segments first .. last, or on the
+  // wider side of them, of the cross size (the line's ends count as white
+  // enough).
+  auto white_beside = [&](int first, int last, bool before_too) {
+    if (last == m - 1 || (before_too && first == 0)) return kMarkWhite;
     const int after = along(segments[last + 1].rect, d).lo - along(segments[last].rect, d).hi - 1;
-    return std::max(before, after) / c;
+    const int before = first == 0 ? 0 : along(segments[first].rect, d).lo - along(segments[first - 1].rect, d).hi - 1;
+    return (before_too ? std::max(before, after) : after) / c;
   };
   // A symbol on ink of a size or place it cannot have: a kana on a comma's dot, a
   // comma on a whole character.
@@ -155,18 +158,22 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
       const Span a = across(ink, d);
       // It sits well off the middle (right of it in the vertical forms,
       // left of it where a page sets its stops upright as in a row), or
-      // stands apart in its cell, with white on one side along the line,
-      // wherever a face sets it across: some faces put their stops near the
-      // middle of the column, where every 。 was read alone as ロ and every 、
-      // as a kanji. Ink about the middle and close to other ink is a stroke
-      // of a character (the upper one of こ or う, the dot atop ら), which a
-      // mark the reading made up, or one that a doubled symbol pushed a
-      // character on, would take.
+      // stands apart in its cell, with white after it down the column (the
+      // vertical forms stand in the upper part of the cell) or, read
+      // surely, on either side, wherever a face sets it across: pages that
+      // put the stops near the middle of the column had every 。 read alone
+      // as ロ and every 、 as a kanji. Ink about the middle with other ink
+      // close beside it is a stroke of a character (the upper one of こ, う
+      // or え, the dot atop ら), which a mark the reading made up, or one
+      // that a doubled symbol pushed a character on, would take; an unsure
+      // mark after a full stop took the upper stroke of え for the white
+      // before it.
       if (middle2[segment] != kNoMiddle) {
         const double off = std::abs(a.lo + a.hi - middle2[segment]) / (2 * c);
         const double near_middle = std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0);
         const double near_ink =
-            std::clamp((kMarkWhite - white_beside(segment, last)) / (kMarkWhite - kStrokeWhite), 0.0, 1.0);
+            std::clamp((kMarkWhite - white_beside(segment, last, t.sureness >= kSureMark)) / (kMarkWhite - kStrokeWhite),
+                       0.0, 1.0);
         cost += std::min(near_middle, near_ink) * kNarrowCost;
       }
       // A comma or full stop is a blot about as long as it is wide, never a

@@ -144,7 +144,11 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
   auto white_beside = [&](int first, int last, bool before_too) {
     if (last == m - 1 || (before_too && first == 0)) return kMarkWhite;
     const int after = along(segments[last + 1].rect, d).lo - along(segments[last].rect, d).hi - 1;
-    const int before = first == 0 ? 0 : along(segments[first].rect, d).lo - along(segments[first - 1].rect, d).hi - 1;
+    // White after another mark (a comma after a full stop) is that mark's
+    // cell, not this one's.
+    const CharRect& prior = segments[std::max(0, first - 1)].rect;
+    const bool after_mark = std::max(prior.width(), prior.height()) < kSmallShare * c;
+    const int before = first == 0 || after_mark ? 0 : along(segments[first].rect, d).lo - along(prior, d).hi - 1;
     return (before_too ? std::max(before, after) : after) / c;
   };
   // A symbol on ink of a size or place it cannot have: a kana on a comma's dot, a

@@ -74,6 +74,37 @@ inline const std::vector<EvalFont>& punctuationCheckFonts() {
   return fonts;
 }
 
+// Faces drawn on the pages of vertical stops (road kinds "v stops", bench/
+// road_pages.h), which count their wrong 、 and 。: faces that set their
+// vertical stops high at the upper right of the cell, or lower, nearer its
+// middle, larger or smaller. The tuning group (some of its faces serve other
+// tuning kinds too) and, apart, the check group, never drawn on a page a
+// change is tuned on.
+inline const std::vector<EvalFont>& stopFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval M+ 1"), "Mplus1-Regular.otf"},
+      {QStringLiteral("eval Ume Mincho"), "ume-tmo3.ttf"},
+      {QStringLiteral("eval Motoya L Maruberi"), "MTLmr3m.ttf"},
+      {QStringLiteral("eval Sawarabi Gothic"), "sawarabi-gothic-medium.ttf"},
+      {QStringLiteral("eval IPA Mincho"), "ipam.ttf"},
+      {QStringLiteral("eval Hanazono Mincho A"), "HanaMinA.ttf"},
+      {QStringLiteral("eval Takao Gothic"), "TakaoGothic.ttf"},
+      {QStringLiteral("eval VL Gothic"), "VL-Gothic-Regular.ttf"},
+  };
+  return fonts;
+}
+inline const std::vector<EvalFont>& stopCheckFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval M+ 2"), "Mplus2-Regular.otf"},
+      {QStringLiteral("eval Ume Mincho S3"), "ume-tms3.ttf"},
+      {QStringLiteral("eval Konatu Tohaba"), "KonatuTohaba.ttf"},
+      {QStringLiteral("eval BIZ UDPMincho"), "BIZUDPMincho-Regular.ttf"},
+      {QStringLiteral("eval Ume P Mincho S3"), "ume-pms3.ttf"},
+      {QStringLiteral("eval Ume Gothic S4"), "ume-tgs4.ttf"},
+  };
+  return fonts;
+}
+
 // Faces whose Latin letters set the English pages of the way-up kinds: the
 // tuning set's, and apart the check set's (never drawn on a tuning page).
 // Registered as Latin faces, so a line takes the font's own advances.
@@ -121,10 +152,11 @@ inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts
 }
 
 // The faces a road kind may name: `families` (the further families found),
-// the Latin and the punctuation faces of both sets (registered here, drawn
+// the Latin, the punctuation and the stop faces of both sets (registered here, drawn
 // only by the kinds of their own set) and the Noto faces the system has.
 inline std::vector<QString> roadKindFaces(std::vector<QString> families) {
-  for (const auto* own : {&latinFonts(), &checkLatinFonts(), &punctuationFonts(), &punctuationCheckFonts()})
+  for (const auto* own : {&latinFonts(), &checkLatinFonts(), &punctuationFonts(), &punctuationCheckFonts(),
+                          &stopFonts(), &stopCheckFonts()})
     for (const QString& f : registerEvalFonts(*own)) families.push_back(f);
   families.push_back(testpages::kCjkFamily);
   families.push_back(QStringLiteral("Noto Serif CJK JP"));

@@ -70,15 +70,19 @@
 // each quarter turn on pages scanned at 300 and 400 dpi (their way up asked
 // at the page's resolution), a centred two-line English title, and vertical
 // prose dense with 、 。 「」 and small kana in faces of its own (its stops
-// also set upright as in a row). The way up is asked
+// also set upright as in a row), and dense with 、 。 in further faces, its
+// stops where each face sets them and nearer the middle of the column (these
+// and the punctuation kinds count their wrong 、 and 。 apart). The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
 // pages are asked so as drawn, before they are turned. With --check, the
 // same kinds drawn from the check set: faces, texts and variants that no
-// change is tuned on, run only to accept a change.
+// change is tuned on, run only to accept a change. With --pages DIR, only
+// the page images of a folder with their true texts, on the same road beside
+// Tesseract, with their wrong 、 。 and digits counted apart.
 //
-//   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check]
+//   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--pages DIR]
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
 //     -v: the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)
 #include "bench/eval_fonts.h"
@@ -96,6 +100,7 @@
 #include "tests/support/page_renderer.h"
 #include "tests/support/vertical_table_page.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -108,6 +113,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -468,6 +474,14 @@ int editDistance(const std::u32string& a, const std::u32string& b) {
       .errors;
 }
 
+// The 、 and 。 of a text, in order.
+std::u32string stopsOf(const std::u32string& text) {
+  std::u32string out;
+  for (const char32_t c : text)
+    if (c == U'、' || c == U'。') out.push_back(c);
+  return out;
+}
+
 // The digits of a text, in order: a number read wrong shows as their edit
 // distance, apart from every other character.
 std::u32string digitsOf(const std::u32string& text) {
@@ -629,6 +643,9 @@ struct Tally {
   int pages = 0;
   long truth = 0, ours = 0, line = 0, tess = 0;
   long digits = 0, oursDigits = 0, tessDigits = 0;  // digits of the truth, and wrong ones (edit distance)
+  // 、 and 。 of the truth, and the wrong ones: missing or extra, order-free
+  // (a column read out of its place is counted by the CER).
+  long stops = 0, oursStops = 0, tessStops = 0;
   long oursBag = 0, lineBag = 0, tessBag = 0;
   double oursCpu = 0, lineCpu = 0, tessCpu = 0;
   std::vector<double> oursPages;  // CPU seconds of each page
@@ -639,6 +656,9 @@ struct Tally {
     digits += t.digits;
     oursDigits += t.oursDigits;
     tessDigits += t.tessDigits;
+    stops += t.stops;
+    oursStops += t.oursStops;
+    tessStops += t.tessStops;
     ours += t.ours;
     line += t.line;
     tess += t.tess;
@@ -659,6 +679,15 @@ void printRow(const std::string& name, const Tally& t) {
               t.oursCpu / n, t.lineCpu / n, t.tessCpu / n, t.tessCpu > 0 ? t.oursCpu / t.tessCpu : 0.0);
   if (t.digits > 0 && name.rfind("invoice", 0) == 0)
     std::printf("%-24s     %6ld digits, wrong: ours %ld tess %ld\n", "", t.digits, t.oursDigits, t.tessDigits);
+  if (t.stops > 0)
+    std::printf("%-24s     %6ld 、 and 。, wrong: ours %ld tess %ld\n", "", t.stops, t.oursStops, t.tessStops);
+}
+
+// Counts the 、 and 。 of `truth` that `ours` and `tess` miss or add.
+void tallyStops(Tally& t, const std::u32string& truth, const std::u32string& ours, const std::u32string& tess) {
+  t.stops += static_cast<long>(stopsOf(truth).size());
+  t.oursStops += bagDistance(stopsOf(truth), stopsOf(ours));
+  t.tessStops += bagDistance(stopsOf(truth), stopsOf(tess));
 }
 
 
@@ -1202,6 +1231,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
     WayUp ours, theirs;
     UprightWayUp oursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
     UprightWayUp tessUpright;
+    std::map<QString, Tally> stopsByFace;  // the kinds that count their 、 and 。
     for (const benchpages::RoadStyle& style : styles) {
       const int kDpi = kind.pageDpi;
       const int mm = kDpi * 4 / 100;
@@ -1302,6 +1332,10 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
         t.tess += editDistance(truth, normalized(tess));
         t.oursBag += bagDistance(truth, normalized(ours));
         t.tessBag += bagDistance(truth, normalized(tess));
+        if (kind.countStops) {
+          tallyStops(t, truth, normalized(ours), normalized(tess));
+          tallyStops(stopsByFace[style.face], truth, normalized(ours), normalized(tess));
+        }
         t.oursCpu += oursCpu;
         t.tessCpu += tessCpu;
         if (verbose)
@@ -1313,6 +1347,9 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
     t.line = t.ours;
     t.lineBag = t.oursBag;
     printRow(kind.name, t);
+    for (const auto& [face, f] : stopsByFace)
+      std::printf("%-24s     %6ld 、 and 。 in %s, wrong: ours %ld tess %ld\n", "", f.stops, face.toStdString().c_str(),
+                  f.oursStops, f.tessStops);
     if (kind.quarterTurns != 0)
       std::printf("%-24s     way up: ours right %d abstained %d wrong %d | Tesseract OSD right %d abstained %d wrong %d\n",
                   "", ours.right, ours.abstained, ours.wrong, theirs.right, theirs.abstained, theirs.wrong);
@@ -1326,6 +1363,80 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
   if (allOursUpright[0].pages > 0)
     printUprightWayUp(check ? "upright, check set" : "upright, tuning set", allOursUpright, allTessUpright, haveOsd);
   if (haveOsd) osd.End();
+}
+
+// Page images of a folder (PNG, TIFF or PBM, 1 bit), each beside its true
+// text (the same name with .txt), read on the program's road beside
+// Tesseract (jpn_vert for a page whose name holds "vertical", else jpn). For
+// pages that show a fault where a user met it; they are no evaluation set.
+void runPageFiles(Readers& readers, const std::string& folder, bool verbose) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> images;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if ((ext == ".png" || ext == ".tif" || ext == ".tiff" || ext == ".pbm") &&
+        fs::exists(fs::path(entry.path()).replace_extension(".txt")))
+      images.push_back(entry.path());
+  }
+  std::sort(images.begin(), images.end());
+  std::printf("\nPage files of %s:\n", folder.c_str());
+  Tally all;
+  for (const fs::path& image : images) {
+    QFile file(QString::fromStdString(fs::path(image).replace_extension(".txt").string()));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const std::u32string truth = normalized(QString::fromUtf8(file.readAll()));
+    Pix* pix = pixRead(image.c_str());
+    if (pix == nullptr) continue;
+    if (pixGetDepth(pix) != 1) {
+      Pix* binary = pixConvertTo1(pix, 128);
+      pixDestroy(&pix);
+      pix = binary;
+    }
+    if (pixGetXRes(pix) <= 0) pixSetResolution(pix, 300, 300);
+    ScanPage page = scanPageOf(pix);
+    double oursCpu = 0;
+    const std::u32string ours = normalized(programText(page, false, &oursCpu));
+    const bool vertical = image.filename().string().find("vertical") != std::string::npos;
+    auto& api = vertical ? readers.jpnVert : readers.jpn;
+    const double tessStart = cpuSeconds();
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetImage(pix);
+    api.SetSourceResolution(page.dpi);
+    const std::u32string tess = normalized(QString::fromStdString(tessText(api)));
+    const double tessCpu = cpuSeconds() - tessStart;
+    pixDestroy(&pix);
+    Tally t;
+    t.pages = 1;
+    t.truth = static_cast<long>(truth.size());
+    t.ours = editDistance(truth, ours);
+    t.tess = editDistance(truth, tess);
+    t.line = t.ours;
+    t.oursBag = t.lineBag = bagDistance(truth, ours);
+    t.tessBag = bagDistance(truth, tess);
+    t.oursCpu = oursCpu;
+    t.tessCpu = tessCpu;
+    t.digits = static_cast<long>(digitsOf(truth).size());
+    t.oursDigits = editDistance(digitsOf(truth), digitsOf(ours));
+    t.tessDigits = editDistance(digitsOf(truth), digitsOf(tess));
+    tallyStops(t, truth, ours, tess);
+    printRow(image.filename().string(), t);
+    // Each stop apart, read or not, as the reports count them.
+    for (const char32_t stop : {U'、', U'。'}) {
+      const auto count = [stop](const std::u32string& s) { return std::count(s.begin(), s.end(), stop); };
+      if (count(truth) > 0)
+        std::printf("%-24s     %s %ld: ours %ld tess %ld (read as many or more)\n", "",
+                    QString::fromStdU32String(std::u32string(1, stop)).toStdString().c_str(), count(truth),
+                    std::min(count(truth), count(ours)), std::min(count(truth), count(tess)));
+    }
+    if (t.digits > 0)
+      std::printf("%-24s     %6ld digits, wrong: ours %ld tess %ld\n", "", t.digits, t.oursDigits, t.tessDigits);
+    if (verbose)
+      std::printf("  ours  %s\n  tess  %s\n", QString::fromStdU32String(ours).toStdString().c_str(),
+                  QString::fromStdU32String(tess).toStdString().c_str());
+    all.add(t);
+  }
+  if (all.pages > 0) printRow("page files all", all);
 }
 
 // The way up alone, asked of many more pages than the road reads: every
@@ -1519,9 +1630,10 @@ int main(int argc, char** argv) {
   bool scans = true, others = true;
   bool check = false, roadOnly = false, wayUpOnly = false;
   std::string only;  // --only NAME: the kinds whose name contains NAME
+  std::string pageFolder;  // --pages DIR
   // A mistyped flag must not start a run of half an hour.
   constexpr const char* kUsage =
-      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check]\n"
+      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--pages DIR]\n"
       "  --quick       one page per kind\n"
       "  --only NAME   the kinds whose name holds NAME\n"
       "  -v            the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)\n"
@@ -1532,7 +1644,10 @@ int main(int argc, char** argv) {
       "                is tuned on; run to accept a change, never to shape one\n"
       "  --wayup       only the way up, of the road kinds in every face of the set (with --check:\n"
       "                the check set's), upright, turned by a half turn and by the kind's own turn,\n"
-      "                at 300 and 400 dpi\n";
+      "                at 300 and 400 dpi\n"
+      "  --pages DIR   only the page images of DIR (PNG, TIFF, PBM), each beside its true text\n"
+      "                (NAME.txt), on the program's road beside Tesseract (jpn_vert when the name\n"
+      "                holds \"vertical\"): pages that show a fault, not an evaluation set\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -1555,8 +1670,11 @@ int main(int argc, char** argv) {
       wayUpOnly = true;
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--pages" && i + 1 < argc) {
+      pageFolder = argv[++i];
     } else {
-      std::fprintf(stderr, "ocr_eval: %s: %s\n%s", arg == "--only" ? "a name must follow" : "unknown flag",
+      std::fprintf(stderr, "ocr_eval: %s: %s\n%s",
+                   arg == "--only" ? "a name must follow" : arg == "--pages" ? "a folder must follow" : "unknown flag",
                    arg.c_str(), kUsage);
       return 2;
     }
@@ -1584,6 +1702,11 @@ int main(int argc, char** argv) {
     std::printf("(%zu of %zu further font families found: run setup.sh to unpack them)\n", fontFamilies.size(),
                 evalFonts().size());
   const std::vector<QString> installed = roadKindFaces(fontFamilies);
+  if (!pageFolder.empty()) {
+    runPageFiles(readers, pageFolder, verbose);
+    CloseAlloc();
+    return 0;
+  }
   if (wayUpOnly) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a kind's line as soon as it is counted
     std::vector<QString> faces = check ? registerEvalFonts(checkFonts()) : fontFamilies;

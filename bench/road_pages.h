@@ -18,7 +18,9 @@
 // (in the further faces and with further labels too, tuning set only); a
 // centred two-line English title over its text; vertical prose dense with
 // punctuation in faces of its own, in one and two tiers and beside a
-// horizontal passage, its stops also set upright as in a row.
+// horizontal passage, its stops also set upright as in a row; vertical
+// prose dense with 、 and 。 in further faces of its own, its stops where
+// each face sets them and nearer the middle of the column.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).
@@ -63,6 +65,7 @@ struct RoadKind {
   // that are installed); empty: the set's.
   std::vector<QString> faces = {};
   int pageDpi = 300;  // the resolution the page is drawn (scanned) at
+  bool countStops = false;  // its wrong 、 and 。 are counted apart
 };
 
 inline const QString kRoadTexts[] = {
@@ -241,6 +244,32 @@ inline void addPunctuationKinds(std::vector<RoadKind>& kinds, bool check) {
     };
     kinds.push_back(upright);
   }
+}
+
+// Vertical prose dense with 、 and 。 in the faces of stopFonts() (the check
+// set: stopCheckFonts()), in one tier, set solid and with a tenth of a cell
+// between the characters: with each face's own vertical stops where
+// HarfBuzz sets them, and again with the stops nearer the middle of the
+// column, where pages of some typesetting programs show the same glyphs
+// (the check set's moved further than the tuning set's).
+inline void addStopKinds(std::vector<RoadKind>& kinds, bool check) {
+  std::vector<QString> faces;
+  for (const EvalFont& f : check ? stopCheckFonts() : stopFonts()) faces.push_back(f.family);
+  const auto column = [](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+    b.addVerticalTiers({140 * mm, 12 * mm}, punctuationText(s).mid(s.faceIndex % 5), 10.5, 30 + s.variant % 3,
+                       12 + s.variant % 2, 1, 0, 1.6, s.face, s.variant % 2 == 0 ? 0 : -1);
+  };
+  RoadKind asSet{"road v stops as set", 150, 180, true, false, column,
+                 check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}, 0, 0, faces};
+  asSet.countStops = true;
+  kinds.push_back(asSet);
+  RoadKind inward = asSet;
+  inward.name = "road v stops toward the middle";
+  inward.draw = [column](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+    b.setStopsInward(0.16 + 0.04 * s.variant);  // tuning 0.16 and 0.2 of a cell, check 0.24 and 0.28
+    column(b, mm, s);
+  };
+  kinds.push_back(inward);
 }
 
 inline std::vector<RoadKind> roadKinds(bool check) {
@@ -517,6 +546,9 @@ inline std::vector<RoadKind> roadKinds(bool check) {
                      b.addText({15 * mm, 35 * mm}, s.english, 10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
                    }});
   addPunctuationKinds(kinds, check);
+  for (RoadKind& kind : kinds)
+    if (kind.name.find("punctuation") != std::string::npos) kind.countStops = true;
+  addStopKinds(kinds, check);
   return kinds;
 }
 

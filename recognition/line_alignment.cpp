@@ -32,6 +32,12 @@ constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
 constexpr double kNarrowCost = 8.0;        // a symbol on ink far narrower than it can be
 constexpr double kFarOffset = 0.15;        // a mark's least offset from the middle across, of the cross size
+// White along the line beside a mark, of the cross size: at least the first
+// stands it apart, less than the second is a stroke's. The white before it
+// counts only for a mark read at least this surely.
+constexpr double kMarkWhite = 0.32;
+constexpr double kStrokeWhite = 0.24;
+constexpr double kSureMark = 0.9;
 constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
@@ -132,24 +138,47 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     }
     if (near.lo <= near.hi) middle2[i] = near.lo + near.hi;
   }
+  // The white along the line after segments first .. last, or on the
+  // wider side of them, of the cross size (the line's ends count as white
+  // enough).
+  auto white_beside = [&](int first, int last, bool before_too) {
+    if (last == m - 1 || (before_too && first == 0)) return kMarkWhite;
+    const int after = along(segments[last + 1].rect, d).lo - along(segments[last].rect, d).hi - 1;
+    // White after another mark (a comma after a full stop) is that mark's
+    // cell, not this one's.
+    const CharRect& prior = segments[std::max(0, first - 1)].rect;
+    const bool after_mark = std::max(prior.width(), prior.height()) < kSmallShare * c;
+    const int before = first == 0 || after_mark ? 0 : along(segments[first].rect, d).lo - along(prior, d).hi - 1;
+    return (before_too ? std::max(before, after) : after) / c;
+  };
   // A symbol on ink of a size or place it cannot have: a kana on a comma's dot, a
   // comma on a whole character.
-  auto mis_sized = [&](int symbol, int segment, const CharRect& ink) {
+  auto mis_sized = [&](int symbol, int segment, int last, const CharRect& ink) {
     if (symbol >= static_cast<int>(traits.size())) return 0.0;
     const double size = std::max(ink.width(), ink.height()) / c;
     const SymbolTraits& t = traits[symbol];
     double cost = 0;
     if (t.farSide) {
       const Span a = across(ink, d);
-      // It sits well off the middle: right of it in the vertical forms,
-      // left of it where a page sets its stops upright as in a row (taken
-      // for ink of no place, every 。 of such a page was read alone, as ロ
-      // or 〇). Ink about the middle is a stroke of a character (the upper
-      // one of こ or う), which a mark the reading made up, or one that a
-      // doubled symbol pushed a character on, would take.
+      // It sits well off the middle (right of it in the vertical forms,
+      // left of it where a page sets its stops upright as in a row), or
+      // stands apart in its cell, with white after it down the column (the
+      // vertical forms stand in the upper part of the cell) or, read
+      // surely, on either side, wherever a face sets it across: pages that
+      // put the stops near the middle of the column had every 。 read alone
+      // as ロ and every 、 as a kanji. Ink about the middle with other ink
+      // close beside it is a stroke of a character (the upper one of こ, う
+      // or え, the dot atop ら), which a mark the reading made up, or one
+      // that a doubled symbol pushed a character on, would take; an unsure
+      // mark after a full stop took the upper stroke of え for the white
+      // before it.
       if (middle2[segment] != kNoMiddle) {
         const double off = std::abs(a.lo + a.hi - middle2[segment]) / (2 * c);
-        cost += std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0) * kNarrowCost;
+        const double near_middle = std::clamp((kFarOffset - off) / kFarOffset, 0.0, 1.0);
+        const double near_ink =
+            std::clamp((kMarkWhite - white_beside(segment, last, t.sureness >= kSureMark)) / (kMarkWhite - kStrokeWhite),
+                       0.0, 1.0);
+        cost += std::min(near_middle, near_ink) * kNarrowCost;
       }
       // A comma or full stop is a blot about as long as it is wide, never a
       // flat stroke across the line (the upper stroke of こ or 二).
@@ -224,7 +253,7 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
             const double broad = most > 0 ? std::max(0.0, width - most) / most * kNarrowCost : 0.0;
             cross = unite(cross, segments[i + b - 1].rect);
             relax(b, moves_j,
-                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + mis_sized(sym, i, cross),
+                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + mis_sized(sym, i, i + b - 1, cross),
                   left_out);
           }
         };

@@ -186,11 +186,18 @@ double leastExtent(std::uint16_t code, LineDirection direction) {
 
 // The bounds of the larger extent of a character's ink, as shares of the
 // line's cross size (0: any). Only kana and kanji other than bars and small
-// kana have a least size; only the comma and full stop marks a most size.
+// kana, and Latin letters, have a least size; only the comma and
+// full stop marks a most size.
 // The least size is well above a full stop's blot: at less, a kana the
 // reading gave twice (ば ぼ ば) pushed the kana after it onto the stop and
 // the stop off the column.
 double least_size(std::uint16_t code) {
+  // A Latin letter down a column is about half as wide as a kana or more:
+  // the vertical model at times reads a full stop near the middle of its
+  // column as e or ｏ, and the letter then took the stop's blot.
+  constexpr std::uint16_t kFirstLatin = 0x8260, kLastLatin = 0x829A;  // Ａ .. ｚ
+  const bool halfWidthLetter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+  if ((code >= kFirstLatin && code <= kLastLatin) || halfWidthLetter) return 0.45;
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || isBarLike(code) || isSmallKana(code)) return 0.0;
   return 0.6;

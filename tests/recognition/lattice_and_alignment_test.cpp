@@ -152,7 +152,8 @@ std::vector<CharRect> columnBoxes(std::size_t count, const std::vector<CharRect>
 // A column 39 wide (x 0-38) read by the vertical model, whose boxes give the
 // order of the symbols only. Kana and kanji have ink at least 0.45 of the
 // column across; a comma or full stop at most 0.6, off the middle (right of
-// it in the vertical forms, left of it set upright).
+// it in the vertical forms, left of it set upright) or with white beside it
+// along the column (near the middle, as some typesetting programs set them).
 TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
   const SymbolTraits kana{0, 0.95, false, 0.45, 0, false};
   const SymbolTraits doubledKana{0, 0.9, false, 0.45, 0, false};
@@ -185,6 +186,14 @@ TEST(LineAlignment, InAColumnMarksAndCharactersKeepTheirOwnInk) {
        {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)},
        {kana, mark, kana},
        {rect(4, 0, 30, 35), rect(3, 66, 13, 77), rect(2, 88, 36, 123)}},
+      {"a full stop and a comma near the middle of their cells keep their blots",
+       {rect(2, 0, 37, 31), rect(14, 37, 27, 50), rect(1, 88, 38, 123), rect(17, 132, 26, 142), rect(3, 176, 36, 210)},
+       {kana, mark, kana, mark, kana},
+       {rect(2, 0, 37, 31), rect(14, 37, 27, 50), rect(1, 88, 38, 123), rect(17, 132, 26, 142), rect(3, 176, 36, 210)}},
+      {"an unsure comma after a full stop does not take the upper stroke of え near the middle",
+       {rect(2, 0, 37, 31), rect(26, 46, 38, 57), rect(15, 90, 24, 97), rect(4, 101, 35, 130)},
+       {kana, mark, unsureMark, kana},
+       {rect(2, 0, 37, 31), rect(26, 46, 38, 57), unplaced, rect(4, 90, 35, 130)}},
       {"a full stop does not take the dot atop the next character",
        {rect(4, 0, 30, 35), rect(16, 46, 22, 52), rect(2, 56, 37, 86)},
        {kana, unsureMark, kana},
@@ -226,6 +235,14 @@ TEST(LineAlignment, InAColumnNoSymbolSitsOnOneStrokeOfACharacter) {
        {rect(3, 0, 35, 18), rect(8, 40, 30, 43), rect(10, 52, 28, 55), rect(4, 66, 34, 70)},
        {{kTsu, 550}, {kSmallTsu, 700}, {kThree, 550}},
        {rect(3, 0, 35, 18), unplaced, rect(4, 40, 34, 70)}},
+      {"a full stop near the middle read also as e keeps its blot, and the letter is left out",
+       {rect(2, 0, 37, 31), rect(14, 44, 27, 57), rect(1, 90, 38, 125)},
+       {{kTsu, 550}, {kStop, 704}, {'e', 598}, {kTsu, 550}},
+       {rect(2, 0, 37, 31), rect(14, 44, 27, 57), unplaced, rect(1, 90, 38, 125)}},
+      {"a comma read surely after a full stop does not take the upper stroke of え for the white before it",
+       {rect(2, 0, 37, 31), rect(26, 46, 38, 57), rect(15, 90, 24, 97), rect(4, 101, 35, 130)},
+       {{kTsu, 550}, {kStop, 520}, {kComma, 600}, {kTsu, 550}},
+       {rect(2, 0, 37, 31), rect(26, 46, 38, 57), unplaced, rect(4, 90, 35, 130)}},
       {"a full stop that is there keeps its blot after a character in two strokes",
        {rect(6, 8, 32, 11), rect(2, 26, 36, 30), rect(26, 44, 36, 54)},
        {{kKatakanaNi, 550}, {kStop, 600}},

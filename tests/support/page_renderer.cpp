@@ -403,7 +403,8 @@ RenderedPage PageBuilder::render(double skewDegrees, int quarterTurns) const {
         // (and an upright stop): on the baseline, the glyph centred in its cell.
         QPoint pen;
         if (item.vertical && !upright) {
-          pen = QPoint(cell.x() + cellPx / 2, cell.y());
+          const int inward = isStop(ch.at(0)) ? static_cast<int>(std::lround(stopsInward_ * cellPx)) : 0;
+          pen = QPoint(cell.x() + cellPx / 2 - inward, cell.y());
         } else {
           int shaped = 0;
           for (const InkGlyph& g : glyphs) shaped += g.advance;

@@ -146,6 +146,12 @@ class PageBuilder {
   // the cell's lower left), the way software that applies no vertical forms
   // sets them, instead of in the vertical forms (at the upper right).
   void setUprightStops(bool upright) { uprightStops_ = upright; }
+  // Moves the page's vertical 、 and 。 (in the face's vertical forms)
+  // `emShare` of a cell toward the left of their column: where pages of
+  // some typesetting programs show them, near the middle of the column
+  // instead of at the upper right where the face's own vertical glyph
+  // stands (about a fifth of a cell in from it).
+  void setStopsInward(double emShare) { stopsInward_ = emShare; }
 
   // Renders, then turns by `skewDegrees` (counter-clockwise positive) about
   // the page centre (the page keeps its size, as a skewed scan would) and
@@ -176,6 +182,7 @@ class PageBuilder {
   std::vector<DottedTruth> dotted_;
   std::vector<FigureTruth> figures_;
   bool uprightStops_ = false;
+  double stopsInward_ = 0;
 };
 
 // An all-white page image of the given size in the library's row padding.

@@ -76,12 +76,13 @@ LineImage renderTextLine(std::string_view utf8, FixtureFont font, int pointSize,
 }
 
 LineImage renderColumnOfCells(std::string_view utf8, FixtureFont font, int pointSize, int dpi, bool uprightStops,
-                              int margin) {
+                              int margin, double stopsInward) {
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   const int cell = static_cast<int>(std::lround(pointSize * dpi / 72.0)) + 1;
   const int chars = static_cast<int>(text.size());
   testpages::PageBuilder builder(4 * cell, (chars + 4) * cell * 2, dpi);
   builder.setUprightStops(uprightStops);
+  builder.setStopsInward(stopsInward);
   builder.addText(QPoint(cell, 2 * cell), text, pointSize, chars, 1, true, 1.6, familyOf(font));
   return lineOfPage(builder.render(), dpi, margin);
 }

@@ -41,8 +41,9 @@ LineImage renderTextLine(std::string_view utf8, FixtureFont font, int pointSize,
                          bool vertical, int margin = 16);
 // A vertical line set in square cells, as a column of a page, with its 、
 // and 。 in their vertical forms or, `uprightStops`, upright as in a row
-// (PageBuilder::setUprightStops).
+// (PageBuilder::setUprightStops); `stopsInward` moves the vertical forms
+// that share of a cell toward the column's middle (PageBuilder::setStopsInward).
 LineImage renderColumnOfCells(std::string_view utf8, FixtureFont font, int pointSize, int dpi, bool uprightStops,
-                              int margin = 16);
+                              int margin = 16, double stopsInward = 0);
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 #include "document/document_edits.h"
 #include "document/document_rename.h"
 #include "document/entry_holder.h"
+#include "document/fd3_doc.h"
 #include "document/image_utilities.h"
 #include "document/page_edits.h"
 #include "document/rename_messages.h"
@@ -123,6 +124,9 @@ std::optional<std::vector<int>> EntryCommands::ConfirmDelete(const std::vector<i
 }
 
 CommandResult EntryCommands::DeleteEntries(std::vector<int> indices, bool toTrash) {
+  // The panes read what is left once the last is gone.
+  CFD3Doc* shown = source_.ShownDocument();
+  const CFD3Doc::EditScope edit = shown ? CFD3Doc::EditScope(*shown) : CFD3Doc::EditScope();
   std::sort(indices.rbegin(), indices.rend());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   CommandResult all = CommandResult::Done({});

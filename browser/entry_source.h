@@ -7,7 +7,7 @@
 //
 //   entries   EntryCount, Entry, UpdateEntry, EntryFolder, OpenEntryFolder
 //   records   ReadRecords, ReadStackPages, FindStack, FindItem
-//   removal   DeleteRecords, RemoveEntry
+//   removal   DeleteRecords, RemoveEntry, ShownDocument
 //   edits     Edits (the open folder's), RenameStack, RenameDocument,
 //             SetCurrentPage, RecordOpened
 //   folder    FolderEdits (copies, export, rotation in the entry's folder)
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class CFD3Doc;
 class DocumentEdits;
 struct ItemInfo;
 struct StackInfo;
@@ -66,6 +67,11 @@ class EntrySource {
   // Entry index leaves the list (and every pane that shows it); the
   // entries after it move up by one.
   virtual void RemoveEntry(int index) = 0;
+  // The document whose entry list a removal changes: the open folder's
+  // entries are its own, and a hit of the folder it holds open leaves it
+  // too. Null for none. A command that removes several entries holds it in
+  // its edit (CFD3Doc::EditScope) until the last is gone.
+  virtual CFD3Doc* ShownDocument() { return nullptr; }
 
   // The document's own edits when the entries are the open folder's (the
   // in-place rename then goes through them and is announced); null for

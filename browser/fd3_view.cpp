@@ -48,6 +48,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -502,7 +503,13 @@ void CFD3View::ShowImageInfoInStatusBar(int entryIndex) {
     show({}, {}, {});
     return;
   }
-  if (entryIndex == lastInfoIndex_ || !attachedDocument_) return;
+  if (!attachedDocument_) return;
+  // The entry may stand for rows the edit has taken away already.
+  if (attachedDocument_->EditUnderway()) {
+    infoWaitsForEdit_ = true;
+    return;
+  }
+  if (entryIndex == lastInfoIndex_) return;
   lastInfoIndex_ = entryIndex;
   CFD3Doc& doc = *attachedDocument_;
   const std::string folder = doc.EntryList().GetFolderPath();
@@ -901,6 +908,10 @@ void CFD3View::EntryChanged(int index, DocumentChanges changes) {
 void CFD3View::DocumentChanged(DocumentChanges changes) {
   if (changes.testFlag(DocumentChange::CatalogueReadable)) {
     if (paneMode() == kThumbnailMode) board_->ReadWaitingPictures();
+    return;
+  }
+  if (changes.testFlag(DocumentChange::EditEnded)) {
+    if (std::exchange(infoWaitsForEdit_, false)) ShowSelectionImageInfo();
     return;
   }
   if (changes.testFlag(DocumentChange::Entries)) {

@@ -247,6 +247,9 @@ class CFD3View : public QWidget, public DocumentViews, public DocumentObserver, 
   std::function<bool(int, int)> viewerOpener_;
   std::vector<int> handledCommands_;
   int lastInfoIndex_ = -1;
+  // What the selection shows was asked for in the middle of the document's
+  // own edit, and is read at its end.
+  bool infoWaitsForEdit_ = false;
   FolderStamp folderStamp_;
   std::string leftFolder_;  // the open folder when the user left, and its stamp
   std::optional<std::int64_t> leftStamp_;

@@ -35,6 +35,7 @@ class FolderBoardSource : public ThumbnailBoardSource {
   int FindItem(int index, const std::string& title, const std::string& ext, int& found, int& itemNo) override;
   EditResult DeleteRecords(int index, const removalrecord::Removal& pending) override;
   void RemoveEntry(int index) override;
+  CFD3Doc* ShownDocument() override { return &document_; }
   DocumentEdits* Edits() override;
   EditResult SetCurrentPage(int index, int page) override;
   EditResult RecordOpened(int index, int itemNo) override;

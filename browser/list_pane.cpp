@@ -223,10 +223,14 @@ void CListPane::UpdateEntry(int index, const StackInfo* stack, const ItemInfo* i
 
 void CListPane::DeleteRow(int index) {
   if (index < 0 || index >= static_cast<int>(rowOfEntry_.size())) return;
-  delete rowOfEntry_[index];
+  std::unique_ptr<QTreeWidgetItem> row(rowOfEntry_[index]);
   rowOfEntry_.erase(rowOfEntry_.begin() + index);
   for (std::size_t i = index; i < rowOfEntry_.size(); ++i)
     if (rowOfEntry_[i]) rowOfEntry_[i]->setData(0, kEntryRole, static_cast<int>(i));
+  // The row goes last: the selection it leaves is told at once, and whoever
+  // reads it then finds the rows after it naming their entries as they now
+  // stand.
+  row.reset();
 }
 
 void CListPane::setEntryRow(int index, const StackInfo* givenStack, const ItemInfo* givenItem) {

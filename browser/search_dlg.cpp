@@ -97,7 +97,7 @@ class SearchHitSource : public ThumbnailBoardSource {
   // openDocument: the browser's document, whose panes follow a change of a
   // hit in its folder; null for none.
   SearchHitSource(CEntryHolder& hits, SearchDatabase& db, CFD3Doc* openDocument)
-      : hits_(hits), db_(db), edits_(db, openDocument) {
+      : hits_(hits), db_(db), openDocument_(openDocument), edits_(db, openDocument) {
     edits_.SetAnnouncement([this](const HitKey& hit) { hitChanged(hit); });
   }
 
@@ -164,6 +164,8 @@ class SearchHitSource : public ThumbnailBoardSource {
     const DisplayEntry* e = hits_.GetAt(index);
     return e ? edits_.UnregisterEntry(keyOf(*e), &pending) : EditResult{};
   }
+  // A hit of the folder the browser holds open leaves its entries too.
+  CFD3Doc* ShownDocument() override { return openDocument_; }
   // The hit leaves the list and its tile the board.
   std::function<void(int index)> onRemoved;
   void RemoveEntry(int index) override {
@@ -304,6 +306,7 @@ class SearchHitSource : public ThumbnailBoardSource {
 
   CEntryHolder& hits_;
   SearchDatabase& db_;
+  CFD3Doc* openDocument_;
   HitEdits edits_;
   std::string failure_;
 };

@@ -119,6 +119,7 @@ FolderCatalogueCheck ReadyFolderCatalogue(FolderDatabase& db, const std::string&
 }
 
 EditResult DocumentEdits::CarryToFolder(const std::vector<int>& entries, const FolderCarry& carry) {
+  const CFD3Doc::EditScope edit(document_);
   EditResult result;
   const std::string caption = carry.copy ? "文書のコピー" : "文書の移動";
   const std::string verb = carry.copy ? "コピー" : "移動";

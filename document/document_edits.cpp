@@ -139,6 +139,7 @@ void DocumentEdits::remakeStackCell(int entry) {
 EditResult DocumentEdits::merge(EditResult result, const std::vector<int>& indices,
                                 const std::vector<MergeElement>& elements, StackInfo record, bool titleFromItem,
                                 int cellWidth, int cellHeight) {
+  const CFD3Doc::EditScope edit(document_);
   FolderDatabase& db = document_.db;
   if (titleFromItem) {
     // A stack of that title exists: the first free "title(n)" from 2 on,
@@ -260,6 +261,7 @@ EditResult DocumentEdits::UnstackOne(int entry, bool arranged) {
   ItemInfo page;
   if (!document_.GetEntryRecords(*e, stack, page)) return {};
   if (stack.PageCount == 2) return split(entry, true, arranged);
+  const CFD3Doc::EditScope edit(document_);
   EditResult result;
   FolderDatabase& db = document_.db;
   DissolvedStack dissolved;
@@ -287,6 +289,7 @@ EditResult DocumentEdits::UnstackAll(int entry, bool arranged) { return split(en
 EditResult DocumentEdits::split(int entry, bool dissolveTwoPages, bool arranged) {
   const DisplayEntry* e = entryAt(entry);
   if (!e || !e->isStack()) return {};
+  const CFD3Doc::EditScope edit(document_);
   EditResult result;
   FolderDatabase& db = document_.db;
   StackInfo stack;

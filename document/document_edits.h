@@ -2,9 +2,12 @@
 // DocumentEdits: the document's changes to the open folder's stacks and
 // pages. Each operation writes the catalogue, brings the entry list into
 // line in place (the folder is not reloaded) and announces what changed
-// through the document's observers, so the panes follow by themselves. None
-// shows a window: a catalogue failure met on the way is handed back, in the
-// words the user is shown, for the caller to show.
+// through the document's observers, so the panes follow by themselves.
+// Those that take entries out or put them in (stacking, unstacking, a carry,
+// a paste) run inside the document's edit (CFD3Doc::EditScope): the panes
+// read what the selection shows once the entries and the catalogue agree
+// again. None shows a window: a catalogue failure met on the way is handed
+// back, in the words the user is shown, for the caller to show.
 //
 //   MergeInto         entries dropped on another entry become one stack
 //   Stack             entries stacked under a leader's title at a place

@@ -60,6 +60,11 @@ enum class DocumentChange : unsigned {
   // could not read meanwhile, such as a tile's picture); nothing else
   // changed.
   CatalogueReadable = 1u << 8,
+  // Alone: the document's own edit of its entries has ended
+  // (CFD3Doc::EditUnderway): the entry list and the catalogue agree again,
+  // and a view reads now what it put off meanwhile (what the selection
+  // shows).
+  EditEnded = 1u << 9,
 };
 Q_DECLARE_FLAGS(DocumentChanges, DocumentChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(DocumentChanges)

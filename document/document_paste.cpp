@@ -207,6 +207,7 @@ bool EntryPasteRun::pasteOne(const PastedEntry& entry) {
 }  // namespace
 
 EditResult DocumentEdits::PasteEntries(const std::vector<PastedEntry>& entries, const EntryPaste& paste) {
+  const CFD3Doc::EditScope edit(document_);
   EditResult result;
   const std::string current = platform::withoutTrailingSlash(document_.entries.GetFolderPath());
   FailureNotes checks(result.failures);

@@ -133,6 +133,10 @@ void CFD3Doc::changed(DocumentChanges changes) {
 
 void CFD3Doc::NotifyChanged(DocumentChanges changes) { changed(changes); }
 
+void CFD3Doc::endEdit() {
+  if (--editDepth_ == 0) notify([](DocumentObserver& o) { o.DocumentChanged(DocumentChange::EditEnded); });
+}
+
 void CFD3Doc::NotifyEntryChanged(int index, DocumentChanges changes) {
   notify([index, changes](DocumentObserver& o) { o.EntryChanged(index, changes); });
 }

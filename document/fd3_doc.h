@@ -15,6 +15,7 @@
 //                                 EntriesCleared, EntryAdded..., DocumentChanged)
 //   EntryList, AppendEntry, DeleteEntry, ReorderEntries, SetFolderPath   the entry list
 //   GetEntryRecords, SelectEntry  entries for the views
+//   EditScope, EditUnderway       the document's own edit of its entries
 //   Reads                         what the panes read of the catalogue
 //                                 (folder_reads.h)
 //   Edits                         stacking, unstacking, page order, titles and properties
@@ -48,6 +49,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class DocumentViews;
@@ -184,6 +186,30 @@ class CFD3Doc : public QObject {
   void NotifyChanged(DocumentChanges changes);
 
   bool GetEntryRecords(const DisplayEntry& entry, StackInfo& stack, ItemInfo& item);
+
+  // The document's own edit of its entries (a copy or move into another
+  // folder, a delete, a paste, stacking, unstacking) for as long as the
+  // scope lives; scopes nest. Until the outermost ends, the entry list and
+  // the catalogue need not agree: an entry may still stand for rows the
+  // edit has taken away, and what a view reads of its own accord meanwhile
+  // (what the selection shows, as a tile leaves it) would be told as
+  // missing. Views put such reads off while EditUnderway and make them
+  // when observers hear DocumentChanged with EditEnded, at the outermost
+  // scope's end. A scope made without a document holds nothing.
+  class EditScope {
+   public:
+    EditScope() = default;
+    explicit EditScope(CFD3Doc& document) : document_(&document) { ++document.editDepth_; }
+    EditScope(EditScope&& other) noexcept : document_(std::exchange(other.document_, nullptr)) {}
+    EditScope& operator=(EditScope&&) = delete;
+    ~EditScope() {
+      if (document_) document_->endEdit();
+    }
+
+   private:
+    CFD3Doc* document_ = nullptr;
+  };
+  bool EditUnderway() const { return editDepth_ > 0; }
   // Selects one entry and brings it into view (observers: EntryChanged with
   // Selection); nothing when no entry has that kind and number.
   void SelectEntry(int kind, int number);
@@ -269,6 +295,8 @@ class CFD3Doc : public QObject {
   void notify(F&& f);
   // Changes found while a load runs are told with the load's end.
   void changed(DocumentChanges changes);
+  // An EditScope ends; the outermost tells the observers.
+  void endEdit();
   // The calling thread is the one of work the document is lent to.
   bool onJobThread() const;
   // The open folder and the image engine as the calling thread has them.
@@ -299,6 +327,7 @@ class CFD3Doc : public QObject {
   std::string folderPath;  // without trailing slash
   int reopenRequested = 0;
   int titleEditing = 0;
+  std::atomic<int> editDepth_{0};  // EditScopes alive
 
   DocumentViews* views_ = nullptr;
   ProgressSink* progressSink_ = nullptr;

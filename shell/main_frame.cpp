@@ -23,6 +23,7 @@
 #include "shell/splash_window.h"
 #include "shell/tidy_up_scheduler.h"
 #include "shell/update_check_controller.h"
+#include "shell/window_drag_watch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,6 +79,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   connect(settingsCommand_.get(), &SettingsCommand::settingsApplied, this, &CMainFrame::settingsApplied);
   tidyUp_ = std::make_unique<TidyUpScheduler>(settings_);
   inputGate_ = std::make_unique<JobInputGate>(this);
+  dragWatch_ = std::make_unique<WindowDragWatch>();
   // Queued: what waited runs once the job's caller is back in a loop.
   connect(&JobTracker::Instance(), &JobTracker::jobsEnded, this, &CMainFrame::AfterWork, Qt::QueuedConnection);
 }
@@ -431,8 +433,18 @@ RequestPump::Hold CMainFrame::WindowHold() const {
   if (ViewerShown()) return Hold::Viewer;
   if (IsBusy() || JobTracker::Instance().Running()) return Hold::Busy;
   if (InsideModalOperation()) return Hold::Modal;
-  if ((document_ && document_->TitleEditing()) || (gestureUnderway_ && gestureUnderway_())) return Hold::Editing;
+  // Files dragged over the window are dropped where the user aims, in the
+  // folder shown or a row of the tree, which a request would change under
+  // the pointer.
+  if ((document_ && document_->TitleEditing()) || (gestureUnderway_ && gestureUnderway_()) || dragWatch_->DragOver())
+    return Hold::Editing;
   return Hold::None;
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The window's platform window exists once it is shown.
+  dragWatch_->Watch(windowHandle());
 }
 
 // A box, a dialog, a menu or a drag runs a loop of its own inside the

@@ -18,6 +18,7 @@
 // The parts it owns and wires:
 //   RequestPump         requests of other parts and instances, served once the
 //                       window is free (WindowHold)
+//   WindowDragWatch     a drag over the window (files from a file manager)
 //   SettingsCommand     the settings sheet's round trip
 //   TidyUpScheduler     the daily tidy-up: due at start, offered, run
 //   HelpPages           the help and the home page in the desktop's browser (the
@@ -60,6 +61,7 @@
 
 class JobInputGate;
 class TidyUpScheduler;
+class WindowDragWatch;
 class UpdateCheckController;
 class QComboBox;
 class QLabel;
@@ -232,6 +234,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OnRestoreAfterStart();
@@ -296,6 +299,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   std::unique_ptr<SettingsCommand> settingsCommand_;
   std::unique_ptr<TidyUpScheduler> tidyUp_;
   std::unique_ptr<JobInputGate> inputGate_;
+  std::unique_ptr<WindowDragWatch> dragWatch_;
   // A close came while a job ran (and no end was set).
   bool closeAfterWork_ = false;
   std::function<void()> endDuringWork_;

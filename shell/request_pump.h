@@ -12,7 +12,8 @@
 // selects them, so it may run only where nothing of the user's is under
 // way: not during long work (the busy flag, a job), not over the viewer,
 // not inside a modal box, dialog, menu or drag, not while a title is typed
-// in place or the pointer drags tiles. What holds the window is the
+// in place or the pointer drags tiles, or files of another program over the
+// window. What holds the window is the
 // window's to tell (HoldProbe). Requests that waited are served at the end
 // of long work (Run), when the last job ends, and whenever the window's
 // loop goes idle while nothing holds it.
@@ -46,7 +47,7 @@ class RequestPump : public QObject {
     Viewer,   // the viewer covers the browser
     Busy,     // long work: the busy flag, or a job
     Modal,    // a modal box or dialog, a menu or a drag: another loop runs
-    Editing,  // a title typed in place, tiles dragged by the pointer
+    Editing,  // a title typed in place, tiles or files dragged by the pointer
   };
   // Serves one request; the window does the operation.
   using Server = std::function<void(Request request)>;

@@ -255,6 +255,34 @@ TEST_F(ListPaneTest, DeletingMiddleRowsKeepsRowsOnTheirEntries) {
   EXPECT_EQ(boxes.shown().front().text, "文書が選択されていません。");
 }
 
+// A row that goes takes its selection with it, which is told at once: what
+// reads the selection then finds every selected row naming its entry as the
+// list now stands, though the rows after it have moved up.
+TEST_F(ListPaneTest, WhenASelectedRowGoesTheSelectionLeftNamesItsEntries) {
+  {
+    CatalogueRows rows(folder);
+    for (int i = 1; i <= 3; ++i) rows.addItem({.itemNo = i, .title = "d" + std::to_string(i), .ext = "bmp"});
+  }
+  load();
+  ASSERT_EQ(pane->rowCount(), 3);
+  pane->clearSelection();
+  for (int entry : {1, 2}) pane->topLevelItem(pane->RowOfEntry(entry))->setSelected(true);
+  const std::string last = doc.EntryList().GetAt(2)->title;
+  std::vector<std::vector<std::string>> told;
+  QObject::connect(pane.get(), &QTreeWidget::itemSelectionChanged, [&] {
+    std::vector<std::string> titles;
+    for (int entry : pane->SelectedEntryIndices()) {
+      const DisplayEntry* e = entry < doc.EntryList().GetCount() ? doc.EntryList().GetAt(entry) : nullptr;
+      titles.push_back(e ? e->title : "entry " + std::to_string(entry));
+    }
+    told.push_back(titles);
+  });
+  doc.DeleteEntry(1);
+  EXPECT_EQ(told, std::vector<std::vector<std::string>>{{last}});
+  expectRowsMatchEntries();
+  EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
 TEST_F(ListPaneTest, RenameCodesShowTheirMessagesAndTheEditOpensAgain) {
   {
     CatalogueRows rows(folder);

@@ -25,13 +25,17 @@
 #include <QAbstractEventDispatcher>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -406,6 +410,122 @@ TEST_F(RequestGateTest, AScanRequestedWhileTheAboutBoxIsUpIsDropped) {
   idle();
   EXPECT_TRUE(served.empty());
   EXPECT_TRUE(boxes.shown().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+// ---- 8. files dragged from another program ----------------------------------------------
+
+// Files of a file manager dragged over the window, as the platform hands the
+// drag to it: at a point of the window, which routes it to the pane there.
+class OutsideDragTest : public RequestGateTest {
+ protected:
+  void SetUp() override {
+    RequestGateTest::SetUp();
+    // Below the folder shown in the tree: a folder made in that one would
+    // push its row down.
+    aimed = root + "保存";
+    cataloguetest::makeCatalogueFolder(aimed);
+    ASSERT_NO_FATAL_FAILURE(frameWithListImport());
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    idle();
+    const std::string file = home.file("dragged.txt");
+    ASSERT_TRUE(testsupport::writeFile(file, "dragged"));
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  }
+  // point of widget in the window's coordinates.
+  QPoint inWindow(QWidget* widget, QPoint point) const { return widget->mapTo(frame.get(), point); }
+  QPoint rowOfAimedFolder() const {
+    FolderTree* tree = framed->GetFolderTree();
+    const QList<QTreeWidgetItem*> rows = tree->findItems(QStringLiteral("保存"), Qt::MatchExactly | Qt::MatchRecursive);
+    EXPECT_EQ(rows.size(), 1);
+    return rows.isEmpty() ? QPoint() : inWindow(tree->viewport(), tree->visualItemRect(rows.front()).center());
+  }
+  void dragEnters(QPoint at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->windowHandle(), &enter);
+    dragMoves(at);
+  }
+  void dragMoves(QPoint at) {
+    QDragMoveEvent move(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->windowHandle(), &move);
+  }
+  void dropped(QPoint at) {
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->windowHandle(), &drop);
+  }
+  void dragLeaves() {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(frame->windowHandle(), &leave);
+  }
+
+  std::string aimed;
+  QMimeData files;
+};
+
+struct DropPane {
+  const char* name;
+  enum { Board, List, Tree } pane;
+};
+
+class FilesDraggedOver : public OutsideDragTest, public ::testing::WithParamInterface<DropPane> {};
+
+// A list import handed over while the files hover over a pane waits for the
+// drop: the files are filed where the user aimed (the folder shown, or the
+// tree's row), and the import after them, in a folder of its own.
+TEST_P(FilesDraggedOver, AListImportHandedOverWaitsForTheDropWhichFilesWhereAimed) {
+  QPoint at;
+  std::string filedIn = folder;
+  switch (GetParam().pane) {
+    case DropPane::Board: at = inWindow(board->viewport(), board->viewport()->rect().center()); break;
+    case DropPane::List:
+      framed->OnViewList();
+      at = inWindow(framed->GetListPane()->viewport(), framed->GetListPane()->viewport()->rect().center());
+      break;
+    case DropPane::Tree:
+      at = rowOfAimedFolder();
+      filedIn = aimed;
+      break;
+  }
+  dragEnters(at);
+  handOver();
+  dragMoves(at + QPoint(2, 1));
+  idle();
+  EXPECT_TRUE(served.empty());
+  EXPECT_FALSE(present(imported("memo2.txt")));
+
+  dropped(at + QPoint(2, 1));
+  EXPECT_TRUE(present(filedIn + "/dragged.txt"));
+  // The drop's import served what waited as it ended.
+  expectImportServedOnceIdle();
+  EXPECT_FALSE(present(folder + "/KPXからのインポート/dragged.txt"));
+  EXPECT_FALSE(present(aimed + "/KPXからのインポート"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, FilesDraggedOver,
+                         ::testing::Values(DropPane{"Board", DropPane::Board}, DropPane{"List", DropPane::List},
+                                           DropPane{"Tree", DropPane::Tree}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On its way from the tree to the board the drag crosses the pane separator,
+// which takes no drop: the window is still held. It is free once the drag
+// has left it, nothing dropped.
+TEST_F(OutsideDragTest, TheWindowIsHeldFromTheDragsEnteringItToItsLeaving) {
+  dragEnters(rowOfAimedFolder());
+  FolderTree* tree = framed->GetFolderTree();
+  const QPoint separator = inWindow(framed, QPoint(tree->geometry().right() + 2, tree->geometry().center().y()));
+  QWidget* under = frame->childAt(separator);
+  ASSERT_TRUE(under == framed) << (under ? under->metaObject()->className() : "nothing");
+  dragMoves(separator);
+  handOver();
+  idle();
+  EXPECT_TRUE(served.empty());
+  dragMoves(inWindow(board->viewport(), board->viewport()->rect().center()));
+  idle();
+  EXPECT_TRUE(served.empty());
+
+  dragLeaves();
+  expectImportServedOnceIdle();
+  EXPECT_FALSE(present(folder + "/dragged.txt"));
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ class RecordingObserver : public DocumentObserver, public DocumentViews {
         {DocumentChange::Entries, "entries"},     {DocumentChange::Positions, "positions"},
         {DocumentChange::Selection, "selection"}, {DocumentChange::Folder, "folder"},
         {DocumentChange::CatalogueReopened, "reopened"}, {DocumentChange::Editing, "editing"},
-        {DocumentChange::ScrollReset, "reset"}, {DocumentChange::Cell, "cell"}};
+        {DocumentChange::ScrollReset, "reset"}, {DocumentChange::Cell, "cell"},
+        {DocumentChange::EditEnded, "edit ended"}};
     for (const auto& [flag, name] : names)
       if (changes.testFlag(flag)) text += std::string(text.empty() ? "" : "|") + name;
     return text;
@@ -1015,7 +1016,7 @@ TEST_F(DocumentTest, EditsOfAStackChangeTheEntriesInPlaceAndAnnounceItWithoutABo
   ASSERT_EQ(doc.EntryList().GetCount(), 3);
   EXPECT_EQ(out.index, 2);
   EXPECT_EQ(doc.EntryList().GetAt(2)->title, "s1p1.bmp");
-  EXPECT_EQ(views.calls, (std::vector<std::string>{"add 2 item+page", "entry 0 cell"}));
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"add 2 item+page", "entry 0 cell", "changed edit ended"}));
 
   // The single items stacked again under the first one's title, the title
   // made free of the stack that bears it.
@@ -1026,7 +1027,7 @@ TEST_F(DocumentTest, EditsOfAStackChangeTheEntriesInPlaceAndAnnounceItWithoutABo
   const DisplayEntry* made = doc.EntryList().GetAt(stacked.index);
   EXPECT_TRUE(made->isStack());
   EXPECT_EQ(made->title, "memo");
-  EXPECT_EQ(views.calls, (std::vector<std::string>{"removed 2", "removed 1", "add 1 stack"}));
+  EXPECT_EQ(views.calls, (std::vector<std::string>{"removed 2", "removed 1", "add 1 stack", "changed edit ended"}));
 
   // A new title stored: the entry bears it, and it is announced.
   StackInfo record;

@@ -53,11 +53,26 @@ TEST(SkewFit, BothEndsOfTheSearchAreTried) {
 }
 
 TEST(SkewFit, EqualPeaksKeepTheSmallerAngle) {
-  // One point is a peak of one in every direction: the first direction wins.
-  const SkewPoint one{300, 400};
+  // Two rows of points, one rising by 3 degrees and one falling by 3, far
+  // apart: each direction lines up one row as well as the other.
+  auto points = pointsAlong(3.0, 40);
+  for (SkewPoint p : pointsAlong(-3.0, 40)) points.push_back({p.x, static_cast<std::int16_t>(p.y + 900)});
   double angle = 0;
-  ASSERT_EQ(fit_skew_angle(&angle, &one, 1, 80.0, 100.0, 0.1), 1);
-  EXPECT_NEAR(angle, -10.0, 1e-3);
+  ASSERT_EQ(fit_skew_angle(&angle, points.data(), static_cast<int>(points.size()), 80.0, 100.0, 0.1), 1);
+  EXPECT_NEAR(angle, -3.0, 0.051);
+}
+
+// Points that no line holds more than a chance few of give no direction:
+// the best of them would be noise, and a level page would be turned by it.
+// A form's ruled cells once left only their row numbers, one to a row.
+TEST(SkewFit, PointsOnNoLineGiveNoEstimate) {
+  const SkewPoint one{300, 400};
+  double angle = 7;
+  EXPECT_EQ(fit_skew_angle(&angle, &one, 1, 80.0, 100.0, 0.1), 0);
+  std::vector<SkewPoint> numbers;
+  for (int row = 0; row < 20; ++row) numbers.push_back({static_cast<std::int16_t>(570 + row % 2 * 40), static_cast<std::int16_t>(320 + 80 * row)});
+  EXPECT_EQ(fit_skew_angle(&angle, numbers.data(), static_cast<int>(numbers.size()), 80.0, 100.0, 0.1), 0);
+  EXPECT_EQ(angle, 7) << "the angle is left alone";
 }
 
 TEST_F(SkewEstimate, RenderedLinesGiveTheirSlope) {
@@ -115,6 +130,10 @@ TEST_F(SkewEstimate, NineCharacterSizedShapesAreTooFewToJudge) {
   // and eight rows of 200; each shape (4 mm square) sits well inside a cell
   // of its own.
   RenderedPage page = blankPage(1600, 1600, 300);
+  // Two specks, too small to be characters, stretch the content over the
+  // whole page, so the cells are cut as above.
+  skewpages::fillBox(page, 0, 0, 2, 2);
+  skewpages::fillBox(page, 1597, 1597, 2, 2);
   auto shapeInCell = [&page](int i) { skewpages::fillBox(page, (i % 4) * 400 + 150, (i / 4) * 200 + 60, 48, 48); };
   for (int i = 0; i < 9; ++i) shapeInCell(i);
   ImageDesc d = page.desc();

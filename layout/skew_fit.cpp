@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace layout {
@@ -141,18 +142,26 @@ namespace {
 // points across bin edges and gave another peak (and another angle), and a
 // peak of two points that met by chance on a lattice of table cells outran
 // the real lines, whose centres scatter over a few bins.
-long pairsAlong(const SkewPoint* points, int count, int k, std::vector<double>& projected) {
+//
+// `projected` holds the points' projections in order for the direction
+// before (unless `fresh`); a tenth of a degree further few change places,
+// so the order is mended by insertion rather than sorted anew.
+long pairsAlong(const SkewPoint* points, int k, bool fresh, std::vector<std::pair<double, int>>& projected) {
   const double c = skewCos(k);
   const double s = skewSin(k);
-  for (int i = 0; i < count; ++i)
-    projected[static_cast<std::size_t>(i)] = points[i].x * c + points[i].y * s;
-  std::sort(projected.begin(), projected.begin() + count);
+  for (auto& [p, i] : projected) p = points[i].x * c + points[i].y * s;
+  if (fresh) std::sort(projected.begin(), projected.end());
+  for (std::size_t i = 1; i < projected.size(); ++i) {
+    const auto moving = projected[i];
+    std::size_t j = i;
+    for (; j > 0 && projected[j - 1].first > moving.first; --j) projected[j] = projected[j - 1];
+    projected[j] = moving;
+  }
   long pairs = 0;
-  int first = 0;
-  for (int i = 0; i < count; ++i) {
-    const double p = projected[static_cast<std::size_t>(i)];
-    while (p - projected[static_cast<std::size_t>(first)] >= kSkewPairWindow) ++first;
-    pairs += i - first;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < projected.size(); ++i) {
+    while (projected[i].first - projected[first].first >= kSkewPairWindow) ++first;
+    pairs += static_cast<long>(i - first);
   }
   return pairs;
 }
@@ -168,11 +177,12 @@ short fit_skew_angle(double* angle, const SkewPoint* points, int count, double f
   long bestPairs = -1;
   long levelPairs = -1;
   try {
-    std::vector<double> projected(static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<std::pair<double, int>> projected(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) projected[static_cast<std::size_t>(i)] = {0.0, i};
     // Whole steps of the table: adding 0.1 to a double would skip the last
     // direction and try the first one twice.
     for (int k = first; k <= last; k += stride) {
-      const long pairs = layout::pairsAlong(points, count, k, projected);
+      const long pairs = layout::pairsAlong(points, k, k == first, projected);
       if (k == layout::kSkewLevelDirection) levelPairs = pairs;
       if (pairs > bestPairs) {
         bestPairs = pairs;

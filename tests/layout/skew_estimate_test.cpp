@@ -214,3 +214,18 @@ TEST_F(SkewEstimate, NearComponentsMergeAndFarOnesStay) {
   EXPECT_EQ(got, want);
   free_rect_list(&list);
 }
+
+// A skewed ruled table read with the control's defaults (characters first,
+// the writing direction voted) gives the slope of its rows: its grid once
+// swallowed the characters of its cells, and the few points left lined up
+// by chance at another angle, by which the page was then straightened and
+// its table lost.
+TEST_F(SkewEstimate, ASkewedRuledTableGivesTheSlopeOfItsRows) {
+  for (const double degrees : {1.5, -1.5, 2.0, -2.5, 3.0}) {
+    RenderedPage page = skewpages::tablePage(degrees);
+    ImageDesc d = page.desc();
+    double angle = 0;
+    ASSERT_EQ(estimate_skew(&d, 1, &angle, 1, 3), 1) << degrees;
+    EXPECT_NEAR(angle, degrees, 0.15) << degrees;
+  }
+}

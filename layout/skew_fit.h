@@ -2,7 +2,7 @@
 // the projection search and the character-sized components of a page.
 //
 //   fit_skew_angle            the projection direction (80-100 degrees, 0.1
-//                             degree steps) whose profile has the highest peak
+//                             degree steps) that pairs up the most points
 //   fit_component_skew        the angle of the rows (or the columns) of text
 //                             from the centres of character-sized components,
 //                             cell by cell

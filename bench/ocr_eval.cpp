@@ -87,10 +87,12 @@
 //     -v: the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)
 #include "bench/eval_fonts.h"
 #include "bench/long_columns.h"
+#include "bench/moved_pages.h"
 #include "bench/page_pix.h"
 #include "bench/road_pages.h"
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
+#include "layout/skew_estimate.h"
 #include "layout/vulay30.h"
 #include "platform/imaging/image_ops.h"
 #include "recognition/cell_image.h"
@@ -1445,6 +1447,12 @@ void runPageFiles(Readers& readers, const std::string& folder, bool verbose) {
 // turn, at 300 and at 400 dpi. A turn answered on an upright page is wrong;
 // on a turned page an answer of no turn is an abstention. Nothing is read,
 // so a vote can be judged over hundreds of pages in a few minutes.
+// Moved copies (bench/moved_pages.h) of the upright and the half-turned
+// pages are asked too: their way up at 300 and 400 dpi (one offset a page,
+// in turn), and their skew at every offset as GetLayout and AutoRotateEx
+// estimate it with the control's defaults, beside the skew of the page as
+// drawn upright; level pages that the estimate would turn are counted there
+// and on the pages as drawn.
 void runWayUpPages(bool check, const std::string& only, bool verbose, const std::vector<QString>& faces,
                    const std::vector<QString>& minchos, const std::vector<QString>& installed) {
   constexpr int kVariants = 6;
@@ -1455,8 +1463,39 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
               "quarter 400 right/abst/wrong");
   // By turn asked (upright, half, a quarter either way) and resolution.
   WayUp all[3][2];
+  WayUp allMoved[2][2];  // upright and half turn, 300 and 400 dpi
+  benchpages::MovedSkewTally allSkew;
   int allPages = 0;
+  int offsetTurn = 0;
   std::set<std::size_t> seen;
+  // The skew as GetLayout and AutoRotateEx estimate it with the control's
+  // defaults (no table form: characters first; the writing direction voted).
+  const auto skewOf = [](Pix* pix, double* angle) {
+    ScanPage page = scanPageOf(pix);
+    ImageDesc desc{page.bits.data(), static_cast<std::uint16_t>(paddedRowBytes(page.width)),
+                   static_cast<std::uint16_t>(page.height), static_cast<std::uint16_t>(page.dpi)};
+    *angle = 0;
+    return estimate_skew(&desc, 1, angle, 1, 3);
+  };
+  const auto wayUpOf = [](Pix* pix, int dpi) {
+    ScanPage page = scanPageOf(pix);
+    return AutoRotatePaper(page.bits.data(), static_cast<short>(page.width), static_cast<std::uint16_t>(page.height),
+                           static_cast<std::uint16_t>(dpi));
+  };
+  const auto tallyWayUp = [](WayUp& tally, short answer, int expected) {
+    if (answer == expected)
+      ++tally.right;
+    else if (answer == 0)
+      ++tally.abstained;
+    else
+      ++tally.wrong;
+  };
+  const auto printMoved = [](const WayUp (&t)[2][2], const benchpages::MovedSkewTally& skew) {
+    std::printf("%-60s       | moved: upright 300 / 400 wrong %d / %d | half turn 300, 400 right/abst/wrong %d/%d/%d, "
+                "%d/%d/%d | %s\n",
+                "", t[0][0].wrong, t[0][1].wrong, t[1][0].right, t[1][0].abstained, t[1][0].wrong, t[1][1].right,
+                t[1][1].abstained, t[1][1].wrong, skew.text().c_str());
+  };
   const auto printTallies = [](const char* name, int pages, const WayUp (&t)[3][2]) {
     std::printf("%-60s %5d | %10d / %-11d", name, pages, t[0][0].wrong, t[0][1].wrong);
     for (int turn = 1; turn < 3; ++turn)
@@ -1466,6 +1505,8 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
     WayUp tallies[3][2];
+    WayUp moved[2][2];
+    benchpages::MovedSkewTally skews;
     int pages = 0;
     for (const benchpages::RoadStyle& style : kindStyles(kind, check, faces, minchos, installed, kVariants)) {
       const int mm = kind.pageDpi * 4 / 100;
@@ -1478,6 +1519,8 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
       const std::string drawn(rendered.bits.begin(), rendered.bits.end());
       for (const double skew : kind.skews) {
         bool asked = false;
+        short firstStatus = 0;
+        double firstAngle = 0;
         for (const int quarterTurns : {0, 2, kind.quarterTurns}) {
           const std::string key = drawn + std::to_string(skew) + "/" + std::to_string(quarterTurns);
           if (!seen.insert(std::hash<std::string>{}(key)).second) continue;
@@ -1485,20 +1528,42 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
           Pix* pix = scannedPix(rendered, skew, quarterTurns);
           for (int d = 0; d < 2; ++d) {
             const int dpi = d == 0 ? 300 : 400;
-            ScanPage page = scanPageOf(pix);
-            const short answer =
-                AutoRotatePaper(page.bits.data(), static_cast<short>(page.width),
-                                static_cast<std::uint16_t>(page.height), static_cast<std::uint16_t>(dpi));
-            WayUp& tally = tallies[quarterTurns == 0 ? 0 : quarterTurns == 2 ? 1 : 2][d];
-            if (answer == quarterTurns * 90)
-              ++tally.right;
-            else if (answer == 0)
-              ++tally.abstained;
-            else
-              ++tally.wrong;
+            const short answer = wayUpOf(pix, dpi);
+            tallyWayUp(tallies[quarterTurns == 0 ? 0 : quarterTurns == 2 ? 1 : 2][d], answer, quarterTurns * 90);
             if (verbose && answer != quarterTurns * 90)
               std::printf("  %s %s v%d %+.1f turned %d at %d dpi: answered %d\n", kind.name.c_str(),
                           style.face.toStdString().c_str(), style.variant, skew, quarterTurns * 90, dpi, answer);
+          }
+          if (quarterTurns == 0 || quarterTurns == 2) {
+            double angle = 0;
+            const short status = skewOf(pix, &angle);
+            if (quarterTurns == 0) {
+              firstStatus = status;
+              firstAngle = angle;
+            }
+            skews.add(skew == 0, status, angle, firstStatus, firstAngle);
+            for (std::size_t o = 0; o < std::size(benchpages::kMovedOffsets); ++o) {
+              const auto [dx, dy] = benchpages::kMovedOffsets[o];
+              Pix* movedCopy = benchpages::movedPix(pix, dx, dy);
+              const short movedStatus = skewOf(movedCopy, &angle);
+              skews.add(skew == 0, movedStatus, angle, firstStatus, firstAngle);
+              if (verbose && (movedStatus != firstStatus || std::fabs(angle - firstAngle) > 0.01))
+                std::printf("  %s %s v%d %+.1f turned %d moved %d,%d: skew %d %.2f, as drawn upright %d %.2f\n",
+                            kind.name.c_str(), style.face.toStdString().c_str(), style.variant, skew,
+                            quarterTurns * 90, dx, dy, movedStatus, angle, firstStatus, firstAngle);
+              if (o == static_cast<std::size_t>(offsetTurn) % std::size(benchpages::kMovedOffsets)) {
+                for (int d = 0; d < 2; ++d) {
+                  const short answer = wayUpOf(movedCopy, d == 0 ? 300 : 400);
+                  tallyWayUp(moved[quarterTurns / 2][d], answer, quarterTurns * 90);
+                  if (verbose && answer != quarterTurns * 90)
+                    std::printf("  %s %s v%d %+.1f turned %d moved %d,%d at %d dpi: answered %d\n", kind.name.c_str(),
+                                style.face.toStdString().c_str(), style.variant, skew, quarterTurns * 90, dx, dy,
+                                d == 0 ? 300 : 400, answer);
+                }
+              }
+              pixDestroy(&movedCopy);
+            }
+            ++offsetTurn;
           }
           pixDestroy(&pix);
         }
@@ -1507,6 +1572,7 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
     }
     if (pages == 0) continue;
     printTallies(kind.name.c_str(), pages, tallies);
+    printMoved(moved, skews);
     allPages += pages;
     for (int turn = 0; turn < 3; ++turn)
       for (int d = 0; d < 2; ++d) {
@@ -1514,8 +1580,16 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
         all[turn][d].abstained += tallies[turn][d].abstained;
         all[turn][d].wrong += tallies[turn][d].wrong;
       }
+    for (int turn = 0; turn < 2; ++turn)
+      for (int d = 0; d < 2; ++d) {
+        allMoved[turn][d].right += moved[turn][d].right;
+        allMoved[turn][d].abstained += moved[turn][d].abstained;
+        allMoved[turn][d].wrong += moved[turn][d].wrong;
+      }
+    allSkew.add(skews);
   }
   printTallies("all", allPages, all);
+  printMoved(allMoved, allSkew);
 }
 
 }  // namespace
@@ -1644,7 +1718,8 @@ int main(int argc, char** argv) {
       "                is tuned on; run to accept a change, never to shape one\n"
       "  --wayup       only the way up, of the road kinds in every face of the set (with --check:\n"
       "                the check set's), upright, turned by a half turn and by the kind's own turn,\n"
-      "                at 300 and 400 dpi\n"
+      "                at 300 and 400 dpi, and moved copies of the upright and half-turned pages\n"
+      "                (their way up, and whether their skew changed with the move)\n"
       "  --pages DIR   only the page images of DIR (PNG, TIFF, PBM), each beside its true text\n"
       "                (NAME.txt), on the program's road beside Tesseract (jpn_vert when the name\n"
       "                holds \"vertical\"): pages that show a fault, not an evaluation set\n";

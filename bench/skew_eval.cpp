@@ -24,6 +24,10 @@
 //               after the correction, share whose re-estimate gives 1
 //   dir         writing direction vote right
 //   ms          per page: ours skew + direction vote, Leptonica
+// and, per kind, on moved copies of every page of the skew set (its content
+// a few to some tens of pixels further right and down, bench/moved_pages.h):
+// the copies whose estimate differs from the page's where it was drawn, and
+// level pages (under 0.4 degrees) that the estimate would turn,
 // and for the way up (ours as AutoRotatePaper answers it, Tesseract OSD)
 // the pages answered right, abstained (no turn) and wrong, per kind, and
 // the time per page.
@@ -31,6 +35,7 @@
 //   skew_eval [--quick] [--no-paper] [--kind NAME] [--skews a,b,...]
 //     --quick: fewer skews, the turn set clean only; --no-paper: no turn
 //     set; --kind, --skews: one kind, chosen skews (for looking into a case)
+#include "bench/moved_pages.h"
 #include "bench/page_pix.h"
 #include "layout/layout_status.h"
 #include "layout/library_state.h"
@@ -416,6 +421,8 @@ int main(int argc, char** argv) {
   const int mm = kDpi * 4 / 100;
 
   std::map<std::string, Row> byKind, bySize;
+  std::map<std::string, benchpages::MovedSkewTally> movedByKind;
+  benchpages::MovedSkewTally movedAll;
   Row all;
   Row within5;  // |θ| <= 5.2, inside Leptonica's sweep
   WayUpSet wayUp;
@@ -449,6 +456,20 @@ int main(int argc, char** argv) {
         if (status != 1 || std::fabs(angle - skew) > 0.3 || !r.dirRight)
           std::printf("  skew miss: %s %s %.1f -> status %d angle %.3f, direction %d\n", kind.name.c_str(),
                       degraded ? "degraded" : "clean", skew, status, angle, direction);
+        // The same page lying elsewhere on the sheet: the same estimate.
+        for (const auto& [dx, dy] : benchpages::kMovedOffsets) {
+          Pix* moved = benchpages::movedPix(pix, dx, dy);
+          LibraryImage movedImage = libraryImage(moved, kDpi);
+          double movedAngle = 0;
+          const short movedStatus = estimate_skew(&movedImage.desc, 1, &movedAngle, hint, 3);
+          movedByKind[kind.name].add(std::fabs(skew) < layout::kLeastSkewDegrees, movedStatus, movedAngle, status,
+                                     angle);
+          if (movedStatus != status || std::fabs(movedAngle - angle) > 0.01)
+            std::printf("  moved skew: %s %s %.1f moved %d,%d -> status %d angle %.3f (drawn: %d %.3f)\n",
+                        kind.name.c_str(), degraded ? "degraded" : "clean", skew, dx, dy, movedStatus, movedAngle,
+                        status, angle);
+          pixDestroy(&moved);
+        }
         // The correction and a second look.
         double applied = 0;
         const short code = auto_rotate_page_work(&image.desc, hint, 3, 0, &applied);
@@ -490,6 +511,12 @@ int main(int argc, char** argv) {
   std::printf("\n");
   printRow("|θ| <= 5.2", within5);
   printRow("all", all);
+  std::printf("\nmoved copies (offsets of 1 to 40 pixels right and down), ours:\n");
+  for (const auto& [name, tally] : movedByKind) {
+    std::printf("  %-20s %s\n", name.c_str(), tally.text().c_str());
+    movedAll.add(tally);
+  }
+  std::printf("  %-20s %s\n", "all", movedAll.text().c_str());
   if (paper) wayUp.print();
   CloseAlloc();
   return 0;

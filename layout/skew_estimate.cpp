@@ -218,8 +218,11 @@ short estimate_skew_contours(const ImageDesc* image, int scale, double* angle) {
   const int band = skewMm(layout::kBandMm, dpi);
   const int margin = skewMm(layout::kBandMarginMm, dpi);
   const int step = std::max(1, skewMm(layout::kSampleStepMm, dpi));
-  const int width = image->widthPixels();
-  const int height = image->height;
+  // Strips are cut from the content's box, not from the sheet's corner, so
+  // that the same page lying further in gives the same outlines.
+  const Rect16 box = layout::skew_content_box(image, margin + band);
+  const int width = box.right - box.left + 1;
+  const int height = box.bottom - box.top + 1;
   const int hBands = layout::skewBandCount(height, layout::kHorizontalBands, std::max(1, band));
   const int vBands = layout::skewBandCount(width, layout::kVerticalBands, std::max(1, band));
   const int bandHeight = height / hBands;
@@ -239,16 +242,16 @@ short estimate_skew_contours(const ImageDesc* image, int scale, double* angle) {
       horizontalTurn = !horizontalTurn;
       Rect16 strip;
       if (horizontal) {
-        strip.left = static_cast<std::int16_t>(margin);
-        strip.right = static_cast<std::int16_t>(width - 1 - margin);
-        strip.top = static_cast<std::int16_t>(j * bandHeight);
-        strip.bottom = static_cast<std::int16_t>((j + 1) * bandHeight - 1);
+        strip.left = static_cast<std::int16_t>(box.left + margin);
+        strip.right = static_cast<std::int16_t>(box.left + width - 1 - margin);
+        strip.top = static_cast<std::int16_t>(box.top + j * bandHeight);
+        strip.bottom = static_cast<std::int16_t>(box.top + (j + 1) * bandHeight - 1);
         ++j;
       } else {
-        strip.top = static_cast<std::int16_t>(margin);
-        strip.bottom = static_cast<std::int16_t>(height - 1 - margin);
-        strip.left = static_cast<std::int16_t>(k * bandWidth);
-        strip.right = static_cast<std::int16_t>((k + 1) * bandWidth - 1);
+        strip.top = static_cast<std::int16_t>(box.top + margin);
+        strip.bottom = static_cast<std::int16_t>(box.top + height - 1 - margin);
+        strip.left = static_cast<std::int16_t>(box.left + k * bandWidth);
+        strip.right = static_cast<std::int16_t>(box.left + (k + 1) * bandWidth - 1);
         ++k;
       }
       const std::size_t before = contours.size();
@@ -259,10 +262,9 @@ short estimate_skew_contours(const ImageDesc* image, int scale, double* angle) {
     return layout::kSkewFailed;
   }
   if (samples.empty()) return layout::kSkewNoEstimate;
-  if (fit_skew_angle(angle, samples.data(), static_cast<int>(samples.size()), 80.0, 100.0, 0.1) !=
-      layout::kStatusDone)
-    return layout::kSkewFailed;
-  return layout::kSkewFound;
+  const short fitted = fit_skew_angle(angle, samples.data(), static_cast<int>(samples.size()), 80.0, 100.0, 0.1);
+  if (fitted == layout::kStatusNoMemory) return layout::kSkewFailed;
+  return fitted == layout::kStatusDone ? layout::kSkewFound : layout::kSkewNoEstimate;
 }
 short estimate_skew_components(const ImageDesc* image, int scale, double* angle, short direction) {
   (void)scale;

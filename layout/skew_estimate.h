@@ -13,10 +13,12 @@
 // The angle is in degrees, positive when the lines descend towards the right
 // (the page was turned clockwise), within -10 .. +9.9.  Both methods end in
 // the same search: the points of a text line (component centres) or of a
-// rule (outline samples) fall on one projection bin only when projected
-// across the line's true direction, so the direction whose profile has the
-// highest peak is the line direction.  The search steps by a tenth of a
-// degree, which is the accuracy to expect on a page with a few long lines.
+// rule (outline samples) project onto one spot only when projected across
+// the line's true direction, so the direction that pairs up the most points
+// is the line direction.  The search steps by a tenth of a degree, which is
+// the accuracy to expect on a page with a few long lines.  Cells and strips
+// are cut from the content's box, so the answer does not depend on where
+// the content lies on the sheet.
 //
 // Statuses: 1 an angle was found, 0 no estimate (too few samples: the page
 // must then be left alone), -1 memory ran out.  The image is never changed.

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace layout {
@@ -66,17 +67,58 @@ double skewCos(int k) { return table().cos[static_cast<std::size_t>(k)]; }
 
 Rect16 SkewCells::cell(int column, int row) const {
   Rect16 r;
-  r.left = static_cast<std::int16_t>(column * cellWidth + inset);
-  r.right = static_cast<std::int16_t>((column + 1) * cellWidth - 1 - inset);
-  r.top = static_cast<std::int16_t>(row * cellHeight + inset);
-  r.bottom = static_cast<std::int16_t>((row + 1) * cellHeight - 1 - inset);
+  r.left = static_cast<std::int16_t>(left + column * cellWidth + inset);
+  r.right = static_cast<std::int16_t>(left + (column + 1) * cellWidth - 1 - inset);
+  r.top = static_cast<std::int16_t>(top + row * cellHeight + inset);
+  r.bottom = static_cast<std::int16_t>(top + (row + 1) * cellHeight - 1 - inset);
   return r;
 }
 
-SkewCells skew_cells(const ImageDesc* image, int columns, int minWidth, int rows, int minHeight, int inset) {
-  SkewCells cells;
+Rect16 skew_content_box(const ImageDesc* image, int margin) {
   const int width = image->widthPixels();
   const int height = image->height;
+  const Rect16 page{0, 0, static_cast<std::int16_t>(width - 1), static_cast<std::int16_t>(height - 1)};
+  if (image->bits == nullptr || width <= 0 || height <= 0) return page;
+  std::vector<std::uint8_t> columns(image->bytesPerRow, 0);
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = image->bits + static_cast<std::size_t>(y) * image->bytesPerRow;
+    std::uint8_t any = 0;
+    for (int b = 0; b < image->bytesPerRow; ++b) {
+      columns[static_cast<std::size_t>(b)] |= row[b];
+      any |= row[b];
+    }
+    if (any == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return page;
+  const auto inked = [&columns](int x) { return (columns[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) != 0; };
+  int firstByte = 0;
+  while (columns[static_cast<std::size_t>(firstByte)] == 0) ++firstByte;
+  int lastByte = image->bytesPerRow - 1;
+  while (columns[static_cast<std::size_t>(lastByte)] == 0) --lastByte;
+  int left = firstByte * 8;
+  while (!inked(left)) ++left;
+  int right = lastByte * 8 + 7;
+  while (!inked(right)) --right;
+  return Rect16{static_cast<std::int16_t>(std::max(0, left - margin)), static_cast<std::int16_t>(std::max(0, top - margin)),
+                static_cast<std::int16_t>(std::min(width - 1, right + margin)),
+                static_cast<std::int16_t>(std::min(height - 1, bottom + margin))};
+}
+
+SkewCells skew_cells(const ImageDesc* image, int columns, int minWidth, int rows, int minHeight, int inset) {
+  // The grid stands on the content, not on the sheet: cut from the sheet's
+  // corner, it cut the same page's lines elsewhere when the page lay a few
+  // pixels further in, and other components were sampled.  The margin keeps
+  // the outermost lines clear of the cells' edges.
+  const Rect16 box = skew_content_box(image, inset + kCellEdgePixels + inset);
+  SkewCells cells;
+  const int width = box.right - box.left + 1;
+  const int height = box.bottom - box.top + 1;
+  cells.left = box.left;
+  cells.top = box.top;
   cells.columns = skewBandCount(width, columns, std::max(1, minWidth));
   cells.rows = skewBandCount(height, rows, std::max(1, minHeight));
   cells.cellWidth = width / cells.columns;
@@ -90,39 +132,73 @@ SkewCells skew_cells(const ImageDesc* image, int columns, int minWidth, int rows
 using layout::skewMm;
 using layout::skewTenthMm;
 
+namespace layout {
+namespace {
+
+// How many pairs of points project within `window` of each other along
+// direction k: points on one line across k all pair up.  Pairs, not the
+// fullest bin of a profile, because a profile's bins are cut where the
+// image's origin puts them: moving the page's content by a few pixels moved
+// points across bin edges and gave another peak (and another angle), and a
+// peak of two points that met by chance on a lattice of table cells outran
+// the real lines, whose centres scatter over a few bins.
+//
+// `projected` holds the points' projections in order for the direction
+// before (unless `fresh`); a tenth of a degree further few change places,
+// so the order is mended by insertion rather than sorted anew.
+long pairsAlong(const SkewPoint* points, int k, bool fresh, std::vector<std::pair<double, int>>& projected) {
+  const double c = skewCos(k);
+  const double s = skewSin(k);
+  for (auto& [p, i] : projected) p = points[i].x * c + points[i].y * s;
+  if (fresh) std::sort(projected.begin(), projected.end());
+  for (std::size_t i = 1; i < projected.size(); ++i) {
+    const auto moving = projected[i];
+    std::size_t j = i;
+    for (; j > 0 && projected[j - 1].first > moving.first; --j) projected[j] = projected[j - 1];
+    projected[j] = moving;
+  }
+  long pairs = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < projected.size(); ++i) {
+    while (projected[i].first - projected[first].first >= kSkewPairWindow) ++first;
+    pairs += static_cast<long>(i - first);
+  }
+  return pairs;
+}
+
+}  // namespace
+}  // namespace layout
+
 short fit_skew_angle(double* angle, const SkewPoint* points, int count, double from, double to, double step) {
   const int first = std::clamp(static_cast<int>(std::lround((from - 80.0) * 10.0)), 0, layout::kSkewDirections - 1);
   const int last = std::clamp(static_cast<int>(std::lround((to - 80.0) * 10.0)), 0, layout::kSkewDirections - 1);
   const int stride = std::max(1, static_cast<int>(std::lround(step * 10.0)));
   int best = first;
-  int bestPeak = -1;
+  long bestPairs = -1;
+  long levelPairs = -1;
   try {
-    std::vector<int> projected(static_cast<std::size_t>(std::max(count, 0)));
-    std::vector<int> profile;
+    std::vector<std::pair<double, int>> projected(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) projected[static_cast<std::size_t>(i)] = {0.0, i};
     // Whole steps of the table: adding 0.1 to a double would skip the last
     // direction and try the first one twice.
     for (int k = first; k <= last; k += stride) {
-      const double c = layout::skewCos(k);
-      const double s = layout::skewSin(k);
-      int lo = 0;
-      int hi = -1;
-      for (int i = 0; i < count; ++i) {
-        const int p = static_cast<int>(points[i].x * c + points[i].y * s);
-        projected[static_cast<std::size_t>(i)] = p;
-        if (i == 0 || p < lo) lo = p;
-        if (i == 0 || p > hi) hi = p;
-      }
-      profile.assign(static_cast<std::size_t>(hi - lo + 1), 0);
-      int peak = 0;
-      for (int i = 0; i < count; ++i) peak = std::max(peak, ++profile[static_cast<std::size_t>(projected[static_cast<std::size_t>(i)] - lo)]);
-      if (peak > bestPeak) {
-        bestPeak = peak;
+      const long pairs = layout::pairsAlong(points, k, k == first, projected);
+      if (k == layout::kSkewLevelDirection) levelPairs = pairs;
+      if (pairs > bestPairs) {
+        bestPairs = pairs;
         best = k;
       }
     }
   } catch (const std::bad_alloc&) {
     return layout::kStatusNoMemory;
   }
+  // Fewer pairs than points: no line holds more than a chance few, so the
+  // best direction is noise (a form's ruled cells leave only their row
+  // numbers, one a row) and a level page would be turned by it.
+  if (bestPairs < std::max(1, count)) return layout::kSkewNoEstimate;
+  // A direction that barely beats the level one is no evidence of a skew.
+  if (levelPairs >= 0 && static_cast<double>(bestPairs) < levelPairs * layout::kSkewLevelMargin)
+    best = layout::kSkewLevelDirection;
   *angle = std::atan(-layout::skewCos(best) / layout::skewSin(best)) * 180.0 / layout::kPi;
   return layout::kStatusDone;
 }
@@ -184,9 +260,15 @@ short collect_cell_components(const ImageDesc* image, const Rect16& cell, rect_r
     free_rect_list(&list);
     return kStatusNoMemory;
   }
+  const int largest = params(kParamLargestChar);
+  // Rules go before the merge: a table's grid, one component, would take in
+  // every character of its cells.
+  if (!ringEmpty(list)) {
+    for (rect_record* r = list->next; r != list; r = r->next)
+      if (r->right - r->left + 1 > largest || r->bottom - r->top + 1 > largest) r = drop_rect(r);
+  }
   merge_near_components(list, skewMm(kMergeScanMm, dpi), skewTenthMm(kMergeGapTenths, dpi));
   keep_square_components(list);
-  const int largest = params(kParamLargestChar);
   if (!ringEmpty(list)) {
     for (rect_record* r = list->next; r != list; r = r->next) {
       const bool tooLarge = r->right - r->left + 1 > largest && r->bottom - r->top + 1 > largest;
@@ -243,8 +325,7 @@ short fit_component_skew(const ImageDesc* image, double* angle, bool vertical) {
     return layout::kSkewFailed;
   }
   free_rect_list(&page);
-  if (fit_skew_angle(angle, centres.data(), static_cast<int>(centres.size()), 80.0, 100.0, 0.1) !=
-      layout::kStatusDone)
-    return layout::kSkewFailed;
-  return layout::kSkewFound;
+  const short fitted = fit_skew_angle(angle, centres.data(), static_cast<int>(centres.size()), 80.0, 100.0, 0.1);
+  if (fitted == layout::kStatusNoMemory) return layout::kSkewFailed;
+  return fitted == layout::kStatusDone ? layout::kSkewFound : layout::kSkewNoEstimate;
 }

@@ -2,7 +2,7 @@
 // the projection search and the character-sized components of a page.
 //
 //   fit_skew_angle            the projection direction (80-100 degrees, 0.1
-//                             degree steps) whose profile has the highest peak
+//                             degree steps) that pairs up the most points
 //   fit_component_skew        the angle of the rows (or the columns) of text
 //                             from the centres of character-sized components,
 //                             cell by cell
@@ -39,6 +39,13 @@ inline constexpr short kSkewFailed = -1;
 // Direction table of the search: k = 0..200 for 80.0 + 0.1 k degrees.
 inline constexpr int kSkewDirections = 201;
 double skewSin(int k);
+inline constexpr int kSkewLevelDirection = 100;  // 90 degrees: lines level
+// Two points lie on one line across a direction when their projections
+// differ by less than this (pixels).
+inline constexpr double kSkewPairWindow = 1.0;
+// A direction must pair this many times the points the level direction
+// pairs to be taken for a skew.
+inline constexpr double kSkewLevelMargin = 1.1;
 double skewCos(int k);
 
 // Pixels of `mm` whole millimetres / tenths of a millimetre at `dpi`, with
@@ -50,10 +57,17 @@ inline int skewTenthMm(int tenths, int dpi) { return tenths * dpi * 4 / 1000; }
 // `least` (never fewer than one).
 int skewBandCount(int size, int wanted, int least);
 
-// A grid of cells over the page: `columns` cells of at least `minWidth`
-// pixels and `rows` of at least `minHeight` (fewer when the page is small,
-// never fewer than one), each `inset` pixels inside its share of the page.
+// The bounding box of the page's ink grown by `margin` pixels (within the
+// page); the whole page when it holds no ink.
+Rect16 skew_content_box(const ImageDesc* image, int margin);
+
+// A grid of cells over the page's content (skew_content_box): `columns`
+// cells of at least `minWidth` pixels and `rows` of at least `minHeight`
+// (fewer when the content is small, never fewer than one), each `inset`
+// pixels inside its share of the content.
 struct SkewCells {
+  int left = 0;  // page pixels of the grid's corner
+  int top = 0;
   int columns = 1;
   int rows = 1;
   int cellWidth = 0;
@@ -65,8 +79,11 @@ SkewCells skew_cells(const ImageDesc* image, int columns, int minWidth, int rows
 
 }  // namespace layout
 
-// 1, or -111 when the profile cannot be had.  `from`, `to` and `step` in
-// degrees (the table covers 80 .. 100 by 0.1).
+// The direction across which the points pair up most: 1, 0 when no
+// direction pairs at least as many times as there are points (no line
+// stands out), or -111 when memory runs out.  `from`, `to` and `step` in
+// degrees (the table covers 80 .. 100 by 0.1).  The answer depends only on
+// where the points lie relative to each other.
 short fit_skew_angle(double* angle, const SkewPoint* points, int count, double from, double to, double step);
 
 // The component estimate for text in rows (`vertical` false) or in columns.

@@ -196,3 +196,52 @@ TEST_F(SkewCorrection, HalvesAreCorrectedOneAfterTheOther) {
   ImageDesc b = blank.desc();
   EXPECT_EQ(auto_rotate_halves(&b, 1, 0), 0);
 }
+
+// A page is the same page wherever its content lies on the sheet: a wider
+// margin on one side, or the page turned by a half turn, changes neither the
+// skew found nor whether the page is turned.  A level page is never turned.
+TEST_F(SkewCorrection, WhereTheContentLiesOnTheSheetChangesNeitherTheSkewNorTheCorrection) {
+  struct Case {
+    const char* name;
+    RenderedPage page;
+    double degrees;
+  };
+  const Case cases[] = {
+      {"ruled table of amounts, level", skewpages::tablePage(0), 0},
+      {"the same table turned by a half turn", skewpages::tablePage(0, 2), 0},
+      {"ruled table of amounts, 2 degrees", skewpages::tablePage(2.0), 2.0},
+      {"horizontal text, level", skewpages::textPage(0, false), 0},
+      {"horizontal text, -1.5 degrees", skewpages::textPage(-1.5, false), -1.5},
+      {"vertical text, level", skewpages::textPage(0, true), 0},
+  };
+  const std::pair<int, int> offsets[] = {{0, 0}, {16, 12}, {3, 0}, {0, 5}, {1, 1}, {8, 8}, {24, 30}, {40, 10}};
+  for (const Case& c : cases) {
+    short firstStatus = -99;
+    double firstAngle = 99;
+    for (const auto& [dx, dy] : offsets) {
+      SCOPED_TRACE(testing::Message() << c.name << ", moved by " << dx << ", " << dy);
+      RenderedPage page = skewpages::movedBy(c.page, dx, dy);
+      ImageDesc d = page.desc();
+      double angle = 99;
+      const short status = estimate_skew(&d, 1, &angle, 1, 3);
+      if (dx == 0 && dy == 0) {
+        firstStatus = status;
+        firstAngle = angle;
+      }
+      EXPECT_EQ(status, firstStatus);
+      EXPECT_NEAR(angle, firstAngle, 1e-9);
+      const auto before = page.bits;
+      double made = 99;
+      const short code = auto_rotate_page_work(&d, 1, 3, 0, &made);
+      if (c.degrees == 0) {
+        EXPECT_TRUE(code == layout::kSkewTooSmall || code == layout::kSkewNoEstimate) << code << " " << made;
+        EXPECT_LT(std::fabs(made), 0.05);
+        EXPECT_EQ(page.bits, before) << "a level page turned by " << made;
+      } else {
+        EXPECT_EQ(code, layout::kSkewRotated);
+        EXPECT_NEAR(made, c.degrees, 0.15);
+      }
+    }
+  }
+  EXPECT_TRUE(layouttest::poolsBalanced({}, {}));
+}

@@ -53,11 +53,26 @@ TEST(SkewFit, BothEndsOfTheSearchAreTried) {
 }
 
 TEST(SkewFit, EqualPeaksKeepTheSmallerAngle) {
-  // One point is a peak of one in every direction: the first direction wins.
-  const SkewPoint one{300, 400};
+  // Two rows of points, one rising by 3 degrees and one falling by 3, far
+  // apart: each direction lines up one row as well as the other.
+  auto points = pointsAlong(3.0, 40);
+  for (SkewPoint p : pointsAlong(-3.0, 40)) points.push_back({p.x, static_cast<std::int16_t>(p.y + 900)});
   double angle = 0;
-  ASSERT_EQ(fit_skew_angle(&angle, &one, 1, 80.0, 100.0, 0.1), 1);
-  EXPECT_NEAR(angle, -10.0, 1e-3);
+  ASSERT_EQ(fit_skew_angle(&angle, points.data(), static_cast<int>(points.size()), 80.0, 100.0, 0.1), 1);
+  EXPECT_NEAR(angle, -3.0, 0.051);
+}
+
+// Points that no line holds more than a chance few of give no direction:
+// the best of them would be noise, and a level page would be turned by it.
+// A form's ruled cells once left only their row numbers, one to a row.
+TEST(SkewFit, PointsOnNoLineGiveNoEstimate) {
+  const SkewPoint one{300, 400};
+  double angle = 7;
+  EXPECT_EQ(fit_skew_angle(&angle, &one, 1, 80.0, 100.0, 0.1), 0);
+  std::vector<SkewPoint> numbers;
+  for (int row = 0; row < 20; ++row) numbers.push_back({static_cast<std::int16_t>(570 + row % 2 * 40), static_cast<std::int16_t>(320 + 80 * row)});
+  EXPECT_EQ(fit_skew_angle(&angle, numbers.data(), static_cast<int>(numbers.size()), 80.0, 100.0, 0.1), 0);
+  EXPECT_EQ(angle, 7) << "the angle is left alone";
 }
 
 TEST_F(SkewEstimate, RenderedLinesGiveTheirSlope) {
@@ -115,6 +130,10 @@ TEST_F(SkewEstimate, NineCharacterSizedShapesAreTooFewToJudge) {
   // and eight rows of 200; each shape (4 mm square) sits well inside a cell
   // of its own.
   RenderedPage page = blankPage(1600, 1600, 300);
+  // Two specks, too small to be characters, stretch the content over the
+  // whole page, so the cells are cut as above.
+  skewpages::fillBox(page, 0, 0, 2, 2);
+  skewpages::fillBox(page, 1597, 1597, 2, 2);
   auto shapeInCell = [&page](int i) { skewpages::fillBox(page, (i % 4) * 400 + 150, (i / 4) * 200 + 60, 48, 48); };
   for (int i = 0; i < 9; ++i) shapeInCell(i);
   ImageDesc d = page.desc();
@@ -194,4 +213,19 @@ TEST_F(SkewEstimate, NearComponentsMergeAndFarOnesStay) {
   const std::vector<std::vector<int>> want = {{40, 0, 50, 10}, {0, 0, 20, 12}, {0, 16, 10, 20}};
   EXPECT_EQ(got, want);
   free_rect_list(&list);
+}
+
+// A skewed ruled table read with the control's defaults (characters first,
+// the writing direction voted) gives the slope of its rows: its grid once
+// swallowed the characters of its cells, and the few points left lined up
+// by chance at another angle, by which the page was then straightened and
+// its table lost.
+TEST_F(SkewEstimate, ASkewedRuledTableGivesTheSlopeOfItsRows) {
+  for (const double degrees : {1.5, -1.5, 2.0, -2.5, 3.0}) {
+    RenderedPage page = skewpages::tablePage(degrees);
+    ImageDesc d = page.desc();
+    double angle = 0;
+    ASSERT_EQ(estimate_skew(&d, 1, &angle, 1, 3), 1) << degrees;
+    EXPECT_NEAR(angle, degrees, 0.15) << degrees;
+  }
 }

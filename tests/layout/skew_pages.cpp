@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace skewpages {
 namespace {
 
@@ -29,6 +31,39 @@ testpages::RenderedPage formPage(double degrees, bool withText, int dpi) {
   if (withText)
     for (int r = 0; r < rows; ++r) builder.addText({left + 3 * mm, top + r * rowHeight + 3 * mm}, kText.mid(r, 6), 10.5, 6, 1);
   return builder.render(-degrees);
+}
+
+testpages::RenderedPage tablePage(double degrees, int quarterTurns, int dpi) {
+  const int mm = dpi * 4 / 100;
+  testpages::PageBuilder builder(190 * mm, 160 * mm, dpi);
+  const int left = 15 * mm, top = 15 * mm, rowHeight = 6 * mm, rows = 20;
+  const int columns[] = {0, 12, 60, 85, 120, 160};  // mm from the left rule
+  for (int r = 0; r <= rows; ++r) builder.addRule(QRect(left, top + r * rowHeight, 160 * mm + 2, 2), true);
+  for (const int x : columns) builder.addRule(QRect(left + x * mm, top, 2, rows * rowHeight + 2), false);
+  // Amounts end at their cell's right edge: their last digits stand in
+  // columns down the table.
+  const auto addRight = [&](int rightMm, int y, const QString& text) {
+    const int digit = 10 * dpi / 72 / 2;
+    builder.addText({left + rightMm * mm - 2 * mm - static_cast<int>(text.size()) * digit, y}, text, 10, 12, 1);
+  };
+  for (int r = 0; r < rows; ++r) {
+    const int y = top + r * rowHeight + mm;
+    builder.addText({left + mm, y}, QString::number(r + 1), 10, 3, 1);
+    builder.addText({left + 14 * mm, y}, kText.mid((r * 7) % 40, 3 + r % 4), 10, 8, 1);
+    addRight(85, y, QString::number(1 + (r * 13) % 48));
+    addRight(120, y, QString::number(1500 + (r * 1100) % 29000));
+    addRight(160, y, QString::number(15600 + (r * 53300) % 1200000));
+  }
+  return builder.render(-degrees, quarterTurns);
+}
+
+testpages::RenderedPage movedBy(const testpages::RenderedPage& page, int dx, int dy) {
+  testpages::RenderedPage moved = page;
+  std::fill(moved.bits.begin(), moved.bits.end(), 0);
+  for (int y = 0; y + dy < page.height; ++y)
+    for (int x = 0; x + dx < page.width; ++x)
+      if (page.pixel(x, y)) moved.setPixel(x + dx, y + dy);
+  return moved;
 }
 
 void fillBox(testpages::RenderedPage& page, int left, int top, int width, int height) {

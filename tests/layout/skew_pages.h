@@ -2,6 +2,9 @@
 //
 //   textPage    Japanese text, horizontal or vertical, at a skew
 //   formPage    a ruled form (with or without text), at a skew
+//   tablePage   a ruled table of row numbers, words and amounts set to the
+//               right of their cells, at a skew and a quarter turn
+//   movedBy     the same page with its content further right and down
 //   fillBox     sets a rectangle of a page to black
 //
 // Skews are given as the library measures them: positive when the lines
@@ -14,6 +17,8 @@ namespace skewpages {
 
 testpages::RenderedPage textPage(double degrees, bool vertical, int dpi = 300);
 testpages::RenderedPage formPage(double degrees, bool withText, int dpi = 300);
+testpages::RenderedPage tablePage(double degrees, int quarterTurns = 0, int dpi = 300);
+testpages::RenderedPage movedBy(const testpages::RenderedPage& page, int dx, int dy);
 void fillBox(testpages::RenderedPage& page, int left, int top, int width, int height);
 
 }  // namespace skewpages

@@ -72,7 +72,9 @@
 // prose dense with 、 。 「」 and small kana in faces of its own (its stops
 // also set upright as in a row), and Japanese pages carrying English lines
 // and whole English pages read in the control's default language (Japanese),
-// whose Latin characters' error is also counted apart. The way up is asked
+// whose Latin characters' error is also counted apart, and vertical prose
+// whose paragraph ends in a short column tail (alone, beside a figure,
+// before a tier break). The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'

@@ -21,7 +21,8 @@
 // horizontal passage, its stops also set upright as in a row; Japanese
 // pages carrying English lines (an address, product names, a paragraph)
 // and whole pages of English, read in the default language, in faces of
-// Latin type.
+// Latin type; vertical prose on A4 whose paragraph ends in a short column
+// tail, alone, beside a figure and before a tier break.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).
@@ -336,6 +337,73 @@ inline void addLatinKinds(std::vector<RoadKind>& kinds, bool check) {
   kinds.push_back(page);
 }
 
+// `text` cycled to fill `columns` - 1 columns of `chars` and `tail` cells
+// of the last, the paragraph ending in `closing` (a sentence found nowhere
+// else on the page, so a tail read out of its place shows), the rest of
+// that column blank: a paragraph whose end leaves a short column tail.
+inline QString withColumnTail(const QString& text, int chars, int columns, int tail, const QString& closing) {
+  QString out;
+  const int length = chars * (columns - 1) + tail - static_cast<int>(closing.size());
+  while (out.size() < length) out += text;
+  out.truncate(length);
+  out += closing;
+  while (out.size() < chars * columns) out += QChar(0x3000);
+  return out;
+}
+inline const QString kClosings[] = {QStringLiteral("以上で本章を終わります。"), QStringLiteral("詳しくは次節で述べる。")};
+inline const QString kCheckClosings[] = {QStringLiteral("残りは別紙に記載した。"),
+                                         QStringLiteral("質問は係までどうぞ。")};
+
+// Vertical prose on A4 whose paragraph ends in a short column tail (11 to
+// 14 characters): alone at the end of the page, beside a figure, and at the
+// end of the upper of two tiers; in the set's faces and the punctuation
+// faces of the set.
+inline void addColumnTailKinds(std::vector<RoadKind>& kinds, bool check) {
+  std::vector<QString> faces;
+  for (const EvalFont& f : check ? checkFonts() : evalFonts()) faces.push_back(f.family);
+  for (const EvalFont& f : check ? punctuationCheckFonts() : punctuationFonts()) faces.push_back(f.family);
+  if (!check) faces.insert(faces.begin(), testpages::kCjkFamily);
+  const auto tailOf = [](const RoadStyle& s) { return 11 + (s.faceIndex + s.variant) % 4; };
+  const QString* closings = check ? kCheckClosings : kClosings;
+  RoadKind alone{"road v column tail", 210, 297, true, false,
+                 [tailOf, closings](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                   const int chars = 58 + s.variant % 3, columns = 9 + (s.faceIndex + s.variant) % 4;
+                   b.addVerticalTiers({195 * mm, 25 * mm},
+                                      withColumnTail(s.text, chars, columns, tailOf(s), closings[s.variant % 2]), 10.5,
+                                      chars, columns, 1, 0, 1.6, s.face);
+                 },
+                 check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  alone.faces = faces;
+  kinds.push_back(alone);
+  RoadKind figure{"road v column tail beside a figure", 210, 297, true, false,
+                  [tailOf, closings](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                    const int chars = 40 + s.variant % 3, columns = 7 + (s.faceIndex + s.variant) % 3;
+                    b.addVerticalTiers({195 * mm, 25 * mm},
+                                       withColumnTail(s.text, chars, columns, tailOf(s), closings[s.variant % 2]),
+                                       10.5, chars, columns, 1, 0, 1.6, s.face);
+                    const int pitch = static_cast<int>(std::lround(10.5 * 300 / 72.0 * 1.6));
+                    const int figureRight = 195 * mm - columns * pitch - 6 * mm;
+                    b.addFigure(QRect(20 * mm, 25 * mm, figureRight - 20 * mm, 70 * mm), testpages::FigureKind::Photo);
+                  },
+                  check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  figure.faces = faces;
+  kinds.push_back(figure);
+  RoadKind tiers{"road v column tail, two tiers", 210, 297, true, false,
+                 [tailOf, closings](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                   const int chars = 26 + s.variant % 2, columns = 14 + (s.faceIndex + s.variant) % 3;
+                   // The upper tier's paragraph ends in a tail in its last
+                   // column; the lower tier begins a new one.
+                   const QString upper = withColumnTail(s.text, chars, columns, tailOf(s), closings[s.variant % 2]);
+                   const QString lower =
+                       withColumnTail(s.text.mid(7), chars, columns, chars - 3, closings[(s.variant + 1) % 2]);
+                   b.addVerticalTiers({195 * mm, 25 * mm}, upper + lower, 10.5, chars, columns, 2,
+                                      (8 + s.variant % 3) * mm, 1.6, s.face);
+                 },
+                 check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  tiers.faces = faces;
+  kinds.push_back(tiers);
+}
+
 inline std::vector<RoadKind> roadKinds(bool check) {
   std::vector<RoadKind> kinds;
   const std::vector<double> tierSkews = check ? std::vector<double>{0, -1.0, -6} : std::vector<double>{0, 1.5, -3};
@@ -611,6 +679,7 @@ inline std::vector<RoadKind> roadKinds(bool check) {
                    }});
   addPunctuationKinds(kinds, check);
   addLatinKinds(kinds, check);
+  addColumnTailKinds(kinds, check);
   return kinds;
 }
 

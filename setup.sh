@@ -65,12 +65,14 @@ cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 # Without the benchmarks there is no evaluation to draw pages for.
 [ "$BENCH" = ON ] || exit 0
 
-# Further Japanese font families for the evaluation harnesses (bench/*_eval)
-# only: unpacked into the build folder, never installed, because a second CJK
-# font known to fontconfig changes the glyphs Qt picks in the program's tests.
+# Further Japanese font families (and two of Latin type) for the evaluation
+# harnesses (bench/*_eval) only: unpacked into the build folder, never
+# installed, because a second CJK font known to fontconfig changes the glyphs
+# Qt picks in the program's tests.
 EVAL_FONT_PACKAGES=(fonts-ipafont-mincho fonts-ipaexfont-gothic fonts-takao-gothic fonts-vlgothic
   fonts-sawarabi-mincho fonts-morisawa-bizud-mincho fonts-morisawa-bizud-gothic fonts-horai-umefont
-  fonts-sawarabi-gothic fonts-mplus fonts-motoya-l-cedar fonts-konatu fonts-ipafont-gothic)
+  fonts-sawarabi-gothic fonts-mplus fonts-motoya-l-cedar fonts-konatu fonts-ipafont-gothic
+  fonts-liberation2 fonts-freefont-ttf)
 # The vertical stops pages are drawn in these faces too.
 EVAL_FONT_PACKAGES+=(fonts-motoya-l-maruberi fonts-hanazono)
 fonts_dir="$BUILD_DIR/eval-fonts"

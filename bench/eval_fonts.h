@@ -129,6 +129,24 @@ inline const std::vector<EvalFont>& checkLatinFonts() {
   return fonts;
 }
 
+// Latin faces of type made for Latin text alone, for the pages of English
+// read in the default language (road kinds "en lines" and "en page"): the
+// tuning group and, apart, the check group.
+inline const std::vector<EvalFont>& latinTextFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval latin Liberation Serif"), "LiberationSerif-Regular.ttf", false},
+      {QStringLiteral("eval latin FreeSans"), "FreeSans.ttf", false},
+  };
+  return fonts;
+}
+inline const std::vector<EvalFont>& latinTextCheckFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval latin Liberation Sans"), "LiberationSans-Regular.ttf", false},
+      {QStringLiteral("eval latin FreeSerif"), "FreeSerif.ttf", false},
+  };
+  return fonts;
+}
+
 // Registers the families of `fonts` whose files are there; the ones found,
 // in the order of `fonts`.
 inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts = evalFonts()) {
@@ -152,13 +170,15 @@ inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts
 }
 
 // The faces a road kind may name: `families` (the further families found),
-// the Latin, the punctuation and the stop faces of both sets (registered here, drawn
-// only by the kinds of their own set) and the Noto faces the system has.
+// the Latin, the punctuation, the stop and the Latin text faces of both sets
+// (registered here, drawn only by the kinds of their own set) and the Noto
+// and DejaVu Serif faces the system has.
 inline std::vector<QString> roadKindFaces(std::vector<QString> families) {
   for (const auto* own : {&latinFonts(), &checkLatinFonts(), &punctuationFonts(), &punctuationCheckFonts(),
-                          &stopFonts(), &stopCheckFonts()})
+                          &stopFonts(), &stopCheckFonts(), &latinTextFonts(), &latinTextCheckFonts()})
     for (const QString& f : registerEvalFonts(*own)) families.push_back(f);
   families.push_back(testpages::kCjkFamily);
   families.push_back(QStringLiteral("Noto Serif CJK JP"));
+  families.push_back(QStringLiteral("DejaVu Serif"));
   return families;
 }

@@ -72,7 +72,11 @@
 // prose dense with 、 。 「」 and small kana in faces of its own (its stops
 // also set upright as in a row), and dense with 、 。 in further faces, its
 // stops where each face sets them and nearer the middle of the column (these
-// and the punctuation kinds count their wrong 、 and 。 apart). The way up is asked
+// and the punctuation kinds count their wrong 、 and 。 apart), and Japanese
+// pages carrying English lines and whole English pages read in the control's
+// default language (Japanese), whose Latin characters' error is also counted
+// apart, and vertical prose whose paragraph ends in a short column tail (alone,
+// beside a figure, before a tier break). The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
@@ -490,6 +494,15 @@ std::u32string digitsOf(const std::u32string& text) {
   std::u32string out;
   for (const char32_t c : text)
     if (c >= U'0' && c <= U'9') out.push_back(c);
+  return out;
+}
+
+// The Latin characters of a text (ASCII letters, digits and signs after
+// NFKC), in order: the English lines of a Japanese page read apart.
+std::u32string latinOf(const std::u32string& text) {
+  std::u32string out;
+  for (const char32_t c : text)
+    if (c > U' ' && c < 0x7F) out.push_back(c);
   return out;
 }
 
@@ -1229,7 +1242,15 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
     if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
     const std::vector<benchpages::RoadStyle> styles = kindStyles(kind, check, faces, minchos, installed, quick ? 1 : 2);
     if (styles.empty()) continue;
+    const bool oursEnglish = kind.english && !kind.defaultLanguage;
     Tally t;
+    long latinTruth = 0, latinOurs = 0, latinTess = 0;  // kinds that count their Latin characters apart
+    const auto countLatin = [&](const std::u32string& truth, const QString& ours, const QString& tess) {
+      if (!kind.latinApart) return;
+      latinTruth += static_cast<long>(latinOf(truth).size());
+      latinOurs += editDistance(latinOf(truth), latinOf(normalized(ours)));
+      latinTess += editDistance(latinOf(truth), latinOf(normalized(tess)));
+    };
     WayUp ours, theirs;
     UprightWayUp oursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
     UprightWayUp tessUpright;
@@ -1292,7 +1313,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           ScanPage ourPage = scanPageOf(upright);
           pixDestroy(&upright);
           double oursCpu = 0;
-          const QString oursText = programText(ourPage, kind.english, &oursCpu);
+          const QString oursText = programText(ourPage, oursEnglish, &oursCpu);
           pix = tessUpright;
           auto& api = kind.english ? readers.eng : kind.vertical ? readers.jpnVert : readers.jpn;
           const double tessStart = cpuSeconds();
@@ -1308,6 +1329,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           t.tess += editDistance(truth, normalized(tess));
           t.oursBag += bagDistance(truth, normalized(oursText));
           t.tessBag += bagDistance(truth, normalized(tess));
+          countLatin(truth, oursText, tess);
           t.oursCpu += oursCpu + upCpu;
           t.tessCpu += tessCpu;
           if (verbose)
@@ -1319,7 +1341,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
         ScanPage page = scanPageOf(pix);
         askUpright(pix, page);
         double oursCpu = 0;
-        const QString ours = programText(page, kind.english, &oursCpu);
+        const QString ours = programText(page, oursEnglish, &oursCpu);
         auto& api = kind.english ? readers.eng : kind.vertical ? readers.jpnVert : readers.jpn;
         const double tessStart = cpuSeconds();
         api.SetPageSegMode(tesseract::PSM_AUTO);
@@ -1338,6 +1360,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           tallyStops(t, truth, normalized(ours), normalized(tess));
           tallyStops(stopsByFace[style.face], truth, normalized(ours), normalized(tess));
         }
+        countLatin(truth, ours, tess);
         t.oursCpu += oursCpu;
         t.tessCpu += tessCpu;
         if (verbose)
@@ -1352,6 +1375,10 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
     for (const auto& [face, f] : stopsByFace)
       std::printf("%-24s     %6ld 、 and 。 in %s, wrong: ours %ld tess %ld\n", "", f.stops, face.toStdString().c_str(),
                   f.oursStops, f.tessStops);
+    if (latinTruth > 0)
+      std::printf("%-24s     %6ld Latin characters, CER %%: ours %.2f tess %.2f\n", "", latinTruth,
+                  100.0 * static_cast<double>(latinOurs) / static_cast<double>(latinTruth),
+                  100.0 * static_cast<double>(latinTess) / static_cast<double>(latinTruth));
     if (kind.quarterTurns != 0)
       std::printf("%-24s     way up: ours right %d abstained %d wrong %d | Tesseract OSD right %d abstained %d wrong %d\n",
                   "", ours.right, ours.abstained, ours.wrong, theirs.right, theirs.abstained, theirs.wrong);

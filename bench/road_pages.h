@@ -20,7 +20,11 @@
 // punctuation in faces of its own, in one and two tiers and beside a
 // horizontal passage, its stops also set upright as in a row; vertical
 // prose dense with 、 and 。 in further faces of its own, its stops where
-// each face sets them and nearer the middle of the column.
+// each face sets them and nearer the middle of the column; Japanese
+// pages carrying English lines (an address, product names, a paragraph)
+// and whole pages of English, read in the default language, in faces of
+// Latin type; vertical prose on A4 whose paragraph ends in a short column
+// tail, alone, beside a figure and before a tier break.
 //
 // Each page is drawn from a set: the tuning set, or the check set of faces,
 // texts and variants that no change is tuned on (ocr_eval --check).
@@ -66,6 +70,11 @@ struct RoadKind {
   std::vector<QString> faces = {};
   int pageDpi = 300;  // the resolution the page is drawn (scanned) at
   bool countStops = false;  // its wrong 、 and 。 are counted apart
+  // Ours reads the page in the control's default language (Japanese) even
+  // where `english` has Tesseract read it with eng.
+  bool defaultLanguage = false;
+  // The error of the Latin characters alone is counted apart.
+  bool latinApart = false;
 };
 
 inline const QString kRoadTexts[] = {
@@ -270,6 +279,156 @@ inline void addStopKinds(std::vector<RoadKind>& kinds, bool check) {
     column(b, mm, s);
   };
   kinds.push_back(inward);
+// English in Japanese papers: an address, product names and a paragraph
+// of English between Japanese paragraphs, and a Japanese line naming a
+// product in Latin letters; the check set's never drawn on a tuning page.
+struct LatinLines {
+  QString address, product, paragraph, mixed;
+};
+inline const LatinLines kLatinLines[] = {
+    {QStringLiteral("Address: 2-14-7 Kanda Sudacho, Chiyoda-ku, Tokyo 101-0041, Japan"),
+     QStringLiteral("Model: Orbis LX-420 Compact Printer, Serial No. K7731"),
+     QStringLiteral("Please find attached the revised quotation for the storage shelves. The price includes "
+                    "delivery and installation at your office; taxes are shown separately. "),
+     QStringLiteral("製品名はOrbis LX-420で、色はSilverです。")},
+    {QStringLiteral("Office: 3-1-12 Tenjin, Chuo-ku, Fukuoka 810-0001"),
+     QStringLiteral("Item: Flexline Storage Box (large, grey) x 12 \"all-steel\""),
+     QStringLiteral("If you have any questions about this invoice, please write to the billing office; we reply "
+                    "within two working days. Thank you for your business. "),
+     QStringLiteral("納品はFlexlineの倉庫から、Tuesdayに届きます。")},
+};
+inline const LatinLines kCheckLatinLines[] = {
+    {QStringLiteral("Ship to: 5-3-1 Nishi-Shinjuku, Shinjuku-ku, Tokyo 163-8001"),
+     QStringLiteral("Product: Helix Air Filter HX-75, pack of 6 (white)"),
+     QStringLiteral("Thank you for your order of the twelfth. The goods will leave our warehouse on Friday and "
+                    "should reach you within three working days; a tracking number follows by mail. "),
+     QStringLiteral("担当はKestrel Supplyの佐藤で、納期はFridayです。")},
+    {QStringLiteral("Email: orders@kestrel-supply.example, Web: www.kestrel-supply.example"),
+     QStringLiteral("Part No. QT-3091-B, Valve Assembly 'rev. 2', fitted"),
+     QStringLiteral("The meeting of the steering group moves to the small hall on the third floor. Bring the "
+                    "draft budget and your comments on the staffing plan. "),
+     QStringLiteral("会場はGrand Hallの三階で、受付はNorth Gateです。")},
+};
+
+// The Latin faces of a set's pages of English read in the default
+// language; the Japanese faces beside them.
+inline std::vector<QString> latinPageFaces(bool check) {
+  std::vector<QString> faces;
+  if (!check) faces.push_back(QStringLiteral("DejaVu Serif"));
+  for (const EvalFont& f : check ? checkLatinFonts() : latinFonts()) faces.push_back(f.family);
+  for (const EvalFont& f : check ? latinTextCheckFonts() : latinTextFonts()) faces.push_back(f.family);
+  return faces;
+}
+inline QString japaneseFaceBeside(const RoadStyle& s, bool check) {
+  static const QString tuning[] = {testpages::kCjkFamily, QStringLiteral("eval IPA Mincho"),
+                                   QStringLiteral("eval BIZ UDGothic"), QStringLiteral("Noto Serif CJK JP")};
+  const int k = s.faceIndex + s.variant;
+  return check ? checkFonts()[static_cast<std::size_t>(k) % checkFonts().size()].family : tuning[k % 4];
+}
+
+// Japanese pages that carry English lines, and whole pages of English,
+// read in the control's default language (Japanese) as a user who leaves
+// it so reads them; Tesseract reads the first with jpn, the second with
+// eng. The Latin characters' error is counted apart.
+inline void addLatinKinds(std::vector<RoadKind>& kinds, bool check) {
+  const std::vector<QString> faces = latinPageFaces(check);
+  RoadKind lines{"road jp with en lines", 180, 130, false, false,
+                 [check](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                   const LatinLines& l = (check ? kCheckLatinLines : kLatinLines)[(s.faceIndex + s.variant) % 2];
+                   const QString japanese = japaneseFaceBeside(s, check);
+                   const double points = 10 + 0.5 * (s.variant % 2);
+                   b.addText({15 * mm, 12 * mm}, s.text, 10.5, 30, 3, false, 1.6, japanese);
+                   b.addText({15 * mm, 36 * mm}, l.address, points, static_cast<int>(l.address.size()), 1, false, 1.4,
+                             s.face);
+                   b.addText({15 * mm, 44 * mm}, l.product, points, static_cast<int>(l.product.size()), 1, false, 1.4,
+                             s.face);
+                   b.addText({15 * mm, 56 * mm}, l.paragraph, points, 58 - 2 * (s.variant % 2), 4, false, 1.4, s.face);
+                   b.addText({15 * mm, 84 * mm}, s.text.mid(30), 10.5, 30, 2, false, 1.6, japanese);
+                   b.addText({15 * mm, 100 * mm}, l.mixed, 10.5, static_cast<int>(l.mixed.size()), 1, false, 1.6,
+                             japanese);
+                 },
+                 check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  lines.faces = faces;
+  lines.latinApart = true;
+  kinds.push_back(lines);
+  RoadKind page{"road en page in the default language", 180, 150, false, true,
+                [check](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                  const QString& text = (check ? kCheckLicences : kLicences)[(s.variant + s.faceIndex) % 2];
+                  b.addText({15 * mm, 15 * mm}, text, 10 + 0.5 * (s.variant % 3), 60 - 4 * (s.variant % 3), 12,
+                            false, 1.4, s.face);
+                },
+                check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  page.faces = faces;
+  page.defaultLanguage = true;
+  page.latinApart = true;
+  kinds.push_back(page);
+}
+
+// `text` cycled to fill `columns` - 1 columns of `chars` and `tail` cells
+// of the last, the paragraph ending in `closing` (a sentence found nowhere
+// else on the page, so a tail read out of its place shows), the rest of
+// that column blank: a paragraph whose end leaves a short column tail.
+inline QString withColumnTail(const QString& text, int chars, int columns, int tail, const QString& closing) {
+  QString out;
+  const int length = chars * (columns - 1) + tail - static_cast<int>(closing.size());
+  while (out.size() < length) out += text;
+  out.truncate(length);
+  out += closing;
+  while (out.size() < chars * columns) out += QChar(0x3000);
+  return out;
+}
+inline const QString kClosings[] = {QStringLiteral("以上で本章を終わります。"), QStringLiteral("詳しくは次節で述べる。")};
+inline const QString kCheckClosings[] = {QStringLiteral("残りは別紙に記載した。"),
+                                         QStringLiteral("質問は係までどうぞ。")};
+
+// Vertical prose on A4 whose paragraph ends in a short column tail (11 to
+// 14 characters): alone at the end of the page, beside a figure, and at the
+// end of the upper of two tiers; in the set's faces and the punctuation
+// faces of the set.
+inline void addColumnTailKinds(std::vector<RoadKind>& kinds, bool check) {
+  std::vector<QString> faces;
+  for (const EvalFont& f : check ? checkFonts() : evalFonts()) faces.push_back(f.family);
+  for (const EvalFont& f : check ? punctuationCheckFonts() : punctuationFonts()) faces.push_back(f.family);
+  if (!check) faces.insert(faces.begin(), testpages::kCjkFamily);
+  const auto tailOf = [](const RoadStyle& s) { return 11 + (s.faceIndex + s.variant) % 4; };
+  const QString* closings = check ? kCheckClosings : kClosings;
+  RoadKind alone{"road v column tail", 210, 297, true, false,
+                 [tailOf, closings](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                   const int chars = 58 + s.variant % 3, columns = 9 + (s.faceIndex + s.variant) % 4;
+                   b.addVerticalTiers({195 * mm, 25 * mm},
+                                      withColumnTail(s.text, chars, columns, tailOf(s), closings[s.variant % 2]), 10.5,
+                                      chars, columns, 1, 0, 1.6, s.face);
+                 },
+                 check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  alone.faces = faces;
+  kinds.push_back(alone);
+  RoadKind figure{"road v column tail beside a figure", 210, 297, true, false,
+                  [tailOf, closings](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                    const int chars = 40 + s.variant % 3, columns = 7 + (s.faceIndex + s.variant) % 3;
+                    b.addVerticalTiers({195 * mm, 25 * mm},
+                                       withColumnTail(s.text, chars, columns, tailOf(s), closings[s.variant % 2]),
+                                       10.5, chars, columns, 1, 0, 1.6, s.face);
+                    const int pitch = static_cast<int>(std::lround(10.5 * 300 / 72.0 * 1.6));
+                    const int figureRight = 195 * mm - columns * pitch - 6 * mm;
+                    b.addFigure(QRect(20 * mm, 25 * mm, figureRight - 20 * mm, 70 * mm), testpages::FigureKind::Photo);
+                  },
+                  check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  figure.faces = faces;
+  kinds.push_back(figure);
+  RoadKind tiers{"road v column tail, two tiers", 210, 297, true, false,
+                 [tailOf, closings](testpages::PageBuilder& b, int mm, const RoadStyle& s) {
+                   const int chars = 26 + s.variant % 2, columns = 14 + (s.faceIndex + s.variant) % 3;
+                   // The upper tier's paragraph ends in a tail in its last
+                   // column; the lower tier begins a new one.
+                   const QString upper = withColumnTail(s.text, chars, columns, tailOf(s), closings[s.variant % 2]);
+                   const QString lower =
+                       withColumnTail(s.text.mid(7), chars, columns, chars - 3, closings[(s.variant + 1) % 2]);
+                   b.addVerticalTiers({195 * mm, 25 * mm}, upper + lower, 10.5, chars, columns, 2,
+                                      (8 + s.variant % 3) * mm, 1.6, s.face);
+                 },
+                 check ? std::vector<double>{0, 1.0} : std::vector<double>{0, -1.5}};
+  tiers.faces = faces;
+  kinds.push_back(tiers);
 }
 
 inline std::vector<RoadKind> roadKinds(bool check) {
@@ -549,6 +708,8 @@ inline std::vector<RoadKind> roadKinds(bool check) {
   for (RoadKind& kind : kinds)
     if (kind.name.find("punctuation") != std::string::npos) kind.countStops = true;
   addStopKinds(kinds, check);
+  addLatinKinds(kinds, check);
+  addColumnTailKinds(kinds, check);
   return kinds;
 }
 

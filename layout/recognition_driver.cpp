@@ -9,7 +9,9 @@
 #include "layout/library_state.h"
 #include "layout/ring.h"
 #include "recognition/blank_insertion.h"
+#include "recognition/character_codes.h"
 #include "recognition/half_width.h"
+#include "recognition/latin_lines.h"
 
 namespace recognition {
 namespace {
@@ -102,12 +104,58 @@ class LineProgress {
   const VuRecgCallbacks& callbacks_;
 };
 
+// Whether a field's kinds leave in every kind an English line holds: the
+// English engine knows no kind mask.
+bool holdsEnglishKinds(std::uint16_t kindMask) {
+  constexpr std::uint16_t kEnglishKinds = kKindLatin | kKindDigit | kKindSymbol;
+  return kindMask == 0 || (kindMask & kEnglishKinds) == kEnglishKinds;
+}
+
+// A horizontal line whose first Japanese reading is Latin text, read by the
+// English engine (latin_lines.h): its characters, when that reading stands.
+std::optional<std::vector<RecognizedChar>> latinLineInEnglish(JapaneseEngine& japanese, EnglishEngine& english,
+                                                              const EngineImage& image, const CharRect& line) {
+  const std::vector<RecognizedChar> glance = japanese.glanceAtLine(image, line);
+  if (!reads_as_latin_text(glance, line)) return std::nullopt;
+  std::vector<RecognizedChar> read = english.readLine(image, line);
+  if (!english_reading_stands(glance, read, line)) return std::nullopt;
+  return read;
+}
+
+bool isBlank(const RecognizedChar& c) { return c.result.best() == kFullWidthBlank; }
+
+// The runs of Latin text inside a line that the Japanese engine read, each
+// read by the English engine on its own ink, taking that reading where it
+// stands; without its blanks, as the line's own blank rules apply to it,
+// and without what it reads on the white beside the run (the edge of a
+// neighbour's ink).
+void readLatinRunsInEnglish(EnglishEngine& english, const EngineImage& image, const CharRect& line,
+                            std::vector<RecognizedChar>& chars) {
+  const std::vector<LatinRun> runs = latin_runs(chars, line);
+  // From the last run on, so that the places of the runs before stay.
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const auto first = chars.begin() + static_cast<std::ptrdiff_t>(run->begin);
+    const auto last = chars.begin() + static_cast<std::ptrdiff_t>(run->end);
+    const int from = first->rect.left, to = (last - 1)->rect.right;
+    std::vector<RecognizedChar> read = english.readLine(image, run->rect);
+    std::erase_if(read, [&](const RecognizedChar& c) {
+      const int centre = (c.rect.left + c.rect.right) / 2;
+      return isBlank(c) || centre < from || centre > to;
+    });
+    if (!english_reading_stands(std::vector<RecognizedChar>(first, last), read, line)) continue;
+    chars.insert(chars.erase(first, last), read.begin(), read.end());
+  }
+}
+
 // One field's lines, horizontal or vertical: the boxes of each line merged
 // into character-sized ones, cut into cells with the engine reading the line
-// in context, the cells resolved as one lattice, and the blanks put in.
+// in context, the cells resolved as one lattice, and the blanks put in. A
+// horizontal line of Latin text is read by the English engine instead of
+// being cut, and keeps the blanks between its words where blanks are asked;
+// a run of Latin text inside a Japanese line is read by it too.
 // A vertical line runs the same steps turned a quarter (line_cells.h).
-short recognizeField(userfld* field, JapaneseEngine& engine, const EngineImage& image, const LineProgress& progress,
-                     LineDirection direction) {
+short recognizeField(userfld* field, JapaneseEngine& engine, EnglishEngine* english, const EngineImage& image,
+                     const LineProgress& progress, LineDirection direction) {
   const bool vertical = direction == LineDirection::Vertical;
   const FieldMeasures fm{field->measures[0], field->measures[1], field->measures[2], field->measures[3]};
   const bool tableCell = formOf(*field) == -1;
@@ -132,13 +180,15 @@ short recognizeField(userfld* field, JapaneseEngine& engine, const EngineImage& 
     }
     merged.push_back(std::move(boxes));
   }
+  const auto kindMask = static_cast<std::uint16_t>(field->params.word(ParamBlock::kCharKindMask));
   const std::int16_t paramsStatus =
-      engine.setFieldParams(static_cast<std::uint16_t>(field->params.word(ParamBlock::kCharKindMask)),
-                            static_cast<std::uint16_t>(field->params.word(ParamBlock::kSpecWord)),
+      engine.setFieldParams(kindMask, static_cast<std::uint16_t>(field->params.word(ParamBlock::kSpecWord)),
                             static_cast<std::uint32_t>(field->params.dword(ParamBlock::kEngineOption)));
   if (paramsStatus < kEngineDone) return paramsStatus;
   FieldLattice lattice;
   std::vector<LineMeasures> measures;
+  const bool latinLines = english != nullptr && !vertical && holdsEnglishKinds(kindMask);
+  std::vector<std::optional<std::vector<RecognizedChar>>> inEnglish(lines.size());
   CellReader reader(engine, image, direction);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const line_record* line = lines[i];
@@ -149,6 +199,8 @@ short recognizeField(userfld* field, JapaneseEngine& engine, const EngineImage& 
             .value_or(LineMeasures{});
     cut.measures = scaled;
     for (const CharRect& r : merged[i]) cut.boxes.push_back(CellBox{r, {}, kMarkUndecided, {}});
+    if (latinLines && !cut.boxes.empty()) inEnglish[i] = latinLineInEnglish(engine, *english, image, cut.line);
+    if (inEnglish[i]) cut.boxes.clear();
     if (!cut.boxes.empty()) {
       if (const std::int16_t s = engine.beginLine(image, cut.line, direction); s < kEngineDone) return s;
       const std::int16_t s = vertical ? cut_line_cells_v(reader, cut, scaled, tableCell)
@@ -166,7 +218,9 @@ short recognizeField(userfld* field, JapaneseEngine& engine, const EngineImage& 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     line_record* line = lines[i];
     free_recg_list(&line->boxes);
-    std::vector<RecognizedChar> chars = lattice.lines[i].characters;
+    std::vector<RecognizedChar> chars = inEnglish[i] ? *inEnglish[i] : lattice.lines[i].characters;
+    if (inEnglish[i] && !blanks) std::erase_if(chars, isBlank);
+    if (!inEnglish[i] && latinLines) readLatinRunsInEnglish(*english, image, lattice.lines[i].rect, chars);
     if (blanks) {
       CharRect rect = charRect(*line);
       if (vertical) {
@@ -174,7 +228,7 @@ short recognizeField(userfld* field, JapaneseEngine& engine, const EngineImage& 
         insert_leading_blanks_v(chars, rect, measures[i], fieldRect, fm);
         line->top = rect.top;
       } else {
-        insert_pitch_blanks(chars, rect, measures[i], image.dpi);
+        if (!inEnglish[i]) insert_pitch_blanks(chars, rect, measures[i], image.dpi);
         insert_leading_blanks(chars, rect, measures[i], fieldRect, fm);
         line->left = rect.left;
       }
@@ -312,7 +366,7 @@ short recognize_fields(userfld* first, int count, const ImageDesc& page, const V
   userfld* f = first;
   for (int n = 0; n < count; ++n, f = f->next) {
     if (layout::ringEmpty(f->lines)) continue;
-    const short s = recognizeField(f, *state.japanese, image, progress,
+    const short s = recognizeField(f, *state.japanese, state.english.get(), image, progress,
                                    directionOf(*f) == 0 ? LineDirection::Horizontal : LineDirection::Vertical);
     if (s != kEngineDone) return s;
   }

@@ -7,5 +7,6 @@ JapaneseEngine::~JapaneseEngine() = default;
 EnglishEngine::~EnglishEngine() = default;
 
 int EnglishEngine::readingConfidence(const EngineImage&, const CharRect&) { return -1; }
+std::vector<RecognizedChar> EnglishEngine::readLine(const EngineImage&, const CharRect&) { return {}; }
 
 }  // namespace recognition

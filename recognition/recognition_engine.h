@@ -86,6 +86,13 @@ class JapaneseEngine {
                                  LineDirection direction) = 0;
   virtual void endLine() = 0;
 
+  // A first reading of a horizontal text line, once and as it stands, for a
+  // driver that decides from it how the line is to be read (latin_lines.h):
+  // its characters in reading order, or none when the engine reads no lines
+  // whole. A beginLine on the same line that follows costs no second reading
+  // of what was read here.
+  virtual std::vector<RecognizedChar> glanceAtLine(const EngineImage& image, const CharRect& line) { return {}; }
+
   // One character cell. On success (1) `result` is filled: certainty class,
   // distance, up to ten candidates best first, their count (0 when nothing
   // was read). Below 1 ends the field.
@@ -165,6 +172,15 @@ class EnglishEngine {
   // or -1 when it reads too few of them to tell.  The way-up vote asks this
   // of pages the Japanese samples cannot decide.
   virtual int readingConfidence(const EngineImage& image, const CharRect& area);
+
+  // One horizontal text line of a Japanese field read as English: its
+  // characters in reading order, each in the full-width code the Japanese
+  // engine gives a Latin letter, digit or sign, with the distance of its
+  // confidence, and a full-width blank (distance 0) over the gap before each
+  // word but the first. Empty when the engine reads nothing there. The
+  // driver asks this of the lines that the Japanese engine read as Latin
+  // text.
+  virtual std::vector<RecognizedChar> readLine(const EngineImage& image, const CharRect& line);
 };
 
 // How the Japanese engine reads cells.

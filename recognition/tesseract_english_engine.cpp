@@ -6,8 +6,11 @@
 #include <cstdlib>
 
 #include "platform/paths.h"
+#include "recognition/blank_insertion.h"
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
+#include "recognition/lattice_path.h"
+#include "recognition/tesseract_japanese_engine.h"
 
 namespace recognition {
 namespace {
@@ -93,6 +96,55 @@ int TesseractEnglishEngine::readingConfidence(const EngineImage& image, const Ch
   return letters < kLeastLetters ? -1 : static_cast<int>(std::lround(sum / letters));
 }
 
+std::vector<TesseractEnglishEngine::PageSymbol> TesseractEnglishEngine::readOnPage(const EngineImage& image,
+                                                                                 const CharRect& area,
+                                                                                 bool wholeField) {
+  const CharRect rect = clipToImage(image, area);
+  if (rect.empty()) return {};
+  const GreyPiece piece =
+      greyCrop(image, rect, kBorder, wholeField ? 1 : enlargementFor(rect.height(), kLineCrossPixels));
+  if (!piece.pix) return {};
+  const auto toPage = [&](int v, int origin) {
+    return static_cast<std::int16_t>(origin + v / piece.scale - piece.border);
+  };
+  std::vector<PageSymbol> out;
+  for (SymbolReading& s : reader_.read(piece.pix.get(), wholeField ? Segmentation::SingleBlock : Segmentation::SingleLine,
+                                       image.dpi * piece.scale)) {
+    const CharRect r{toPage(s.left, rect.left), toPage(s.top, rect.top), toPage(s.right, rect.left),
+                     toPage(s.bottom, rect.top)};
+    out.push_back(PageSymbol{r, std::move(s)});
+  }
+  return out;
+}
+
+std::vector<RecognizedChar> TesseractEnglishEngine::readLine(const EngineImage& image, const CharRect& line) {
+  std::vector<RecognizedChar> out;
+  if (!reader_.isOpen() || image.bits == nullptr) return out;
+  reader_.pieceOfPage(image.bits, image.bytesPerRow, image.height);
+  const auto character = [](const CharRect& rect, std::uint16_t code, std::int16_t distance) {
+    RecognizedChar c;
+    c.rect = rect;
+    c.result.candidates[0] = code;
+    c.result.count = 1;
+    c.result.distance = distance;
+    c.result.certainty = distance < kRejectLimit ? 1 : 2;
+    return c;
+  };
+  for (const PageSymbol& symbol : readOnPage(image, line, false)) {
+    const std::uint16_t code = symbol.reading.choices.empty() ? 0 : sjisCode(symbol.reading.choices.front(), true);
+    if (code == 0) continue;
+    const CharRect& r = symbol.rect;
+    if (symbol.reading.startsWord && !out.empty()) {
+      const CharRect& previous = out.back().rect;
+      const CharRect gap{static_cast<std::int16_t>(previous.right + 1), r.top,
+                         static_cast<std::int16_t>(std::max<int>(previous.right + 1, r.left - 1)), r.bottom};
+      out.push_back(makeBlank(gap));
+    }
+    out.push_back(character(r, code, distanceFromConfidence(symbol.reading.confidence)));
+  }
+  return out;
+}
+
 std::int16_t TesseractEnglishEngine::recognizeFields(std::span<const EnglishField> fields,
                                                      EnglishRequest& request) {
   if (!reader_.isOpen() || !request.image.bits || !request.textEntries || !request.rectEntries) {
@@ -112,24 +164,14 @@ std::int16_t TesseractEnglishEngine::recognizeFields(std::span<const EnglishFiel
     bool fieldHasText = false;
     bool full = false;
     for (const CharRect& lineRect : lines) {
-      const CharRect rect = clipToImage(image, lineRect);
-      if (rect.empty() || full) continue;
-      const GreyPiece piece = greyCrop(image, rect, kBorder,
-                                       wholeField ? 1 : enlargementFor(rect.height(), kLineCrossPixels));
-      if (!piece.pix) continue;
-      const auto symbols = reader_.read(piece.pix.get(),
-                                        wholeField ? Segmentation::SingleBlock : Segmentation::SingleLine,
-                                        image.dpi * piece.scale);
-      auto toPage = [&](int v, int origin) {
-        return static_cast<std::int16_t>(origin + v / piece.scale - piece.border);
-      };
+      if (full) continue;
       CharRect previous;
       bool lineStarted = false;
-      for (const SymbolReading& s : symbols) {
+      for (const PageSymbol& symbol : readOnPage(image, lineRect, wholeField)) {
+        const SymbolReading& s = symbol.reading;
         const std::uint16_t code = s.choices.empty() ? 0 : sjisCode(s.choices.front(), false);
         if (code == 0) continue;
-        const CharRect r{toPage(s.left, rect.left), toPage(s.top, rect.top), toPage(s.right, rect.left),
-                         toPage(s.bottom, rect.top)};
+        const CharRect& r = symbol.rect;
         bool ok = true;
         if (fieldHasText && (!lineStarted || s.startsLine)) {
           ok = out.control(field.lineEnds ? 10 : ' ');

@@ -7,6 +7,8 @@
 // between words (its rectangle the gap), a line feed between lines (a blank
 // when the field's lines run on) and the field terminator after each field.
 // Every written character, blanks included, takes the next rectangle.
+// A single line of a Japanese field is read alike and handed back as
+// characters (readLine).
 
 #include "recognition/recognition_engine.h"
 #include "recognition/tesseract_reader.h"
@@ -20,8 +22,18 @@ class TesseractEnglishEngine final : public EnglishEngine {
   std::int16_t start(const std::string& dictionaryFolder) override;
   std::int16_t recognizeFields(std::span<const EnglishField> fields, EnglishRequest& request) override;
   int readingConfidence(const EngineImage& image, const CharRect& area) override;
+  std::vector<RecognizedChar> readLine(const EngineImage& image, const CharRect& line) override;
 
  private:
+  // A symbol read from a piece of the page, its box in page pixels.
+  struct PageSymbol {
+    CharRect rect;
+    SymbolReading reading;
+  };
+  // `rect` of the page read as one text line, or as one block when
+  // `wholeField`; nothing when it lies off the image.
+  std::vector<PageSymbol> readOnPage(const EngineImage& image, const CharRect& rect, bool wholeField);
+
   DataSearch search_;
   TesseractReader reader_;
 };

@@ -661,6 +661,14 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
 
 namespace {
 
+// Whether a line's first reading is the one without Tesseract's word
+// finding: a long horizontal line whose symbols no kind mask chooses among
+// (readLineWithOpinions).
+bool first_reading_is_raw(const CharRect& rect, LineDirection direction, bool alternatives) {
+  return direction == LineDirection::Horizontal && !alternatives &&
+         alongLine(rect, direction).length() >= kOnePassHeights * acrossLine(rect, direction).length();
+}
+
 std::vector<RecognizedChar> symbols_as_chars(const std::vector<TesseractJapaneseEngine::LineSymbol>& line) {
   std::vector<RecognizedChar> out;
   for (const auto& s : line) out.push_back({s.rect, s.result});
@@ -674,6 +682,18 @@ void take_chars(std::vector<TesseractJapaneseEngine::LineSymbol>& line, const st
 
 }  // namespace
 
+std::vector<RecognizedChar> TesseractJapaneseEngine::glanceAtLine(const EngineImage& image, const CharRect& line) {
+  if (!loaded_ || mode_ != ReadingMode::LineContext || !image.bits) return {};
+  const CharRect rect = clipToImage(image, line);
+  // Light type on a dark band is read only from its turned copy (beginLine).
+  if (rect.empty() || 2 * inkPixels(image, rect) > static_cast<long>(rect.width()) * rect.height()) return {};
+  constexpr LineDirection kAlong = LineDirection::Horizontal;
+  const bool alternatives = kindMask_ != 0;
+  const int scale = enlargementFor(acrossLine(rect, kAlong).length(), kJapaneseLineCrossPixels);
+  return symbols_as_chars(readLineOnce(image, rect, kAlong, inkSegments(image, rect, kAlong), scale, 1.0, alternatives,
+                                       kLineBorder, first_reading_is_raw(rect, kAlong, alternatives)));
+}
+
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineWithOpinions(
     const EngineImage& image, const CharRect& rect, LineDirection direction) {
   const int cross = acrossLine(rect, direction).length();
@@ -685,8 +705,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   const bool alternatives = kindMask_ != 0;
   std::vector<LineSymbol> symbols, whole;
   bool whole_read = false, one_pass = false;
-  if (direction == LineDirection::Horizontal && !alternatives &&
-      alongLine(rect, direction).length() >= kOnePassHeights * cross) {
+  if (first_reading_is_raw(rect, direction, alternatives)) {
     whole = readLineOnce(image, rect, direction, segments, scale, 1.0, alternatives, kLineBorder, true);
     whole_read = true;
     one_pass = !whole.empty() && least_sure(whole) <= kSecondOpinionDistance;

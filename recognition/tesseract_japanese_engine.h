@@ -115,6 +115,7 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   std::int16_t beginLine(const EngineImage& image, const CharRect& line,
                          LineDirection direction) override;
   void endLine() override;
+  std::vector<RecognizedChar> glanceAtLine(const EngineImage& image, const CharRect& line) override;
   std::int16_t readCell(const EngineImage& image, const CharRect& cell, CellResult& result) override;
   std::int16_t resolveLattice(const EngineImage& image, FieldLattice& field) override;
   std::int32_t registerPattern(std::int16_t* number, const std::uint16_t* code,

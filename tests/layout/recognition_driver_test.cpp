@@ -12,6 +12,8 @@
 #include "layout/recognition_driver.h"
 #include "layout/ring.h"
 #include "layout/vulay30.h"
+#include "recognition/blank_insertion.h"
+#include "recognition/character_codes.h"
 #include "tests/recognition/rule_engine.h"
 
 namespace {
@@ -24,6 +26,8 @@ struct EnglishLog {
   std::size_t fields = 0;
   std::uint16_t textFreeGiven = 0;
   std::int16_t status = 0;
+  std::vector<CharRect> lines;                 // readLine's
+  std::vector<RecognizedChar> lineReading;     // what readLine answers
 };
 
 // Writes one character "E" per field and the field terminator.
@@ -51,6 +55,10 @@ class WritingEnglishEngine final : public EnglishEngine {
     request.textFree = static_cast<std::uint16_t>(text);
     request.rectFree = static_cast<std::uint16_t>(rects);
     return log_.status;
+  }
+  std::vector<RecognizedChar> readLine(const EngineImage&, const CharRect& line) override {
+    log_.lines.push_back(line);
+    return log_.lineReading;
   }
 
  private:
@@ -337,6 +345,100 @@ TEST_F(RecognitionDriverTest, AVerticalFieldIsReadTopDownWithItsBlanksWhenAsked)
     ASSERT_FALSE(engine->lines.empty());
     EXPECT_EQ(engine->lines.back(), (CharRect{1000, 300, 1099, 1599}));
   }
+}
+
+// The characters of a line: `text` (UTF-8, one code point a character)
+// from `left`, each `width` pixels wide and 4 apart, read at `distance`.
+std::vector<RecognizedChar> readAs(const std::string& utf8, int left, int top, int width, int distance) {
+  std::vector<RecognizedChar> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::uint16_t code = sjisCode(utf8.substr(i, n), true);
+    i += n;
+    const CharRect r = recogtest::rect(left, top + 10, left + width - 1, top + 89);
+    out.push_back(RecognizedChar{r, reading(code, code == kFullWidthBlank ? 0 : distance)});
+    left += width + 4;
+  }
+  return out;
+}
+
+// The text of each line written (double-byte characters only, a blank as
+// "_"), the lines split at line feeds.
+std::vector<std::string> writtenLines(const std::vector<std::uint8_t>& text, int used) {
+  std::vector<std::string> lines(1);
+  for (int i = 0; i < used; ++i) {
+    const std::uint8_t* e = text.data() + i * 6;
+    if (e[0] == 0 && e[1] == 10) lines.emplace_back();
+    else if (e[0] == 0x81 && e[1] == 0x40) lines.back() += "_";
+    else if (e[0] != 0) lines.back() += utf8OfCode(static_cast<std::uint16_t>((e[0] << 8) | e[1]));
+  }
+  return lines;
+}
+
+// A line of a Japanese field whose first reading is Latin text is read by
+// the English engine, not cut into cells, and keeps the blank between its
+// words where the field asks for blanks; a line of kanji beside it is cut as
+// ever. Not where the field's kinds leave out Latin letters, nor where the
+// English engine is unsure.
+TEST_F(RecognitionDriverTest, ALineOfLatinTextIsReadByTheEnglishEngine) {
+  const struct {
+    const char* name;
+    std::uint16_t kindMask;
+    std::uint8_t blanks;
+    int englishDistance;
+    bool english;
+  } cases[] = {
+      {"every kind", 0, 0, 510, true},
+      {"blanks asked", 0, 1, 510, true},
+      {"digits and kanji only", 4 | 8, 0, 510, false},
+      {"the English engine unsure", 0, 0, 1400, false},
+  };
+  const VuRecgResult fresh = result;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    result = fresh;
+    english.lines.clear();
+    engine->reads.clear();
+    free_fld_list(&layout::layoutState().Sfld);
+    userfld* f = addField(0, 1, -1, {{0, 100, 200, 300, 400, 500}, {0, 100}});
+    f->params.setWord(ParamBlock::kCharKindMask, static_cast<std::int16_t>(c.kindMask));
+    f->params.setByte(ParamBlock::kBlankOutput, c.blanks);
+    const CharRect latin{0, 100, 1999, 199};
+    // Letters on narrow ink at first sight; kanji on the second line.
+    engine->glance = [&](const CharRect& line) {
+      return line == latin ? readAs("Ｐｌｅａｓｅ", 0, line.top, 40, 520) : readAs("亜唖", 0, line.top, 80, 510);
+    };
+    english.lineReading = readAs("Please find", 0, latin.top, 30, c.englishDistance);
+    ASSERT_EQ(run(), 0);
+    const std::vector<std::string> lines = writtenLines(text, result.textUsed);
+    ASSERT_GE(lines.size(), 2u);
+    if (c.english) {
+      EXPECT_EQ(lines[0], c.blanks ? "Ｐｌｅａｓｅ_ｆｉｎｄ" : "Ｐｌｅａｓｅｆｉｎｄ");
+      for (const CharRect& cell : engine->reads) EXPECT_GE(cell.top, 200) << "a cell of the Latin line was cut";
+    } else {
+      EXPECT_EQ(lines[0], "亜唖娃阿哀愛");
+    }
+    EXPECT_EQ(lines[1], "亜唖") << "the line of kanji";
+    EXPECT_EQ(english.lines, c.kindMask == 0 ? std::vector<CharRect>{latin} : std::vector<CharRect>{});
+  }
+}
+
+// A run of Latin letters inside a line of kanji is read by the English
+// engine on its own ink, reaching half way into the white beside it; what
+// that reading finds on the white outside the run is left out.
+TEST_F(RecognitionDriverTest, ALatinRunInsideAJapaneseLineIsReadByTheEnglishEngine) {
+  addField(0, 1, -1, {{0, 100, 200, 300, 400, 500, 600}});
+  engine->rule = [](const CharRect& r) {
+    return reading(r.left >= 200 && r.left <= 500 ? 0x8277 : static_cast<std::uint16_t>(0x889F + r.left / 100), 600);
+  };
+  // A sliver of the kanji before the run read as a letter, then the run.
+  english.lineReading = readAs("aSilv", 180, 100, 12, 600);
+  english.lineReading.erase(english.lineReading.begin() + 1, english.lineReading.end());
+  for (const RecognizedChar& c : readAs("Silv", 200, 100, 90, 510)) english.lineReading.push_back(c);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(writtenLines(text, result.textUsed)[0], "亜唖Ｓｉｌｖ挨");
+  EXPECT_EQ(english.lines, (std::vector<CharRect>{CharRect{190, 100, 589, 199}}));
 }
 
 }  // namespace

@@ -1107,3 +1107,53 @@ TEST_F(ControlHost, ATierWhoseParagraphsEndAStopIntoAColumnIsOneArea) {
   }
 }
 
+
+// English read in the control's default language, Japanese: a page of
+// English, and a Japanese page that carries an address line, a product line
+// and a paragraph of English between its paragraphs. The Japanese model,
+// cutting English into square cells, lost the thin letters and the straight
+// quotes (3 to 5 % of the letters); the English lines now read as the
+// English engine reads them, and the Japanese lines as before.
+TEST_F(ControlHost, EnglishLinesReadInTheDefaultLanguageKeepTheirThinLettersAndQuotes) {
+  const QString english = QStringLiteral(
+      "If you have any questions about this \"final\" invoice, please write to the billing office; we reply "
+      "within two working days. Thank you for your business, fifty firms trust it. ");
+  const QString address = QStringLiteral("Office: 3-1-12 Tenjin, Chuo-ku, Fukuoka 810-0001");
+  const QString japanese =
+      QStringLiteral("会議の議事録は三日以内に提出してください。添付資料の番号と日付を確認のうえ保存します。");
+  const QString latinFace = QStringLiteral("DejaVu Serif");
+  ocrctl::OcrControl control;
+  ASSERT_EQ(control.InitOcr(dir_.path()), 0);
+  ASSERT_EQ(control.language(), 0);
+  const int mm = 300 * 4 / 100;
+  for (const bool mixed : {false, true}) {
+    SCOPED_TRACE(mixed ? "Japanese page with English lines" : "English page");
+    testpages::PageBuilder builder(180 * mm, 130 * mm, 300);
+    if (mixed) {
+      builder.addText({15 * mm, 12 * mm}, japanese, 10.5, 30, 2);
+      builder.addText({15 * mm, 30 * mm}, address, 10, static_cast<int>(address.size()), 1, false, 1.4, latinFace);
+      builder.addText({15 * mm, 42 * mm}, english, 10, 58, 3, false, 1.4, latinFace);
+      builder.addText({15 * mm, 66 * mm}, japanese.mid(30), 10.5, 30, 1);
+    } else {
+      builder.addText({15 * mm, 15 * mm}, english, 10, 60, 10, false, 1.4, latinFace);
+    }
+    const testpages::RenderedPage page = builder.render();
+    ASSERT_EQ(control.LoadImageFile(writeRendered(page, "english.png")), 0);
+    ASSERT_EQ(control.DoLayout(), 0);
+    ASSERT_EQ(control.DoRecognize(), 0);
+    const QString read = flattened(QString::fromStdString(control.GetOcrResult()));
+
+    // Each line of the page in its place, with one character wrong at most.
+    int from = 0;
+    for (const auto& block : page.blocks) {
+      for (const auto& line : block.lines) {
+        QString truth;
+        for (const auto& g : line.glyphs) truth += g.ch;
+        truth = flattened(truth);
+        const int end = firstMatchFrom(read, truth, from, 1);
+        EXPECT_GE(end, 0) << truth.toStdString() << " after " << from << " in " << read.toStdString();
+        if (end >= 0) from = end;
+      }
+    }
+  }
+}

@@ -35,6 +35,9 @@ class RuleEngine final : public recognition::JapaneseEngine {
   // unsure, distance 1500).
   std::map<std::tuple<int, int, int, int>, recognition::CellResult> table;
   Rule rule = [](const recognition::CharRect&) { return reading(0, 1500, 2); };
+  // The first reading of a line (glanceAtLine); by default nothing.
+  std::function<std::vector<recognition::RecognizedChar>(const recognition::CharRect&)> glance =
+      [](const recognition::CharRect&) { return std::vector<recognition::RecognizedChar>{}; };
   std::int16_t readStatus = 1;
   std::int16_t lineStatus = 1;
   std::int16_t resolveStatus = 1;
@@ -61,6 +64,10 @@ class RuleEngine final : public recognition::JapaneseEngine {
     return lineStatus;
   }
   void endLine() override { ++lineEnds; }
+  std::vector<recognition::RecognizedChar> glanceAtLine(const recognition::EngineImage&,
+                                                        const recognition::CharRect& line) override {
+    return glance(line);
+  }
   std::int16_t readCell(const recognition::EngineImage&, const recognition::CharRect& cell,
                         recognition::CellResult& result) override {
     reads.push_back(cell);

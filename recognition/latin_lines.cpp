@@ -1,0 +1,116 @@
+#include "recognition/latin_lines.h"
+
+#include <algorithm>
+
+#include "recognition/blank_insertion.h"
+#include "recognition/character_codes.h"
+#include "recognition/half_width.h"
+#include "recognition/lattice_path.h"
+
+namespace recognition {
+namespace {
+
+bool blankCode(std::uint16_t code) { return code == 0 || code == ' ' || code == kFullWidthBlank; }
+
+bool latinLetter(std::uint16_t code) { return (kindOfCode(code) & kKindLatin) != 0; }
+
+// A sign of ASCII, in either width (the full-width quotes lie among the
+// codes of kanji).
+bool latinSign(std::uint16_t code) {
+  const std::uint16_t single = code < 0x80 ? code : singleByteForm(code);
+  return single > ' ' && single < 0x7F && (kindOfCode(single) & (kKindLatin | kKindDigit)) == 0;
+}
+
+// A kana or kanji read surely on ink about as wide as the line is high:
+// Japanese type, or Latin letters the Japanese model took for one (a
+// ligature of ffi read as 務).
+bool standsAsJapanese(const RecognizedChar& c, int lineHeight) {
+  constexpr int kJapaneseKinds = kKindHiragana | kKindKatakana | kKindKanji;
+  const std::uint16_t code = c.result.best();
+  if (latinSign(code) || (kindOfCode(code) & kJapaneseKinds) == 0) return false;
+  return c.result.distance < kRejectLimit && c.rect.width() * 10 >= lineHeight * 7;
+}
+
+}  // namespace
+
+bool reads_as_latin_text(const std::vector<RecognizedChar>& line, const CharRect& lineRect) {
+  constexpr int kLeastLetters = 4;
+  // The letters a lone character that stands as Japanese must stand among:
+  // a word of Japanese is two characters or more, and a line of one short
+  // word may be either.
+  constexpr int kLettersBesideJapanese = 10;
+  int letters = 0, digits = 0, japanese = 0;
+  for (const RecognizedChar& c : line) {
+    const std::uint16_t code = c.result.best();
+    if (blankCode(code) || latinSign(code)) continue;
+    if (latinLetter(code)) ++letters;
+    else if ((kindOfCode(code) & kKindDigit) != 0) ++digits;
+    else if (standsAsJapanese(c, lineRect.height())) ++japanese;
+  }
+  return letters >= kLeastLetters && letters >= digits &&
+         (japanese == 0 || (japanese == 1 && letters >= kLettersBesideJapanese));
+}
+
+bool english_reading_stands(const std::vector<RecognizedChar>& japanese, const std::vector<RecognizedChar>& english,
+                            const CharRect& lineRect) {
+  int japaneseLetters = 0, englishLetters = 0, sure = 0, read = 0;
+  for (const RecognizedChar& c : english) {
+    if (blankCode(c.result.best())) continue;
+    ++read;
+    if (latinLetter(c.result.best())) ++englishLetters;
+    if (c.result.distance < kRejectLimit) ++sure;
+  }
+  for (const RecognizedChar& c : japanese) {
+    if (latinLetter(c.result.best())) ++japaneseLetters;
+    if (!standsAsJapanese(c, lineRect.height())) continue;
+    // What the Japanese engine read as a kana or kanji the English one must
+    // read surely as Latin letters, or the line is not all Latin.
+    bool covered = false;
+    for (const RecognizedChar& e : english) {
+      if (blankCode(e.result.best()) || e.rect.right < c.rect.left || e.rect.left > c.rect.right) continue;
+      if (e.result.distance >= kRejectLimit) return false;
+      covered = true;
+    }
+    if (!covered) return false;
+  }
+  const bool mostlySure = sure * 10 >= read * 8;
+  return read > 0 && mostlySure && englishLetters * 10 >= japaneseLetters * 9;
+}
+
+std::vector<LatinRun> latin_runs(const std::vector<RecognizedChar>& line, const CharRect& lineRect) {
+  constexpr int kLeastRunLetters = 3;
+  const auto inRun = [](std::uint16_t code) {
+    return (kindOfCode(code) & (kKindLatin | kKindDigit)) != 0 || latinSign(code);
+  };
+  std::vector<LatinRun> runs;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (!inRun(line[i].result.best())) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    int letters = 0, digits = 0;
+    for (std::size_t k = i; k < line.size(); ++k) {
+      const std::uint16_t code = line[k].result.best();
+      if (blankCode(code)) continue;
+      if (!inRun(code)) break;
+      if (latinLetter(code)) ++letters;
+      else if ((kindOfCode(code) & kKindDigit) != 0) ++digits;
+      end = k + 1;
+    }
+    if (letters >= kLeastRunLetters && letters >= digits) {
+      const int reach = lineRect.height() / 4;
+      CharRect rect{line[i].rect.left, lineRect.top, line[end - 1].rect.right, lineRect.bottom};
+      const int before = i > 0 ? line[i - 1].rect.right : lineRect.left - 1 - 2 * reach;
+      const int after = end < line.size() ? line[end].rect.left : lineRect.right + 1 + 2 * reach;
+      rect.left = static_cast<std::int16_t>(rect.left - std::clamp((rect.left - before) / 2, 0, reach));
+      rect.right = static_cast<std::int16_t>(rect.right + std::clamp((after - rect.right) / 2, 0, reach));
+      runs.push_back(LatinRun{i, end, rect});
+    }
+    i = std::max(end, i + 1);
+  }
+  return runs;
+}
+
+}  // namespace recognition

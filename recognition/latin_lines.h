@@ -1,0 +1,57 @@
+#pragma once
+// Lines of Latin text in Japanese fields.
+//
+// The Japanese model reads an English line on the whole, but cut into the
+// square cells of Japanese type it loses the thin letters (f i l r t y) and
+// the straight quotes, and now and then reads a letter or two as a kana.
+// The English model reads such a line whole, as the program does when the
+// user sets the language to English. So a line of a Japanese field whose
+// characters, as the Japanese engine read them, are Latin text is read again
+// by the English engine, and takes that reading when it stands. Japanese
+// lines, lines mixing kana or kanji with Latin words, and lines of digits
+// (the amounts and numbers of forms) keep the Japanese engine's reading.
+//
+//   reads_as_latin_text      the Japanese engine's reading of a line is Latin text
+//   english_reading_stands   the English engine's reading of such a line is taken
+//   latin_runs               the runs of Latin text inside a Japanese line
+//                            (a product name, an address in a sentence), which
+//                            are read again alike, each on its own ink
+
+#include <cstddef>
+#include <vector>
+
+#include "recognition/cut_lattice.h"
+
+namespace recognition {
+
+// `line`: the characters of one horizontal line as the Japanese engine read
+// them (full-width codes, blanks included), `lineRect` the text line. Latin
+// text: at least four Latin letters, no fewer letters than digits, and at
+// most one character, among ten letters or more, that stands as Japanese: a
+// kana or kanji read surely on ink about as wide as the line is high. A kana on a sliver of ink, or one the engine is unsure of, is a
+// letter misread; a lone one on wide ink may be a ligature (ffi as 務).
+bool reads_as_latin_text(const std::vector<RecognizedChar>& line, const CharRect& lineRect);
+
+// Whether the English engine's reading `english` of such a line replaces
+// the Japanese engine's `japanese`: it reads most of the line surely, finds
+// at least nine in ten of the letters the Japanese engine found (that
+// engine loses letters, the English one keeps them), and reads surely as
+// Latin the ink of a character that stands as Japanese.
+bool english_reading_stands(const std::vector<RecognizedChar>& japanese, const std::vector<RecognizedChar>& english,
+                            const CharRect& lineRect);
+
+// A run of a line's characters, [begin, end), and the ink it covers: from
+// its first character's left to its last one's right, the line's height,
+// reaching half way into the white on either side (at most a quarter of the
+// line's height), never onto a neighbour's ink.
+struct LatinRun {
+  std::size_t begin = 0, end = 0;
+  CharRect rect;
+};
+// The runs of Latin letters, digits and ASCII signs (blanks inside them)
+// of a line that does not read as Latin text as a whole, each with at least
+// three letters and no fewer letters than digits: the numbers, amounts and
+// dates of a form are no runs.
+std::vector<LatinRun> latin_runs(const std::vector<RecognizedChar>& line, const CharRect& lineRect);
+
+}  // namespace recognition

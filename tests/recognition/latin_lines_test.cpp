@@ -1,0 +1,139 @@
+// Which lines of a Japanese field are Latin text for the English engine,
+// when its reading of them is taken, and the runs of Latin text inside a
+// Japanese line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recognition/character_codes.h"
+#include "recognition/latin_lines.h"
+#include "tests/recognition/rule_engine.h"
+
+namespace {
+using namespace recognition;
+using recogtest::reading;
+using recogtest::rect;
+
+constexpr int kLatinLineHeight = 40;
+const CharRect kLatinLine = rect(0, 100, 1999, 100 + kLatinLineHeight - 1);
+
+// One character of a line: `width` pixels wide after the one before (with a
+// gap of 4), read as `text` at `distance`.
+struct LatinWritten {
+  std::string text;
+  int width = 20;
+  int distance = 510;
+};
+
+// The characters of `text`, each in its full-width code, as the engines
+// answer: letters 18 pixels wide, kana and kanji 38, at distance 510.
+std::vector<RecognizedChar> latinLine(const std::vector<LatinWritten>& written) {
+  std::vector<RecognizedChar> out;
+  int x = 0;
+  for (const LatinWritten& w : written) {
+    out.push_back({rect(x, kLatinLine.top, x + w.width - 1, kLatinLine.bottom), reading(sjisCode(w.text, true), w.distance)});
+    x += w.width + 4;
+  }
+  return out;
+}
+
+std::vector<RecognizedChar> latinLine(const std::string& utf8) {
+  std::vector<LatinWritten> written;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    const std::string symbol = utf8.substr(i, n);
+    written.push_back({symbol, n == 1 ? 18 : 38});
+    i += n;
+  }
+  return latinLine(written);
+}
+
+std::string latinText(const std::vector<RecognizedChar>& chars, std::size_t from = 0, std::size_t to = std::string::npos) {
+  std::string out;
+  for (std::size_t i = from; i < chars.size() && i < to; ++i) out += utf8OfCode(chars[i].result.best());
+  return out;
+}
+
+TEST(LatinLines, LinesOfLatinTextAreToldFromJapaneseMixedAndNumberLines) {
+  // A ligature of ffi drawn as one glyph, read surely as a kanji on ink
+  // as wide as the line is high.
+  std::vector<RecognizedChar> ligature = latinLine("Oce: 3-1-12 Tenjin, Chuo-ku");
+  ligature.insert(ligature.begin() + 1, latinLine({{"務", 36, 793}}).front());
+  // The same with a second kanji: a word of Japanese.
+  std::vector<RecognizedChar> word = ligature;
+  word.push_back(latinLine({{"東", 38}}).front());
+  // Thin letters misread as a narrow kana and an unsure wide one.
+  std::vector<RecognizedChar> misread = latinLine("Please send the order");
+  misread.insert(misread.begin() + 3, latinLine({{"ノ", 8, 520}}).front());
+  misread.insert(misread.begin() + 9, latinLine({{"人", 38, 1300}}).front());
+  const struct {
+    const char* name;
+    std::vector<RecognizedChar> chars;
+    bool latin;
+  } cases[] = {
+      {"an English sentence", latinLine("Please find attached the revised quotation."), true},
+      {"an address", latinLine("2-14-7 Kanda Sudacho, Chiyoda-ku, Tokyo 101-0041"), true},
+      {"straight quotes and signs", latinLine("\"all-steel\" (x 12)"), true},
+      {"thin letters misread", misread, true},
+      {"a lone ligature among ten letters", ligature, true},
+      {"a Japanese word among Latin ones", word, false},
+      {"a Japanese sentence", latinLine("会議の資料を机の上に置いた。"), false},
+      {"a product name in a Japanese line", latinLine("製品名はOrbis LX-420です。"), false},
+      {"an amount", latinLine("1,234,567"), false},
+      {"a number with a short label", latinLine("No. 12345"), false},
+      {"a date", latinLine("2020年1月3日"), false},
+      {"a short code", latinLine("LX-4"), false},
+      {"nothing read", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reads_as_latin_text(c.chars, kLatinLine), c.latin) << c.name;
+}
+
+TEST(LatinLines, TheEnglishReadingIsTakenWhenItIsSureAndKeepsTheLetters) {
+  const std::vector<RecognizedChar> japanese = latinLine("Pleasend the order");
+  std::vector<RecognizedChar> unsure = latinLine("Please find the order");
+  for (std::size_t i = 0; i < 6; ++i) unsure[i].result = reading(unsure[i].result.best(), 1400);
+  // The ligature's ink read as a kanji by the Japanese engine, surely or
+  // not by the English one.
+  std::vector<RecognizedChar> ligature = latinLine("Oce: Tenjin, Chuo-ku");
+  ligature.insert(ligature.begin() + 1, latinLine({{"務", 36, 793}}).front());
+  std::vector<RecognizedChar> office = latinLine("Office: Tenjin, Chuo-ku");
+  std::vector<RecognizedChar> kanjiUnread = office;
+  for (std::size_t i = 1; i < 4; ++i) kanjiUnread[i].result = reading(kanjiUnread[i].result.best(), 1300);
+  const struct {
+    const char* name;
+    const std::vector<RecognizedChar>& japanese;
+    std::vector<RecognizedChar> english;
+    bool taken;
+  } cases[] = {
+      {"sure, the thin letters found", japanese, latinLine("Please find the order"), true},
+      {"unsure over a third of the line", japanese, unsure, false},
+      {"letters lost", japanese, latinLine("Plea the order"), false},
+      {"nothing read", japanese, {}, false},
+      {"the kanji's ink read surely as letters", ligature, office, true},
+      {"the kanji's ink read unsurely", ligature, kanjiUnread, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(english_reading_stands(c.japanese, c.english, kLatinLine), c.taken) << c.name;
+}
+
+TEST(LatinLines, RunsOfLatinTextInsideAJapaneseLineReachIntoTheWhiteBesideThem) {
+  const std::vector<RecognizedChar> chars = latinLine("納品はFlex1ine(large)の倉庫から、2020年に、LX-4で");
+  const std::vector<LatinRun> runs = latin_runs(chars, kLatinLine);
+  ASSERT_EQ(runs.size(), 1u) << "dates and short codes are no runs";
+  EXPECT_EQ(latinText(chars, runs[0].begin, runs[0].end), "Ｆｌｅｘ１ｉｎｅ（ｌａｒｇｅ）");
+  // Half the white of 4 pixels either side, the line's height.
+  EXPECT_EQ(runs[0].rect.left, chars[runs[0].begin].rect.left - 2);
+  EXPECT_EQ(runs[0].rect.right, chars[runs[0].end - 1].rect.right + 2);
+  EXPECT_EQ(runs[0].rect.top, kLatinLine.top);
+  EXPECT_EQ(runs[0].rect.bottom, kLatinLine.bottom);
+
+  // At the line's ends a run reaches a quarter of the line's height out.
+  const std::vector<RecognizedChar> ends = latinLine("Orbis社のSilver");
+  const std::vector<LatinRun> both = latin_runs(ends, kLatinLine);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].rect.left, ends.front().rect.left - kLatinLineHeight / 4);
+  EXPECT_EQ(both[1].rect.right, ends.back().rect.right + kLatinLineHeight / 4);
+}
+
+}  // namespace

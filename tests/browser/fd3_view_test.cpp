@@ -404,16 +404,22 @@ TEST_F(BrowserOnDocumentTest, ACatalogueSetAsideByARefreshIsNoDocument) {
 
 // A folder whose catalogue name is taken by a folder can never be used: F5
 // names it once, in its report, instead of a box for each step that fails
-// there, and so does selecting it; what the user keeps under that name stays.
+// there, and so does selecting it; what the user keeps under that name stays,
+// is not shown in the tree as a folder of its own, and gets no catalogue.
 TEST_F(BrowserOnDocumentTest, AFolderWhoseCatalogueIsNoFileIsNamedOnceWithWhy) {
   const std::string folder = root + "catdir";
   const std::string catalogue = folder + "/info.mdb";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(catalogue + "/keep")));
   ASSERT_TRUE(testsupport::writeFile(folder + "/memo.txt", "x"));
+  for (const std::string& kept : {catalogue + "/paper.txt", catalogue + "/keep/paper.txt"})
+    ASSERT_TRUE(testsupport::writeFile(kept, "kept"));
   ASSERT_NO_FATAL_FAILURE(showFolder(root));
   docView->OnViewRefresh();
   ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
   EXPECT_EQ(boxes.texts()[0], "1個のフォルダはデータベースがファイルではないため、使えません。\n" + catalogue);
+  for (const std::string& inside : {catalogue, catalogue + "/keep"})
+    EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(inside))) << inside;
+  EXPECT_EQ(docView->SelectFolderInTree(catalogue), -1) << "the tree does not show it";
 
   boxes.clear();
   ASSERT_EQ(docView->SelectFolderInTree(folder), 1);

@@ -8,6 +8,7 @@
 
 #include "tests/shell/imported_pages.h"
 #include "tests/shell/outside_picture_files.h"
+#include "tests/support/grey_tiff.h"
 #include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
@@ -534,6 +535,34 @@ TEST(ImportedGif, CodesWiderThanThePaletteNeedsAreRead) {
     ASSERT_EQ(imported.pages.size(), 1u);
     EXPECT_EQ(imported.pages[0].imageLevel, 1);
     EXPECT_EQ(pixelsNotOf(picture, imported.pages[0].page), 0);
+  }
+}
+
+// A TIFF of two pages of grey levels with an alpha sample (ExtraSamples 2)
+// is imported as two page images, each composed onto white paper as
+// ImageMagick flattens it.
+TEST(ImportedGreyAlphaTiff, EachPageIsFlattenedAsOtherReadersShowIt) {
+  testsupport::TempDir dir;
+  const std::string source = dir.file("greyalpha.tif");
+  const auto ramp = [](int x, int y) { return (x * 5 + y) % 256; };
+  ASSERT_TRUE(greytiff::write(source, {{48, 32, ramp, [](int x, int) { return x < 24 ? 255 : 96; }},
+                                       {48, 32, ramp, [](int, int y) { return y * 8; }}}));
+  const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+  EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+  ASSERT_EQ(imported.pages.size(), 2u);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page + 1);
+    const std::string flattened = dir.file("flattened" + std::to_string(page) + ".png");
+    ASSERT_TRUE(imagingtest::convert("'" + source + "[" + std::to_string(page) + "]' -background white -flatten",
+                                     flattened));
+    const QImage others = QImage(QString::fromStdString(flattened)).convertToFormat(QImage::Format_RGB32);
+    const QImage& shown = imported.pages[static_cast<std::size_t>(page)].page;
+    EXPECT_EQ(imported.pages[static_cast<std::size_t>(page)].imageLevel, 1);
+    ASSERT_EQ(shown.size(), others.size());
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) worst = std::max(worst, std::abs(qGray(shown.pixel(x, y)) - qGray(others.pixel(x, y))));
+    EXPECT_LE(worst, 8) << "grey pages are stored as JPEG: " << imported.pages[static_cast<std::size_t>(page)].file;
   }
 }
 

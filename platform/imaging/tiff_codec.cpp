@@ -361,6 +361,7 @@ short examineTiff(std::span<const std::uint8_t> bytes, int page, FileInfo& info)
   info.pageCount = pages;
   info.compression = text;
   info.orientation = layout.orientation;
+  info.signedSamples = layout.sampleFormat == SAMPLEFORMAT_INT;
   takeOrientation(info);
   return kOk;
 }

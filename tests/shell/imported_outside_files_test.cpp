@@ -341,6 +341,15 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideFile{"TiffCmyk16Bits", "a.tif", tiffOf({.samples = 4, .bits = 16, .compression = COMPRESSION_LZW})},
         OutsideFile{"TiffCmykJpeg", "a.tif", tiffOf({.samples = 4, .bits = 8, .compression = COMPRESSION_JPEG})},
         OutsideFile{"BigTiff", "a.tif", tiffOf({.samples = 3, .bits = 8, .compression = COMPRESSION_LZW, .bigTiff = true})},
+        // Signed samples, min-is-black: the lowest (-128) is black, the
+        // highest (127) white, not wrapped round to the middle grey.
+        OutsideFile{"TiffOfSignedGreySamples", "a.tif",
+                    [](const std::string& path) {
+                      const QImage picture = uprightPicture();
+                      return greytiff::write(
+                          path, {{picture.width(), picture.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); }, {}}},
+                          true);
+                    }},
         // The fourth byte of an uncompressed 32-bit bitmap is no alpha,
         // whatever a writer left in it: the page is not washed out.
         OutsideFile{"Bmp32WithAnUnusedFourthByte", "a.bmp",
@@ -536,6 +545,26 @@ TEST(ImportedGif, CodesWiderThanThePaletteNeedsAreRead) {
     EXPECT_EQ(imported.pages[0].imageLevel, 1);
     EXPECT_EQ(pixelsNotOf(picture, imported.pages[0].page), 0);
   }
+}
+
+// A TIFF of signed grey samples is shown with its lowest sample black and
+// its highest white (the table above); kept as it came, its bytes would
+// show as unsigned ones in every other program, its dark half bright. It is
+// filed as it is shown, also where the settings keep grey pictures as they
+// come.
+TEST(ImportedSignedTiff, IsFiledAsItIsShown) {
+  testsupport::TempDir dir;
+  const std::string source = dir.file("signed.tif");
+  const QImage picture = uprightPicture();
+  ASSERT_TRUE(greytiff::write(
+      source, {{picture.width(), picture.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); }, {}}}, true));
+  KankyoSettings keepGrey;
+  keepGrey.KankyoAutoCmp2 = 0;
+  const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類", keepGrey);
+  EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+  ASSERT_EQ(imported.pages.size(), 1u);
+  expectUpright(imported.pages[0].page, "the stored page");
+  expectUpright(shownByOthers(imported.pages[0].file), "the stored file as other programs show it");
 }
 
 // A TIFF of two pages of grey levels with an alpha sample (ExtraSamples 2)

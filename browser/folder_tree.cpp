@@ -72,7 +72,9 @@ FolderIds foldersOnTheWay(const std::string& folder) {
 // until f returns false. A subfolder that is the folder itself or one above
 // it (a link back up) is not shown: opening it would lead round for ever;
 // nor is a link that leads out of the desktop, whose folders the program
-// would fill with catalogues.
+// would fill with catalogues; nor is a folder named as a catalogue file,
+// which is no folder of documents (one named "info.mdb" stands where its
+// folder's catalogue should be).
 template <typename F>
 void forEachVisibleSubfolder(const std::string& folder, const DesktopBounds& bounds, F&& f) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
@@ -82,6 +84,7 @@ void forEachVisibleSubfolder(const std::string& folder, const DesktopBounds& bou
     const std::string_view name(e->d_name);
     if (name.empty() || name.front() == '.') continue;  // hidden, "." and ".."
     if (!platform::utf8IsValid(name)) continue;          // no path could name it back
+    if (IsDatabaseFileName(name)) continue;               // a catalogue's name, whatever it is
     if (!isDirectoryEntry(folder, e)) continue;
     if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
       struct stat st {};

@@ -318,7 +318,11 @@ std::string DisplayPath(const std::string& path) {
       shown.append(path, i, n);
       i += n;
     } else {
-      shown += "\uFFFD";
+      // Escaped, not replaced: two names that differ only in such bytes
+      // must read apart.
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(path[i]);
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
       ++i;
     }
   }

@@ -121,7 +121,8 @@ void AppendFolderList(std::string& message, const std::vector<std::string>& fold
 // The same rule for a measured amount (nullopt: could not be read).
 bool CheckDiskFreeBytes(std::optional<std::uint64_t> freeBytes, JobDelegate& delegate = MessageBoxDelegate());
 // A path as it can be shown: each byte that begins no UTF-8 character (a
-// name made under another encoding, such as Shift-JIS) becomes U+FFFD.
+// name made under another encoding, such as Shift-JIS) is written as \x and
+// its two hexadecimal digits ("\x8F").
 std::string DisplayPath(const std::string& path);
 // Why a folder whose name is no UTF-8 cannot be filed (no document in it
 // could be named back), and the folder, shown by DisplayPath, on a line of

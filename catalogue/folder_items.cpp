@@ -133,8 +133,10 @@ int FolderItems::UnregisterStack(int stackNo) {
     return refused;
   return connection_.guard("DAOエラー: UnregisterStack", "MemoryException: UnregisterStack", [&] {
     Transaction transaction(connection_.db());
+    // A missing stack answers 20, as the unstacking operations answer it,
+    // not the 10 of a missing item.
     if (!connection_.stackExists(stackNo))
-      return connection_.fail(dbresult::kBadArgument, "指定されたStackNo(" + std::to_string(stackNo) +
+      return connection_.fail(dbresult::kEnumeration, "指定されたStackNo(" + std::to_string(stackNo) +
                                                               ")が存在しません。: UnregisterStack");
     for (const char* table : kDependentTables)
       connection_.db().execute(std::string("DELETE FROM ") + table +

@@ -24,8 +24,9 @@ std::string missingStack(int stackNo, const char* operation) {
 
 }  // namespace
 
-// A missing stack is a bad argument (10) here, as everywhere else: no caller
-// tells it apart from other failures.
+// A missing stack answers 20 in the unstacking operations, as the removal
+// of a stack answers it; the reorder's answers 10, as its array's faults do.
+// No caller tells the two apart from other failures.
 
 int FolderStacks::UnstackAll(int stackNo) {
   if (const int refused = connection_.checkWritable("DBがオープンされていません。: UnstackAll",
@@ -35,7 +36,7 @@ int FolderStacks::UnstackAll(int stackNo) {
   return connection_.guard("DAOエラーです。: UnstackAll", "MemoryException: UnstackAll", [&] {
     Transaction transaction(connection_.db());
     if (!connection_.stackExists(stackNo))
-      return connection_.fail(dbresult::kBadArgument, missingStack(stackNo, "UnstackAll"));
+      return connection_.fail(dbresult::kEnumeration, missingStack(stackNo, "UnstackAll"));
     connection_.db().execute("UPDATE ItemMST SET StackNo = NULL,PageNo = NULL WHERE StackNo = ?", stackNo);
     connection_.db().execute("DELETE FROM StackMST WHERE StackNo = ?", stackNo);
     transaction.commit();
@@ -54,7 +55,7 @@ int FolderStacks::Unstack1(int stackNo, DissolvedStack& dissolved) {
     {
       Statement stack(connection_.db(), "SELECT CurPageNo FROM StackMST WHERE StackNo = ?");
       stack.bind(1, stackNo);
-      if (!stack.step()) return connection_.fail(dbresult::kBadArgument, missingStack(stackNo, "Unstack1"));
+      if (!stack.step()) return connection_.fail(dbresult::kEnumeration, missingStack(stackNo, "Unstack1"));
       current = stack.intAt(0);
     }
     const int pageCount = connection_.countPages(stackNo);

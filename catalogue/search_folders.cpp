@@ -60,7 +60,7 @@ void SearchFolders::Scan(const std::string& folder) {
     if (::lstat((prefix + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     // A folder met before (a bind mount of a folder above) is not walked again.
     if (!visited_.emplace(st.st_dev, st.st_ino).second) continue;
-    if (!IsReservedForDocuments(prefix + name)) names.push_back(name);
+    if (!IsReservedForDocuments(prefix + name) && !IsDatabaseFileName(name)) names.push_back(name);
   }
   dir.reset();
   std::sort(names.begin(), names.end(),

@@ -10,9 +10,10 @@
 //
 // Left out of the walk: hidden folders (a name starting with "."), symbolic
 // links (a link could lead back up the tree), a folder met before by device
-// and inode (a mount of a folder above), and folders no document may be
-// filed in (IsReservedForDocuments). Names are kept as the file system lists
-// them.
+// and inode (a mount of a folder above), folders no document may be filed
+// in (IsReservedForDocuments) and folders named as a catalogue file
+// (IsDatabaseFileName), which are no folders of documents. Names are kept
+// as the file system lists them.
 
 #include <sys/types.h>
 

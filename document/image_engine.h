@@ -8,7 +8,7 @@
 //                   handle), heldImage, holdsImage, GetImageWidth/Height,
 //                   GetImageBitsPerPixel, GetImageIsGrey, GetDibHandle
 //   examining       GetFileInfo, then GetInfoFormat, GetBitsPerPixel,
-//                   GetInfoPageCount, GetInfoWidth/Height
+//                   GetInfoPageCount, GetInfoWidth/Height, GetInfoSignedSamples
 //   resolution      GetXResolution / SetXResolution, GetYResolution / SetYResolution
 //   saving          SaveFile; SaveToFile, SaveToMemory (the saves of the
 //                   hosted controls: the palette format's colour reduction
@@ -102,6 +102,7 @@ class ImageEngine {
   float GetInfoHeight() const { return static_cast<float>(info_.height); }
   short GetBitsPerPixel() const { return static_cast<short>(infoBits_); }
   short GetInfoFormat() const { return static_cast<short>(info_.format); }
+  bool GetInfoSignedSamples() const { return info_.signedSamples; }
 
   // The size of the display rectangle (SetDisplayRect), in window pixels.
   float GetDisplayWidth() const { return static_cast<float>(dest_.width()); }

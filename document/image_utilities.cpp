@@ -417,7 +417,9 @@ StorageChoice ChooseImportStorage(ImageEngine& engine, const std::string& path, 
     engine.GetFileInfo(path, page, 0);
     startFormat = engine.GetInfoFormat();
     startBits = engine.GetBitsPerPixel();
-    choice.keepSource = source == ImportSource::ImageFile;
+    // A file of signed samples is filed as it is shown: other programs
+    // would show its bytes as unsigned ones, the dark half bright.
+    choice.keepSource = source == ImportSource::ImageFile && !engine.GetInfoSignedSamples();
     choice.extension = GetImageFormatExtension(startFormat, "");
     GetSaveFormatRules(engine, path, choice.format, choice.bitsPerPixel, choice.quality, &choice.extension,
                        choice.keepSource, settings.bmpResolution);

@@ -275,10 +275,12 @@ class CFD3Doc::FileImport {
       return 0;
     }
     // Through the guarded reader: a FIFO or a device under a document's name
-    // is refused at once instead of holding the program in its open.
+    // is refused at once instead of holding the program in its open, and
+    // said to be what it is, not a file in use.
     std::string head;
     if (const int read = platform::readFileHead(sourcePath_, 16, &head); read != 0) {
-      tell(read == EACCES || read == EISDIR || read == ENOENT || read == EBUSY || read == ETXTBSY || read == EPERM
+      tell(read == EISDIR ? "ファイルを開けませんでした。\nこのファイルは通常のファイルではありません。\n" + sourcePath_
+           : read == EACCES || read == ENOENT || read == EBUSY || read == ETXTBSY || read == EPERM
                ? "ファイルを開けませんでした。\nこのファイルは現在使用中です。\n" + sourcePath_
                : "ファイルが不正です。\n" + sourcePath_);
       return 0;

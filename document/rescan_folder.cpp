@@ -186,6 +186,9 @@ bool rescanTree(CFD3Doc& doc, JobDelegate* progress, const std::string& path, in
       continue;
     }
     if (IsReservedForDocuments(path + name + "/")) continue;
+    // A folder named as a catalogue file is no folder of documents (the tree
+    // does not show it): nothing is filed in it.
+    if (IsDatabaseFileName(name)) continue;
     // A link out of the desktop is never followed: its folders are not ours.
     if (!bounds.HoldsEntry(path + name)) continue;
     if (rescanTree(doc, progress, path + name + "/", folderMax, result, visited, bounds)) return true;

@@ -40,11 +40,13 @@ Channel channelOf(std::uint32_t mask) {
 
 // Decodes RLE8 / RLE4 data into one index per pixel (rows top-down).
 // Runs may go on over the row's padding to four bytes, as ImageMagick
-// writes them; what lies there is not the picture's. Runs that leave the
-// padded row, the image or the data stop the decode with a failure.
+// writes them, or past the row's end, as some writers do: what lies beyond
+// the picture's edge is not the picture's and is passed over, as other
+// readers clip it, and the next row starts at an end of line as ever. A
+// delta that leaves the image, or data that ends inside a run, stops the
+// decode with a failure.
 bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vector<std::uint8_t>& idx) {
   const int w = h.width;
-  const int padded = static_cast<int>(strideOf(w, h.bits) * 8 / static_cast<std::size_t>(h.bits));
   const int ht = h.height;
   idx.assign(static_cast<std::size_t>(w) * ht, 0);
   const bool four = h.compression == 2;
@@ -55,15 +57,14 @@ bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vect
     if (x < w && y < ht) {
       int row = h.topDown ? y : ht - 1 - y;
       idx[static_cast<std::size_t>(row) * w + x] = v;
+      ++x;
     }
-    ++x;
   };
   while (p + 1 < data.size()) {
     std::uint8_t count = data[p];
     std::uint8_t value = data[p + 1];
     p += 2;
     if (count > 0) {
-      if (x + count > padded) return false;
       for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
       continue;
     }
@@ -82,7 +83,7 @@ bool decodeRle(std::span<const std::uint8_t> data, const BmpHeader& h, std::vect
     } else {  // absolute run of `value` pixels
       int n = value;
       std::size_t bytes = four ? (static_cast<std::size_t>(n) + 1) / 2 : n;
-      if (p + bytes > data.size() || x + n > padded) return false;
+      if (p + bytes > data.size()) return false;
       for (int i = 0; i < n; ++i) {
         std::uint8_t b = data[p + (four ? i / 2 : i)];
         put(four ? ((i & 1) ? (b & 0x0F) : (b >> 4)) : b);

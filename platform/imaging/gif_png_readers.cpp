@@ -1,6 +1,7 @@
 #include "platform/imaging/gif_png_readers.h"
 
 #include "platform/byte_order.h"
+#include "platform/imaging/gif_layout.h"
 
 #include <leptonica/allheaders.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,25 +62,39 @@ bool skipImageData(GifFileType* gif) {
   return true;
 }
 
-// The frame just described by DGifGetImageDesc, on the logical screen.
-short drawFrame(GifFileType* gif, int transparent, PixPtr& out) {
-  const GifImageDesc& frame = gif->Image;
+// What drawing a frame needs, from giflib's reading of its header or from
+// our own walk.
+struct FrameOnScreen {
+  int screenWidth = 0, screenHeight = 0;  // 0: the screen is the frame's
+  int background = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+  std::vector<std::uint8_t> table;  // red, green, blue of each entry; empty: no table
+  int transparent = NO_TRANSPARENT_COLOR;
+};
+
+// Hands the frame's next stored row of indices.
+using FrameRows = std::function<bool(std::vector<std::uint16_t>& line)>;
+
+// The frame on the logical screen.
+short drawFrame(const FrameOnScreen& frame, const FrameRows& nextRow, PixPtr& out) {
   // A screen of no size is the frame's (as examining reports it).
-  const bool noScreen = gif->SWidth <= 0 || gif->SHeight <= 0;
-  const int screenW = noScreen ? frame.Left + frame.Width : gif->SWidth;
-  const int screenH = noScreen ? frame.Top + frame.Height : gif->SHeight;
-  if (screenW <= 0 || screenH <= 0 || frame.Width <= 0 || frame.Height <= 0 ||
+  const bool noScreen = frame.screenWidth <= 0 || frame.screenHeight <= 0;
+  const int screenW = noScreen ? frame.left + frame.width : frame.screenWidth;
+  const int screenH = noScreen ? frame.top + frame.height : frame.screenHeight;
+  if (screenW <= 0 || screenH <= 0 || frame.width <= 0 || frame.height <= 0 ||
       static_cast<std::uint64_t>(screenW) * screenH > kMaxPixels ||
-      static_cast<std::uint64_t>(frame.Width) * frame.Height > kMaxPixels)
+      static_cast<std::uint64_t>(frame.width) * frame.height > kMaxPixels)
     return kErrorCorrupt;
-  const ColorMapObject* table = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  const int colours = table != nullptr ? std::clamp(table->ColorCount, 1, 256) : 256;
+  const bool hasTable = !frame.table.empty();
+  const int colours = hasTable ? std::clamp(static_cast<int>(frame.table.size() / 3), 1, 256) : 256;
+  const int transparent = frame.transparent;
   const int depth = gifDepthOfColours(colours);
   PIXCMAP* cmap = pixcmapCreate(depth);
   for (int i = 0; i < colours; ++i) {
     if (i == transparent) pixcmapAddColor(cmap, 255, 255, 255);
-    else if (table == nullptr) pixcmapAddColor(cmap, i, i, i);  // no table at all: grey levels
-    else pixcmapAddColor(cmap, table->Colors[i].Red, table->Colors[i].Green, table->Colors[i].Blue);
+    else if (!hasTable) pixcmapAddColor(cmap, i, i, i);  // no table at all: grey levels
+    else pixcmapAddColor(cmap, frame.table[3 * i], frame.table[3 * i + 1], frame.table[3 * i + 2]);
   }
   PixPtr pix(pixCreate(screenW, screenH, depth));
   if (!pix) {
@@ -87,31 +103,31 @@ short drawFrame(GifFileType* gif, int transparent, PixPtr& out) {
   }
   pixSetColormap(pix.get(), cmap);
   const int paper = transparent >= 0 && transparent < colours ? transparent
-                    : gif->SBackGroundColor < colours        ? gif->SBackGroundColor
-                                                             : 0;
+                    : frame.background < colours              ? frame.background
+                                                              : 0;
   pixSetAllArbitrary(pix.get(), static_cast<l_uint32>(paper));
 
-  std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+  std::vector<std::uint16_t> line(static_cast<std::size_t>(frame.width));
   // Interlaced frames store rows 0, 8, 16, ..., then 4, 12, ..., 2, 6, ..., 1, 3, ...
   static const int kStart[] = {0, 4, 2, 1};
   static const int kStep[] = {8, 8, 4, 2};
   int pass = 0;
   int row = 0;
-  for (int n = 0; n < frame.Height; ++n) {
-    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return kErrorCorrupt;
+  for (int n = 0; n < frame.height; ++n) {
+    if (!nextRow(line)) return kErrorCorrupt;
     int y = n;
-    if (frame.Interlace) {
-      while (pass < 4 && kStart[pass] + row * kStep[pass] >= frame.Height) {
+    if (frame.interlaced) {
+      while (pass < 4 && kStart[pass] + row * kStep[pass] >= frame.height) {
         ++pass;
         row = 0;
       }
       y = kStart[pass] + row * kStep[pass];
       ++row;
     }
-    const int sy = frame.Top + y;
+    const int sy = frame.top + y;
     if (sy < 0 || sy >= screenH) continue;
-    for (int x = 0; x < frame.Width; ++x) {
-      const int sx = frame.Left + x;
+    for (int x = 0; x < frame.width; ++x) {
+      const int sx = frame.left + x;
       if (sx >= screenW) break;
       if (sx < 0) continue;
       const int index = line[static_cast<std::size_t>(x)] < colours ? line[static_cast<std::size_t>(x)] : paper;
@@ -120,6 +136,66 @@ short drawFrame(GifFileType* gif, int transparent, PixPtr& out) {
   }
   out = std::move(pix);
   return kOk;
+}
+
+// The frame just described by DGifGetImageDesc, decoded by giflib.
+short drawGiflibFrame(GifFileType* gif, int transparent, PixPtr& out) {
+  FrameOnScreen frame;
+  frame.screenWidth = gif->SWidth;
+  frame.screenHeight = gif->SHeight;
+  frame.background = gif->SBackGroundColor;
+  frame.left = gif->Image.Left;
+  frame.top = gif->Image.Top;
+  frame.width = gif->Image.Width;
+  frame.height = gif->Image.Height;
+  frame.interlaced = gif->Image.Interlace;
+  frame.transparent = transparent;
+  if (const ColorMapObject* table = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap) {
+    for (int i = 0; i < std::clamp(table->ColorCount, 0, 256); ++i)
+      frame.table.insert(frame.table.end(), {table->Colors[i].Red, table->Colors[i].Green, table->Colors[i].Blue});
+  }
+  std::vector<GifPixelType> bytes(static_cast<std::size_t>(std::max(frame.width, 0)));
+  return drawFrame(frame, [&](std::vector<std::uint16_t>& line) {
+    if (DGifGetLine(gif, bytes.data(), frame.width) != GIF_OK) return false;
+    std::copy(bytes.begin(), bytes.end(), line.begin());
+    return true;
+  }, out);
+}
+
+// A page of a file that holds a frame of codes wider than giflib takes, by
+// our own walk and decoder.
+short readWideCodeGif(std::span<const std::uint8_t> bytes, const GifLayout& layout, int page, PixPtr& out) {
+  if (page > static_cast<int>(layout.frames.size())) return kErrorPage;
+  const GifFrame& stored = layout.frames[static_cast<std::size_t>(page - 1)];
+  FrameOnScreen frame;
+  frame.screenWidth = layout.screenWidth;
+  frame.screenHeight = layout.screenHeight;
+  frame.background = layout.background;
+  frame.left = stored.left;
+  frame.top = stored.top;
+  frame.width = stored.width;
+  frame.height = stored.height;
+  frame.interlaced = stored.interlaced;
+  frame.transparent = stored.transparent;
+  const int tableBits = stored.tableBits != 0 ? stored.tableBits : layout.globalBits;
+  const std::size_t tableAt = stored.tableBits != 0 ? stored.tableAt : layout.globalAt;
+  if (tableBits != 0) {
+    const std::size_t size = 3u * (1u << tableBits);
+    if (tableAt + size > bytes.size()) return kErrorCorrupt;
+    frame.table.assign(bytes.begin() + static_cast<std::ptrdiff_t>(tableAt),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(tableAt + size));
+  }
+  if (frame.width <= 0 || frame.height <= 0 ||
+      static_cast<std::uint64_t>(frame.width) * static_cast<std::uint64_t>(frame.height) > kMaxPixels)
+    return kErrorCorrupt;
+  std::vector<std::uint16_t> indices;
+  if (!decodeGifFrame(bytes, stored, indices)) return kErrorCorrupt;
+  std::size_t at = 0;
+  return drawFrame(frame, [&](std::vector<std::uint16_t>& line) {
+    std::copy_n(indices.begin() + static_cast<std::ptrdiff_t>(at), line.size(), line.begin());
+    at += line.size();
+    return true;
+  }, out);
 }
 
 // ---------------------------------------------------------------- PNG
@@ -170,6 +246,15 @@ int gifDepthOfColours(int colours) {
 
 short readGif(std::span<const std::uint8_t> bytes, int page, PixPtr& out) {
   if (page < 1) return kErrorPage;
+  // giflib stops at the first frame of codes wider than 8 bits: a file that
+  // holds one before the page is read by our own walk.
+  GifLayout layout;
+  if (walkGif(bytes, layout)) {
+    const std::size_t upTo = std::min(layout.frames.size(), static_cast<std::size_t>(page));
+    if (std::any_of(layout.frames.begin(), layout.frames.begin() + static_cast<std::ptrdiff_t>(upTo),
+                    [](const GifFrame& frame) { return frame.codeSize > 8; }))
+      return readWideCodeGif(bytes, layout, page, out);
+  }
   MemoryInput input{bytes};
   int error = 0;
   GifPtr gif(DGifOpen(&input, readGifBytes, &error));
@@ -184,7 +269,7 @@ short readGif(std::span<const std::uint8_t> bytes, int page, PixPtr& out) {
       if (!skipExtension(gif.get(), transparent)) return kErrorCorrupt;
     } else if (type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif.get()) != GIF_OK) return kErrorCorrupt;
-      if (++frame == page) return drawFrame(gif.get(), transparent, out);
+      if (++frame == page) return drawGiflibFrame(gif.get(), transparent, out);
       if (!skipImageData(gif.get())) return kErrorCorrupt;
       transparent = NO_TRANSPARENT_COLOR;  // a control block belongs to the one frame after it
     } else {

@@ -127,6 +127,9 @@ struct FileInfo {
   // upright as they decode, so width, height and resolution are given as
   // the upright picture has them.
   int orientation = 1;
+  // Samples of signed integers (TIFF's SampleFormat 2), read with the
+  // lowest value black; other readers take their bytes for unsigned ones.
+  bool signedSamples = false;
 };
 
 // Orientations 5-8 stand the picture on its side: width and height (and the

@@ -5,6 +5,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/imaging/bmp_codec.h"
+#include "platform/imaging/gif_layout.h"
 #include "platform/imaging/gif_png_readers.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/magick_codec.h"
@@ -233,71 +234,25 @@ short examinePng(Bytes b, FileInfo& info) {
   return header ? kOk : kErrorCorrupt;
 }
 
-// Skips a chain of GIF data sub-blocks; false when it runs off the end.
-bool skipSubBlocks(Bytes b, std::size_t& pos) {
-  while (pos < b.size()) {
-    const std::size_t n = b[pos++];
-    if (n == 0) return true;
-    if (n > b.size() - pos) return false;
-    pos += n;
-  }
-  return false;
-}
-
 // The depth of a page is that of its frame's colour table (the frame's own,
 // else the global one), as the page is loaded.
 short examineGif(Bytes b, int page, FileInfo& info) {
-  if (b.size() < 13) return kErrorCorrupt;
+  GifLayout layout;
+  if (!walkGif(b, layout)) return kErrorCorrupt;
   info.format = format::kGif;
-  info.width = static_cast<int>(platform::loadLe16(b.data() + 6));
-  info.height = static_cast<int>(platform::loadLe16(b.data() + 8));
-  const std::uint8_t packed = b[10];
-  int globalBits = 0;
-  int pageBits = 0;
-  std::size_t pos = 13;
-  if (packed & 0x80) {
-    globalBits = (packed & 7) + 1;
-    pos += 3u * (1u << globalBits);
-  }
-  int images = 0;
-  bool complete = false;
-  std::uint32_t frameRight = 0, frameBottom = 0;  // the page's frame on the screen
-  while (pos < b.size() && !complete) {
-    const std::uint8_t tag = b[pos++];
-    if (tag == 0x3B) {
-      complete = true;
-    } else if (tag == 0x21) {
-      if (pos >= b.size()) break;
-      ++pos;  // label
-      if (!skipSubBlocks(b, pos)) break;
-    } else if (tag == 0x2C) {
-      if (pos + 9 > b.size()) break;
-      const std::uint8_t local = b[pos + 8];
-      const std::uint32_t right = platform::loadLe16(b.data() + pos) + platform::loadLe16(b.data() + pos + 4);
-      const std::uint32_t bottom = platform::loadLe16(b.data() + pos + 2) + platform::loadLe16(b.data() + pos + 6);
-      pos += 9;
-      const int frameBits = (local & 0x80) ? (local & 7) + 1 : globalBits;
-      if (local & 0x80) pos += 3u * (1u << frameBits);
-      if (pos >= b.size()) break;
-      ++pos;  // LZW minimum code size
-      if (!skipSubBlocks(b, pos)) break;
-      if (++images == page) {
-        pageBits = frameBits;
-        frameRight = right;
-        frameBottom = bottom;
-      }
-    } else {
-      break;
-    }
-  }
+  info.width = layout.screenWidth;
+  info.height = layout.screenHeight;
+  const int images = static_cast<int>(layout.frames.size());
+  const GifFrame* shown = page >= 1 && page <= images ? &layout.frames[static_cast<std::size_t>(page - 1)] : nullptr;
   // A logical screen of no size (giflib's readers pay it no heed) is the
   // page's frame.
-  if (info.width == 0 || info.height == 0) {
-    info.width = static_cast<int>(frameRight);
-    info.height = static_cast<int>(frameBottom);
+  if ((info.width == 0 || info.height == 0) && shown) {
+    info.width = shown->left + shown->width;
+    info.height = shown->top + shown->height;
   }
   // A damaged tail keeps the images that were whole before it.
   if (images == 0 || info.width == 0 || info.height == 0) return kErrorCorrupt;
+  const int pageBits = !shown ? 0 : shown->tableBits != 0 ? shown->tableBits : layout.globalBits;
   info.bitsPerPixel = gifDepthOfColours(pageBits == 0 ? 256 : 1 << pageBits);
   info.pageCount = images;
   info.compression = "LZW";

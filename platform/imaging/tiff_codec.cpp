@@ -100,10 +100,11 @@ constexpr std::uint64_t kMostBandBytes = std::uint64_t{1} << 30;
 // How a page is decoded, and so the depth it is held in. Bilevel, palette
 // and grey levels of up to 8 bits are read row by row; samples that
 // libtiff's RGBA reading cannot take (grey of 12 or 32 bits, signed or
-// floating-point samples, CMYK of 16 bits) are read and scaled to 8 bits by
-// our own code; anything else goes through libtiff's RGBA reading. Alpha is
-// composed onto white; a grey page comes out as 8-bit grey, any other as
-// 24-bit colour (RGB, CMYK and YCbCr alike).
+// floating-point samples, CMYK of 16 bits) and grey with alpha (which it
+// hands out neither premultiplied nor, at 16 bits, with its alpha at all)
+// are read and scaled to 8 bits by our own code; anything else goes through
+// libtiff's RGBA reading. Alpha is composed onto white; a grey page comes
+// out as 8-bit grey, any other as 24-bit colour (RGB, CMYK and YCbCr alike).
 struct PageLayout {
   std::uint16_t bps = 1;
   std::uint16_t spp = 1;
@@ -143,7 +144,7 @@ struct PageLayout {
     if (sampleFormat == SAMPLEFORMAT_IEEEFP) return bps == 32;
     if (sampleFormat == SAMPLEFORMAT_INT) return true;
     if (sampleFormat != SAMPLEFORMAT_UINT) return false;
-    return (bps > 8 && bps != 16) || (bps == 16 && colours == 4);
+    return (bps > 8 && bps != 16) || (bps == 16 && colours == 4) || (colours == 1 && spp > 1);
   }
   int heldBits() const {
     if (rowByRow()) return photometric == PHOTOMETRIC_PALETTE ? bps : bps == 1 ? 1 : 8;
@@ -360,6 +361,7 @@ short examineTiff(std::span<const std::uint8_t> bytes, int page, FileInfo& info)
   info.pageCount = pages;
   info.compression = text;
   info.orientation = layout.orientation;
+  info.signedSamples = layout.sampleFormat == SAMPLEFORMAT_INT;
   takeOrientation(info);
   return kOk;
 }

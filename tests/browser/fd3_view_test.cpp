@@ -404,16 +404,22 @@ TEST_F(BrowserOnDocumentTest, ACatalogueSetAsideByARefreshIsNoDocument) {
 
 // A folder whose catalogue name is taken by a folder can never be used: F5
 // names it once, in its report, instead of a box for each step that fails
-// there, and so does selecting it; what the user keeps under that name stays.
+// there, and so does selecting it; what the user keeps under that name stays,
+// is not shown in the tree as a folder of its own, and gets no catalogue.
 TEST_F(BrowserOnDocumentTest, AFolderWhoseCatalogueIsNoFileIsNamedOnceWithWhy) {
   const std::string folder = root + "catdir";
   const std::string catalogue = folder + "/info.mdb";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(catalogue + "/keep")));
   ASSERT_TRUE(testsupport::writeFile(folder + "/memo.txt", "x"));
+  for (const std::string& kept : {catalogue + "/paper.txt", catalogue + "/keep/paper.txt"})
+    ASSERT_TRUE(testsupport::writeFile(kept, "kept"));
   ASSERT_NO_FATAL_FAILURE(showFolder(root));
   docView->OnViewRefresh();
   ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
   EXPECT_EQ(boxes.texts()[0], "1個のフォルダはデータベースがファイルではないため、使えません。\n" + catalogue);
+  for (const std::string& inside : {catalogue, catalogue + "/keep"})
+    EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(inside))) << inside;
+  EXPECT_EQ(docView->SelectFolderInTree(catalogue), -1) << "the tree does not show it";
 
   boxes.clear();
   ASSERT_EQ(docView->SelectFolderInTree(folder), 1);
@@ -423,29 +429,33 @@ TEST_F(BrowserOnDocumentTest, AFolderWhoseCatalogueIsNoFileIsNamedOnceWithWhy) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(catalogue + "/keep")).isDir());
 }
 
-// F5 over a desktop holding a folder whose name is no UTF-8 (and a file of
-// such a name): neither can be filed, and the report names both and says
-// why instead of passing over the folder in silence; nothing is written
-// into it, nor into its subfolders.
+// F5 over a desktop holding folders whose names are no UTF-8 (and a file
+// of such a name): none can be filed, and the report names each and says
+// why instead of passing over the folder in silence, its bytes escaped so
+// that two such folders read apart; nothing is written into them, nor into
+// their subfolders.
 TEST_F(BrowserOnDocumentTest, ARefreshNamesFoldersAndFilesWhoseNamesAreNoUtf8) {
-  const std::string sjis = root + "\x8F\x91\x97\xDE";  // 書類 in Shift-JIS
-  ASSERT_EQ(::mkdir(sjis.c_str(), 0700), 0);
-  ASSERT_EQ(::mkdir((sjis + "/sub").c_str(), 0700), 0);
-  for (const std::string& file : {sjis + "/in.txt", sjis + "/sub/deeper.txt", root + "bad\x82name.txt"})
+  const std::string sjis = root + "\x8F\x91\x97\xDE";   // 書類 in Shift-JIS
+  const std::string other = root + "\x8E\x86\x97\xDE";  // 紙類 in Shift-JIS
+  for (const std::string& folder : {sjis, other, sjis + "/sub"}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& file : {sjis + "/in.txt", sjis + "/sub/deeper.txt", other + "/in.txt", root + "bad\x82name.txt"})
     std::ofstream(file) << "x";
   ASSERT_TRUE(testsupport::writeFile(root + "ok.txt", "x"));
   ASSERT_NO_FATAL_FAILURE(showFolder(root));
   docView->OnViewRefresh();
   ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
   const std::string report = boxes.texts()[0];
-  EXPECT_NE(report.find("次のファイルは名前のため登録しませんでした。\n" + root + "bad\uFFFDname.txt"), std::string::npos)
+  EXPECT_NE(report.find("次のファイルは名前のため登録しませんでした。\n" + root + "bad\\x82name.txt"), std::string::npos)
       << report;
-  EXPECT_NE(report.find("1個のフォルダは名前が UTF-8 の文字ではないため、使えません。\n" + root +
-                        "\uFFFD\uFFFD\uFFFD\uFFFD"),
-            std::string::npos)
-      << report;
-  EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(sjis)));
-  EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(sjis + "/sub")));
+  const std::string reason = "2個のフォルダは名前が UTF-8 の文字ではないため、使えません。";
+  for (const std::string& shown : {root + "\\x8F\\x91\\x97\\xDE", root + "\\x8E\\x86\\x97\\xDE"}) {
+    // a line of its own, after the reason
+    const std::size_t at = (report + "\n").find("\n" + shown + "\n");
+    EXPECT_NE(at, std::string::npos) << report;
+    EXPECT_LT(report.find(reason), at) << report;
+  }
+  for (const std::string& folder : {sjis, sjis + "/sub", other})
+    EXPECT_FALSE(testsupport::fileExists(FolderDatabase::CataloguePath(folder))) << folder;
   EXPECT_EQ(document.EntryList().GetCount(), 1) << "ok.txt";
 }
 

@@ -79,6 +79,9 @@ TEST_F(FolderTreeTest, ShowsVisibleSubfoldersSortedAndReadsThemOnlyWhenExpanded)
   mkdirs("Alpha");
   mkdirs(".hidden/inner");
   mkdirs("only-hidden/.git");
+  // Folders named as catalogue files are no folders of documents.
+  mkdirs("only-catalogues/info.mdb/inner");
+  mkdirs("only-catalogues/INFO.BK");
   testsupport::writeFile(root + "file.txt", "x");
   // A link to the program folder inside the desktop is the program folder.
   platform::ensureProgramFolder();
@@ -91,8 +94,12 @@ TEST_F(FolderTreeTest, ShowsVisibleSubfoldersSortedAndReadsThemOnlyWhenExpanded)
   EXPECT_EQ(rootItem->text(0), QStringLiteral("デスクトップ"));
   EXPECT_EQ(rootItem->data(0, FolderTree::kItemDataRole).toInt(), 1);
   EXPECT_TRUE(rootItem->isExpanded());
-  EXPECT_EQ(childTexts(rootItem), (QStringList{"Alpha", "beta", "only-hidden", "書類"}));
-  EXPECT_EQ(child(rootItem, "only-hidden")->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+  EXPECT_EQ(childTexts(rootItem), (QStringList{"Alpha", "beta", "only-catalogues", "only-hidden", "書類"}));
+  for (const char* name : {"only-hidden", "only-catalogues"}) {
+    EXPECT_EQ(child(rootItem, name)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator) << name;
+    tree.expandItem(child(rootItem, name));
+    EXPECT_EQ(child(rootItem, name)->childCount(), 0) << name;
+  }
   QTreeWidgetItem* papers = child(rootItem, "書類");
   EXPECT_EQ(papers->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
   EXPECT_EQ(papers->childCount(), 0);  // not read before it expands
@@ -111,7 +118,7 @@ TEST_F(FolderTreeTest, ShowsVisibleSubfoldersSortedAndReadsThemOnlyWhenExpanded)
   // The desktop item does not collapse.
   tree.collapseItem(rootItem);
   EXPECT_TRUE(rootItem->isExpanded());
-  EXPECT_EQ(rootItem->childCount(), 4);
+  EXPECT_EQ(rootItem->childCount(), 5);
 }
 
 TEST_F(FolderTreeTest, SelectingAFolderOpensItInTheDocument) {

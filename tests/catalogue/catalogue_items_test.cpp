@@ -237,10 +237,11 @@ TEST_F(RemovalTest, RemovingAStackTakesItsPagesAndTheirRows) {
   EXPECT_TRUE(sound());
 }
 
-TEST_F(RemovalTest, MissingStackIsABadArgumentAndChangesNothing) {
+// A missing stack answers 20, not the 10 of a missing item.
+TEST_F(RemovalTest, MissingStackAnswers20AndChangesNothing) {
   seedAndOpen([](CatalogueRows& rows) { rows.addStackWithPages(1, 1, 2); });
   const std::string before = dump();
-  EXPECT_EQ(db.UnregisterStack(9), 10);
+  EXPECT_EQ(db.UnregisterStack(9), 20);
   EXPECT_EQ(db.GetDbLastError().message, "指定されたStackNo(9)が存在しません。: UnregisterStack");
   EXPECT_EQ(dump(), before);
 }

@@ -177,13 +177,14 @@ TEST_F(StackingTest, UnstackAllMakesEveryPageSingle) {
   EXPECT_TRUE(sound());
 }
 
-TEST_F(StackingTest, MissingStacksAreBadArguments) {
+// Unstacking a missing stack answers 20, reordering one 10.
+TEST_F(StackingTest, MissingStacksAreRefused) {
   open();
   const std::string before = dump();
   DissolvedStack dissolved;
-  EXPECT_EQ(db.UnstackAll(8), 10);
+  EXPECT_EQ(db.UnstackAll(8), 20);
   EXPECT_EQ(db.GetDbLastError().message, "指定されたStackNo(8)が存在しません。: UnstackAll");
-  EXPECT_EQ(db.Unstack1(8, dissolved), 10);
+  EXPECT_EQ(db.Unstack1(8, dissolved), 20);
   EXPECT_EQ(db.GetDbLastError().message, "指定されたStackNo(8)が存在しません。: Unstack1");
   const std::int32_t order[] = {1, 2};
   EXPECT_EQ(db.ReorderAll(8, {order, 0}), 10);

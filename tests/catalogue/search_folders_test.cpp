@@ -25,8 +25,9 @@ class Collector : public ::testing::Test {
  protected:
   void SetUp() override {
     root = dir.path() + "/Desk";
+    // Folders named as catalogue files are no folders of documents.
     for (const char* sub : {"beta", "Alpha", "Alpha/zeta", "Alpha/Mid", "gamma", ".hidden",
-                            "Program", "Program/db"})
+                            "Program", "Program/db", "gamma/info.mdb", "gamma/Info.Bk/inner"})
       QDir().mkpath(QString::fromStdString(root + "/" + sub));
     QDir().mkpath(QString::fromStdString(dir.path() + "/outside"));
     ::symlink((dir.path() + "/outside").c_str(), (root + "/link").c_str());

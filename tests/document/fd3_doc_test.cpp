@@ -551,7 +551,7 @@ TEST_F(DocumentTest, AFolderWhoseNameIsNoUtf8IsRefusedWithWhy) {
   ASSERT_EQ(recorder.texts().size(), 1u) << recorder.texts().back();
   EXPECT_EQ(recorder.texts()[0], FolderNameNotUtf8Message(sjis));
   EXPECT_EQ(FolderNameNotUtf8Message(sjis), "フォルダの名前が UTF-8 の文字ではないため、このフォルダは使えません。"
-                                            "フォルダの名前を変えてください。\n" + dir.path() + "/\uFFFD\uFFFD\uFFFD\uFFFD");
+                                            "フォルダの名前を変えてください。\n" + dir.path() + "/\\x8F\\x91\\x97\\xDE");
   int exists = 1;
   EXPECT_EQ(doc.CheckFolderDatabase(sjis, exists), CFD3Doc::kFolderUnusable);
   EXPECT_EQ(exists, 0);

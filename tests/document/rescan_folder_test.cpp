@@ -13,6 +13,7 @@
 #include "platform/user_interaction.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/shell/import_fixtures.h"
+#include "tests/support/grey_tiff.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -242,25 +243,66 @@ TEST_F(RescanTest, AnImageAndItsTextBecomeOneItemInEitherOrder) {
 }
 
 // Registered in place, an image is one page: a file of more pages is looked
-// at once more and kept as a plain document; so are the text-searchable
+// at once more and kept as a plain document, whatever its pages hold (grey
+// levels with an alpha sample or without); so are the text-searchable
 // office documents, PDF included.
 TEST_F(RescanTest, ImagesOfMorePagesAndOfficeFilesArePlainDocuments) {
   ASSERT_TRUE(importtest::writeG4Tiff(root + "two.tif", 2, 200, 280));
   ASSERT_TRUE(importtest::writeG4Tiff(root + "one.tif", 1, 200, 280));
+  const greytiff::Page grey{40, 30, [](int x, int) { return x * 6; }, {}};
+  greytiff::Page greyAlpha = grey;
+  greyAlpha.alpha = [](int, int y) { return y < 15 ? 255 : 128; };
+  ASSERT_TRUE(greytiff::write(root + "grey.tif", {grey, grey}));
+  ASSERT_TRUE(greytiff::write(root + "greyalpha.tif", {greyAlpha, greyAlpha}));
   image(root + "photo.jpg");
   touch(root + "report.pdf", "%PDF-1.4\n");
   touch(root + "sheet.xlsx", "PK");
   ASSERT_TRUE(doc.OpenFolderDatabase(plain(root)));
-  EXPECT_FALSE(RegisterFoundFiles(doc, nullptr, root, {"two.tif", "one.tif", "photo.jpg", "report.pdf", "sheet.xlsx"},
-                                  2000, report));
+  EXPECT_FALSE(RegisterFoundFiles(
+      doc, nullptr, root,
+      {"two.tif", "one.tif", "grey.tif", "greyalpha.tif", "photo.jpg", "report.pdf", "sheet.xlsx"}, 2000, report));
   std::map<std::string, std::pair<int, int>> levels;
   for (const ItemInfo& item : items(plain(root)))
     levels[FileNameOf(item)] = {item.ImageLevel, item.FullTextLevel};
-  EXPECT_EQ(levels, (std::map<std::string, std::pair<int, int>>{{"one.tif", {1, 0}},
+  EXPECT_EQ(levels, (std::map<std::string, std::pair<int, int>>{{"grey.tif", {0, 0}},
+                                                                {"greyalpha.tif", {0, 0}},
+                                                                {"one.tif", {1, 0}},
                                                                 {"photo.jpg", {1, 0}},
                                                                 {"report.pdf", {0, 1}},
                                                                 {"sheet.xlsx", {0, 1}},
                                                                 {"two.tif", {0, 0}}}));
+}
+
+// A page of grey levels with an alpha sample, filed by F5, shows on the
+// board as other readers show it: composed onto white paper by its alpha
+// (ImageMagick's -flatten), not taken for premultiplied grey.
+TEST_F(RescanTest, AGreyPageWithAlphaIsFlattenedOntoPaper) {
+  struct Band {
+    int grey, alpha, shown;  // shown: grey × alpha + white × (1 - alpha)
+  };
+  const Band bands[] = {{0, 255, 0}, {60, 128, 157}, {120, 255, 120}, {180, 0, 255}, {40, 64, 201}};
+  const int bandWidth = 40;
+  const greytiff::Page page{5 * bandWidth, 60, [&](int x, int) { return bands[x / bandWidth].grey; },
+                            [&](int x, int) { return bands[x / bandWidth].alpha; }};
+  ASSERT_TRUE(greytiff::write(root + "ga.tif", {page}));
+  NullJobDelegate progress;
+  EXPECT_FALSE(RescanFolderTree(doc, &progress, root, 2000, report));
+  const std::vector<ItemInfo> filed = items(plain(root));
+  ASSERT_EQ(filed.size(), 1u);
+  EXPECT_EQ(filed[0].ImageLevel, 1);
+
+  doc.CloseFolderDatabase();
+  doc.LoadFolder(root, 0);  // makes the thumbnails F5 left to it
+  ThumbInfo thumb;
+  int found = 0;
+  ASSERT_EQ(doc.Database().GetThumbInfo(filed[0].ItemNo, thumb, found), 0);
+  ASSERT_EQ(found, 1);
+  QImage shown;
+  ASSERT_TRUE(shown.loadFromData(thumb.ThumbData.data(), static_cast<int>(thumb.ThumbData.size()), "GIF"));
+  for (int b = 0; b < 5; ++b) {
+    const int x = (b * bandWidth + bandWidth / 2) * shown.width() / page.width;
+    EXPECT_NEAR(qGray(shown.pixel(x, shown.height() / 2)), bands[b].shown, 6) << "band " << b;
+  }
 }
 
 TEST_F(RescanTest, NamesTheCatalogueCannotHoldAreReportedNotRegistered) {
@@ -345,3 +387,4 @@ TEST_F(RescanTest, FoldersThatCannotBeRefreshedAreNamedInTheReport) {
 }
 
 }  // namespace
+

@@ -9,8 +9,9 @@
 # pages and colour spaces bring: PNG with alpha or a transparency chunk,
 # 32-bit BMP with alpha and with an unused fourth byte,
 # multi-frame GIF with a transparent index, TIFF with alpha and of 16-bit
-# grey, CMYK, progressive, Exif and cut JPEG; PCX, TARGA, Photoshop, Sun Raster and
-# CALS (read through Magick++).
+# grey, CMYK, progressive, Exif and cut JPEG; RLE8 runs past the row's end,
+# GIF codes of 12 bits from the start, grey TIFF with alpha and of signed
+# samples; PCX, TARGA, Photoshop, Sun Raster and CALS (read through Magick++).
 # ocrctl_inputs: the first byte picks the input (0 compound pattern file,
 # 1 flat pattern file, 2 DIB), the rest is the input itself.
 set -euo pipefail
@@ -77,6 +78,52 @@ seed TIFF:g4.tif "${pic[@]}" -type bilevel -compress Group4
 tiffcp -c g3:2d g4.tif g3.tif
 seed TIFF:rgb.tif "${pic[@]}" -compress None
 tiffcp -c jpeg -r 16 rgb.tif jpeg.tif
+# Shapes that other readers take: an RLE8 bitmap whose runs pass the row's
+# end, a GIF whose LZW codes start at 12 bits (minimum code size 11), a grey
+# TIFF with an unassociated alpha sample and one of signed samples.
+python3 <<'PY'
+import struct
+w, h = 13, 6
+rle = b""
+for y in range(h):
+    rle += bytes((w, y)) + bytes((5, 7)) + b"\0\x03" + bytes((1, 2, 3)) + b"\0" + b"\0\0"
+rle += b"\0\x01"
+palette = b"".join(bytes((i * 30, 255 - i * 30, i * 9, 0)) for i in range(8))
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 1, len(rle), 3780, 3780, 8, 0)
+offset = 14 + 40 + len(palette)
+open("rle8-row-overflow.bmp", "wb").write(b"BM" + struct.pack("<IHHI", offset + len(rle), 0, 0, offset) + info
+                                          + palette + rle)
+w, h, size = 12, 8, 11
+codes = [1 << size] + [(x * 3 + y) % 200 for y in range(h) for x in range(w)] + [(1 << size) + 1]
+bits = acc = 0
+data = bytearray()
+for code in codes:
+    acc |= code << bits
+    bits += size + 1
+    while bits >= 8:
+        data.append(acc & 0xFF)
+        acc >>= 8
+        bits -= 8
+if bits:
+    data.append(acc & 0xFF)
+table = b"".join(bytes((i, 255 - i, i // 2)) for i in range(256))
+blocks = b"".join(bytes((len(data[i:i + 255]),)) + data[i:i + 255] for i in range(0, len(data), 255)) + b"\0"
+open("wide-codes.gif", "wb").write(b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF7, 0, 0) + table + b","
+                                   + struct.pack("<HHHHB", 0, 0, w, h, 0) + bytes((size,)) + blocks + b";")
+def tiff(name, samples, extra, sample_format, pixels):
+    w, h = 8, 4
+    entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, 8 if samples == 1 else 0x00080008), (259, 3, 1, 1),
+               (262, 3, 1, 1), (273, 4, 1, 8), (277, 3, 1, samples), (278, 3, 1, h),
+               (279, 4, 1, len(pixels))]
+    if extra:
+        entries.append((338, 3, 1, extra))
+    entries.append((339, 3, 1 if samples == 1 else samples,
+                    sample_format if samples == 1 else sample_format | sample_format << 16))
+    ifd = struct.pack("<H", len(entries)) + b"".join(struct.pack("<HHII", *e) for e in entries) + struct.pack("<I", 0)
+    open(name, "wb").write(b"II*\0" + struct.pack("<I", 8 + len(pixels)) + pixels + ifd)
+tiff("grey-alpha.tif", 2, 2, 1, bytes(v for i in range(32) for v in (i * 8, 255 - i * 6)))
+tiff("signed.tif", 1, 0, 2, bytes((i * 8 - 128) & 0xFF for i in range(32)))
+PY
 seed PGM:a.pgm "${pic[@]}"
 seed PCX:a.pcx "${pic[@]}"
 seed TGA:a.tga "${pic[@]}" -compress RLE

@@ -144,13 +144,27 @@ TEST(BmpReader, HeadersThatLieFailCleanly) {
   }
 }
 
-TEST(BmpReader, RleRunsOutsideTheImageFail) {
+// A run past the row's end is clipped there, as other readers clip it: the
+// row holds its value up to the edge and the next rows are untouched. A
+// delta that leaves the image fails.
+TEST(BmpReader, RleRunsPastTheRowAreClippedAndDeltasOutsideTheImageFail) {
   Bytes file = bmpOf(8, 8, true);
   const std::uint32_t data = file[10] | (file[11] << 8);
+  img::PixPtr whole;
+  ASSERT_EQ(img::readBmp(file, true, whole), img::kOk);
   Bytes longRun = file;
-  longRun[data] = 255;  // a run of 255 pixels in a row of 37
+  longRun[data] = 255;  // a run of 255 pixels in the bottom row of 37
   img::PixPtr pix;
-  EXPECT_EQ(img::readBmp(longRun, true, pix), img::kErrorCorrupt);
+  ASSERT_EQ(img::readBmp(longRun, true, pix), img::kOk);
+  const int bottom = pixGetHeight(pix.get()) - 1;
+  const std::uint8_t value = longRun[data + 1];
+  for (int y = 0; y <= bottom; ++y)
+    for (int x = 0; x < pixGetWidth(pix.get()); ++x) {
+      l_uint32 got = 0, was = 0;
+      pixGetPixel(pix.get(), x, y, &got);
+      pixGetPixel(whole.get(), x, y, &was);
+      ASSERT_EQ(got, y == bottom ? value : was) << x << "," << y;
+    }
   Bytes farDelta = file;
   farDelta[data] = 0, farDelta[data + 1] = 2, farDelta[data + 2] = 200, farDelta[data + 3] = 200;
   EXPECT_EQ(img::readBmp(farDelta, true, pix), img::kErrorCorrupt);

@@ -7,6 +7,7 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "document/fd3_doc.h"
+#include "document/image_engine.h"
 #include "document/import_file.h"
 #include "platform/file_seam.h"
 #include "platform/paths.h"
@@ -19,11 +20,13 @@
 #include "shell/migration_dlg.h"
 #include "dialogs/progress_dialogs.h"
 #include "tests/shell/import_fixtures.h"
+#include "tests/shell/outside_picture_files.h"
 #include "tests/support/recording_import_progress.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 
@@ -32,6 +35,9 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::fileExists;
 using testsupport::writeFile;
@@ -359,6 +365,62 @@ TEST_F(IntakeTest, FailuresKeepTheDropFolderAndWhatWasRegisteredStays) {
     EXPECT_EQ(r.registered, c.registered);
     EXPECT_EQ(contentsOf(open + "/KPXからのインポート").items, c.registered);
     EXPECT_FALSE(fileExists(open + "/KPXからのインポート/secret.txt"));
+  }
+}
+
+// Pictures in shapes that other readers take, handed over in one request
+// with a FIFO and a link to a device: each picture becomes a page that
+// shows it, the run goes on past what it refuses, and what is no regular
+// file is said to be that, not to be in use.
+TEST_F(IntakeTest, PicturesOtherReadersTakeArePagesAndWhatIsNoFileIsSaidToBeNone) {
+  QImage picture(37, 23, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    painter.fillRect(0, 3, 37, 5, QColor(200, 40, 40));
+    painter.fillRect(30, 10, 7, 9, Qt::black);
+    painter.fillRect(2, 15, 12, 6, QColor(40, 40, 200));
+  }
+  // The runs of each row carry pixels past its end; the LZW codes start at
+  // 12 bits.
+  ASSERT_TRUE(outsidepictures::writeRle8(drop + "/overflow.bmp", picture, 40));
+  ASSERT_TRUE(writeFile(drop + "/wide.gif", outsidepictures::gifOf(picture, 11)));
+  ASSERT_EQ(::mkfifo((drop + "/pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (drop + "/zero.txt").c_str()), 0);
+  ASSERT_TRUE(writeFile(drop + "/last.txt", "last"));
+  const std::string ini = request({{"overflow.bmp", "pipe.txt", "wide.gif", "zero.txt", "last.txt"}});
+  testsupport::RecordingImportProgress told;
+  IntakeRun r(doc, told, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+  RunListImport(r, drop, ini);
+
+  const std::string caption = std::string("warning [") + platform::kDefaultCaption + "] ";
+  const std::string notAFile = "ファイルを開けませんでした。\nこのファイルは通常のファイルではありません。\n";
+  EXPECT_EQ(told.said, (std::vector<std::string>{caption + notAFile + drop + "/pipe.txt",
+                                                  caption + notAFile + drop + "/zero.txt"}));
+  EXPECT_EQ(r.registered, 3);
+  const std::string target = open + "/KPXからのインポート";
+  ASSERT_TRUE(doc.OpenFolderDatabase(target));
+  FolderDatabase& db = doc.Database();
+  std::vector<ItemInfo> pictures;
+  ASSERT_EQ(db.GetFirstItem(), 0);
+  for (;;) {
+    ItemInfo item;
+    int end = 0;
+    if (db.GetSingleItemNextInfo(item, end) != 0 || end) break;
+    if (item.IsImage()) pictures.push_back(item);
+  }
+  db.PostSingleItem();
+  ASSERT_EQ(pictures.size(), 2u);
+  for (const ItemInfo& item : pictures) {
+    SCOPED_TRACE(FileNameOf(item));
+    ImageEngine engine;
+    ASSERT_EQ(engine.LoadFile(target + "/" + FileNameOf(item), 0, 1, 1), 0);
+    const QImage page = engine.heldImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(page.size(), picture.size());
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) wrong += page.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -7,6 +7,8 @@
 // screen size cleared.
 
 #include "tests/shell/imported_pages.h"
+#include "tests/shell/outside_picture_files.h"
+#include "tests/support/grey_tiff.h"
 #include "tests/support/imaging_fixtures.h"
 #include "tests/support/test_env.h"
 
@@ -20,10 +22,12 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
 using importedpages::luminanceOf;
+using outsidepictures::bmpHeaders;
 
 // Upright: white paper, a black block at the top left, a grey patch at the
 // bottom right. Any turn or mirror of it shows another size or another corner.
@@ -241,40 +245,6 @@ bool writeGifWithoutScreenSize(const std::string& path, const QImage& picture) {
   return testsupport::writeFile(path, bytes);
 }
 
-void putLe(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// "BM", its file header and an info header of `infoSize` bytes (40, or 124
-// for a V5 header) for a bitmap of `bits` bits; `compression` 0 none, 1
-// RLE8, 3 bit fields (with the V5 header's masks of 8-bit red, green, blue
-// and alpha), `colours` palette entries, `data` bytes of pixels.
-std::string bmpHeaders(int width, int height, int bits, int compression, int infoSize, int colours,
-                       std::size_t data) {
-  std::string out = "BM";
-  const std::size_t offset = 14 + static_cast<std::size_t>(infoSize) + 4 * static_cast<std::size_t>(colours);
-  putLe(out, static_cast<std::uint32_t>(offset + data), 4);
-  putLe(out, 0, 4);
-  putLe(out, static_cast<std::uint32_t>(offset), 4);
-  putLe(out, static_cast<std::uint32_t>(infoSize), 4);
-  putLe(out, static_cast<std::uint32_t>(width), 4);
-  putLe(out, static_cast<std::uint32_t>(height), 4);
-  putLe(out, 1, 2);
-  putLe(out, static_cast<std::uint32_t>(bits), 2);
-  putLe(out, static_cast<std::uint32_t>(compression), 4);
-  putLe(out, static_cast<std::uint32_t>(data), 4);
-  putLe(out, 3780, 4);  // 96 dpi
-  putLe(out, 3780, 4);
-  putLe(out, static_cast<std::uint32_t>(colours), 4);
-  putLe(out, 0, 4);
-  if (infoSize == 124) {
-    for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) putLe(out, mask, 4);
-    putLe(out, 0x73524742, 4);  // "sRGB"
-    out += std::string(124 - 60, '\0');
-  }
-  return out;
-}
-
 // `picture` as a 32-bit bitmap whose fourth byte of each pixel is
 // `fourth(x, y)`: with a 40-byte header and no compression, that byte is
 // unused; with a V5 header and bit fields, it is the pixel's alpha.
@@ -290,37 +260,6 @@ bool writeBmp32(const std::string& path, const QImage& picture, int infoSize,
     }
   return testsupport::writeFile(
       path, bmpHeaders(w, h, 32, infoSize == 40 ? 0 : 3, infoSize, 0, pixels.size()) + pixels);
-}
-
-// `picture` (of at most 256 colours) as an RLE8 bitmap as ImageMagick
-// writes one: each row's runs cover the row padded to four bytes (index 0
-// beyond the picture), so a row whose width is no multiple of four runs
-// past the picture's edge.
-bool writeRle8AsImageMagickDoes(const std::string& path, const QImage& picture) {
-  std::vector<QRgb> palette;
-  const int w = picture.width(), h = picture.height();
-  const int padded = (w + 3) / 4 * 4;
-  std::string data;
-  for (int y = h - 1; y >= 0; --y) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(padded), 0);
-    for (int x = 0; x < w; ++x) {
-      const QRgb c = picture.pixel(x, y);
-      auto at = std::find(palette.begin(), palette.end(), c);
-      if (at == palette.end()) at = palette.insert(palette.end(), c);
-      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(at - palette.begin());
-    }
-    for (std::size_t x = 0, n = 0; x < row.size(); x += n) {
-      for (n = 1; x + n < row.size() && n < 255 && row[x + n] == row[x]; ++n) {
-      }
-      data += {static_cast<char>(n), static_cast<char>(row[x])};
-    }
-    data += std::string("\0\0", 2);  // end of line
-  }
-  data += std::string("\0\x01", 2);  // end of bitmap
-  std::string out = bmpHeaders(w, h, 8, 1, 40, static_cast<int>(palette.size()), data.size());
-  for (const QRgb c : palette)
-    out += {static_cast<char>(qBlue(c)), static_cast<char>(qGreen(c)), static_cast<char>(qRed(c)), '\0'};
-  return testsupport::writeFile(path, out + data);
 }
 
 // The page shows the upright picture: its size, and the luminance of the
@@ -402,6 +341,15 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideFile{"TiffCmyk16Bits", "a.tif", tiffOf({.samples = 4, .bits = 16, .compression = COMPRESSION_LZW})},
         OutsideFile{"TiffCmykJpeg", "a.tif", tiffOf({.samples = 4, .bits = 8, .compression = COMPRESSION_JPEG})},
         OutsideFile{"BigTiff", "a.tif", tiffOf({.samples = 3, .bits = 8, .compression = COMPRESSION_LZW, .bigTiff = true})},
+        // Signed samples, min-is-black: the lowest (-128) is black, the
+        // highest (127) white, not wrapped round to the middle grey.
+        OutsideFile{"TiffOfSignedGreySamples", "a.tif",
+                    [](const std::string& path) {
+                      const QImage picture = uprightPicture();
+                      return greytiff::write(
+                          path, {{picture.width(), picture.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); }, {}}},
+                          true);
+                    }},
         // The fourth byte of an uncompressed 32-bit bitmap is no alpha,
         // whatever a writer left in it: the page is not washed out.
         OutsideFile{"Bmp32WithAnUnusedFourthByte", "a.bmp",
@@ -537,11 +485,23 @@ TEST(ImportedOrientation, PagesStandAsTheirTagSays) {
   }
 }
 
+// Pages that must show their picture pixel for pixel.
+int pixelsNotOf(const QImage& picture, const QImage& page) {
+  if (page.size() != picture.size()) return picture.width() * picture.height() + 1;
+  int wrong = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) wrong += page.pixel(x, y) != picture.pixel(x, y);
+  return wrong;
+}
+
 // 8-bit RLE bitmaps as ImageMagick writes them, of widths that are and are
-// not multiples of four: each is imported as the picture it holds.
-TEST(ImportedRleBitmap, RunsIntoTheRowsPaddingAreThePicturesEdge) {
-  for (const int width : {150, 153, 240}) {
-    SCOPED_TRACE(width);
+// not multiples of four, and with runs that carry pixels past the row's end
+// (a 128-pixel row overflowing, as public test files hold it): each is
+// imported as the picture it holds, what lies past the row left out, as
+// other readers clip it.
+TEST(ImportedRleBitmap, RunsPastThePicturesEdgeAreLeftOut) {
+  for (const auto& [width, overflow] : {std::pair{150, 0}, {153, 0}, {240, 0}, {128, 40}, {37, 9}}) {
+    SCOPED_TRACE(std::to_string(width) + " overflowing by " + std::to_string(overflow));
     QImage picture(width, 24, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
@@ -550,16 +510,88 @@ TEST(ImportedRleBitmap, RunsIntoTheRowsPaddingAreThePicturesEdge) {
     painter.end();
     testsupport::TempDir dir;
     const std::string source = dir.file("rle.bmp");
-    ASSERT_TRUE(writeRle8AsImageMagickDoes(source, picture));
+    ASSERT_TRUE(outsidepictures::writeRle8(source, picture, overflow));
     const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
     EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
     ASSERT_EQ(imported.pages.size(), 1u);
-    const QImage& page = imported.pages[0].page;
-    ASSERT_EQ(page.size(), picture.size());
-    int wrong = 0;
-    for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < width; ++x) wrong += page.pixel(x, y) != picture.pixel(x, y);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixelsNotOf(picture, imported.pages[0].page), 0);
+  }
+}
+
+// GIFs whose LZW codes start wider than their palette needs: a minimum code
+// size of 9 to 11 is outside the format's rule, but other readers take it,
+// and so is each imported, as the picture ImageMagick reads from it. The
+// picture has enough pixels to fill the code table and clear it again.
+TEST(ImportedGif, CodesWiderThanThePaletteNeedsAreRead) {
+  QImage picture(160, 120, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const int level = (x * 3 + y * 5 + (x * y) % 7) % 200;
+      picture.setPixel(x, y, qRgb(level, 255 - level, (level * 7) % 256));
+    }
+  for (const int codeSize : {8, 9, 11}) {
+    SCOPED_TRACE(codeSize);
+    testsupport::TempDir dir;
+    const std::string source = dir.file("wide.gif");
+    ASSERT_TRUE(testsupport::writeFile(source, outsidepictures::gifOf(picture, codeSize)));
+    const std::string asOthersRead = dir.file("others.png");
+    ASSERT_TRUE(imagingtest::convert("'" + source + "'", asOthersRead));
+    EXPECT_EQ(pixelsNotOf(picture, QImage(QString::fromStdString(asOthersRead)).convertToFormat(QImage::Format_RGB32)),
+              0)
+        << "the file is the picture as ImageMagick reads it";
+    const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+    EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+    ASSERT_EQ(imported.pages.size(), 1u);
+    EXPECT_EQ(imported.pages[0].imageLevel, 1);
+    EXPECT_EQ(pixelsNotOf(picture, imported.pages[0].page), 0);
+  }
+}
+
+// A TIFF of signed grey samples is shown with its lowest sample black and
+// its highest white (the table above); kept as it came, its bytes would
+// show as unsigned ones in every other program, its dark half bright. It is
+// filed as it is shown, also where the settings keep grey pictures as they
+// come.
+TEST(ImportedSignedTiff, IsFiledAsItIsShown) {
+  testsupport::TempDir dir;
+  const std::string source = dir.file("signed.tif");
+  const QImage picture = uprightPicture();
+  ASSERT_TRUE(greytiff::write(
+      source, {{picture.width(), picture.height(), [&](int x, int y) { return qGray(picture.pixel(x, y)); }, {}}}, true));
+  KankyoSettings keepGrey;
+  keepGrey.KankyoAutoCmp2 = 0;
+  const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類", keepGrey);
+  EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+  ASSERT_EQ(imported.pages.size(), 1u);
+  expectUpright(imported.pages[0].page, "the stored page");
+  expectUpright(shownByOthers(imported.pages[0].file), "the stored file as other programs show it");
+}
+
+// A TIFF of two pages of grey levels with an alpha sample (ExtraSamples 2)
+// is imported as two page images, each composed onto white paper as
+// ImageMagick flattens it.
+TEST(ImportedGreyAlphaTiff, EachPageIsFlattenedAsOtherReadersShowIt) {
+  testsupport::TempDir dir;
+  const std::string source = dir.file("greyalpha.tif");
+  const auto ramp = [](int x, int y) { return (x * 5 + y) % 256; };
+  ASSERT_TRUE(greytiff::write(source, {{48, 32, ramp, [](int x, int) { return x < 24 ? 255 : 96; }},
+                                       {48, 32, ramp, [](int, int y) { return y * 8; }}}));
+  const importedpages::Imported imported = importedpages::importPicture(source, dir.path() + "/書類");
+  EXPECT_TRUE(imported.boxes.empty()) << imported.boxes.front();
+  ASSERT_EQ(imported.pages.size(), 2u);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page + 1);
+    const std::string flattened = dir.file("flattened" + std::to_string(page) + ".png");
+    ASSERT_TRUE(imagingtest::convert("'" + source + "[" + std::to_string(page) + "]' -background white -flatten",
+                                     flattened));
+    const QImage others = QImage(QString::fromStdString(flattened)).convertToFormat(QImage::Format_RGB32);
+    const QImage& shown = imported.pages[static_cast<std::size_t>(page)].page;
+    EXPECT_EQ(imported.pages[static_cast<std::size_t>(page)].imageLevel, 1);
+    ASSERT_EQ(shown.size(), others.size());
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) worst = std::max(worst, std::abs(qGray(shown.pixel(x, y)) - qGray(others.pixel(x, y))));
+    EXPECT_LE(worst, 8) << "grey pages are stored as JPEG: " << imported.pages[static_cast<std::size_t>(page)].file;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 namespace platform {
@@ -9,6 +11,8 @@ namespace {
 std::mutex gMutex;
 std::optional<QDateTime> gFixed;
 std::function<std::int64_t()> gMonotonic;
+std::optional<QTimeZone> gSystemZone;
+std::optional<QTimeZone> gSystemZoneForTests;
 }  // namespace
 
 QDateTime now() {
@@ -25,6 +29,33 @@ int todayYmd() { return toYmd(now().date()); }
 void setFixedNowForTests(std::optional<QDateTime> moment) {
   std::lock_guard lock(gMutex);
   gFixed = std::move(moment);
+}
+
+void useProgramTimeZone() {
+  // Read from the process's TZ (or the system's setting when it has none)
+  // before it is replaced.
+  QTimeZone system = QTimeZone::systemTimeZone();
+  {
+    std::lock_guard lock(gMutex);
+    gSystemZone = std::move(system);
+  }
+  setenv("TZ", "JST-9", 1);
+  tzset();
+}
+
+QDateTime systemLocalTime(const QDateTime& moment) {
+  std::optional<QTimeZone> zone;
+  {
+    std::lock_guard lock(gMutex);
+    zone = gSystemZoneForTests ? gSystemZoneForTests : gSystemZone;
+  }
+  if (!zone || !zone->isValid()) return moment.toLocalTime();
+  return moment.toTimeZone(*zone);
+}
+
+void setSystemTimeZoneForTests(std::optional<QTimeZone> zone) {
+  std::lock_guard lock(gMutex);
+  gSystemZoneForTests = std::move(zone);
 }
 
 std::int64_t monotonicMs() {

@@ -213,7 +213,8 @@ int moveToTrash(const std::string& path, const TrashPlace& place) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno;
   const std::string stored = place.topdir.empty() ? path : relativeTo(path, place.topdir);
-  const std::string text = trashInfoText(stored, now());
+  // Other programs read the date in the system's time, not the program's.
+  const std::string text = trashInfoText(stored, systemLocalTime(now()));
   const std::string infoFolder = joinPath(place.folder, "info");
   const std::string filesFolder = joinPath(place.folder, "files");
   const std::string name = fileNameOf(path);

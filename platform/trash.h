@@ -59,7 +59,8 @@ int moveToTrash(const std::string& path, const TrashPlace& place);
 // system.
 std::string trashEntryName(const std::string& name, int attempt);
 // "[Trash Info]", Path= the path percent-encoded byte by byte (any bytes:
-// a name need not be UTF-8), DeletionDate= the local time.
+// a name need not be UTF-8), DeletionDate= deleted as its own zone shows it
+// (moveToTrash gives the system's local time, which trash tools read).
 std::string trashInfoText(const std::string& path, const QDateTime& deleted);
 // The decoded Path= of a description; nullopt when it holds none.
 std::optional<std::string> trashInfoPath(const std::string& text);

@@ -1,6 +1,7 @@
 // The trash: each entry described whole before its item moves, failures
 // leaving nothing behind, an entry cut short taken over by the item's next
-// trashing and no other, and the trash folders of other file systems.
+// trashing and no other, the deletion date in the system's time, and the
+// trash folders of other file systems.
 
 #include "platform/clock.h"
 #include "platform/file_seam.h"
@@ -11,6 +12,7 @@
 
 #include <QByteArray>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,30 @@ TEST_F(TrashTest, AnEntryCutShortIsTakenOverByTheSameItemOnly) {
   ::close(writer);
   EXPECT_TRUE(present(info("report.doc")));
   EXPECT_EQ(bytesOf(file("report.2.doc")), "paper");
+}
+
+// Trash tools read DeletionDate in the system's time: a program that runs
+// in Japan time writes the moment as the system's zone shows it.
+TEST_F(TrashTest, TheDeletionDateIsTheSystemsLocalTime) {
+  struct Case {
+    const char* zone;
+    const char* written;
+  } cases[] = {
+      {"UTC", "2026-12-24T01:05:09"},
+      {"America/New_York", "2026-12-23T20:05:09"},
+      {"Asia/Tokyo", "2026-12-24T10:05:09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    platform::setSystemTimeZoneForTests(QTimeZone(c.zone));
+    fs::remove_all(trash);
+    const std::string item = dir.file("memo.txt");
+    put(item, "memo");
+    ASSERT_EQ(platform::moveToTrash(item), 0);
+    EXPECT_NE(bytesOf(info("memo.txt")).find(std::string("\nDeletionDate=") + c.written + "\n"), std::string::npos)
+        << bytesOf(info("memo.txt"));
+  }
+  platform::setSystemTimeZoneForTests(std::nullopt);
 }
 
 // The trash at the top of another file system: an administrator's sticky

@@ -1,8 +1,11 @@
 #include "shell/fd3_app.h"
 
+#include "catalogue/file_utilities.h"
 #include "catalogue/related_word_dictionary.h"
+#include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "platform/trash.h"
 #include "platform/user_interaction.h"
 #include "shell/main_frame.h"
 #include "shell/single_instance.h"
@@ -219,6 +222,34 @@ TEST_F(StartupTest, HandedOverFilesOfAnImportCutShortStayAndTheUserIsTold) {
     EXPECT_TRUE(recorder.shown().empty());
     app.ExitInstance(0);
   }
+}
+
+// On a machine whose time is not Japan's, the program's own dates are Japan
+// time while a trash entry, which the desktop's file manager reads, tells
+// the machine's time: a document deleted at 05:00 on 1 May in Japan was
+// deleted at 20:00 on 30 April on a UTC machine.
+TEST_F(StartupTest, TheProgramsDatesAreJapansAndTrashEntriesTheMachines) {
+  env.set("TZ", "UTC0");
+  struct Restore {
+    ~Restore() {
+      platform::setFixedNowForTests(std::nullopt);
+      setenv("TZ", "JST-9", 1);
+      platform::useProgramTimeZone();  // the zone the other tests start with
+    }
+  } restore;
+  CFD3App app;
+  ASSERT_TRUE(app.InitInstance({}));
+  platform::setFixedNowForTests(QDateTime(QDate(2026, 5, 1), QTime(5, 0)));
+  EXPECT_EQ(platform::todayYmd(), 20260501);
+
+  const std::string memo = env.path("memo.txt");
+  ASSERT_TRUE(writeFile(memo, "memo"));
+  ASSERT_EQ(ShellDelete(memo, false), 0);
+  const std::optional<platform::TrashPlace> trash = platform::trashPlaceFor(memo);
+  ASSERT_TRUE(trash.has_value());
+  const std::string entry = testsupport::readFile(trash->folder + "/info/memo.txt.trashinfo");
+  EXPECT_NE(entry.find("\nDeletionDate=2026-04-30T20:00:00\n"), std::string::npos) << entry;
+  app.ExitInstance(0);
 }
 
 TEST_F(StartupTest, DictionaryThatCannotBeOpenedEndsTheStartBeforeTheIniFile) {

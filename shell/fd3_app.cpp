@@ -98,6 +98,9 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
     return false;
   }
   InitModuleFolder();
+  // A folder's trashing killed before the folder moved left an entry in the
+  // trash that lists the folder, which is still here.
+  if (TakeBackInterruptedFolderTrashing()) qCInfo(lcStartup) << "took back a folder's trash entry cut short";
   programFolder_ = QString::fromStdString(platform::withoutTrailingSlash(platform::programFolder()));
 
   document_ = std::make_unique<CFD3Doc>();

@@ -9,6 +9,7 @@
 // child before the n-th; a first run lists the changes, then each round
 // restores the starting files and kills before one of them.
 
+#include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
@@ -357,6 +358,66 @@ TEST_F(KillStepTest, ADeleteKilledAtAnyStepIsFinishedOrUndoneByTheNextOpenAndLos
     EXPECT_TRUE(trashIsWhole());
   });
   std::printf("delete: %zu kill points, none lost a document or left a file without its row\n", points.size());
+}
+
+// Every file below a folder, each holding its own path below it.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(folder)))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), fs::u8path(folder)).string()] = testsupport::readFile(entry.path().string());
+  return files;
+}
+
+// The folder tree's delete of a folder to the trash, killed at any step:
+// the next start leaves the trash whole (no entry without its folder), the
+// folder whole in one place (where it was or in the trash), and the delete
+// tried again ends as an uninterrupted one would.
+TEST_F(KillStepTest, ATreeFolderDeleteKilledAtAnyStepLeavesTheTrashWholeAfterTheNextStart) {
+  const std::string start = temp.file("start");
+  writePapers(start, "");
+  fs::create_directories(fs::u8path(start + "/中"));
+  ASSERT_TRUE(testsupport::writeFile(start + "/中/memo.txt", "中/memo.txt"));
+  const std::map<std::string, std::string> papers = filesBelow(start);
+  const std::string desk = temp.file("desk");
+  const std::string folder = desk + "/書類";
+  const std::string trashed = trashFiles() + "/書類";
+  const auto args = [&](long killAt) {
+    return QStringList{QStringLiteral("treedelete"), QString::fromStdString(folder), QString::number(killAt)};
+  };
+  const auto restore = [&] {
+    fs::remove_all(fs::u8path(desk));
+    fs::create_directories(fs::u8path(desk));
+    copyFolder(start, folder);
+    fs::remove_all(fs::u8path(trashFiles()).parent_path());
+  };
+  // The folder lies whole in one place.
+  auto inOnePlace = [&] {
+    const bool here = fs::exists(fs::u8path(folder));
+    const bool inTrash = fs::exists(fs::u8path(trashed));
+    if (here == inTrash) return ::testing::AssertionFailure() << "here " << here << ", in the trash " << inTrash;
+    if (filesBelow(here ? folder : trashed) != papers) return ::testing::AssertionFailure() << "not whole";
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
+    ASSERT_FALSE(fs::exists(fs::u8path(folder)));
+    ASSERT_TRUE(inOnePlace());
+    ASSERT_TRUE(trashIsWhole());
+  }, [&] {
+    // The next start.
+    TakeBackInterruptedFolderTrashing();
+    EXPECT_TRUE(trashIsWhole());
+    EXPECT_TRUE(inOnePlace());
+    if (!fs::exists(fs::u8path(folder))) return;
+    // The delete tried again takes it.
+    const KilledRun retry = runUnderShim(args(0));
+    ASSERT_FALSE(retry.killed);
+    EXPECT_EQ(retry.exitCode, 0) << retry.output;
+    EXPECT_FALSE(fs::exists(fs::u8path(folder)));
+    EXPECT_TRUE(inOnePlace());
+    EXPECT_TRUE(trashIsWhole());
+  }, 5);
+  std::printf("tree folder delete: %zu kill points, the trash whole after each next start\n", points.size());
 }
 
 // Every document of a folder (a single item with its attached text, two

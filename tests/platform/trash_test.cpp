@@ -1,7 +1,8 @@
 // The trash: each entry described whole before its item moves, failures
 // leaving nothing behind, an entry cut short taken over by the item's next
-// trashing and no other, the deletion date in the system's time, and the
-// trash folders of other file systems.
+// trashing and no other, or taken back at the next start when the trashing
+// was recorded, the deletion date in the system's time, and the trash
+// folders of other file systems.
 
 #include "platform/clock.h"
 #include "platform/file_seam.h"
@@ -9,6 +10,7 @@
 #include "platform/trash.h"
 
 #include "tests/support/test_env.h"
+#include "tests/support/trashing_cut_short.h"
 
 #include <QByteArray>
 #include <QStandardPaths>
@@ -23,6 +25,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -211,6 +214,61 @@ TEST_F(TrashTest, TheDeletionDateIsTheSystemsLocalTime) {
         << bytesOf(info("memo.txt"));
   }
   platform::setSystemTimeZoneForTests(std::nullopt);
+}
+
+// A recorded trashing killed before its item moved is taken back by the
+// next start: the description it made goes, wherever the names before it
+// led it, the item stays, and what lies beside it stays as it was. One
+// killed after its item moved takes nothing back.
+TEST_F(TrashTest, ARecordedTrashingCutShortIsTakenBackAndNothingElse) {
+  const std::string item = dir.file("書類");
+  const std::string record = dir.file("trashing.pending");
+  const std::string elsewhere = dir.file("other/書類");
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what lies in the trash first
+    const char* ours;              // the entry name the trashing took
+  } cases[] = {
+      {"an empty trash", [] {}, "書類"},
+      {"a whole entry of another folder of the name", [&] {
+         put(info("書類"), platform::trashInfoText(elsewhere, QDateTime(QDate(2026, 12, 1), QTime(9, 0))));
+         fs::create_directories(file("書類"));
+       }, "書類.2"},
+      {"another folder's entry cut short under the name", [&] {
+         put(info("書類"), platform::trashInfoText(elsewhere, QDateTime(QDate(2026, 12, 1), QTime(9, 0))));
+       }, "書類.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(trash);
+    fs::create_directories(trash + "/info");
+    fs::create_directories(trash + "/files");
+    c.before();
+    const std::set<std::string> lyingBefore = namesIn(trash + "/info");
+    fs::create_directories(item);
+    put(item + "/memo.txt", "memo");
+    testsupport::cutShortBeforeTheMove(item, [&] { EXPECT_EQ(platform::moveToTrashRecorded(item, record), EIO); });
+    ASSERT_TRUE(present(info(c.ours))) << "the kill left the description";
+    ASSERT_TRUE(present(record));
+
+    EXPECT_TRUE(platform::takeBackInterruptedTrashing(record));
+    EXPECT_EQ(namesIn(trash + "/info"), lyingBefore);
+    EXPECT_EQ(bytesOf(item + "/memo.txt"), "memo");
+    EXPECT_FALSE(present(record));
+  }
+
+  // Killed once the folder lay in the trash, before the record went.
+  {
+    platform::ScopedFileFaults keepRecord([&](const platform::FileOpCall& call) {
+      return call.op == platform::FileOp::Unlink && call.path == record ? EIO : 0;
+    });
+    ASSERT_EQ(platform::moveToTrashRecorded(item, record), 0);
+  }
+  ASSERT_TRUE(present(record));
+  EXPECT_FALSE(platform::takeBackInterruptedTrashing(record));
+  EXPECT_EQ(platform::trashInfoPath(bytesOf(info("書類.2"))), item);
+  EXPECT_EQ(bytesOf(file("書類.2") + "/memo.txt"), "memo");
+  EXPECT_FALSE(present(record));
 }
 
 // The trash at the top of another file system: an administrator's sticky

@@ -11,6 +11,7 @@
 #include "shell/single_instance.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
+#include "tests/support/trashing_cut_short.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -249,6 +250,29 @@ TEST_F(StartupTest, TheProgramsDatesAreJapansAndTrashEntriesTheMachines) {
   ASSERT_TRUE(trash.has_value());
   const std::string entry = testsupport::readFile(trash->folder + "/info/memo.txt.trashinfo");
   EXPECT_NE(entry.find("\nDeletionDate=2026-04-30T20:00:00\n"), std::string::npos) << entry;
+  app.ExitInstance(0);
+}
+
+// A folder's delete to the trash killed before the folder moved left an
+// entry that lists it in the trash while it is still here: the next start
+// takes the entry back, and the folder stays as it was.
+TEST_F(StartupTest, AFoldersTrashEntryCutShortIsTakenBackAtTheNextStart) {
+  platform::ensureProgramFolder();
+  const std::string folder = env.path("書類");
+  QDir().mkpath(QString::fromStdString(folder));
+  ASSERT_TRUE(writeFile(folder + "/memo.txt", "memo"));
+  const std::optional<platform::TrashPlace> trash = platform::trashPlaceFor(folder);
+  ASSERT_TRUE(trash.has_value());
+  const std::string entry = trash->folder + "/info/書類.trashinfo";
+  QFile::remove(QString::fromStdString(entry));
+  testsupport::cutShortBeforeTheMove(folder, [&] { EXPECT_NE(ShellDelete(folder, false), 0); });
+  ASSERT_TRUE(fileExists(entry));
+
+  CFD3App app;
+  ASSERT_TRUE(app.InitInstance({}));
+  EXPECT_FALSE(fileExists(entry));
+  EXPECT_EQ(testsupport::readFile(folder + "/memo.txt"), "memo");
+  EXPECT_TRUE(recorder.shown().empty());
   app.ExitInstance(0);
 }
 

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -274,6 +275,44 @@ TEST_F(StartupTest, AFoldersTrashEntryCutShortIsTakenBackAtTheNextStart) {
   EXPECT_EQ(testsupport::readFile(folder + "/memo.txt"), "memo");
   EXPECT_TRUE(recorder.shown().empty());
   app.ExitInstance(0);
+}
+
+// A request that hands nothing (its only object has no items) while a
+// picture lies in the drop folder: the picture is filed in a list-import
+// folder of its own, which the window shows, the user is told once where,
+// and the next start finds nothing left and says nothing.
+TEST_F(StartupTest, APictureARequestDidNotHandIsFiledAndToldOnce) {
+  platform::ensureProgramFolder();
+  const std::string importFolder = platform::workFolder("import");
+  QDir().mkpath(QString::fromStdString(importFolder));
+  writeFile(platform::joinPath(importFolder, "x.ini"), "[Command]\nImportObjCount=1\n[ImportObj1]\nItemCount=0\n");
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(platform::joinPath(importFolder, "写真.png"))));
+  {
+    CFD3App app;
+    ASSERT_TRUE(app.InitInstance({"/Import", "x.ini"}));
+    FrameLog log;
+    log.attach(app.Frame());
+    ASSERT_TRUE(waitUntil([&] { return log.events.size() == 2; }));
+    const std::string shown = app.Frame()->Document()->FolderPath();
+    EXPECT_EQ(platform::fileNameOf(shown), "KPXからのインポート");
+    EXPECT_EQ(app.Frame()->Document()->EntryList().GetCount(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(shown)).entryList({QStringLiteral("写真.*")}, QDir::Files),
+              QStringList{QStringLiteral("写真.jpg")});
+    EXPECT_FALSE(fileExists(importFolder));
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>{"インポートの依頼で登録されなかったファイルがインポート用の"
+                                                         "フォルダにあったため、次のフォルダに登録しました。\n" +
+                                                         shown + "\n\n写真.png"});
+    app.ExitInstance(0);
+  }
+  recorder.clear();
+  {
+    CFD3App app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_TRUE(recorder.shown().empty()) << recorder.texts().front();
+    app.ExitInstance(0);
+  }
 }
 
 TEST_F(StartupTest, DictionaryThatCannotBeOpenedEndsTheStartBeforeTheIniFile) {

@@ -583,7 +583,8 @@ TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry
 }
 
 TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFilesWithoutRows) {
-  // Six documents, one with its text, four to a folder: two folders.
+  // Six documents, one with its text, four to a folder: two folders; and a
+  // file the request does not name, filed in a third.
   const std::string start = temp.file("handed");
   fs::create_directories(start);
   const std::vector<std::string> documents{"a.txt", "b.txt", "c.doc", "d[1].txt", "e.txt", "f.txt"};
@@ -599,6 +600,7 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
   }
   ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemAttachedExt3", "TXT"));
   ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "c.doc.TXT"), "text of c"));
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "z.txt"), "z.txt"));
   // The drop folder lies in a folder of its own, with what is kept beside it.
   const std::string work = temp.file("work");
   const std::string drop = platform::joinPath(work, "import");
@@ -641,11 +643,11 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
 
   int partly = 0;
   const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
-    ASSERT_EQ(registered().size(), documents.size());
+    ASSERT_EQ(registered().size(), documents.size() + 1);
     ASSERT_FALSE(fs::exists(fs::u8path(drop)));
   }, [&] {
     const std::set<std::string> expected = withoutRows();
-    if (!expected.empty() && expected.size() < documents.size() + 1) ++partly;
+    if (!expected.empty() && expected.size() < documents.size() + 2) ++partly;
     // The next start, without a list import of its own.
     platform::RecordingUserInteraction answers;
     const bool kept = TidyListImportDropFolder(drop);

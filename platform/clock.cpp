@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 namespace platform {
 namespace {
@@ -12,6 +13,9 @@ std::mutex gMutex;
 std::optional<QDateTime> gFixed;
 std::function<std::int64_t()> gMonotonic;
 std::optional<QTimeZone> gSystemZone;
+// TZ as the process started with it, once the program's zone replaced it.
+bool gStartTzKept = false;
+std::optional<std::string> gStartTz;
 std::optional<QTimeZone> gSystemZoneForTests;
 }  // namespace
 
@@ -35,9 +39,12 @@ void useProgramTimeZone() {
   // Read from the process's TZ (or the system's setting when it has none)
   // before it is replaced.
   QTimeZone system = QTimeZone::systemTimeZone();
+  const char* startTz = std::getenv("TZ");
   {
     std::lock_guard lock(gMutex);
     gSystemZone = std::move(system);
+    gStartTzKept = true;
+    gStartTz = startTz ? std::optional<std::string>(startTz) : std::nullopt;
   }
   setenv("TZ", "JST-9", 1);
   tzset();
@@ -56,6 +63,17 @@ QDateTime systemLocalTime(const QDateTime& moment) {
 void setSystemTimeZoneForTests(std::optional<QTimeZone> zone) {
   std::lock_guard lock(gMutex);
   gSystemZoneForTests = std::move(zone);
+}
+
+QProcessEnvironment otherProgramsEnvironment() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  std::lock_guard lock(gMutex);
+  if (!gStartTzKept) return environment;
+  if (gStartTz)
+    environment.insert(QStringLiteral("TZ"), QString::fromLocal8Bit(*gStartTz));
+  else
+    environment.remove(QStringLiteral("TZ"));
+  return environment;
 }
 
 std::int64_t monotonicMs() {

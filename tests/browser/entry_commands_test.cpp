@@ -939,8 +939,12 @@ TEST_F(ThreePanes, DocumentsAndMailsOpenInTheMachinesTime) {
       unsetenv("TZ");
     platform::useProgramTimeZone();
     testsupport::TempDir seen;
-    testsupport::StandInLaunchers launchers({{"xdg-open", "printf %s \"${TZ-none}\" > '" + seen.file("open") + "'"},
-                                            {"xdg-email", "printf %s \"${TZ-none}\" > '" + seen.file("mail") + "'"}});
+    // Written whole before it has its name, so that it is read whole.
+    auto record = [&](const std::string& name) {
+      const std::string path = seen.file(name);
+      return "printf %s \"${TZ-none}\" > '" + path + ".part' && mv '" + path + ".part' '" + path + "'";
+    };
+    testsupport::StandInLaunchers launchers({{"xdg-open", record("open")}, {"xdg-email", record("mail")}});
     v->OnViewList();
     v->GetListPane()->SelectOnlyRow(entryOf(0, 2));
     v->GetListPane()->OpenEntry(entryOf(0, 2));

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -59,7 +58,7 @@ bool IsPagePrintable(bool image, const std::string& ext, const PagePrintSettings
 PrintCommandRunner DefaultPrintCommand() {
   return [](const QString& program, const QStringList& arguments, const QString& folder) {
     const QString found = QStandardPaths::findExecutable(program);
-    return !found.isEmpty() && QProcess::startDetached(found, arguments, folder);
+    return !found.isEmpty() && StartProgram(found, arguments, folder);
   };
 }
 

@@ -89,14 +89,24 @@ bool DeleteFolderTree(const std::string& folder) {
   return allEmptied;
 }
 
+namespace {
+
+std::string folderTrashingRecord() { return platform::joinPath(platform::programFolder(), ".folder-trashing.pending"); }
+
+}  // namespace
+
 int ShellDelete(const std::string& path, bool deleteForGood) {
   struct stat st {};
   if (path.empty() || !lstatOf(path, st)) return ENOENT;
-  if (!deleteForGood) return platform::moveToTrash(path);
+  if (!deleteForGood)
+    return S_ISDIR(st.st_mode) ? platform::moveToTrashRecorded(path, folderTrashingRecord())
+                               : platform::moveToTrash(path);
   if (!S_ISDIR(st.st_mode)) return platform::removeFile(path);
   if (!DeleteFolderTree(path)) return EIO;
   return platform::removeEmptyFolder(path);
 }
+
+bool TakeBackInterruptedFolderTrashing() { return platform::takeBackInterruptedTrashing(folderTrashingRecord()); }
 
 // ---- names and paths ------------------------------------------------------
 

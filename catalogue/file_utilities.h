@@ -2,6 +2,8 @@
 // File, folder and path utilities that the rest of the program uses.
 //
 //   DeleteFolderTree, DeleteFileForce, ShellDelete     deleting
+//   TakeBackInterruptedFolderTrashing                  what a start does after a
+//                                                      folder's trashing was killed
 //   MakeUniqueFileName, SplitFileTitle, ResolveLongPath  names and paths
 //   InitModuleFolder, GetModuleFolder, GetSamplesFolder,
 //   ClassifyReservedPath, IsReservedForDocuments       the program's own folders
@@ -34,7 +36,14 @@ int DeleteFileForce(const std::string& path);
 
 // Deletes a file or folder without asking: into the user's trash, or for
 // good. 0 on success, else an errno value (ENOENT when nothing is there).
+// A folder's trashing is recorded in the program folder while it runs: no
+// catalogue row records a folder, as the document deletes' records do.
 int ShellDelete(const std::string& path, bool deleteForGood);
+
+// At start: takes back the trash entry that a folder's trashing killed
+// before its folder moved left (the folder is still where it was, and the
+// trash would list it without its folder). True when one was taken back.
+bool TakeBackInterruptedFolderTrashing();
 
 // The path with a counter between title and extension (photo.jpg →
 // photo2.jpg, photo3.jpg, ...) that names no existing file; empty when all

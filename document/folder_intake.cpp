@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -113,6 +114,64 @@ bool isListImportRequest(const std::string& path) {
   const std::string extension = platform::extensionOf(platform::fileNameOf(path));
   return platform::asciiEqualsIgnoreCase(extension, "ini") &&
          platform::getProfileInt(path, "Command", "ImportObjCount", 0) > 0;
+}
+
+// An item as a request names it: its file in the drop folder, and its
+// attached text's file (empty for none).
+struct RequestedItem {
+  std::string file;
+  std::string text;
+};
+
+std::vector<RequestedItem> requestedItems(const std::string& requestFile, const std::string& section, int count) {
+  std::vector<RequestedItem> items;
+  for (int k = 1; k <= count; ++k) {
+    const std::string number = std::to_string(k);
+    const std::string title =
+        platform::getProfileString(requestFile, section, "ItemTitle" + number, "", kRequestStringBuffer);
+    const std::string ext =
+        platform::getProfileString(requestFile, section, "ItemExt" + number, "", kRequestStringBuffer);
+    const std::string textExt =
+        platform::getProfileString(requestFile, section, "ItemAttachedExt" + number, "", kRequestStringBuffer);
+    // A title without extension names the file "title" (a trailing point
+    // never belonged to a file name where these requests are written).
+    const std::string file = FileNameOf(title, ext);
+    items.push_back({file, textExt.empty() ? std::string() : file + "." + textExt});
+  }
+  return items;
+}
+
+// The files of the drop folder that requestFile names in any of its objects.
+std::set<std::string> filesNamedBy(const std::string& importFolder, const std::string& requestFile) {
+  std::set<std::string> named;
+  const int objects = platform::getProfileInt(requestFile, "Command", "ImportObjCount", 0);
+  for (int n = 1; n <= objects; ++n) {
+    const std::string section = "ImportObj" + std::to_string(n);
+    const int count = platform::getProfileInt(requestFile, section, "ItemCount", 0);
+    for (const RequestedItem& item : requestedItems(requestFile, section, count)) {
+      for (const std::string* listed : {&item.file, &item.text})
+        if (isPlainFileName(*listed)) named.insert(handedFileName(importFolder, *listed));
+    }
+  }
+  return named;
+}
+
+// The regular files of the drop folder, by name.
+std::vector<std::string> filesLyingIn(const std::string& importFolder) {
+  std::vector<std::string> names;
+  const QDir dir(QString::fromStdString(importFolder));
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    names.push_back(entry.toStdString());
+  return names;
+}
+
+// Names, a line each, at most so many, then how many more.
+std::string namedFilesLines(const std::vector<std::string>& names) {
+  constexpr std::size_t kNamedFilesShown = 20;
+  std::string lines;
+  for (std::size_t i = 0; i < names.size() && i < kNamedFilesShown; ++i) lines += "\n" + names[i];
+  if (names.size() > kNamedFilesShown) lines += "\nほか " + std::to_string(names.size() - kNamedFilesShown) + " ファイル";
+  return lines;
 }
 
 int itemCount(CFD3Doc& doc) {
@@ -337,18 +396,7 @@ int ImportRecognitionObject(IntakeRun& run, const std::string& importFolder, con
   const std::string stackTitle = requestStackTitle(
       platform::getProfileString(requestFile, section, "StackTitle", "", kRequestStringBuffer), run);
   std::vector<std::string> names, attached, titles;
-  for (int k = 1; k <= count; ++k) {
-    const std::string number = std::to_string(k);
-    const std::string title =
-        platform::getProfileString(requestFile, section, "ItemTitle" + number, "", kRequestStringBuffer);
-    const std::string ext =
-        platform::getProfileString(requestFile, section, "ItemExt" + number, "", kRequestStringBuffer);
-    const std::string textExt =
-        platform::getProfileString(requestFile, section, "ItemAttachedExt" + number, "", kRequestStringBuffer);
-    // A title without extension names the file "title" (a trailing point
-    // never belonged to a file name where these requests are written).
-    const std::string listed = FileNameOf(title, ext);
-    const std::string listedText = textExt.empty() ? std::string() : listed + "." + textExt;
+  for (const auto& [listed, listedText] : requestedItems(requestFile, section, count)) {
     if (!isPlainFileName(listed) || (!listedText.empty() && !isPlainFileName(listedText))) {
       tell(run.progress, "ファイル名が不正です。\n" + listed);
       run.incomplete = true;
@@ -374,8 +422,55 @@ bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegat
   return false;
 }
 
+namespace {
+
+// The files the drop folder held when the request came that no request
+// registers: ones an object without items cut the request off before, and
+// ones no request names. Each becomes a document of its own in a list-import
+// folder of their own, so that nothing handed over waits unseen in the
+// drop folder. Files of another request lying there stay for its import,
+// and so do files dropped while this one ran, whose request may follow.
+void fileStrays(IntakeRun& run, const std::string& importFolder, const std::string& requestFile,
+                const std::vector<std::string>& lyingAtStart, ListImportOutcome& outcome) {
+  std::set<std::string> taken(run.handedFiles.begin(), run.handedFiles.end());
+  taken.insert(platform::fileNameOf(requestFile));
+  for (const std::string& name : filesLyingIn(importFolder)) {
+    const std::string path = platform::joinPath(importFolder, name);
+    if (name == platform::fileNameOf(requestFile) || !isListImportRequest(path)) continue;
+    taken.insert(name);
+    taken.merge(filesNamedBy(importFolder, path));
+  }
+  std::vector<std::string> strays;
+  for (const std::string& name : lyingAtStart)
+    if (!taken.count(name) && platform::isRegularFile(platform::joinPath(importFolder, name)) &&
+        !isListImportRequest(platform::joinPath(importFolder, name)))
+      strays.push_back(name);
+  if (strays.empty()) return;
+  run.targetFolder.clear();
+  for (const std::string& stray : strays) {
+    std::string title = stray;
+    CleanImportName(title, run.renameMessagePending, run.progress);
+    const int before = run.registered;
+    const int code = RegisterIntakeGroup(run, std::string(), importFolder, {stray}, {std::string()}, {title});
+    if (outcome.strayFolder.empty()) outcome.strayFolder = run.targetFolder;
+    if (run.registered > before) {
+      run.handedFiles.push_back(stray);
+      outcome.filedStrays.push_back(stray);
+    }
+    if (code != intake::kDone) {
+      run.incomplete = true;
+      break;
+    }
+  }
+  run.doc.CloseFolderDatabase();
+  if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+}
+
+}  // namespace
+
 ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder, const std::string& requestFile) {
   ListImportOutcome outcome;
+  const std::vector<std::string> lyingAtStart = filesLyingIn(importFolder);
   const int objects = platform::getProfileInt(requestFile, "Command", "ImportObjCount", 0);
   run.progress.StepTo(0);
   run.firstFolder.clear();
@@ -395,6 +490,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   }
   run.doc.CloseFolderDatabase();
   if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+  if (whole && !run.incomplete) fileStrays(run, importFolder, requestFile, lyingAtStart, outcome);
   outcome.complete = whole && !run.incomplete;
   if (outcome.complete) {
     // Recorded outside the folder first: a deletion cut short leaves files
@@ -420,6 +516,11 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
 
 void TellListImportOutcome(const ListImportOutcome& outcome, const std::string& importFolder,
                            JobDelegate& delegate) {
+  if (!outcome.filedStrays.empty())
+    delegate.Tell("インポートの依頼で登録されなかったファイルがインポート用のフォルダにあったため、"
+                  "次のフォルダに登録しました。\n" +
+                      outcome.strayFolder + "\n" + namedFilesLines(outcome.filedStrays),
+                  platform::Icon::Information, platform::kDefaultCaption);
   if (!outcome.complete)
     tell(delegate, "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + importFolder);
 }
@@ -566,8 +667,6 @@ std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder
   return left;
 }
 
-constexpr std::size_t kNamedFilesShown = 20;
-
 }  // namespace
 
 bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& delegate) {
@@ -593,12 +692,9 @@ bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& dele
     if (platform::removeTree(platform::withoutTrailingSlash(importFolder)) == 0) forget();
     return false;
   }
-  std::string names;
-  for (std::size_t i = 0; i < left.size() && i < kNamedFilesShown; ++i) names += "\n" + left[i];
-  if (left.size() > kNamedFilesShown) names += "\nほか " + std::to_string(left.size() - kNamedFilesShown) + " ファイル";
   tell(delegate, "前回のリスト インポートで渡されたファイルが、登録されないまま残っています。\n"
        "ファイルは次のフォルダにあります。必要なファイルは手動で登録してください。\n" +
-       importFolder + "\n" + names);
+       importFolder + "\n" + namedFilesLines(left));
   return true;
 }
 

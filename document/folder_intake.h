@@ -113,15 +113,22 @@ bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegat
 struct ListImportOutcome {
   bool complete = false;  // every object registered whole
   bool dropFolderDeleted = false;
+  // Files of the drop folder that the request did not register, filed
+  // each as a document in a folder of their own (the first one made).
+  std::vector<std::string> filedStrays;
+  std::string strayFolder;
 };
 // The whole import of requestFile (inside importFolder, which exists) below
-// run's open folder. When everything the request named was registered, its
-// files and the request go, and the drop folder with them unless another
-// request's files have been dropped there meanwhile; otherwise it all
-// stays (TellListImportOutcome tells the user).
+// run's open folder. When everything the request named was registered, the
+// files the drop folder held that no request registers are filed as well,
+// each a document, in a folder of their own; then the files registered and
+// the request go, and the drop folder with them unless another request's
+// files have been dropped there meanwhile. When anything could not be
+// registered it all stays (TellListImportOutcome tells the user).
 ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder, const std::string& requestFile);
 // What the user is told of a run once its progress display has closed:
-// nothing after a whole one; otherwise that the drop folder was kept.
+// where the files the request did not register were filed, and that the
+// drop folder was kept when anything could not be registered.
 void TellListImportOutcome(const ListImportOutcome& outcome, const std::string& importFolder,
                            JobDelegate& delegate = MessageBoxDelegate());
 

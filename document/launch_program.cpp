@@ -1,5 +1,7 @@
 #include "document/launch_program.h"
 
+#include "platform/clock.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -46,7 +48,12 @@ LauncherLookupHook SetLauncherLookupHook(LauncherLookupHook newHook) {
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
   if (hook()) return hook()({program, arguments, workingFolder});
-  return QProcess::startDetached(program, arguments, workingFolder);
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(arguments);
+  process.setWorkingDirectory(workingFolder);
+  process.setProcessEnvironment(platform::otherProgramsEnvironment());
+  return process.startDetached();
 }
 
 void StartProgramWatched(const QString& program, const QStringList& arguments, const QString& workingFolder,
@@ -61,6 +68,9 @@ void StartProgramWatched(const QString& program, const QStringList& arguments, c
   process->setProgram(program);
   process->setArguments(arguments);
   process->setWorkingDirectory(workingFolder);
+  // The program's own time zone is no business of the applications the
+  // launcher starts, which show and stamp times for the user.
+  process->setProcessEnvironment(platform::otherProgramsEnvironment());
   // Nothing of ours stays open in the application the launcher starts, which
   // inherits these: a pipe closed under it would end it at its next write.
   process->setStandardInputFile(QProcess::nullDevice());

@@ -1,6 +1,7 @@
 #pragma once
 // The one way the program starts another program: detached, with an
-// argument list (never a command line for a shell), in a working folder.
+// argument list (never a command line for a shell), in a working folder,
+// in the time zone the program was started in (not the program's own).
 // The board, the list, the application bar, the hand-offs and mail all start
 // through StartProgram, so that a test records every start in one place.
 //

@@ -2,13 +2,21 @@
 
 #include <QElapsedTimer>
 
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <string>
 
 namespace platform {
 namespace {
 std::mutex gMutex;
 std::optional<QDateTime> gFixed;
 std::function<std::int64_t()> gMonotonic;
+std::optional<QTimeZone> gSystemZone;
+// TZ as the process started with it, once the program's zone replaced it.
+bool gStartTzKept = false;
+std::optional<std::string> gStartTz;
+std::optional<QTimeZone> gSystemZoneForTests;
 }  // namespace
 
 QDateTime now() {
@@ -25,6 +33,47 @@ int todayYmd() { return toYmd(now().date()); }
 void setFixedNowForTests(std::optional<QDateTime> moment) {
   std::lock_guard lock(gMutex);
   gFixed = std::move(moment);
+}
+
+void useProgramTimeZone() {
+  // Read from the process's TZ (or the system's setting when it has none)
+  // before it is replaced.
+  QTimeZone system = QTimeZone::systemTimeZone();
+  const char* startTz = std::getenv("TZ");
+  {
+    std::lock_guard lock(gMutex);
+    gSystemZone = std::move(system);
+    gStartTzKept = true;
+    gStartTz = startTz ? std::optional<std::string>(startTz) : std::nullopt;
+  }
+  setenv("TZ", "JST-9", 1);
+  tzset();
+}
+
+QDateTime systemLocalTime(const QDateTime& moment) {
+  std::optional<QTimeZone> zone;
+  {
+    std::lock_guard lock(gMutex);
+    zone = gSystemZoneForTests ? gSystemZoneForTests : gSystemZone;
+  }
+  if (!zone || !zone->isValid()) return moment.toLocalTime();
+  return moment.toTimeZone(*zone);
+}
+
+void setSystemTimeZoneForTests(std::optional<QTimeZone> zone) {
+  std::lock_guard lock(gMutex);
+  gSystemZoneForTests = std::move(zone);
+}
+
+QProcessEnvironment otherProgramsEnvironment() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  std::lock_guard lock(gMutex);
+  if (!gStartTzKept) return environment;
+  if (gStartTz)
+    environment.insert(QStringLiteral("TZ"), QString::fromLocal8Bit(*gStartTz));
+  else
+    environment.remove(QStringLiteral("TZ"));
+  return environment;
 }
 
 std::int64_t monotonicMs() {

@@ -15,7 +15,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -213,7 +216,8 @@ int moveToTrash(const std::string& path, const TrashPlace& place) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno;
   const std::string stored = place.topdir.empty() ? path : relativeTo(path, place.topdir);
-  const std::string text = trashInfoText(stored, now());
+  // Other programs read the date in the system's time, not the program's.
+  const std::string text = trashInfoText(stored, systemLocalTime(now()));
   const std::string infoFolder = joinPath(place.folder, "info");
   const std::string filesFolder = joinPath(place.folder, "files");
   const std::string name = fileNameOf(path);
@@ -245,9 +249,13 @@ int moveToTrash(const std::string& path, const TrashPlace& place) {
   return EEXIST;
 }
 
-int moveToTrash(const std::string& path) {
+namespace {
+
+// The absolute path of the item at path (not followed when a link) and the
+// trash it goes to: 0, or the errno that refuses the trashing.
+int placeOfItem(const std::string& path, std::string& absolute, TrashPlace& place) {
   if (path.empty()) return ENOENT;
-  std::string absolute = withoutTrailingSlash(path);
+  absolute = withoutTrailingSlash(path);
   if (absolute.empty()) absolute = "/";
   if (absolute.front() != '/') {
     char cwd[4096];
@@ -257,9 +265,84 @@ int moveToTrash(const std::string& path) {
   struct stat st {};
   if (::lstat(absolute.c_str(), &st) != 0) return errno;
   int error = 0;
-  const std::optional<TrashPlace> place = trashPlaceFor(absolute, &error);
-  if (!place) return error != 0 ? error : EXDEV;
-  return moveToTrash(absolute, *place);
+  const std::optional<TrashPlace> found = trashPlaceFor(absolute, &error);
+  if (!found) return error != 0 ? error : EXDEV;
+  place = *found;
+  return 0;
+}
+
+// A record: the trash folder, the path its description names and the
+// item's name, each ended by a NUL (which no path holds).
+constexpr std::size_t kRecordMaxBytes = 3 * 4096 + 3;
+
+std::string recordText(const TrashPlace& place, const std::string& stored, const std::string& name) {
+  std::string bytes;
+  for (const std::string* field : {&place.folder, &stored, &name}) {
+    bytes += *field;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+}  // namespace
+
+int moveToTrash(const std::string& path) {
+  std::string absolute;
+  TrashPlace place;
+  if (const int error = placeOfItem(path, absolute, place)) return error;
+  return moveToTrash(absolute, place);
+}
+
+int moveToTrashRecorded(const std::string& path, const std::string& record) {
+  std::string absolute;
+  TrashPlace place;
+  if (const int error = placeOfItem(path, absolute, place)) return error;
+  const std::string stored = place.topdir.empty() ? absolute : relativeTo(absolute, place.topdir);
+  const std::string bytes = recordText(place, stored, fileNameOf(absolute));
+  const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (writeFileReplacing(record, view) != ReplaceStage::Done) return EIO;
+  const int error = moveToTrash(absolute, place);
+  removeFile(record);
+  return error;
+}
+
+bool takeBackInterruptedTrashing(const std::string& record) {
+  // A kill while the record was written left its temporary beside it.
+  removeStaleTemporaries(parentPath(record));
+  std::string bytes;
+  if (readFileCapped(record, kRecordMaxBytes, &bytes) != 0) {
+    if (lookUp(record) != ENOENT) removeFile(record);
+    return false;
+  }
+  std::vector<std::string> fields;
+  for (std::size_t from = 0; from < bytes.size();) {
+    const std::size_t end = bytes.find('\0', from);
+    if (end == std::string::npos) break;
+    fields.push_back(bytes.substr(from, end - from));
+    from = end + 1;
+  }
+  bool taken = false;
+  if (fields.size() == 3 && !fields[0].empty() && !fields[1].empty() && !fields[2].empty()) {
+    const std::string& name = fields[2];
+    const std::string& stored = fields[1];
+    const std::string infoFolder = joinPath(fields[0], "info");
+    const std::string filesFolder = joinPath(fields[0], "files");
+    // The names in the order the trashing tried them: its description lies
+    // at or before the first name that neither a description nor a file
+    // takes.
+    for (int attempt = 1; attempt <= kMostAttempts && !taken; ++attempt) {
+      const std::string entry = trashEntryName(name, attempt);
+      const std::string info = joinPath(infoFolder, entry + std::string(kInfoSuffix));
+      const std::string file = joinPath(filesFolder, entry);
+      if (lookUp(info) == ENOENT) {
+        if (lookUp(file) == ENOENT) break;
+        continue;
+      }
+      taken = takeOverHalfMade(info, file, stored);
+    }
+  }
+  removeFile(record);
+  return taken;
 }
 
 }  // namespace platform

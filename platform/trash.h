@@ -2,6 +2,9 @@
 // The freedesktop trash, written in the order that leaves no broken entry.
 //
 //   moveToTrash          a file or folder into the trash of its file system
+//   moveToTrashRecorded, takeBackInterruptedTrashing
+//                        the same, recorded first, and what a start does
+//                        with the record a killed trashing left
 //   TrashPlace, trashPlaceFor, topdirTrashFolder
 //                        which trash an item goes to, its folders made
 //   trashEntryName       the name an item takes in a trash, by attempt
@@ -53,13 +56,27 @@ std::optional<std::string> topdirTrashFolder(const std::string& topdir);
 // moveToTrash into a given trash (tests give one on their own file system).
 int moveToTrash(const std::string& path, const TrashPlace& place);
 
+// moveToTrash for an item whose trashing nothing else records (a folder of
+// the tree: no catalogue keeps a row of it): which trash and which item are
+// written to the file record (replacing it) before the description is made,
+// and the record is removed once the trashing has ended. A record that
+// cannot be written refuses the trashing with its error.
+int moveToTrashRecorded(const std::string& path, const std::string& record);
+// What a start does with the record a killed trashing left: the
+// description the trashing made without moving its item (it names the item
+// or holds nothing, no writer holds it and no file lies under its name) is
+// removed, so the item stays where it was and the trash lists nothing of
+// it; then the record goes. True when a description was taken back.
+bool takeBackInterruptedTrashing(const std::string& record);
+
 // The name of the attempt-th try (from 1) for an item named name: the name
 // itself, then "report.2.doc", "report.3.doc", ...; cut, never in the
 // middle of a character, so that its description's name fits the file
 // system.
 std::string trashEntryName(const std::string& name, int attempt);
 // "[Trash Info]", Path= the path percent-encoded byte by byte (any bytes:
-// a name need not be UTF-8), DeletionDate= the local time.
+// a name need not be UTF-8), DeletionDate= deleted as its own zone shows it
+// (moveToTrash gives the system's local time, which trash tools read).
 std::string trashInfoText(const std::string& path, const QDateTime& deleted);
 // The decoded Path= of a description; nullopt when it holds none.
 std::optional<std::string> trashInfoPath(const std::string& text);

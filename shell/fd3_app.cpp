@@ -9,6 +9,7 @@
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_settings.h"
 #include "catalogue/related_word_dictionary.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -30,9 +31,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -77,9 +75,9 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
   // that ends meanwhile closes the program as the close button does.
   InstallTerminationHandler();
 
-  // Every local time and date of the program is Japan time.
-  setenv("TZ", "JST-9", 1);
-  tzset();
+  // Every local time and date of the program is Japan time; what other
+  // programs read keeps the zone the process started with.
+  platform::useProgramTimeZone();
 
   // There is no automation server on Linux: such a start has nothing to do.
   for (const QString& a : arguments) {
@@ -100,6 +98,9 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
     return false;
   }
   InitModuleFolder();
+  // A folder's trashing killed before the folder moved left an entry in the
+  // trash that lists the folder, which is still here.
+  if (TakeBackInterruptedFolderTrashing()) qCInfo(lcStartup) << "took back a folder's trash entry cut short";
   programFolder_ = QString::fromStdString(platform::withoutTrailingSlash(platform::programFolder()));
 
   document_ = std::make_unique<CFD3Doc>();

@@ -1,8 +1,8 @@
 #include "viewer/annotation_tools.h"
 
+#include "document/launch_program.h"
 #include "platform/user_interaction.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <algorithm>
@@ -117,7 +117,9 @@ bool OpenLinkAddress(const QString& address) {
                          platform::Buttons::Ok, platform::Icon::Warning);
     return false;
   }
-  return QDesktopServices::openUrl(url);
+  // Through the desktop's launcher as every start of the program, so that
+  // the browser or mail program keeps the system's time.
+  return StartProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 QColor ColorFromRef(std::int32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }

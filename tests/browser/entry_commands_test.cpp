@@ -43,7 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using cataloguetest::CatalogueRows;
@@ -907,6 +909,53 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"FileGone", "txt", nullptr, {"ファイルを発見できません"}, false},
                       OpenCase{"Program", "sh", "#!/bin/sh\nexit 0\n", {"このファイルは単独起動できません"}, false}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// The program runs in Japan time; the application that opens a document
+// and the mail program run in the machine's own, which they show and stamp
+// (a document's saved time, a mail's date): each launcher gets TZ as the
+// program was started with it, or none when it had none.
+TEST_F(ThreePanes, DocumentsAndMailsOpenInTheMachinesTime) {
+  fill("txt", true);
+  struct Case {
+    const char* what;
+    std::optional<std::string> startTz;
+    const char* launchersTz;
+  } cases[] = {
+      {"a TZ at start", "UTC0", "UTC0"},
+      {"no TZ at start", std::nullopt, "none"},
+  };
+  struct Restore {
+    ~Restore() {
+      setenv("TZ", "JST-9", 1);
+      platform::useProgramTimeZone();
+    }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the start does.
+    if (c.startTz)
+      setenv("TZ", c.startTz->c_str(), 1);
+    else
+      unsetenv("TZ");
+    platform::useProgramTimeZone();
+    testsupport::TempDir seen;
+    // Written whole before it has its name, so that it is read whole.
+    auto record = [&](const std::string& name) {
+      const std::string path = seen.file(name);
+      return "printf %s \"${TZ-none}\" > '" + path + ".part' && mv '" + path + ".part' '" + path + "'";
+    };
+    testsupport::StandInLaunchers launchers({{"xdg-open", record("open")}, {"xdg-email", record("mail")}});
+    v->OnViewList();
+    v->GetListPane()->SelectOnlyRow(entryOf(0, 2));
+    v->GetListPane()->OpenEntry(entryOf(0, 2));
+    frame->RunCommand(cmd::kSendMail);
+    ASSERT_TRUE(waitUntil(
+        [&] { return testsupport::fileExists(seen.file("open")) && testsupport::fileExists(seen.file("mail")); }, 20000));
+    EXPECT_EQ(testsupport::readFile(seen.file("open")), c.launchersTz);
+    EXPECT_EQ(testsupport::readFile(seen.file("mail")), c.launchersTz);
+    EXPECT_STREQ(std::getenv("TZ"), "JST-9");  // the program itself stays in Japan time
+  }
+}
 
 // The launchers are there but no application takes the file or the mail:
 // each launcher ends with an error, and the user is told what could not be

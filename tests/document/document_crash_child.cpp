@@ -35,6 +35,9 @@
 //                                                document whose title does not start with
 //                                                "keep" is deleted to the trash by the
 //                                                board's delete, in one selection
+//   document_crash_child treedelete FOLDER KILL_AT FOLDER is deleted to the trash by the
+//                                                folder tree's delete, a folder beside it
+//                                                shown
 //
 // With the kill-step shim preloaded (kill_step_shim.cpp), the steps are
 // every change the process makes to a file through the C library, counted
@@ -398,19 +401,37 @@ int dropEverything(const std::string& source, const std::string& target, long ki
   return answers.texts().empty() ? 0 : 4;
 }
 
+// The browser on the desktop around folder, showing a folder beside it
+// ("<folder>の隣", made here), and folder's item in its tree.
+struct TreeBeside {
+  std::unique_ptr<CFD3View> view;
+  FolderTree* tree = nullptr;
+  QTreeWidgetItem* item = nullptr;  // null when the tree does not show folder
+  std::string shown;
+};
+
+TreeBeside treeBeside(CFD3Doc& doc, const std::string& folder) {
+  TreeBeside beside;
+  beside.shown = folder + "の隣";
+  if (!QDir().mkpath(QString::fromStdString(beside.shown))) return beside;
+  beside.view = browserOn(doc, folder, beside.shown);
+  if (!beside.view) return beside;
+  beside.tree = beside.view->GetFolderTree();
+  for (QTreeWidgetItemIterator it(beside.tree); *it && !beside.item; ++it)
+    if (platform::withoutTrailingSlash(beside.tree->GetItemPath(*it)) == folder) beside.item = *it;
+  return beside;
+}
+
 // Files dragged from a file manager onto a folder of the tree, the board
 // showing another folder.
 int treeDropEverything(const std::string& source, const std::string& target, long killAt) {
   platform::RecordingUserInteraction answers;
   CFD3Doc doc;
-  const std::string shown = target + "の隣";
-  if (!QDir().mkpath(QString::fromStdString(shown))) return 3;
-  const std::unique_ptr<CFD3View> view = browserOn(doc, target, shown);
-  if (!view) return 3;
-  FolderTree* tree = view->GetFolderTree();
-  QTreeWidgetItem* onto = nullptr;
-  for (QTreeWidgetItemIterator it(tree); *it && !onto; ++it)
-    if (platform::withoutTrailingSlash(tree->GetItemPath(*it)) == target) onto = *it;
+  const TreeBeside beside = treeBeside(doc, target);
+  if (!beside.view) return 3;
+  FolderTree* tree = beside.tree;
+  QTreeWidgetItem* onto = beside.item;
+  const std::string& shown = beside.shown;
   auto* handler = tree->findChild<FolderTreeDrop*>();
   ArmCall arm = shimArm();
   if (!onto || !handler || !arm) return 2;
@@ -421,6 +442,24 @@ int treeDropEverything(const std::string& source, const std::string& target, lon
   for (const std::string& text : answers.texts()) std::fprintf(stderr, "%s\n", text.c_str());
   // The board goes back to the folder it showed.
   return answers.texts().empty() && platform::withoutTrailingSlash(doc.EntryList().GetFolderPath()) == shown ? 0 : 4;
+}
+
+// The folder tree's delete of folder, to the trash, answered OK; the board
+// shows a folder beside it.
+int treeDeleteFolder(const std::string& folder, long killAt) {
+  platform::RecordingUserInteraction answers;
+  CFD3Doc doc;
+  const TreeBeside beside = treeBeside(doc, folder);
+  if (!beside.view) return 3;
+  ArmCall arm = shimArm();
+  if (!beside.item || !arm) return 2;
+  beside.tree->SetContextItem(beside.item);
+  arm(killAt);
+  beside.tree->OnDeleteFolder(false);
+  // Only the question was asked.
+  if (answers.texts().size() != 1)
+    for (const std::string& text : answers.texts()) std::fprintf(stderr, "%s\n", text.c_str());
+  return answers.texts().size() == 1 && !QFileInfo::exists(QString::fromStdString(folder)) ? 0 : 4;
 }
 
 // The earlier product's folder migrated as the start with its switch does,
@@ -481,8 +520,9 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "drop") return dropEverything(args[1], args[2], std::atol(args[3].c_str()));
   if (args.size() == 4 && args[0] == "treedrop")
     return treeDropEverything(args[1], args[2], std::atol(args[3].c_str()));
+  if (args.size() == 3 && args[0] == "treedelete") return treeDeleteFolder(args[1], std::atol(args[2].c_str()));
   if (args.size() == 4 && args[0] == "migrate")
     return migrateEverything(args[1], args[2], std::atol(args[3].c_str()));
-  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | list DROP OPEN KILL_AT | text FOLDER KILL_AT | rename FOLDER KILL_AT | delete FOLDER KILL_AT | drop|treedrop|migrate FROM TO KILL_AT\n", argv[0]);
+  std::fprintf(stderr, "usage: %s open FOLDER KILL_AT | move FROM TO KILL_AT | transfer FROM TO KILL_AT | import FROM TO KILL_AT | batch FROM TO KILL_AT | list DROP OPEN KILL_AT | text FOLDER KILL_AT | rename FOLDER KILL_AT | delete FOLDER KILL_AT | treedelete FOLDER KILL_AT | drop|treedrop|migrate FROM TO KILL_AT\n", argv[0]);
   return 2;
 }

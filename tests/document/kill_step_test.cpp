@@ -9,6 +9,7 @@
 // child before the n-th; a first run lists the changes, then each round
 // restores the starting files and kills before one of them.
 
+#include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/sqlite_database.h"
 #include "document/fd3_doc.h"
@@ -359,6 +360,66 @@ TEST_F(KillStepTest, ADeleteKilledAtAnyStepIsFinishedOrUndoneByTheNextOpenAndLos
   std::printf("delete: %zu kill points, none lost a document or left a file without its row\n", points.size());
 }
 
+// Every file below a folder, each holding its own path below it.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(folder)))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), fs::u8path(folder)).string()] = testsupport::readFile(entry.path().string());
+  return files;
+}
+
+// The folder tree's delete of a folder to the trash, killed at any step:
+// the next start leaves the trash whole (no entry without its folder), the
+// folder whole in one place (where it was or in the trash), and the delete
+// tried again ends as an uninterrupted one would.
+TEST_F(KillStepTest, ATreeFolderDeleteKilledAtAnyStepLeavesTheTrashWholeAfterTheNextStart) {
+  const std::string start = temp.file("start");
+  writePapers(start, "");
+  fs::create_directories(fs::u8path(start + "/中"));
+  ASSERT_TRUE(testsupport::writeFile(start + "/中/memo.txt", "中/memo.txt"));
+  const std::map<std::string, std::string> papers = filesBelow(start);
+  const std::string desk = temp.file("desk");
+  const std::string folder = desk + "/書類";
+  const std::string trashed = trashFiles() + "/書類";
+  const auto args = [&](long killAt) {
+    return QStringList{QStringLiteral("treedelete"), QString::fromStdString(folder), QString::number(killAt)};
+  };
+  const auto restore = [&] {
+    fs::remove_all(fs::u8path(desk));
+    fs::create_directories(fs::u8path(desk));
+    copyFolder(start, folder);
+    fs::remove_all(fs::u8path(trashFiles()).parent_path());
+  };
+  // The folder lies whole in one place.
+  auto inOnePlace = [&] {
+    const bool here = fs::exists(fs::u8path(folder));
+    const bool inTrash = fs::exists(fs::u8path(trashed));
+    if (here == inTrash) return ::testing::AssertionFailure() << "here " << here << ", in the trash " << inTrash;
+    if (filesBelow(here ? folder : trashed) != papers) return ::testing::AssertionFailure() << "not whole";
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
+    ASSERT_FALSE(fs::exists(fs::u8path(folder)));
+    ASSERT_TRUE(inOnePlace());
+    ASSERT_TRUE(trashIsWhole());
+  }, [&] {
+    // The next start.
+    TakeBackInterruptedFolderTrashing();
+    EXPECT_TRUE(trashIsWhole());
+    EXPECT_TRUE(inOnePlace());
+    if (!fs::exists(fs::u8path(folder))) return;
+    // The delete tried again takes it.
+    const KilledRun retry = runUnderShim(args(0));
+    ASSERT_FALSE(retry.killed);
+    EXPECT_EQ(retry.exitCode, 0) << retry.output;
+    EXPECT_FALSE(fs::exists(fs::u8path(folder)));
+    EXPECT_TRUE(inOnePlace());
+    EXPECT_TRUE(trashIsWhole());
+  }, 5);
+  std::printf("tree folder delete: %zu kill points, the trash whole after each next start\n", points.size());
+}
+
 // Every document of a folder (a single item with its attached text, two
 // more and a stack) moved into a folder that holds documents of its own,
 // killed at any step: each folder's next open, in either order, leaves
@@ -522,7 +583,8 @@ TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry
 }
 
 TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFilesWithoutRows) {
-  // Six documents, one with its text, four to a folder: two folders.
+  // Six documents, one with its text, four to a folder: two folders; and a
+  // file the request does not name, filed in a third.
   const std::string start = temp.file("handed");
   fs::create_directories(start);
   const std::vector<std::string> documents{"a.txt", "b.txt", "c.doc", "d[1].txt", "e.txt", "f.txt"};
@@ -538,6 +600,7 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
   }
   ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemAttachedExt3", "TXT"));
   ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "c.doc.TXT"), "text of c"));
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "z.txt"), "z.txt"));
   // The drop folder lies in a folder of its own, with what is kept beside it.
   const std::string work = temp.file("work");
   const std::string drop = platform::joinPath(work, "import");
@@ -580,11 +643,11 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
 
   int partly = 0;
   const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
-    ASSERT_EQ(registered().size(), documents.size());
+    ASSERT_EQ(registered().size(), documents.size() + 1);
     ASSERT_FALSE(fs::exists(fs::u8path(drop)));
   }, [&] {
     const std::set<std::string> expected = withoutRows();
-    if (!expected.empty() && expected.size() < documents.size() + 1) ++partly;
+    if (!expected.empty() && expected.size() < documents.size() + 2) ++partly;
     // The next start, without a list import of its own.
     platform::RecordingUserInteraction answers;
     const bool kept = TidyListImportDropFolder(drop);

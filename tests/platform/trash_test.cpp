@@ -1,6 +1,8 @@
 // The trash: each entry described whole before its item moves, failures
 // leaving nothing behind, an entry cut short taken over by the item's next
-// trashing and no other, and the trash folders of other file systems.
+// trashing and no other, or taken back at the next start when the trashing
+// was recorded, the deletion date in the system's time, and the trash
+// folders of other file systems.
 
 #include "platform/clock.h"
 #include "platform/file_seam.h"
@@ -8,9 +10,11 @@
 #include "platform/trash.h"
 
 #include "tests/support/test_env.h"
+#include "tests/support/trashing_cut_short.h"
 
 #include <QByteArray>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -185,6 +190,85 @@ TEST_F(TrashTest, AnEntryCutShortIsTakenOverByTheSameItemOnly) {
   ::close(writer);
   EXPECT_TRUE(present(info("report.doc")));
   EXPECT_EQ(bytesOf(file("report.2.doc")), "paper");
+}
+
+// Trash tools read DeletionDate in the system's time: a program that runs
+// in Japan time writes the moment as the system's zone shows it.
+TEST_F(TrashTest, TheDeletionDateIsTheSystemsLocalTime) {
+  struct Case {
+    const char* zone;
+    const char* written;
+  } cases[] = {
+      {"UTC", "2026-12-24T01:05:09"},
+      {"America/New_York", "2026-12-23T20:05:09"},
+      {"Asia/Tokyo", "2026-12-24T10:05:09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    platform::setSystemTimeZoneForTests(QTimeZone(c.zone));
+    fs::remove_all(trash);
+    const std::string item = dir.file("memo.txt");
+    put(item, "memo");
+    ASSERT_EQ(platform::moveToTrash(item), 0);
+    EXPECT_NE(bytesOf(info("memo.txt")).find(std::string("\nDeletionDate=") + c.written + "\n"), std::string::npos)
+        << bytesOf(info("memo.txt"));
+  }
+  platform::setSystemTimeZoneForTests(std::nullopt);
+}
+
+// A recorded trashing killed before its item moved is taken back by the
+// next start: the description it made goes, wherever the names before it
+// led it, the item stays, and what lies beside it stays as it was. One
+// killed after its item moved takes nothing back.
+TEST_F(TrashTest, ARecordedTrashingCutShortIsTakenBackAndNothingElse) {
+  const std::string item = dir.file("書類");
+  const std::string record = dir.file("trashing.pending");
+  const std::string elsewhere = dir.file("other/書類");
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what lies in the trash first
+    const char* ours;              // the entry name the trashing took
+  } cases[] = {
+      {"an empty trash", [] {}, "書類"},
+      {"a whole entry of another folder of the name", [&] {
+         put(info("書類"), platform::trashInfoText(elsewhere, QDateTime(QDate(2026, 12, 1), QTime(9, 0))));
+         fs::create_directories(file("書類"));
+       }, "書類.2"},
+      {"another folder's entry cut short under the name", [&] {
+         put(info("書類"), platform::trashInfoText(elsewhere, QDateTime(QDate(2026, 12, 1), QTime(9, 0))));
+       }, "書類.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(trash);
+    fs::create_directories(trash + "/info");
+    fs::create_directories(trash + "/files");
+    c.before();
+    const std::set<std::string> lyingBefore = namesIn(trash + "/info");
+    fs::create_directories(item);
+    put(item + "/memo.txt", "memo");
+    testsupport::cutShortBeforeTheMove(item, [&] { EXPECT_EQ(platform::moveToTrashRecorded(item, record), EIO); });
+    ASSERT_TRUE(present(info(c.ours))) << "the kill left the description";
+    ASSERT_TRUE(present(record));
+
+    EXPECT_TRUE(platform::takeBackInterruptedTrashing(record));
+    EXPECT_EQ(namesIn(trash + "/info"), lyingBefore);
+    EXPECT_EQ(bytesOf(item + "/memo.txt"), "memo");
+    EXPECT_FALSE(present(record));
+  }
+
+  // Killed once the folder lay in the trash, before the record went.
+  {
+    platform::ScopedFileFaults keepRecord([&](const platform::FileOpCall& call) {
+      return call.op == platform::FileOp::Unlink && call.path == record ? EIO : 0;
+    });
+    ASSERT_EQ(platform::moveToTrashRecorded(item, record), 0);
+  }
+  ASSERT_TRUE(present(record));
+  EXPECT_FALSE(platform::takeBackInterruptedTrashing(record));
+  EXPECT_EQ(platform::trashInfoPath(bytesOf(info("書類.2"))), item);
+  EXPECT_EQ(bytesOf(file("書類.2") + "/memo.txt"), "memo");
+  EXPECT_FALSE(present(record));
 }
 
 // The trash at the top of another file system: an administrator's sticky

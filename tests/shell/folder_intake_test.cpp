@@ -461,22 +461,30 @@ TEST_F(IntakeTest, ARunTellsWhatItRefusesThroughItsProgressDisplay) {
   }
 }
 
-// An object without items is where a request ends: an import that
-// registered everything before it ends as a whole one, without a word, its
-// drop folder gone, and nothing is asked at the next start. Files named
-// only after the end are no part of it: they stay, and the next start
-// names them.
-TEST_F(IntakeTest, AnObjectWithoutItemsEndsTheRequestAsAWholeImport) {
+// An object without items is where a request ends. The files of the drop
+// folder that the request did not register (those it named after the end,
+// and those it never named) are filed each as a document in a list-import
+// folder of their own, the user is told once where, and the drop folder
+// goes: nothing waits unseen in it, and the next start says nothing.
+TEST_F(IntakeTest, WhatARequestDoesNotRegisterIsFiledInAFolderOfItsOwnAndToldOnce) {
+  const std::string first = open + "/KPXからのインポート";
+  const std::string second = first + "2";
   struct Case {
     const char* name;
     std::vector<std::vector<std::string>> objects;  // an empty one has ItemCount=0
     bool itemCountMissing;                          // the first object lacks ItemCount
-    int registered;
-    std::vector<std::string> leftAtNextStart;
+    std::map<std::string, std::string> filed;       // file -> the folder it lies in then
+    std::vector<std::string> strays;                // named in the box, in order
+    std::string strayFolder;
   };
   const Case cases[] = {
-      {"the second object has none", {{"q1.png", "q2.txt"}, {}}, false, 2, {}},
-      {"the first object lacks ItemCount", {{"q1.png"}, {"q2.txt"}}, true, 0, {"q1.png", "q2.txt"}},
+      {"the second object has none", {{"q1.png", "q2.txt"}, {}}, false,
+       {{"q1.tif", first}, {"q2.txt", first}}, {}, ""},
+      {"the first object lacks ItemCount", {{"q1.png"}, {"q2.txt"}}, true,
+       {{"q1.tif", first}, {"q2.txt", first}}, {"q1.png", "q2.txt"}, first},
+      {"the only object has none", {{}}, false, {{"q1.tif", first}, {"q2.txt", first}}, {"q1.png", "q2.txt"}, first},
+      {"a file beside what the request names", {{"q2.txt"}}, false,
+       {{"q2.txt", first}, {"q1.tif", second}}, {"q1.png"}, second},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,21 +500,49 @@ TEST_F(IntakeTest, AnObjectWithoutItemsEndsTheRequestAsAWholeImport) {
     const ListImportOutcome outcome = RunListImport(r, drop, ini);
 
     EXPECT_TRUE(outcome.complete);
-    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
-    EXPECT_EQ(r.registered, c.registered);
-    EXPECT_EQ(fileExists(open + "/KPXからのインポート"), c.registered > 0);
-    EXPECT_FALSE(fileExists(ini));
-    EXPECT_EQ(outcome.dropFolderDeleted, c.leftAtNextStart.empty());
-    if (c.registered > 0) {
-      EXPECT_TRUE(fileExists(open + "/KPXからのインポート/q1.tif"));  // converted to G4
-    }
+    EXPECT_TRUE(outcome.dropFolderDeleted);
+    EXPECT_FALSE(fileExists(drop));
+    EXPECT_EQ(r.registered, 2);
+    EXPECT_EQ(r.firstFolder, first);
+    for (const auto& [file, folder] : c.filed) EXPECT_TRUE(fileExists(folder + "/" + file)) << file;
+    EXPECT_EQ(contentsOf(first).items + contentsOf(second).items, 2);
+    EXPECT_TRUE(contentsOf(first).stacks.empty() || c.strays.empty());  // strays are no stack
 
-    EXPECT_EQ(TidyListImportDropFolder(drop), !c.leftAtNextStart.empty());
-    std::string told;
-    for (const std::string& name : c.leftAtNextStart) told += "\n" + name;
-    EXPECT_EQ(boxes.texts(), c.leftAtNextStart.empty() ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{kLeftOverMessage + drop + "\n" + told});
+    // Told once the progress display has gone, and only then.
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+    TellListImportOutcome(outcome, drop);
+    std::string names;
+    for (const std::string& stray : c.strays) names += "\n" + stray;
+    EXPECT_EQ(boxes.texts(), c.strays.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{
+                                                    "インポートの依頼で登録されなかったファイルがインポート用の"
+                                                    "フォルダにあったため、次のフォルダに登録しました。\n" +
+                                                    c.strayFolder + "\n" + names});
+    boxes.clear();
+    EXPECT_FALSE(TidyListImportDropFolder(drop));
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   }
+}
+
+// Files dropped while a request is imported belong to a request that may
+// follow: they are not taken for the running one's strays.
+TEST_F(IntakeTest, FilesDroppedWhileARequestRunsWaitForTheirOwn) {
+  struct DroppedMeanwhile : testsupport::RecordingImportProgress {
+    std::string drop;
+    void ShowFile(const std::string& name, int current, int total) override {
+      RecordingImportProgress::ShowFile(name, current, total);
+      writeFile(drop + "/later.txt", "later");
+    }
+  } dropping;
+  dropping.drop = drop;
+  ASSERT_TRUE(writeFile(drop + "/a1.txt", "a1"));
+  const std::string ini = request({{"a1.txt"}});
+  IntakeRun r(doc, dropping, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+  const ListImportOutcome outcome = RunListImport(r, drop, ini);
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_TRUE(outcome.filedStrays.empty());
+  EXPECT_FALSE(outcome.dropFolderDeleted);
+  EXPECT_EQ(QDir(QString::fromStdString(drop)).entryList(QDir::Files), QStringList{"later.txt"});
 }
 
 // A run that could not register everything keeps the drop folder; at the

@@ -1,16 +1,21 @@
 #include "shell/fd3_app.h"
 
+#include "catalogue/file_utilities.h"
 #include "catalogue/related_word_dictionary.h"
+#include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/program_folder.h"
+#include "platform/trash.h"
 #include "platform/user_interaction.h"
 #include "shell/main_frame.h"
 #include "shell/single_instance.h"
 #include "tests/shell/fresh_environment.h"
 #include "tests/shell/wait_until.h"
+#include "tests/support/trashing_cut_short.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -217,6 +222,95 @@ TEST_F(StartupTest, HandedOverFilesOfAnImportCutShortStayAndTheUserIsTold) {
     EXPECT_FALSE(fileExists(importFolder));
     EXPECT_FALSE(fileExists(importFolder + ".done"));
     EXPECT_TRUE(recorder.shown().empty());
+    app.ExitInstance(0);
+  }
+}
+
+// On a machine whose time is not Japan's, the program's own dates are Japan
+// time while a trash entry, which the desktop's file manager reads, tells
+// the machine's time: a document deleted at 05:00 on 1 May in Japan was
+// deleted at 20:00 on 30 April on a UTC machine.
+TEST_F(StartupTest, TheProgramsDatesAreJapansAndTrashEntriesTheMachines) {
+  env.set("TZ", "UTC0");
+  struct Restore {
+    ~Restore() {
+      platform::setFixedNowForTests(std::nullopt);
+      setenv("TZ", "JST-9", 1);
+      platform::useProgramTimeZone();  // the zone the other tests start with
+    }
+  } restore;
+  CFD3App app;
+  ASSERT_TRUE(app.InitInstance({}));
+  platform::setFixedNowForTests(QDateTime(QDate(2026, 5, 1), QTime(5, 0)));
+  EXPECT_EQ(platform::todayYmd(), 20260501);
+
+  const std::string memo = env.path("memo.txt");
+  ASSERT_TRUE(writeFile(memo, "memo"));
+  ASSERT_EQ(ShellDelete(memo, false), 0);
+  const std::optional<platform::TrashPlace> trash = platform::trashPlaceFor(memo);
+  ASSERT_TRUE(trash.has_value());
+  const std::string entry = testsupport::readFile(trash->folder + "/info/memo.txt.trashinfo");
+  EXPECT_NE(entry.find("\nDeletionDate=2026-04-30T20:00:00\n"), std::string::npos) << entry;
+  app.ExitInstance(0);
+}
+
+// A folder's delete to the trash killed before the folder moved left an
+// entry that lists it in the trash while it is still here: the next start
+// takes the entry back, and the folder stays as it was.
+TEST_F(StartupTest, AFoldersTrashEntryCutShortIsTakenBackAtTheNextStart) {
+  platform::ensureProgramFolder();
+  const std::string folder = env.path("書類");
+  QDir().mkpath(QString::fromStdString(folder));
+  ASSERT_TRUE(writeFile(folder + "/memo.txt", "memo"));
+  const std::optional<platform::TrashPlace> trash = platform::trashPlaceFor(folder);
+  ASSERT_TRUE(trash.has_value());
+  const std::string entry = trash->folder + "/info/書類.trashinfo";
+  QFile::remove(QString::fromStdString(entry));
+  testsupport::cutShortBeforeTheMove(folder, [&] { EXPECT_NE(ShellDelete(folder, false), 0); });
+  ASSERT_TRUE(fileExists(entry));
+
+  CFD3App app;
+  ASSERT_TRUE(app.InitInstance({}));
+  EXPECT_FALSE(fileExists(entry));
+  EXPECT_EQ(testsupport::readFile(folder + "/memo.txt"), "memo");
+  EXPECT_TRUE(recorder.shown().empty());
+  app.ExitInstance(0);
+}
+
+// A request that hands nothing (its only object has no items) while a
+// picture lies in the drop folder: the picture is filed in a list-import
+// folder of its own, which the window shows, the user is told once where,
+// and the next start finds nothing left and says nothing.
+TEST_F(StartupTest, APictureARequestDidNotHandIsFiledAndToldOnce) {
+  platform::ensureProgramFolder();
+  const std::string importFolder = platform::workFolder("import");
+  QDir().mkpath(QString::fromStdString(importFolder));
+  writeFile(platform::joinPath(importFolder, "x.ini"), "[Command]\nImportObjCount=1\n[ImportObj1]\nItemCount=0\n");
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(platform::joinPath(importFolder, "写真.png"))));
+  {
+    CFD3App app;
+    ASSERT_TRUE(app.InitInstance({"/Import", "x.ini"}));
+    FrameLog log;
+    log.attach(app.Frame());
+    ASSERT_TRUE(waitUntil([&] { return log.events.size() == 2; }));
+    const std::string shown = app.Frame()->Document()->FolderPath();
+    EXPECT_EQ(platform::fileNameOf(shown), "KPXからのインポート");
+    EXPECT_EQ(app.Frame()->Document()->EntryList().GetCount(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(shown)).entryList({QStringLiteral("写真.*")}, QDir::Files),
+              QStringList{QStringLiteral("写真.jpg")});
+    EXPECT_FALSE(fileExists(importFolder));
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>{"インポートの依頼で登録されなかったファイルがインポート用の"
+                                                         "フォルダにあったため、次のフォルダに登録しました。\n" +
+                                                         shown + "\n\n写真.png"});
+    app.ExitInstance(0);
+  }
+  recorder.clear();
+  {
+    CFD3App app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_TRUE(recorder.shown().empty()) << recorder.texts().front();
     app.ExitInstance(0);
   }
 }

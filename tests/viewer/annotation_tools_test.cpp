@@ -2,6 +2,8 @@
 
 #include "viewer/annotation_tools.h"
 
+#include "document/launch_program.h"
+
 #include "platform/user_interaction.h"
 #include "tests/support/test_env.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -86,6 +88,21 @@ TEST(AnnotationTools, ALinkToAnythingButTheWebOrMailIsRefused) {
     EXPECT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(QDir::currentPath().toStdString(), before);
   }
+}
+
+// A web or mail link goes to the desktop's launcher as every program the
+// program starts does (in the machine's time zone, not the program's).
+TEST(AnnotationTools, AWebOrMailLinkGoesToTheDesktopsLauncher) {
+  platform::RecordingUserInteraction boxes;
+  RecordedProgramStarts starts;
+  EXPECT_TRUE(OpenLinkAddress(QStringLiteral(" https://example.com/見積?q=1 ")));
+  EXPECT_TRUE(OpenLinkAddress(QStringLiteral("mailto:someone@example.com")));
+  ASSERT_EQ(starts.starts().size(), 2u);
+  EXPECT_EQ(starts.starts()[0].program, QStringLiteral("xdg-open"));
+  EXPECT_EQ(starts.starts()[0].arguments,
+            QStringList{QStringLiteral("https://example.com/%E8%A6%8B%E7%A9%8D?q=1")});
+  EXPECT_EQ(starts.starts()[1].arguments, QStringList{QStringLiteral("mailto:someone@example.com")});
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST(AnnotationTools, DrawingWithAToolInTheViewAddsTheBoxAndEndsTheUndoChain) {

@@ -279,6 +279,8 @@ inline void addStopKinds(std::vector<RoadKind>& kinds, bool check) {
     column(b, mm, s);
   };
   kinds.push_back(inward);
+}
+
 // English in Japanese papers: an address, product names and a paragraph
 // of English between Japanese paragraphs, and a Japanese line naming a
 // product in Latin letters; the check set's never drawn on a tuning page.

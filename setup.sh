@@ -70,7 +70,8 @@ cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 # font known to fontconfig changes the glyphs Qt picks in the program's tests.
 EVAL_FONT_PACKAGES=(fonts-ipafont-mincho fonts-ipaexfont-gothic fonts-takao-gothic fonts-vlgothic
   fonts-sawarabi-mincho fonts-morisawa-bizud-mincho fonts-morisawa-bizud-gothic fonts-horai-umefont
-  fonts-sawarabi-gothic fonts-mplus fonts-motoya-l-cedar fonts-konatu fonts-ipafont-gothic)
+  fonts-sawarabi-gothic fonts-mplus fonts-motoya-l-cedar fonts-konatu fonts-ipafont-gothic
+  fonts-hanazono fonts-oradano-mincho-gsrr fonts-umeplus fonts-ipaexfont-mincho fonts-mmcedar fonts-monapo)
 fonts_dir="$BUILD_DIR/eval-fonts"
 # Each package leaves a mark when unpacked, so a longer list unpacks only
 # the packages still missing.

@@ -243,6 +243,9 @@ inline void addPunctuationKinds(std::vector<RoadKind>& kinds, bool check) {
   }
 }
 
+// Forms of numbers (bench/digit_forms.h) in `faces`.
+inline void addDigitFormKinds(std::vector<RoadKind>& kinds, bool check, const std::vector<QString>& faces);
+
 inline std::vector<RoadKind> roadKinds(bool check) {
   std::vector<RoadKind> kinds;
   const std::vector<double> tierSkews = check ? std::vector<double>{0, -1.0, -6} : std::vector<double>{0, 1.5, -3};
@@ -517,6 +520,12 @@ inline std::vector<RoadKind> roadKinds(bool check) {
                      b.addText({15 * mm, 35 * mm}, s.english, 10, 62, 5, false, 1.4, QStringLiteral("DejaVu Serif"));
                    }});
   addPunctuationKinds(kinds, check);
+  // Forms of numbers in the set's faces of digits and its faces of text.
+  std::vector<QString> digitFaces;
+  for (const auto* own : check ? std::vector{&digitCheckFonts(), &checkFonts()} : std::vector{&digitFonts(), &evalFonts()})
+    for (const EvalFont& f : *own) digitFaces.push_back(f.family);
+  if (!check) digitFaces.insert(digitFaces.end(), {testpages::kCjkFamily, QStringLiteral("Noto Serif CJK JP")});
+  addDigitFormKinds(kinds, check, digitFaces);
   return kinds;
 }
 
@@ -540,3 +549,5 @@ inline std::vector<RoadStyle> roadStyles(bool check, const std::vector<QString>&
 }
 
 }  // namespace benchpages
+
+#include "bench/digit_forms.h"

@@ -91,7 +91,8 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
 // The digit a misread digit's ink shows, or 0 when its reading stands.
 std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::uint16_t read) {
   // A digit's box is upright; anything else is no single digit's ink.
-  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height())
+  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height() ||
+      inkBounds(image, box).empty())
     return 0;
   constexpr std::uint16_t kThree = 0x8252, kFive = 0x8254, kNine = 0x8258, kZero = 0x824F;
   // Below the top bar and its serifs, above the middle stroke.
@@ -652,7 +653,7 @@ std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ReadLine& line = lines[i];
     if (line.characters == nullptr || !could_be_number(*line.characters)) continue;
-    int mates = 0, numbers = 0;
+    int words = 0, numbers = 0;
     for (std::size_t j = 0; j < lines.size(); ++j) {
       const CharRect &a = line.rect, &b = lines[j].rect;
       if (j == i || lines[j].characters == nullptr || b.empty()) continue;
@@ -660,10 +661,10 @@ std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines
       if (b.top <= a.bottom && a.top <= b.bottom) continue;
       const int shared = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
       if (5 * shared < 3 * std::min(a.width(), b.width())) continue;
-      ++mates;
       if (reads_as_number(*lines[j].characters)) ++numbers;
+      else if (!could_be_number(*lines[j].characters)) ++words;
     }
-    if (numbers >= 2 && 2 * numbers >= mates) out.push_back(i);
+    if (numbers >= 2 && numbers >= words) out.push_back(i);
   }
   return out;
 }

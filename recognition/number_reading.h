@@ -93,9 +93,10 @@ bool reads_as_number(const std::vector<RecognizedChar>& line);
 // a digit is (a kana or letter the model gave for a digit's ink, 33 as うう),
 // none a kanji other than a unit. A column is the lines above and below a
 // line whose extents along the rows overlap its extent by most of the
-// narrower one; it is one of numbers when at least two of them, and at
-// least half, read as numbers (a heading of kanji over quantities, a name
-// among dates and amounts). Their order in `lines`.
+// narrower one; it is one of numbers when at least two of them read as
+// numbers, and no fewer than read as words (lines that could be numbers
+// count for neither: a heading of kanji over quantities, a name among dates
+// and amounts). Their order in `lines`.
 std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines);
 
 // The symbols of `line` that are no digit, separator, sign or unit of a

@@ -72,9 +72,10 @@ cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-$(nproc)}"
 EVAL_FONT_PACKAGES=(fonts-ipafont-mincho fonts-ipaexfont-gothic fonts-takao-gothic fonts-vlgothic
   fonts-sawarabi-mincho fonts-morisawa-bizud-mincho fonts-morisawa-bizud-gothic fonts-horai-umefont
   fonts-sawarabi-gothic fonts-mplus fonts-motoya-l-cedar fonts-konatu fonts-ipafont-gothic
-  fonts-liberation2 fonts-freefont-ttf)
-# The vertical stops pages are drawn in these faces too.
-EVAL_FONT_PACKAGES+=(fonts-motoya-l-maruberi fonts-hanazono)
+  fonts-liberation2 fonts-freefont-ttf
+  fonts-hanazono fonts-oradano-mincho-gsrr fonts-umeplus fonts-ipaexfont-mincho fonts-mmcedar fonts-monapo)
+# The vertical stops pages are drawn in this face too.
+EVAL_FONT_PACKAGES+=(fonts-motoya-l-maruberi)
 fonts_dir="$BUILD_DIR/eval-fonts"
 # Each package leaves a mark when unpacked, so a longer list unpacks only
 # the packages still missing.

@@ -146,6 +146,26 @@ inline const std::vector<EvalFont>& latinTextCheckFonts() {
   };
   return fonts;
 }
+// Faces whose digits are drawn unlike the other faces' (an open 5, an 8
+// whose upper counter is open, digits of old type), for the road kinds of
+// forms of numbers (bench/digit_forms.h): the tuning set's, and apart the
+// check set's, never drawn on a tuning page.
+inline const std::vector<EvalFont>& digitFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval Hanazono Mincho A"), "HanaMinA.ttf"},
+      {QStringLiteral("eval Oradano Mincho"), "OradanoGSRR.ttf"},
+      {QStringLiteral("eval Umeplus Gothic"), "umeplus-gothic.ttf"},
+  };
+  return fonts;
+}
+inline const std::vector<EvalFont>& digitCheckFonts() {
+  static const std::vector<EvalFont> fonts = {
+      {QStringLiteral("eval IPAex Mincho"), "ipaexm.ttf"},
+      {QStringLiteral("eval MMCedar"), "MMCedar.ttf"},
+      {QStringLiteral("eval Monapo"), "monapo.ttf"},
+  };
+  return fonts;
+}
 
 // Registers the families of `fonts` whose files are there; the ones found,
 // in the order of `fonts`.
@@ -175,7 +195,8 @@ inline std::vector<QString> registerEvalFonts(const std::vector<EvalFont>& fonts
 // and DejaVu Serif faces the system has.
 inline std::vector<QString> roadKindFaces(std::vector<QString> families) {
   for (const auto* own : {&latinFonts(), &checkLatinFonts(), &punctuationFonts(), &punctuationCheckFonts(),
-                          &stopFonts(), &stopCheckFonts(), &latinTextFonts(), &latinTextCheckFonts()})
+                          &stopFonts(), &stopCheckFonts(), &latinTextFonts(), &latinTextCheckFonts(),
+                          &digitFonts(), &digitCheckFonts(), &checkFonts()})
     for (const QString& f : registerEvalFonts(*own)) families.push_back(f);
   families.push_back(testpages::kCjkFamily);
   families.push_back(QStringLiteral("Noto Serif CJK JP"));

@@ -76,17 +76,26 @@
 // pages carrying English lines and whole English pages read in the control's
 // default language (Japanese), whose Latin characters' error is also counted
 // apart, and vertical prose whose paragraph ends in a short column tail (alone,
-// beside a figure, before a tier break). The way up is asked
+// beside a figure, before a tier break)., and forms of numbers
+// drawn from random values in faces whose digits differ (bench/digit_forms.h).
+// The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
 // pages are asked so as drawn, before they are turned. With --check, the
 // same kinds drawn from the check set: faces, texts and variants that no
-// change is tuned on, run only to accept a change. With --pages DIR, only
-// the page images of a folder with their true texts, on the same road beside
-// Tesseract, with their wrong 、 。 and digits counted apart.
+// change is tuned on, run only to accept a change. Every road kind whose
+// truth holds numbers counts its wrong digits (the edit distance of the
+// digits alone: a digit read as anything else, or read where the truth has
+// none) and its numbers not read whole, ours and Tesseract's; -v gives them
+// per page too. With --pages DIR, only the page images of a folder with their
+// true texts, on the same road beside Tesseract, with their wrong 、 。 and
+// digits counted apart. With --page, one page image from a file (a scan the
+// harness did not draw) goes the same road, beside Tesseract, and with --truth
+// its true text gives the same counts.
 //
-//   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--pages DIR]
+//   ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check]
+//            [--pages DIR] [--page IMAGE [--truth TEXT]]
 //     --quick: one page per kind; --only: kinds whose name holds NAME;
 //     -v: the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)
 #include "bench/eval_fonts.h"
@@ -107,6 +116,7 @@
 #include "tests/support/vertical_table_page.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -506,11 +516,67 @@ std::u32string latinOf(const std::u32string& text) {
   return out;
 }
 
+// The numbers of a text (digits with single separators between them), as
+// a multiset: a number of the truth that the reading lacks is one wrong
+// amount, however many of its digits went wrong.
+std::multiset<std::u32string> numbersOf(const std::u32string& text) {
+  std::multiset<std::u32string> out;
+  const auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+  for (std::size_t i = 0; i < text.size();) {
+    if (!digit(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() &&
+           (digit(text[end]) || ((text[end] == U',' || text[end] == U'.') && end + 1 < text.size() && digit(text[end + 1]))))
+      ++end;
+    out.insert(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+// NFKC, each run of white space one blank: the numbers of two cells stay
+// apart. A blank after a digit group's separator goes (Tesseract writes
+// 30, 500 for 30,500).
+std::u32string spaced(const QString& text) {
+  std::u32string out;
+  for (const char32_t c : text.normalized(QString::NormalizationForm_KC).toStdU32String()) {
+    if (!QChar::isSpace(c)) out.push_back(c);
+    else if (!out.empty() && out.back() != U' ' && out.back() != U',' && out.back() != U'.') out.push_back(U' ');
+  }
+  return out;
+}
+
+// The numbers of `truth` that `read` lacks.
+long wrongNumbers(const std::u32string& truth, const std::u32string& read) {
+  std::multiset<std::u32string> left = numbersOf(read);
+  long wrong = 0;
+  for (const std::u32string& n : numbersOf(truth)) {
+    const auto it = left.find(n);
+    if (it == left.end()) ++wrong;
+    else left.erase(it);
+  }
+  return wrong;
+}
+
 QString truthText(const RenderedPage& page) {
   QString s;
   for (const auto& block : page.blocks)
     for (const auto& line : block.lines)
       for (const auto& g : line.glyphs) s += g.ch;
+  return s;
+}
+
+// The same, each line on a line of its own.
+QString truthLines(const RenderedPage& page) {
+  QString s;
+  for (const auto& block : page.blocks)
+    for (const auto& line : block.lines) {
+      for (const auto& g : line.glyphs) s += g.ch;
+      s += QLatin1Char('\n');
+    }
   return s;
 }
 
@@ -661,6 +727,7 @@ struct Tally {
   // 、 and 。 of the truth, and the wrong ones: missing or extra, order-free
   // (a column read out of its place is counted by the CER).
   long stops = 0, oursStops = 0, tessStops = 0;
+  long numbers = 0, oursNumbers = 0, tessNumbers = 0;  // numbers of the truth, and the ones not read whole
   long oursBag = 0, lineBag = 0, tessBag = 0;
   double oursCpu = 0, lineCpu = 0, tessCpu = 0;
   std::vector<double> oursPages;  // CPU seconds of each page
@@ -674,6 +741,9 @@ struct Tally {
     stops += t.stops;
     oursStops += t.oursStops;
     tessStops += t.tessStops;
+    numbers += t.numbers;
+    oursNumbers += t.oursNumbers;
+    tessNumbers += t.tessNumbers;
     ours += t.ours;
     line += t.line;
     tess += t.tess;
@@ -692,10 +762,26 @@ void printRow(const std::string& name, const Tally& t) {
   std::printf("%-24s %3d %6ld | %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f %5.2f\n", name.c_str(), t.pages,
               t.truth, pct(t.ours), pct(t.line), pct(t.tess), pct(t.oursBag), pct(t.lineBag), pct(t.tessBag),
               t.oursCpu / n, t.lineCpu / n, t.tessCpu / n, t.tessCpu > 0 ? t.oursCpu / t.tessCpu : 0.0);
-  if (t.digits > 0 && name.rfind("invoice", 0) == 0)
+  if (t.digits > 0 && t.numbers == 0 && name.rfind("invoice", 0) == 0)
     std::printf("%-24s     %6ld digits, wrong: ours %ld tess %ld\n", "", t.digits, t.oursDigits, t.tessDigits);
   if (t.stops > 0)
     std::printf("%-24s     %6ld 、 and 。, wrong: ours %ld tess %ld\n", "", t.stops, t.oursStops, t.tessStops);
+  if (t.numbers > 0)
+    std::printf("%-24s     %6ld digits, wrong: ours %ld tess %ld | %ld numbers, wrong: ours %ld tess %ld\n", "",
+                t.digits, t.oursDigits, t.tessDigits, t.numbers, t.oursNumbers, t.tessNumbers);
+}
+
+// The digits and numbers of one page: its truth (each line apart), and the
+// wrong ones of ours and of Tesseract's reading.
+void tallyDigits(Tally& t, const QString& truth, const QString& ours, const QString& tess) {
+  const std::u32string digits = digitsOf(normalized(truth));
+  t.digits += static_cast<long>(digits.size());
+  t.oursDigits += editDistance(digits, digitsOf(normalized(ours)));
+  t.tessDigits += editDistance(digits, digitsOf(normalized(tess)));
+  const std::u32string lines = spaced(truth);
+  t.numbers += static_cast<long>(numbersOf(lines).size());
+  t.oursNumbers += wrongNumbers(lines, spaced(ours));
+  t.tessNumbers += wrongNumbers(lines, spaced(tess));
 }
 
 // Counts the 、 and 。 of `truth` that `ours` and `tess` miss or add.
@@ -704,7 +790,6 @@ void tallyStops(Tally& t, const std::u32string& truth, const std::u32string& our
   t.oursStops += bagDistance(stopsOf(truth), stopsOf(ours));
   t.tessStops += bagDistance(stopsOf(truth), stopsOf(tess));
 }
-
 
 // ------------------------------------------------------------- scanned pages
 
@@ -1330,6 +1415,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           t.oursBag += bagDistance(truth, normalized(oursText));
           t.tessBag += bagDistance(truth, normalized(tess));
           countLatin(truth, oursText, tess);
+          tallyDigits(t, truthLines(rendered), oursText, tess);
           t.oursCpu += oursCpu + upCpu;
           t.tessCpu += tessCpu;
           if (verbose)
@@ -1361,8 +1447,15 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           tallyStops(stopsByFace[style.face], truth, normalized(ours), normalized(tess));
         }
         countLatin(truth, ours, tess);
+        Tally numbers;
+        tallyDigits(numbers, truthLines(rendered), ours, tess);
+        t.add(numbers);
         t.oursCpu += oursCpu;
         t.tessCpu += tessCpu;
+        if (verbose && numbers.digits > 0)
+          std::printf("  %s %+.1f %s: wrong digits ours %ld tess %ld, wrong numbers ours %ld tess %ld of %ld\n",
+                      kind.name.c_str(), skew, style.face.toStdString().c_str(), numbers.oursDigits,
+                      numbers.tessDigits, numbers.oursNumbers, numbers.tessNumbers, numbers.numbers);
         if (verbose)
           std::printf("  %s %+.1f %s\n  truth %s\n  ours  %s\n  tess  %s\n", kind.name.c_str(), skew,
                       style.face.toStdString().c_str(), truthText(rendered).toStdString().c_str(),
@@ -1722,6 +1815,58 @@ void evaluateSoundMarkPages(Readers& readers, const std::vector<QString>& famili
   std::printf("%-24s     %6ld marked kana, wrong: ours %ld tess %ld\n", "", marks, oursMarks, tessMarks);
 }
 
+// A page image from a file (a scan the harness did not draw, 1 bit or
+// thresholded at half grey) on the program's road beside Tesseract's
+// reading: the texts, and with the page's true text (`truthFile`, UTF-8)
+// the CER and the wrong digits and numbers of both. Nothing is tuned on
+// such a page: it shows where a fault is met.
+int readPageFile(Readers& readers, const std::string& imageFile, const std::string& truthFile) {
+  Pix* read = pixRead(imageFile.c_str());
+  if (read == nullptr) {
+    std::fprintf(stderr, "ocr_eval: %s: not an image\n", imageFile.c_str());
+    return 2;
+  }
+  Pix* grey = pixConvertTo8(read, 0);
+  pixDestroy(&read);
+  Pix* pix = grey != nullptr ? pixThresholdToBinary(grey, 128) : nullptr;
+  const int dpi = grey != nullptr && pixGetXRes(grey) > 0 ? static_cast<int>(pixGetXRes(grey)) : 300;
+  pixDestroy(&grey);
+  if (pix == nullptr) return 2;
+  pixSetResolution(pix, dpi, dpi);
+  ScanPage page = scanPageOf(pix);
+  double oursCpu = 0;
+  const QString ours = programText(page, false, &oursCpu);
+  const double tessStart = cpuSeconds();
+  readers.jpn.SetPageSegMode(tesseract::PSM_AUTO);
+  readers.jpn.SetImage(pix);
+  readers.jpn.SetSourceResolution(dpi);
+  const QString tess = QString::fromStdString(tessText(readers.jpn));
+  const double tessCpu = cpuSeconds() - tessStart;
+  pixDestroy(&pix);
+  std::printf("ours (%.2f s CPU):\n%s\ntess (%.2f s CPU):\n%s\n", oursCpu, ours.toStdString().c_str(), tessCpu,
+              tess.toStdString().c_str());
+  if (truthFile.empty()) return 0;
+  QFile file(QString::fromStdString(truthFile));
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "ocr_eval: %s: cannot be read\n", truthFile.c_str());
+    return 2;
+  }
+  const QString truthText = QString::fromUtf8(file.readAll());
+  const std::u32string truth = normalized(truthText);
+  Tally t;
+  t.pages = 1;
+  t.truth = static_cast<long>(truth.size());
+  t.ours = t.line = editDistance(truth, normalized(ours));
+  t.tess = editDistance(truth, normalized(tess));
+  t.oursBag = t.lineBag = bagDistance(truth, normalized(ours));
+  t.tessBag = bagDistance(truth, normalized(tess));
+  t.oursCpu = oursCpu;
+  t.tessCpu = tessCpu;
+  tallyDigits(t, truthText, ours, tess);
+  printRow(QFileInfo(QString::fromStdString(imageFile)).fileName().toStdString(), t);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("OMP_THREAD_LIMIT", "1", 0);
@@ -1732,6 +1877,7 @@ int main(int argc, char** argv) {
   bool check = false, roadOnly = false, wayUpOnly = false;
   std::string only;  // --only NAME: the kinds whose name contains NAME
   std::string pageFolder;  // --pages DIR
+  std::string pageFile, truthFile;  // --page IMAGE [--truth TEXT]
   // A mistyped flag must not start a run of half an hour.
   constexpr const char* kUsage =
       "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--pages DIR]\n"
@@ -1749,7 +1895,9 @@ int main(int argc, char** argv) {
       "                (their way up, and whether their skew changed with the move)\n"
       "  --pages DIR   only the page images of DIR (PNG, TIFF, PBM), each beside its true text\n"
       "                (NAME.txt), on the program's road beside Tesseract (jpn_vert when the name\n"
-      "                holds \"vertical\"): pages that show a fault, not an evaluation set\n";
+      "                holds \"vertical\"): pages that show a fault, not an evaluation set\n"
+      "  --page IMAGE  only that page image on the program's road beside Tesseract\n"
+      "  --truth TEXT  with --page: the page's true text, for its CER and wrong digits and numbers\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -1774,9 +1922,15 @@ int main(int argc, char** argv) {
       only = argv[++i];
     } else if (arg == "--pages" && i + 1 < argc) {
       pageFolder = argv[++i];
+    } else if (arg == "--page" && i + 1 < argc) {
+      pageFile = argv[++i];
+    } else if (arg == "--truth" && i + 1 < argc) {
+      truthFile = argv[++i];
     } else {
       std::fprintf(stderr, "ocr_eval: %s: %s\n%s",
-                   arg == "--only" ? "a name must follow" : arg == "--pages" ? "a folder must follow" : "unknown flag",
+                   arg == "--only" || arg == "--page" || arg == "--truth" ? "a name must follow"
+                   : arg == "--pages"                                    ? "a folder must follow"
+                                                                         : "unknown flag",
                    arg.c_str(), kUsage);
       return 2;
     }
@@ -1799,6 +1953,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double initCpu = cpuSeconds() - initStart;
+  if (!pageFile.empty()) {
+    const int status = readPageFile(readers, pageFile, truthFile);
+    CloseAlloc();
+    return status;
+  }
   const std::vector<QString> fontFamilies = registerEvalFonts();
   if (fontFamilies.size() < evalFonts().size())
     std::printf("(%zu of %zu further font families found: run setup.sh to unpack them)\n", fontFamilies.size(),

@@ -432,6 +432,8 @@ inline void addColumnTailKinds(std::vector<RoadKind>& kinds, bool check) {
   tiers.faces = faces;
   kinds.push_back(tiers);
 }
+// Forms of numbers (bench/digit_forms.h) in `faces`.
+inline void addDigitFormKinds(std::vector<RoadKind>& kinds, bool check, const std::vector<QString>& faces);
 
 inline std::vector<RoadKind> roadKinds(bool check) {
   std::vector<RoadKind> kinds;
@@ -712,6 +714,12 @@ inline std::vector<RoadKind> roadKinds(bool check) {
   addStopKinds(kinds, check);
   addLatinKinds(kinds, check);
   addColumnTailKinds(kinds, check);
+  // Forms of numbers in the set's faces of digits and its faces of text.
+  std::vector<QString> digitFaces;
+  for (const auto* own : check ? std::vector{&digitCheckFonts(), &checkFonts()} : std::vector{&digitFonts(), &evalFonts()})
+    for (const EvalFont& f : *own) digitFaces.push_back(f.family);
+  if (!check) digitFaces.insert(digitFaces.end(), {testpages::kCjkFamily, QStringLiteral("Noto Serif CJK JP")});
+  addDigitFormKinds(kinds, check, digitFaces);
   return kinds;
 }
 
@@ -735,3 +743,5 @@ inline std::vector<RoadStyle> roadStyles(bool check, const std::vector<QString>&
 }
 
 }  // namespace benchpages
+
+#include "bench/digit_forms.h"

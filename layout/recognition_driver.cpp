@@ -11,7 +11,9 @@
 #include "recognition/blank_insertion.h"
 #include "recognition/character_codes.h"
 #include "recognition/half_width.h"
+#include "recognition/character_codes.h"
 #include "recognition/latin_lines.h"
+#include "recognition/number_reading.h"
 
 namespace recognition {
 namespace {
@@ -79,6 +81,49 @@ bool storeCharacters(line_record* line, const std::vector<RecognizedChar>& chars
     for (int k = 0; k < CellResult::kMaxCandidates; ++k) r->candidates[k] = static_cast<std::int16_t>(c.result.candidates[k]);
     r->candidateCount = c.result.count;
   }
+  return true;
+}
+
+// The characters of a line's character ring, as the engine gave them.
+std::vector<RecognizedChar> charactersOf(const line_record* line) {
+  std::vector<RecognizedChar> out;
+  forRing(line->chars, [&](const recg* r) {
+    RecognizedChar c;
+    c.rect = charRect(*r);
+    c.result.certainty = r->certainty;
+    c.result.distance = r->distance;
+    c.result.count = static_cast<std::int16_t>(std::clamp<int>(r->candidateCount, 0, CellResult::kMaxCandidates));
+    for (int k = 0; k < CellResult::kMaxCandidates; ++k)
+      c.result.candidates[k] = static_cast<std::uint16_t>(r->candidates[k]);
+    if (c.result.count == 0 && r->code != 0) {
+      c.result.candidates[0] = static_cast<std::uint16_t>(r->code);
+      c.result.count = 1;
+    }
+    out.push_back(c);
+  });
+  return out;
+}
+
+// The horizontal lines of a group that stand in a column of numbers and
+// were not read as numbers (the model, reading a quantity alone in its
+// cell out of context, gives 33 as うう, 7 as ／) are read again as numbers.
+// Fields whose kind mask leaves digits out keep their reading.
+bool read_number_columns(userfld* first, int count, JapaneseEngine& engine, const EngineImage& image) {
+  std::vector<line_record*> lines;
+  std::vector<std::vector<RecognizedChar>> read;
+  userfld* f = first;
+  for (int n = 0; n < count; ++n, f = f->next) {
+    const auto mask = f->params.word(ParamBlock::kCharKindMask);
+    if (directionOf(*f) != 0 || (mask != 0 && (mask & kKindDigit) == 0)) continue;
+    forRing(f->lines, [&](line_record* l) {
+      lines.push_back(l);
+      read.push_back(charactersOf(l));
+    });
+  }
+  std::vector<ReadLine> readLines;
+  for (std::size_t i = 0; i < lines.size(); ++i) readLines.push_back(ReadLine{charRect(*lines[i]), &read[i]});
+  for (const std::size_t i : lines_in_number_columns(readLines))
+    if (engine.readAsNumber(image, charRect(*lines[i]), read[i]) && !storeCharacters(lines[i], read[i])) return false;
   return true;
 }
 
@@ -370,6 +415,7 @@ short recognize_fields(userfld* first, int count, const ImageDesc& page, const V
                                    directionOf(*f) == 0 ? LineDirection::Horizontal : LineDirection::Vertical);
     if (s != kEngineDone) return s;
   }
+  if (!read_number_columns(first, count, *state.japanese, image)) return layout::kStatusNoMemory;
   return kEngineDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "recognition/blank_insertion.h"
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 
@@ -12,6 +13,9 @@ constexpr std::uint16_t kFullComma = 0x8143;  // ，
 constexpr std::uint16_t kFullYen = 0x818F;    // ￥
 constexpr std::uint16_t kFullDash = 0x817C;   // －
 constexpr std::uint16_t kFullPeriod = 0x8144; // ．
+// The most symbols a number on a form has (an amount in the billions with
+// its separators, a sign and a dash).
+constexpr int kLongestNumber = 16;
 
 bool isDigit(std::uint16_t code) { return (kindOfCode(code) & kKindDigit) != 0; }
 
@@ -20,6 +24,20 @@ bool isPeriodLike(std::uint16_t code) { return code == 0x8144 || code == 0x8142 
 bool isYenLike(std::uint16_t code) { return code == kFullYen || code == 0x815F || code == '\\'; }  // ￥ ＼ \ (0x5C)
 bool isFlatStroke(std::uint16_t code) {
   return code == 0x88EA || code == 0x815B || code == 0x815C || code == 0x815D;  // 一 ー ― ‐
+}
+bool isSeparatorOrSign(std::uint16_t code) {
+  return isCommaLike(code) || isPeriodLike(code) || isYenLike(code) || isFlatStroke(code) || code == kFullDash ||
+         code == '-';
+}
+// The kanji of amounts and dates: 円 年 月 日, and the eras 令和 平成 昭和.
+bool isNumberUnit(std::uint16_t code) {
+  switch (code) {
+    case 0x897E: case 0x944E: case 0x8C8E: case 0x93FA: case 0x97DF: case 0x9861: case 0x95BD: case 0x90AC:
+    case 0x8FBA:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The reading's best becomes `code`; the former best stays as an alternative.
@@ -73,7 +91,8 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
 // The digit a misread digit's ink shows, or 0 when its reading stands.
 std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::uint16_t read) {
   // A digit's box is upright; anything else is no single digit's ink.
-  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height())
+  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height() ||
+      inkBounds(image, box).empty())
     return 0;
   constexpr std::uint16_t kThree = 0x8252, kFive = 0x8254, kNine = 0x8258, kZero = 0x824F;
   // Below the top bar and its serifs, above the middle stroke.
@@ -91,21 +110,53 @@ struct Hole {
   double middle() const { return (top + bottom) / 2; }
 };
 
-std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box) {
+// How the gaps of a character's strokes are closed before its holes are
+// found: a thin face's counter (the upper one of an 8, a 0's, a 6's) is at
+// times drawn open by a pixel or two, but ball terminals also come that
+// near their strokes (a 3 of old type) and then close to a counter too.
+enum class Gaps {
+  AlongRows,  // gaps of one pixel along a row: no digit opens that narrow
+  Closed,     // every gap of up to two pixels (ink grown by one pixel and shrunk again)
+};
+
+std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps gaps = Gaps::AlongRows) {
   std::vector<Hole> out;
   const int w = box.width() + 2, h = box.height() + 2;  // a paper frame around the box
   if (box.empty() || w * h > 40000) return out;
-  auto ink = [&](int x, int y) {
+  auto inked = [&](int x, int y) {
     const int px = box.left + x - 1, py = box.top + y - 1;
-    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return false;
+    if (x <= 0 || y <= 0 || x >= w - 1 || y >= h - 1) return false;
     if (px < 0 || py < 0 || px >= image.widthInPixels() || py >= image.height) return false;
     return inkAt(image, px, py);
   };
   // 0 unvisited paper, 1 ink, 2 paper reached from outside, 3+ holes.
   std::vector<int> mark(static_cast<std::size_t>(w) * h, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (ink(x, y)) mark[static_cast<std::size_t>(y) * w + x] = 1;
+  if (gaps == Gaps::AlongRows) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (inked(x, y) || (inked(x - 1, y) && inked(x + 1, y))) mark[static_cast<std::size_t>(y) * w + x] = 1;
+  } else {
+    std::vector<char> grown(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int dy = -1; dy <= 1 && grown[static_cast<std::size_t>(y) * w + x] == 0; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (inked(x + dx, y + dy)) {
+              grown[static_cast<std::size_t>(y) * w + x] = 1;
+              break;
+            }
+    auto grownAt = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < w && y < h && grown[static_cast<std::size_t>(y) * w + x] != 0;
+    };
+    // Shrunk again inside the frame, which stays paper.
+    for (int y = 1; y + 1 < h; ++y)
+      for (int x = 1; x + 1 < w; ++x) {
+        bool all = true;
+        for (int dy = -1; dy <= 1 && all; ++dy)
+          for (int dx = -1; dx <= 1 && all; ++dx) all = grownAt(x + dx, y + dy);
+        if (all) mark[static_cast<std::size_t>(y) * w + x] = 1;
+      }
+  }
   std::vector<int> stack;
   auto fill = [&](int start, int label, int& top, int& bottom, long& area) {
     stack.assign(1, start);
@@ -166,8 +217,105 @@ std::uint16_t digitByHoles(const EngineImage& image, const CharRect& box) {
   return 0;
 }
 
-bool isHoleDigit(std::uint16_t code) {
-  return code == kZeroCode || code == kSixCode || code == kEightCode || code == kNineCode;
+constexpr std::uint16_t kAnyDigit = 0x3FF;
+constexpr std::uint16_t digitBit(int d) { return static_cast<std::uint16_t>(1u << d); }
+int digitOf(std::uint16_t code) { return code >= kZeroCode && code <= kNineCode ? code - kZeroCode : -1; }
+
+// How far right (a share of the width) the ink of a digit's box reaches in
+// the rows just below its top: a 5 has only its upright there, at the left
+// (or a 6 the stem of its bowl); every 2, 3 and 7 reaches its right half.
+double upperReach(const EngineImage& image, const CharRect& box) {
+  double reach = 0;
+  for (int y = box.top + box.height() * 20 / 100; y < box.top + box.height() * 32 / 100; ++y)
+    for (int x = box.right; x >= box.left; --x)
+      if (inkAt(image, x, y)) {
+        reach = std::max(reach, static_cast<double>(x - box.left + 1) / box.width());
+        break;
+      }
+  return reach;
+}
+
+// The digits (bit d for d) that the ink of a digit's `box` can be, by its
+// counters and the reach of its upper part; all of them when the ink is too
+// small or not shaped as one digit. Measured on the digits of some seventy
+// faces from 9 to 12 points at 200 to 400 dpi: 1, 2, 3, 5 and 7 enclose no
+// paper, 6 one counter from below a third of its height, 9 one that ends
+// above two thirds, 0 one of nearly all its height or two side by side, 8
+// two one above the other (or one, the other drawn open), 4 one within its
+// upper three quarters or none; a 9 without a counter is a face written by
+// hand, or a scan of less than 24 pixels a digit.
+// The share of the rows of `box` from `top` to `bottom` (shares of its
+// height) with ink in its left quarter.
+double leftSide(const EngineImage& image, const CharRect& box, double top, double bottom) {
+  return rowsWithInk(image, box, 0.0, 0.25, top, bottom);
+}
+
+std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect& ink, bool leftHalfOnly,
+                                  bool leftSideDown) {
+  std::uint16_t allowed = 0;
+  if (holes.empty()) {
+    allowed = digitBit(1) | digitBit(2) | digitBit(3) | digitBit(4) | digitBit(5) | digitBit(7);
+    if (ink.height() < 24) allowed |= digitBit(9);
+    // Only the upright of a 5 there, or the stem of a 6 whose counter the
+    // scan broke open (its left side runs on down, a 5's bowl is open there).
+    if (leftHalfOnly) allowed = leftSideDown ? digitBit(5) | digitBit(6) : digitBit(5);
+  } else if (holes.size() == 1) {
+    const Hole& h = holes.front();
+    if (h.top <= 0.25 && h.bottom >= 0.75) allowed |= digitBit(0);
+    if (h.top >= 0.3) allowed |= digitBit(6) | digitBit(8);
+    if (h.bottom <= 0.68) allowed |= digitBit(9) | digitBit(4) | digitBit(8);
+    if (h.top >= 0.08 && h.bottom <= 0.76) allowed |= digitBit(4);
+    if (allowed == 0) allowed = digitBit(0) | digitBit(4) | digitBit(6) | digitBit(8) | digitBit(9);
+    if (leftHalfOnly) allowed &= digitBit(6);
+  } else if (holes.size() == 2) {
+    allowed = holes[0].bottom <= holes[1].top + 0.05 ? digitBit(8) : digitBit(0);
+  }
+  return allowed == 0 ? kAnyDigit : allowed;
+}
+
+// The digits the ink of `box` can be: a digit is ruled out only when the
+// holes along rows and the holes with every narrow gap closed both rule it
+// out.
+std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) {
+  const CharRect ink = inkBounds(image, box);
+  if (ink.empty() || ink.height() < 16 || ink.width() > ink.height()) return kAnyDigit;
+  const bool leftHalfOnly = upperReach(image, ink) < 0.5;
+  const bool leftSideDown = leftSide(image, ink, 0.5, 0.7) >= 0.9;
+  return digitsTheHolesAllow(holesOf(image, ink, Gaps::AlongRows), ink, leftHalfOnly, leftSideDown) |
+         digitsTheHolesAllow(holesOf(image, ink, Gaps::Closed), ink, leftHalfOnly, leftSideDown);
+}
+
+// The one digit of `allowed`, or 0 when it holds several.
+std::uint16_t soleDigit(std::uint16_t allowed) {
+  for (int d = 0; d < 10; ++d)
+    if (allowed == digitBit(d)) return static_cast<std::uint16_t>(kZeroCode + d);
+  return 0;
+}
+
+// A digit whose ink cannot be it takes the first of its alternatives the
+// ink allows, or the one digit the ink allows; else it stands (the engine
+// reads it again alone). True when it changed.
+bool takeDigitTheInkAllows(RecognizedChar& c, const EngineImage& image) {
+  const int d = digitOf(c.result.best());
+  if (d < 0) return false;
+  const std::uint16_t allowed = digitsTheInkAllows(image, c.rect);
+  if ((allowed & digitBit(d)) != 0) return false;
+
+  for (int a = 1; a < c.result.count; ++a)
+    if (const int alt = digitOf(c.result.candidates[a]); alt >= 0 && (allowed & digitBit(alt)) != 0) {
+      putFirst(c.result, c.result.candidates[a]);
+      return true;
+    }
+  if (const std::uint16_t sole = soleDigit(allowed); sole != 0) {
+    putFirst(c.result, sole);
+    return true;
+  }
+  // The counters' own guess (one high up a 9, one low down a 6).
+  if (const int guess = digitOf(digitByHoles(image, c.rect)); guess >= 0 && (allowed & digitBit(guess)) != 0) {
+    putFirst(c.result, static_cast<std::uint16_t>(kZeroCode + guess));
+    return true;
+  }
+  return false;
 }
 
 // Latin letters the model gives for a digit of a face it knows less well
@@ -204,6 +352,16 @@ void separators_read_as_digits(std::vector<RecognizedChar>& line) {
     }
     putFirst(line[k].result, separator);
   }
+}
+
+// Whether the number of `line` from `from` to `to` (exclusive) is one whose
+// digits are told by their ink: two symbols or more, a digit alone on its
+// line (a quantity in its table cell), or a digit of a date or an amount
+// (5月, 3円).
+bool numberToTell(const std::vector<RecognizedChar>& line, std::size_t from, std::size_t to) {
+  if (to - from >= 2 || line.size() == 1) return true;
+  return (from > 0 && isNumberUnit(line[from - 1].result.best())) ||
+         (to < line.size() && isNumberUnit(line[to].result.best()));
 }
 
 }  // namespace
@@ -275,18 +433,15 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
       }
       ++end;
     }
-    // A digit alone on its line (a quantity in its table cell) is a number too.
-    if (image != nullptr && direction == LineDirection::Horizontal && (end - i >= 2 || n == 1)) {
+    // Each digit of a number is told by its ink where the ink cannot be
+    // the digit read (a counter where a 5 has none, none where an 8 has
+    // two); then the 5 without the upright of its upper left is a
+    // flat-topped 3.
+    if (image != nullptr && direction == LineDirection::Horizontal && numberToTell(line, i, end))
       for (std::size_t k = i; k < end; ++k) {
-        // 0, 6, 8 and 9 differ in their counters, which say more than the
-        // strokes digitByShape looks at. An 8 is left alone: a counter that
-        // a scan broke open shows as missing, never a missing one as closed.
-        const std::uint16_t byHoles =
-            isHoleDigit(code(k)) && code(k) != kEightCode ? digitByHoles(*image, line[k].rect) : 0;
-        if (const std::uint16_t d = byHoles != 0 ? byHoles : digitByShape(*image, line[k].rect, code(k)); d != 0)
-          putFirst(line[k].result, d);
+        if (takeDigitTheInkAllows(line[k], *image)) continue;
+        if (const std::uint16_t d = digitByShape(*image, line[k].rect, code(k)); d != 0) putFirst(line[k].result, d);
       }
-    }
     const bool yenBefore = i > 0 && isYenLike(code(i - 1));
     if (yenBefore) putFirst(line[i - 1].result, kFullYen);
     const bool thousands = !separators.empty() && groups.front() <= 3 &&
@@ -303,6 +458,30 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
     if (end < n && isFlatStroke(code(end)) && end + 1 == n) putFirst(line[end].result, kFullDash);
     i = end;
   }
+}
+
+std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const std::vector<RecognizedChar>& line,
+                                                                          const EngineImage& image) {
+  std::vector<std::pair<std::size_t, std::uint16_t>> out;
+  const std::size_t n = line.size();
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t i = 0; i < n;) {
+    if (!isDigit(code(i))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < n && (isDigit(code(end)) || ((isCommaLike(code(end)) || isPeriodLike(code(end))) && end + 1 < n &&
+                                              isDigit(code(end + 1)))))
+      ++end;
+    if (numberToTell(line, i, end))
+      for (std::size_t k = i; k < end; ++k)
+        if (const int d = digitOf(code(k)); d >= 0)
+          if (const std::uint16_t allowed = digitsTheInkAllows(image, line[k].rect); (allowed & digitBit(d)) == 0)
+            out.emplace_back(k, allowed);
+    i = end;
+  }
+  return out;
 }
 
 std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line) {
@@ -414,6 +593,80 @@ std::vector<std::pair<std::size_t, std::size_t>> amounts_off_their_ink(const std
 
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot) {
   return !piece.empty() && 2 * piece.height() < digit_height && piece.top > foot - digit_height / 2;
+}
+
+bool take_digits_read_as_number(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& number,
+                                std::int16_t sure) {
+  bool changed = false;
+  for (RecognizedChar& mine : line) {
+    const std::uint16_t c = mine.result.best();
+    if (c == kFullWidthBlank || isDigit(c) || isSeparatorOrSign(c) || isNumberUnit(c) || mine.rect.empty()) continue;
+    for (const RecognizedChar& other : number) {
+      if (other.result.count == 0 || !isDigit(other.result.best()) || other.result.distance > sure) continue;
+      const int shared = std::min(mine.rect.right, other.rect.right) - std::max(mine.rect.left, other.rect.left) + 1;
+      if (shared * 4 < 3 * std::max(mine.rect.width(), other.rect.width())) continue;
+      CellResult taken = other.result;
+      taken.count = 1;
+      for (int k = 0; k < mine.result.count && taken.count < CellResult::kMaxCandidates; ++k)
+        if (mine.result.candidates[k] != taken.candidates[0]) taken.candidates[taken.count++] = mine.result.candidates[k];
+      mine.result = taken;
+      changed = true;
+      break;
+    }
+  }
+  return changed;
+}
+
+bool reads_as_number(const std::vector<RecognizedChar>& line) {
+  int digits = 0;
+  for (const RecognizedChar& c : line) {
+    const std::uint16_t code = c.result.best();
+    if (isDigit(code)) ++digits;
+    else if (code != kFullWidthBlank && !isSeparatorOrSign(code) && !isNumberUnit(code)) return false;
+  }
+  return digits > 0;
+}
+
+namespace {
+
+// A line that is no number as read, though each of its symbols is as
+// narrow as a digit's ink and none is a kanji but a unit.
+bool could_be_number(const std::vector<RecognizedChar>& line) {
+  int height = 0, symbols = 0;
+  for (const RecognizedChar& c : line)
+    if (c.result.best() != kFullWidthBlank && !c.rect.empty()) height = std::max(height, c.rect.height());
+  for (const RecognizedChar& c : line) {
+    const std::uint16_t code = c.result.best();
+    if (code == kFullWidthBlank) continue;
+    if (c.rect.empty() || (kindOfCode(code) == kKindKanji && !isNumberUnit(code))) return false;
+    // A digit is about half as wide as high; a kana of a word is nearly square.
+    if (!isSeparatorOrSign(code) && 4 * c.rect.width() > 3 * height) return false;
+    ++symbols;
+  }
+  return symbols > 0 && symbols <= kLongestNumber && !reads_as_number(line);
+}
+
+}  // namespace
+
+std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const ReadLine& line = lines[i];
+    if (line.characters == nullptr || !could_be_number(*line.characters)) continue;
+    int words = 0, numbers = 0;
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      const CharRect &a = line.rect, &b = lines[j].rect;
+      if (j == i || lines[j].characters == nullptr || b.empty()) continue;
+      // Above or below it, not beside it.
+      if (b.top <= a.bottom && a.top <= b.bottom) continue;
+      const int shared = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+      if (5 * shared < 3 * std::min(a.width(), b.width())) continue;
+      if (reads_as_number(*lines[j].characters)) ++numbers;
+      else if (!could_be_number(*lines[j].characters)) ++words;
+    }
+    if (numbers >= 2 && numbers >= words) out.push_back(i);
+  }
+  return out;
 }
 
 bool reads_as_thousands(const std::vector<RecognizedChar>& amount) {

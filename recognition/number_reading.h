@@ -1,7 +1,8 @@
 #pragma once
 // Numbers in a line reading, mended by what print does with them.
 //
-//   mendNumbers     the signs and separators of the numbers of one line
+//   mendNumbers                the signs and separators of the numbers of one line
+//   lines_in_number_columns    lines a column of numbers says are numbers
 //
 // The model reads the characters of a line one after the other; an amount
 // on a form says more than its characters do:
@@ -22,6 +23,7 @@
 //   0, a う beside digits is a flat-topped 3 (or the digit among its
 //   alternatives).
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -67,5 +69,42 @@ bool is_separator_speck(const CharRect& piece, int digit_height, int foot);
 // Whether `amount` reads as digit groups of thousands: at most three digits,
 // then groups of three, each after one separator.
 bool reads_as_thousands(const std::vector<RecognizedChar>& amount);
+
+// The digits of the numbers of a horizontal `line` whose ink cannot be the
+// digit read (an 8 that encloses no paper, a 5 that does) and that no
+// alternative mends: each with the digits its ink allows (bit d for d),
+// for a reading of that ink alone held to them.
+std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const std::vector<RecognizedChar>& line,
+                                                                          const EngineImage& image);
+
+// One horizontal line of a group of fields, as read.
+struct ReadLine {
+  CharRect rect;
+  const std::vector<RecognizedChar>* characters = nullptr;
+};
+
+// Whether `line` reads as a number on a form: digits, with the separators of
+// digit groups, a yen sign, a closing dash and the units of amounts and
+// dates (円 年 月 日, the era) and nothing else (blanks aside).
+bool reads_as_number(const std::vector<RecognizedChar>& line);
+
+// The lines of `lines` that stand in a column of numbers and are no number
+// as read, though they could be one: each of their symbols is as narrow as
+// a digit is (a kana or letter the model gave for a digit's ink, 33 as うう),
+// none a kanji other than a unit. A column is the lines above and below a
+// line whose extents along the rows overlap its extent by most of the
+// narrower one; it is one of numbers when at least two of them read as
+// numbers, and no fewer than read as words (lines that could be numbers
+// count for neither: a heading of kanji over quantities, a name among dates
+// and amounts). Their order in `lines`.
+std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines);
+
+// The symbols of `line` that are no digit, separator, sign or unit of a
+// number take the digit that `number` (the same line read again with the
+// model held to the characters of numbers) reads on the same ink at a
+// distance of at most `sure`; their own readings stay as alternatives.
+// True when any symbol changed.
+bool take_digits_read_as_number(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& number,
+                                std::int16_t sure);
 
 }  // namespace recognition

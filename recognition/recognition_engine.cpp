@@ -6,6 +6,8 @@ namespace recognition {
 JapaneseEngine::~JapaneseEngine() = default;
 EnglishEngine::~EnglishEngine() = default;
 
+bool JapaneseEngine::readAsNumber(const EngineImage&, const CharRect&, std::vector<RecognizedChar>&) { return false; }
+
 int EnglishEngine::readingConfidence(const EngineImage&, const CharRect&) { return -1; }
 std::vector<RecognizedChar> EnglishEngine::readLine(const EngineImage&, const CharRect&) { return {}; }
 

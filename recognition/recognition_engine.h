@@ -103,6 +103,13 @@ class JapaneseEngine {
   // line's lattice and fill each line's `characters`. Below 1 stops the page.
   virtual std::int16_t resolveLattice(const EngineImage& image, FieldLattice& field) = 0;
 
+  // A horizontal line that the caller knows for a number (it stands in a
+  // column of numbers), read again as a number: the symbols of `characters`
+  // (the line's characters as read, in order) that are no digit take the
+  // digit read surely on their ink; the numbers are then mended as a
+  // reading's are. True when any symbol changed. By default nothing is read.
+  virtual bool readAsNumber(const EngineImage& image, const CharRect& line, std::vector<RecognizedChar>& characters);
+
   // User patterns ---------------------------------------------------------
   // Register the character `code` (lead byte high) drawn in `rect` (left, top,
   // right, bottom, inclusive) of the 1-bit image `bits` of the given size

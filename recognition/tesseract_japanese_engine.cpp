@@ -94,6 +94,16 @@ constexpr int kDustGapPercent = 12;
 // type, and a thin face's 、 came within the share of it.
 constexpr int kDustMicrons = 350;
 constexpr int kOtherCropBorderPercent = 30;
+// What a number on a form is printed with: digits, the separators of digit
+// groups, the yen sign (which the model gives as a backslash, Japanese
+// faces drawing the one as the other), the dash that closes an amount, and
+// the units of amounts and dates, in both widths.
+const std::string kNumberCharacters =
+    "0123456789,.-\\¥円年月日令和平成昭０１２３４５６７８９，．－￥＼";
+// A digit read with the model held to kNumberCharacters stands for the
+// symbol on its ink when at least this sure (confidence 85): the readings
+// that mended a kana or letter came at 92-99, the wrong ones below 60.
+constexpr std::int16_t kSureDigitDistance = 800;
 // Symbols of a number read with a piece of ink beside it that the line's
 // reading left out (read_digits_out_of_context).
 constexpr std::size_t kDroppedDigitContext = 3;
@@ -641,6 +651,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
+  if (!dark && direction == LineDirection::Horizontal) read_digits_the_ink_denies(image, characters);
   // A leading digit the line's context read as a sign: its ink alone says
   // more, and a digit it shows makes the amount whole again.
   if (!dark && direction == LineDirection::Horizontal)
@@ -855,6 +866,41 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
   }
 }
 
+bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharRect& line,
+                                           std::vector<RecognizedChar>& characters) {
+  if (!loaded_ || !image.bits || mode_ != ReadingMode::LineContext) return false;
+  const CharRect rect = clipToImage(image, line);
+  if (rect.empty() || characters.empty()) return false;
+  const std::vector<InkSegment> segments = inkSegments(image, rect, LineDirection::Horizontal);
+  const std::vector<RecognizedChar> number =
+      symbols_as_chars(readLineOnce(image, rect, LineDirection::Horizontal, segments,
+                                    enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder,
+                                    false, kNumberCharacters));
+  if (!take_digits_read_as_number(characters, number, kSureDigitDistance)) return false;
+  mendNumbers(characters, LineDirection::Horizontal, &image);
+  read_digits_the_ink_denies(image, characters);
+  return true;
+}
+
+void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& image,
+                                                         std::vector<RecognizedChar>& characters) {
+  for (const auto& [k, allowed] : digits_the_ink_denies(characters, image)) {
+    std::string digits;
+    for (int d = 0; d < 10; ++d)
+      if ((allowed & (1u << d)) != 0) digits += static_cast<char>('0' + d);
+    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, false, digits);
+    // The ink rules the reading out; a digit it allows stands for it only
+    // when read surely (a counter the scan broke open rules out no digit).
+    if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0 || alone.distance > kSureDigitDistance)
+      continue;
+    const std::uint16_t d = alone.best() >= 0x824F ? alone.best() - 0x824F : 10;
+    if (d > 9 || (allowed & (1u << d)) == 0) continue;
+    CellResult merged = alone;
+    for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
+    characters[k].result = merged;
+  }
+}
+
 void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,
                                                      std::vector<LineSymbol>& symbols) {
   if (symbols.empty() || symbols.size() > kShortLineSymbols) return;
@@ -888,7 +934,8 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
 
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(
     const EngineImage& image, const CharRect& rect, LineDirection direction,
-    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw) {
+    const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw,
+    const std::string& allowed) {
   std::vector<LineSymbol> out;
   const int cross = acrossLine(rect, direction).length();
   const int dust_size = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
@@ -911,7 +958,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
                             : raw                                  ? Segmentation::RawLine
                                                                    : Segmentation::SingleLine;
   const auto symbols = reader.read(piece.pix.get(), mode,
-                                   static_cast<int>(image.dpi * factor), alternatives);
+                                   static_cast<int>(image.dpi * factor), alternatives, allowed);
   auto toPage = [&](int v, int origin) {
     return static_cast<std::int16_t>(origin + static_cast<int>(v / factor) - piece.border);
   };
@@ -1037,7 +1084,7 @@ std::optional<CellResult> TesseractJapaneseEngine::fromLine(const LineReading& l
 }
 
 CellResult TesseractJapaneseEngine::readAlone(const EngineImage& image, const CharRect& cell,
-                                              LineDirection direction, bool alternatives) {
+                                              LineDirection direction, bool alternatives, const std::string& allowed) {
   const CharRect rect = clipToImage(image, cell);
   if (rect.empty()) return unread();
   const int size = std::max(rect.width(), rect.height());
@@ -1046,7 +1093,7 @@ CellResult TesseractJapaneseEngine::readAlone(const EngineImage& image, const Ch
   if (!piece.pix) return unread();
   horizontal_.pieceOfPage(image.bits, image.bytesPerRow, image.height);
   const auto symbols =
-      horizontal_.read(piece.pix.get(), Segmentation::SingleChar, image.dpi * piece.scale, alternatives);
+      horizontal_.read(piece.pix.get(), Segmentation::SingleChar, image.dpi * piece.scale, alternatives, allowed);
   if (symbols.empty()) return unread();
   CellResult r = resultFromSymbol(symbols.front());
   if (r.count == 0) return r;

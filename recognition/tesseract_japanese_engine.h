@@ -118,6 +118,7 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   std::vector<RecognizedChar> glanceAtLine(const EngineImage& image, const CharRect& line) override;
   std::int16_t readCell(const EngineImage& image, const CharRect& cell, CellResult& result) override;
   std::int16_t resolveLattice(const EngineImage& image, FieldLattice& field) override;
+  bool readAsNumber(const EngineImage& image, const CharRect& line, std::vector<RecognizedChar>& characters) override;
   std::int32_t registerPattern(std::int16_t* number, const std::uint16_t* code,
                                const std::uint8_t* bits, std::uint16_t width,
                                std::uint16_t height, const std::int32_t rect[4]) override;
@@ -161,11 +162,12 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   void read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,
                                    std::vector<RecognizedChar>& characters);
   // `border`: page pixels of white round the line in the model's crop;
-  // `raw`: a horizontal line read without Tesseract's own word finding.
+  // `raw`: a horizontal line read without Tesseract's own word finding;
+  // `allowed`: the only characters the model may give (empty: all).
   std::vector<LineSymbol> readLineOnce(const EngineImage& image, const CharRect& rect,
                                        LineDirection direction, const std::vector<InkSegment>& segments,
                                        int scale, double reduction, bool alternatives, int border,
-                                       bool raw = false);
+                                       bool raw = false, const std::string& allowed = {});
   // A sure symbol that the alignment left out because the model read some
   // character before it as two: the symbols between were each put on the
   // ink of the one after them. Where their inks read alone so, each moves
@@ -177,7 +179,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
                              std::vector<bool>& placed);
   // `alternatives`: the model's further choices too (for a kind mask or a
   // caller that lists candidates).
-  CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives);
+  CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives,
+                       const std::string& allowed = {});
+  // The digits of the line's numbers whose ink cannot be the digit read,
+  // each read alone held to the digits its ink allows.
+  void read_digits_the_ink_denies(const EngineImage& image, std::vector<RecognizedChar>& characters);
   std::optional<CellResult> fromPatterns(const EngineImage& image, const CharRect& cell) const;
   std::optional<CellResult> fromLine(const LineReading& line, const CharRect& cell) const;
   const LineReading* lineFor(const LatticeLine& line) const;

@@ -74,6 +74,9 @@ bool TesseractReader::load() {
   if (auto shelved = shelf_->take(dataFolder_, language_)) {
     api_ = std::move(shelved);
     choiceMode_ = -1;
+    // A shelved model may still hold its last reader's restriction.
+    api_->SetVariable("tessedit_char_whitelist", "");
+    allowed_.clear();
     return true;
   }
   auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -102,6 +105,7 @@ void TesseractReader::close() {
   api_.reset();
   forgetReadings();
   choiceMode_ = -1;
+  allowed_.clear();
   dataFolder_.clear();
   language_.clear();
   loadFailed_ = false;
@@ -123,7 +127,8 @@ void TesseractReader::pieceOfPage(const void* bits, int bytesPerRow, int height)
   pageHeight_ = height;
 }
 
-std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, int dpi, bool alternatives) {
+std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, int dpi, bool alternatives,
+                                                 const std::string& allowed) {
   if (!image || !load()) return {};
   Remembered key;
   key.width = static_cast<int>(pixGetWidth(image));
@@ -132,6 +137,7 @@ std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, 
   key.dpi = dpi;
   key.mode = mode;
   key.alternatives = alternatives;
+  key.allowed = allowed;
   const auto* words = reinterpret_cast<const std::uint32_t*>(pixGetData(image));
   const std::size_t count = static_cast<std::size_t>(pixGetWpl(image)) * static_cast<std::size_t>(key.height);
   if (words == nullptr) return {};
@@ -139,10 +145,11 @@ std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, 
   key.hash = std::hash<std::string_view>()(bytes);
   for (const Remembered& r : remembered_)
     if (r.hash == key.hash && r.width == key.width && r.height == key.height && r.depth == key.depth &&
-        r.dpi == key.dpi && r.mode == key.mode && r.alternatives == key.alternatives && r.data.size() == count &&
+        r.dpi == key.dpi && r.mode == key.mode && r.alternatives == key.alternatives && r.allowed == key.allowed &&
+        r.data.size() == count &&
         std::equal(r.data.begin(), r.data.end(), words))
       return r.symbols;
-  std::vector<SymbolReading> symbols = recognize(image, mode, dpi, alternatives);
+  std::vector<SymbolReading> symbols = recognize(image, mode, dpi, alternatives, allowed);
   const std::size_t size = bytes.size();
   if (size > kRememberedBytes) return symbols;
   if (rememberedBytes_ + size > kRememberedBytes) {
@@ -156,11 +163,16 @@ std::vector<SymbolReading> TesseractReader::read(Pix* image, Segmentation mode, 
   return symbols;
 }
 
-std::vector<SymbolReading> TesseractReader::recognize(Pix* image, Segmentation mode, int dpi, bool alternatives) {
+std::vector<SymbolReading> TesseractReader::recognize(Pix* image, Segmentation mode, int dpi, bool alternatives,
+                                                      const std::string& allowed) {
   std::vector<SymbolReading> symbols;
   if (const int wanted = alternatives ? 2 : 0; wanted != choiceMode_) {
     api_->SetVariable("lstm_choice_mode", alternatives ? "2" : "0");
     choiceMode_ = wanted;
+  }
+  if (allowed != allowed_) {
+    api_->SetVariable("tessedit_char_whitelist", allowed.c_str());
+    allowed_ = allowed;
   }
   // A vertical line is read raw: the piece is the column, cut by the caller
   // with its border. Tesseract's own row, pitch and word finding in the

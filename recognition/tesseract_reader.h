@@ -77,8 +77,12 @@ class TesseractReader {
   // Symbols in reading order. `image` is 8-bit grey (0 ink, 255 paper), dark
   // text on light paper: Tesseract's own second reading of each unsure line
   // inverted is off (the caller inverts a light-on-dark piece itself).
-  // Without `alternatives` each symbol has its best choice only.
-  std::vector<SymbolReading> read(Pix* image, Segmentation mode, int dpi, bool alternatives = false);
+  // Without `alternatives` each symbol has its best choice only. `allowed`
+  // (UTF-8; empty: every character of the model) are the only characters
+  // the model may give: it then reads the ink as the likeliest string of
+  // them, not as what the ink looks most like.
+  std::vector<SymbolReading> read(Pix* image, Segmentation mode, int dpi, bool alternatives = false,
+                                  const std::string& allowed = {});
 
   // Drops the remembered readings.
   void forgetReadings();
@@ -92,19 +96,22 @@ class TesseractReader {
     int width = 0, height = 0, depth = 0, dpi = 0;
     Segmentation mode = Segmentation::SingleLine;
     bool alternatives = false;
+    std::string allowed;
     std::vector<std::uint32_t> data;
     std::vector<SymbolReading> symbols;
   };
   static constexpr std::size_t kRememberedBytes = std::size_t{32} << 20;
 
   bool load();
-  std::vector<SymbolReading> recognize(Pix* image, Segmentation mode, int dpi, bool alternatives);
+  std::vector<SymbolReading> recognize(Pix* image, Segmentation mode, int dpi, bool alternatives,
+                                       const std::string& allowed);
 
   std::shared_ptr<ModelShelf> shelf_;  // declared first: outlives api_
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string dataFolder_, language_;
   bool loadFailed_ = false;
   int choiceMode_ = -1;  // lstm_choice_mode as last set on api_
+  std::string allowed_;  // tessedit_char_whitelist as last set on api_
   std::vector<Remembered> remembered_;
   std::size_t rememberedBytes_ = 0;
   const void* pageBits_ = nullptr;

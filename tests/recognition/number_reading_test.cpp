@@ -108,7 +108,7 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
 
 namespace {
 
-enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree };
+enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
 struct Stroke {
@@ -131,6 +131,15 @@ std::vector<Stroke> strokesOf(Ink ink) {
     case Ink::Six: return {kTop, kLeftSide, kWaist, {0.78, 0.45, 1, 1}, kFoot};
     case Ink::Five: return {kTop, {0, 0, 0.22, 0.5}, kHighWaist, kLowRight, kFoot};  // its upright at the upper left
     case Ink::FlatThree: return {kTop, {0.5, 0, 0.75, 0.45}, {0.3, 0.42, 1, 0.52}, kLowRight, kFoot};
+    // A thin Mincho 5 whose top bar starts right of its upright, which leans
+    // in from the left.
+    case Ink::OpenFive:
+      return {{0.4, 0, 1, 0.1}, {0.3, 0, 0.42, 0.2}, {0.15, 0.2, 0.3, 0.45}, {0.15, 0.42, 0.9, 0.52}, kLowRight, kFoot};
+    // A 6 whose counter the scan broke open where its top meets the stem.
+    case Ink::OpenSix: return {kTop, kLeftSide, {0.45, 0.45, 1, 0.55}, {0.78, 0.45, 1, 1}, kFoot};
+    // An 8 whose upper counter is open by one pixel at the top.
+    case Ink::OpenTopEight:
+      return {{0, 0, 0.45, 0.12}, {0.52, 0, 1, 0.12}, kLeftSide, kRightSide, kFoot, kWaist};
   }
   return {};
 }
@@ -345,4 +354,152 @@ TEST(NumberReading, InkTheLineReadingDroppedBesideDigitsIsFound) {
     const std::vector<std::size_t> expected = c.found ? std::vector<std::size_t>{line.size()} : std::vector<std::size_t>{};
     EXPECT_EQ(ink_dropped_beside_digits(line, ink), expected) << c.read << " at " << c.piece.left;
   }
+}
+
+// The ink of a digit rules out what it cannot be: a counter where a 5 has
+// none, none where an 8 has two, an upper part only at the left where 2, 3
+// and 7 reach right. The reading then takes an alternative the ink allows,
+// or the one digit it allows; a counter broken open rules out nothing it
+// might have been.
+TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
+  struct Case {
+    const char* read;
+    Ink ink;
+    std::uint16_t alternative;  // 0: none
+    const char* mended;
+  };
+  const Case cases[] = {
+      {"３５", Ink::OpenFive, 0, "５５"},        // an open 5 read as 3
+      {"１５", Ink::OpenFive, 0, "５５"},        // ... or as 1
+      {"５０", Ink::Six, 0, "６０"},             // a 6 read as 5: it has a counter
+      {"６０", Ink::OpenTopEight, 0, "８０"},    // an 8 whose counter is open a pixel
+      {"８０", Ink::FlatThree, 0x8252, "３０"},  // an 8 without counters: its alternative 3
+      {"８０", Ink::FlatThree, 0x8258, "８０"},  // ... but not a 9, which has one
+      {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
+      {"５０", Ink::Five, 0, "５０"},
+      {"３０", Ink::FlatThree, 0, "３０"},
+      {"５月", Ink::OpenFive, 0, "５月"},        // a figure of a date is told too...
+      {"３月", Ink::OpenFive, 0, "５月"},
+      {"３人", Ink::OpenFive, 0, "３人"},        // ... but not one inside other text
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    drawDigit(page, digitBox(0), c.ink);
+    for (std::size_t k = 0; k < line.size(); ++k) line[k].rect = digitBox(k == 0 ? 0 : static_cast<int>(k) + 2);
+    if (c.alternative != 0) {
+      line[0].result.candidates[1] = c.alternative;
+      line[0].result.count = 2;
+    }
+    const EngineImage image = page.image();
+    mendNumbers(line, LineDirection::Horizontal, &image);
+    EXPECT_EQ(textOf(line), c.mended) << c.read;
+  }
+}
+
+// A digit the ink rules out and nothing mends is named with the digits its
+// ink allows, for the engine to read it again held to them.
+TEST(NumberReading, DigitsTheInkDeniesAreNamedWithTheDigitsItAllows) {
+  DigitCanvas page;
+  drawDigit(page, digitBox(0), Ink::FlatThree);
+  drawDigit(page, digitBox(1), Ink::Eight);
+  std::vector<RecognizedChar> line = lineOf("８８");
+  line[0].rect = digitBox(0);
+  line[1].rect = digitBox(1);
+  const EngineImage image = page.image();
+  const auto denied = digits_the_ink_denies(line, image);
+  ASSERT_EQ(denied.size(), 1u);
+  EXPECT_EQ(denied[0].first, 0u);
+  EXPECT_EQ(denied[0].second, (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 7));
+}
+
+namespace {
+
+// A line of `text` whose symbols are `width` wide and 30 high, 4 apart,
+// from `x` on the row at `y`.
+std::vector<RecognizedChar> lineAt(const std::string& text, int x, int y, int width = 16) {
+  std::vector<RecognizedChar> line = lineOf(text);
+  for (RecognizedChar& c : line) {
+    c.rect = CharRect{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                      static_cast<std::int16_t>(x + width - 1), static_cast<std::int16_t>(y + 29)};
+    x += width + 4;
+  }
+  return line;
+}
+
+CharRect extentOf(const std::vector<RecognizedChar>& line) {
+  CharRect r = line.front().rect;
+  for (const RecognizedChar& c : line) {
+    r.left = std::min(r.left, c.rect.left);
+    r.right = std::max(r.right, c.rect.right);
+  }
+  return r;
+}
+
+std::vector<std::size_t> numberColumnsOf(const std::vector<std::vector<RecognizedChar>>& lines) {
+  std::vector<ReadLine> read;
+  for (const auto& l : lines) read.push_back(ReadLine{extentOf(l), &l});
+  return lines_in_number_columns(read);
+}
+
+}  // namespace
+
+// In a column of numbers a line that is no number but whose symbols are as
+// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ) is one; its
+// heading of kanji, a word of square kana, and lines of a column of words
+// are not, nor a column where numbers are few.
+TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
+  const std::vector<std::vector<RecognizedChar>> table = {
+      lineAt("数量", 100, 0, 30),   lineAt("品名", 300, 0, 30),
+      lineAt("１２", 100, 40),      lineAt("なし", 300, 40, 28),
+      lineAt("うう", 100, 80),      lineAt("ノト", 300, 80),
+      lineAt("５", 120, 120),       lineAt("山本", 300, 120, 30),
+      lineAt("ＺＺ", 100, 160),     lineAt("済", 300, 160, 30),
+      lineAt("６Ｊ", 100, 200),     lineAt("３４", 300, 200),
+      lineAt("なし", 100, 240, 28),
+  };
+  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10}));
+  const std::vector<std::vector<RecognizedChar>> words = {
+      lineAt("１２", 100, 0), lineAt("うう", 100, 40), lineAt("ノト", 100, 80), lineAt("済", 100, 120, 30),
+      lineAt("なし", 100, 160, 28),
+  };
+  EXPECT_TRUE(numberColumnsOf(words).empty());
+}
+
+// A line read again as a number: its kana and letters take the digits read
+// surely on their ink; its digits, separators and units stay as they were.
+TEST(NumberReading, SymbolsTakeTheDigitsReadSurelyOnTheirInk) {
+  struct Case {
+    const char* line;
+    const char* number;
+    int distance;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {"うう", "５５", 520, "５５"},
+      {"うう", "５５", 1200, "うう"},          // read unsurely
+      {"１Ｚ０", "７２０", 520, "１２０"},      // the digits read before stand
+      {"１，０００", "１．０００", 520, "１，０００"},
+      {"５月", "５日", 520, "５月"},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineAt(c.line, 0, 0);
+    std::vector<RecognizedChar> number = lineAt(c.number, 0, 0);
+    for (RecognizedChar& n : number) n.result.distance = static_cast<std::int16_t>(c.distance);
+    const bool changed = take_digits_read_as_number(line, number, 800);
+    EXPECT_EQ(textOf(line), c.taken) << c.line;
+    EXPECT_EQ(changed, std::string(c.taken) != c.line) << c.line;
+  }
+  // A number read as one symbol over the ink of two gives no digit to either.
+  std::vector<RecognizedChar> line = lineAt("うう", 0, 0);
+  std::vector<RecognizedChar> number = lineAt("５", 0, 0, 36);
+  number[0].result.distance = 520;
+  EXPECT_FALSE(take_digits_read_as_number(line, number, 800));
+  // What the symbol was read as stays among its alternatives.
+  line = lineAt("う", 0, 0);
+  number = lineAt("５", 0, 0);
+  number[0].result.distance = 520;
+  ASSERT_TRUE(take_digits_read_as_number(line, number, 800));
+  EXPECT_EQ(line[0].result.count, 2);
+  EXPECT_EQ(line[0].result.candidates[1], 0x82A4);  // う
 }

@@ -531,11 +531,19 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
   // from character to character tries.
   const unsigned char* data = text.data;
   std::size_t known = position;  // a character starts here
-  // The word-boundary tests look back from a known start too; the walk's
-  // own start is one (a later block's buffer begins inside its overlap,
+  // The word-boundary tests read the character before a candidate from a
+  // known start before it: the last one the walk passed, so that each test
+  // looks back only over the bytes the walk stepped since, not back to the
+  // walk's start. Until the walk has passed one, the earlier start is the
+  // walk's own start (a later block's buffer begins inside its overlap,
   // where no byte is known to begin a character).
+  std::size_t earlier = position;
+  const auto passStart = [&](std::size_t start) {
+    if (start <= known) return;
+    earlier = known;
+    known = start;
+  };
   MatchText walked = text;
-  walked.knownStart = position;
   std::array<std::size_t, kMaxDirectStartBytes> next{};
   std::size_t from = position;
   for (;;) {
@@ -556,7 +564,8 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
     }
     if (candidate >= end) break;
     if (StartsCharacterAt(data, known, candidate)) {
-      known = candidate;
+      passStart(candidate);
+      walked.knownStart = earlier;
       length = HitAt(walked, candidate, score);
       if (length >= 0) {
         found = true;
@@ -564,7 +573,7 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
       }
     } else {
       // The byte is a trail: the character after it starts past it.
-      known = candidate + 1;
+      passStart(candidate + 1);
     }
     from = candidate + 1;
   }

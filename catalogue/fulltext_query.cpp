@@ -284,13 +284,16 @@ int MatchTermAt(const MatchText& text, std::size_t position, std::string_view te
 }
 
 int AcceptTerm(const MatchText& text, std::size_t position, std::string_view term, TermKind kind) {
-  const int length = MatchTermAt(text, position, term);
-  if (length < 0 || kind == kAnywhere) return length;
-  const std::size_t end = position + static_cast<std::size_t>(length);
+  if (kind == kAnywhere) return MatchTermAt(text, position, term);
   const int first = CharClass(text.data + position, text.length - position);
+  // The test at the beginning needs no match: inside a run of one word's
+  // characters (a long kanji compound) it refuses before the comparison.
   if (kind == kWholeWord || kind == kWordStart) {
-    if (classBefore(text, position, position) == first && IsWordForming(first)) return -1;
+    if (IsWordForming(first) && classBefore(text, position, position) == first) return -1;
   }
+  const int length = MatchTermAt(text, position, term);
+  if (length < 0) return length;
+  const std::size_t end = position + static_cast<std::size_t>(length);
   if (kind == kWholeWord || kind == kWordEnd) {
     // The match itself was walked character by character from position.
     const int last = length == 1 ? first : classBefore(text, position, end);
@@ -302,9 +305,13 @@ int AcceptTerm(const MatchText& text, std::size_t position, std::string_view ter
 
 bool FindTermInLine(const MatchText& text, std::size_t begin, std::size_t end,
                     std::string_view term, TermKind kind) {
-  for (std::size_t p = begin; p < end && p < text.length;
-       p += isSjisLeadByte(text.data[p]) ? 2 : 1) {
-    if (AcceptTerm(text, p, term, kind) >= 0) return true;
+  // Each character before the one tried is read from the start the walk
+  // has just passed, not from the text's known start far behind.
+  MatchText line = text;
+  for (std::size_t p = begin, previous = begin; p < end && p < text.length;
+       previous = p, p += isSjisLeadByte(text.data[p]) ? 2 : 1) {
+    if (p > begin) line.knownStart = previous;
+    if (AcceptTerm(line, p, term, kind) >= 0) return true;
   }
   return false;
 }

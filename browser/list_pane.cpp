@@ -348,6 +348,8 @@ void CListPane::OnDelete(bool forGood) {
   setUpdatesEnabled(false);
   const CommandResult result = commands.DeleteEntries(*chosen, !forGood);
   setUpdatesEnabled(true);
+  // The count pane tells what is left, as the board's does after its delete.
+  if (onShowDocumentCount) onShowDocumentCount(rowCount());
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning,
                          EntryCommands::kDeleteCaption);

@@ -278,14 +278,20 @@ TEST_F(ViewerFrameTest, PageAndDocumentButtonsAtTheEnds) {
   EXPECT_FALSE(enabled(vcmd::kNextPage));
   EXPECT_TRUE(enabled(vcmd::kPreviousPage));
   EXPECT_EQ(viewer->pageCombo()->currentIndex(), 2);
+  EXPECT_TRUE(enabled(vcmd::kRenamePageButton));
 
-  // A single item: both page buttons off.
+  // A single item: both page buttons off, and the page title's "変更" beside
+  // them (the document title's renames the one page); the menu keeps both
+  // renames.
   frame->RunCommand(vcmd::kPreviousDocument);
   EXPECT_EQ(viewer->documentIndex(), 2);
   EXPECT_EQ(viewer->currentItem().ItemNo, 4);
   EXPECT_EQ(refreshed.back(), (std::pair<int, int>{1, 1}));  // the stack's tile is read afresh
   EXPECT_FALSE(enabled(vcmd::kPreviousPage));
   EXPECT_FALSE(enabled(vcmd::kNextPage));
+  EXPECT_FALSE(enabled(vcmd::kRenamePageButton));
+  for (const int id : {vcmd::kRenameDocumentButton, vcmd::kRenameDocument, vcmd::kRenamePage})
+    EXPECT_TRUE(enabled(id)) << id;
   EXPECT_TRUE(viewer->container()->imageView()->isVisible());
   // 議事録.docx is no image: the panes go, the launch confirmation comes.
   frame->RunCommand(vcmd::kPreviousDocument);

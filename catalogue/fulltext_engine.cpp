@@ -528,7 +528,8 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
   // The bytes a term can start with are looked for directly (memchr for a
   // few of them), and only where one stands on a character's first byte is
   // the position tried: the same positions, in the same order, as a walk
-  // from character to character tries.
+  // from character to character tries (less those inside a word, where no
+  // term that must begin a word can stand).
   const unsigned char* data = text.data;
   std::size_t known = position;  // a character starts here
   // The word-boundary tests read the character before a candidate from a
@@ -544,6 +545,14 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
     known = start;
   };
   MatchText walked = text;
+  // When every term must begin a word, no place inside a word is tried:
+  // the walk steps over the rest of the word (a kanji compound thousands of
+  // characters long costs a pass over it, not a test at each character).
+  const bool wordStartsOnly =
+      params_[6] >= 100 && std::all_of(pairs_.begin(), pairs_.end(), [&](const Pair& pair) {
+        const TermKind kind = slots_[static_cast<std::size_t>(pair.slot)].kinds[static_cast<std::size_t>(pair.term)];
+        return kind == kWholeWord || kind == kWordStart;
+      });
   std::array<std::size_t, kMaxDirectStartBytes> next{};
   std::size_t from = position;
   for (;;) {
@@ -566,6 +575,12 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
     if (StartsCharacterAt(data, known, candidate)) {
       passStart(candidate);
       walked.knownStart = earlier;
+      const std::size_t last = wordStartsOnly ? LastInsideWord(walked, candidate, end) : kNotInsideWord;
+      if (last != kNotInsideWord) {
+        passStart(last);
+        from = last + 1;
+        continue;
+      }
       length = HitAt(walked, candidate, score);
       if (length >= 0) {
         found = true;

@@ -11,6 +11,7 @@
 //                          ASCII case on request and lets a space of the
 //                          term stand for nothing
 //   AcceptTerm             MatchTermAt and the word-boundary tests of a kind
+//   LastInsideWord         how far a walk for word starts may step at once
 //
 // Character classes (of a character's lead byte and trail byte):
 //   0 hiragana 82 9F-F1          1 katakana 83 40-96, and 81 5B
@@ -54,6 +55,26 @@ unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 
 
 bool isFullWidthLetter(unsigned char lead, unsigned char trail) {
   return lead == 0x82 && ((trail >= 0x60 && trail <= 0x79) || (trail >= 0x81 && trail <= 0x9A));
+}
+
+// CharClass's rules, here where the walks over many characters can have
+// them inline.
+inline int characterClassAt(const unsigned char* text, std::size_t available) {
+  const unsigned char h = available > 0 ? text[0] : 0;
+  if (!isSjisLeadByte(h)) {
+    if (h >= 0xA6 && h <= 0xDF) return 11;
+    if (isAsciiLetter(h)) return 13;
+    if (h >= '0' && h <= '9') return 14;
+    return 15;
+  }
+  const unsigned char t = available > 1 ? text[1] : 0;
+  if (h == 0x82 && t >= 0x9F && t <= 0xF1) return 0;
+  if ((h == 0x83 && t >= 0x40 && t <= 0x96) || (h == 0x81 && t == 0x5B)) return 1;
+  if ((h == 0x88 && t >= 0x9F) || h > 0x88 || (h == 0x81 && t >= 0x53 && t <= 0x59)) return 2;
+  if (isFullWidthLetter(h, t)) return 3;
+  if (h == 0x81 && t == 0x51 && available > 3 && isFullWidthLetter(text[2], text[3])) return 3;
+  if (h == 0x82 && t >= 0x4F && t <= 0x58) return 4;
+  return 5;
 }
 
 // The class of the character that ends just before end, a character start;
@@ -208,23 +229,7 @@ void AssignTermKinds(TermSlot& slot, TermKind defaultKind) {
   }
 }
 
-int CharClass(const unsigned char* text, std::size_t available) {
-  const unsigned char h = available > 0 ? text[0] : 0;
-  if (!isSjisLeadByte(h)) {
-    if (h >= 0xA6 && h <= 0xDF) return 11;
-    if (isAsciiLetter(h)) return 13;
-    if (h >= '0' && h <= '9') return 14;
-    return 15;
-  }
-  const unsigned char t = available > 1 ? text[1] : 0;
-  if (h == 0x82 && t >= 0x9F && t <= 0xF1) return 0;
-  if ((h == 0x83 && t >= 0x40 && t <= 0x96) || (h == 0x81 && t == 0x5B)) return 1;
-  if ((h == 0x88 && t >= 0x9F) || h > 0x88 || (h == 0x81 && t >= 0x53 && t <= 0x59)) return 2;
-  if (isFullWidthLetter(h, t)) return 3;
-  if (h == 0x81 && t == 0x51 && available > 3 && isFullWidthLetter(text[2], text[3])) return 3;
-  if (h == 0x82 && t >= 0x4F && t <= 0x58) return 4;
-  return 5;
-}
+int CharClass(const unsigned char* text, std::size_t available) { return characterClassAt(text, available); }
 
 bool StartsCharacterAt(const unsigned char* data, std::size_t known, std::size_t position) {
   std::size_t k = position;
@@ -301,6 +306,28 @@ int AcceptTerm(const MatchText& text, std::size_t position, std::string_view ter
     if (last == next && IsWordForming(last)) return -1;
   }
   return length;
+}
+
+std::size_t LastInsideWord(const MatchText& text, std::size_t position, std::size_t limit) {
+  const int word = CharClass(text.data + position, text.length - position);
+  // The same test as AcceptTerm's at the beginning, so that what is
+  // stepped over is what it would refuse.
+  if (!IsWordForming(word) || classBefore(text, position, position) != word) return kNotInsideWord;
+  const unsigned char* data = text.data;
+  const std::size_t end = std::min(limit, text.length);
+  std::size_t last = position;
+  std::size_t p = position + (isSjisLeadByte(data[position]) ? 2 : 1);
+  if (word == 2) {
+    // Most kanji tell their class by their lead byte (and 88's by its
+    // trail): the long runs are passed at a few comparisons a character.
+    while (p + 1 < end && ((data[p] > 0x88 && isSjisLeadByte(data[p])) || (data[p] == 0x88 && data[p + 1] >= 0x9F))) {
+      last = p;
+      p += 2;
+    }
+  }
+  for (; p < end && characterClassAt(data + p, text.length - p) == word; p += isSjisLeadByte(data[p]) ? 2 : 1)
+    last = p;
+  return last;
 }
 
 bool FindTermInLine(const MatchText& text, std::size_t begin, std::size_t end,

@@ -7,6 +7,7 @@
 //   CharClass, IsWordForming                                 character classes
 //   StartsCharacterAt                                        character boundaries
 //   MatchTermAt, AcceptTerm, FindTermInLine                  matching
+//   LastInsideWord                                           words no match may begin in
 //
 // Everything here works on Shift-JIS bytes (the walk rule of sjis_text.h):
 // the character classes are defined on Shift-JIS codes, and the text that
@@ -107,5 +108,13 @@ int AcceptTerm(const MatchText& text, std::size_t position, std::string_view ter
 // Whether the term is accepted by its kind at any character of [begin, end).
 bool FindTermInLine(const MatchText& text, std::size_t begin, std::size_t end,
                     std::string_view term, TermKind kind);
+
+// When the character at position (a character start) continues a word, the
+// character before it being of its word-forming class: the start of the
+// last character of that word before limit, for no whole word and no word
+// start begins at a character from position up to there. kNotInsideWord
+// when a word may begin at position.
+inline constexpr std::size_t kNotInsideWord = static_cast<std::size_t>(-1);
+std::size_t LastInsideWord(const MatchText& text, std::size_t position, std::size_t limit);
 
 }  // namespace fulltext

@@ -445,4 +445,22 @@ TEST_F(Engine, WordBoundariesInsideLongRunsOfLeadRangeBytes) {
                                5});
 }
 
+// A walk steps over the inside of a word only when every term must begin
+// one: beside a word-end term, 設定 at the end of a run of 亜 longer than a
+// block is found there; with word starts alone it is not.
+TEST_F(Engine, TheInsideOfAWordIsTriedWhileSomeTermMayEndThere) {
+  engine.SetSearchParameter(1, 0, 128, 3, 0, 0, 100);
+  std::string run;
+  while (run.size() < kBlockBytes + 5000) run += sjis("亜");
+  const std::string text = run + sjis("設定。");
+  for (const auto& [expression, found] : {std::pair{sjis("定* #or# *設定"), 1}, std::pair{sjis("\"定\" #or# 設定*"), 0}}) {
+    SCOPED_TRACE(expression);
+    ASSERT_EQ(Find(text, expression), found);
+    if (found) {
+      EXPECT_EQ(record.offset, static_cast<std::int64_t>(run.size()));
+    }
+    EXPECT_EQ(engine.SearchText(text), found);
+  }
+}
+
 }  // namespace

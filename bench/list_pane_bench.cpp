@@ -6,6 +6,7 @@
 // Run it as `taskset -c 0 build/bin/list_pane_bench`.
 
 #include "bench/folder_of_2000.h"
+#include "bench/shared_fixture.h"
 #include "browser/list_pane.h"
 #include "catalogue/file_utilities.h"
 #include "document/document_observer.h"
@@ -62,10 +63,7 @@ class ListFixture : public DocumentObserver {
   std::unique_ptr<CListPane> pane_;
 };
 
-ListFixture& fixture() {
-  static ListFixture f;
-  return f;
-}
+ListFixture& fixture() { return benchfixture::SharedFixture<ListFixture>(); }
 
 void BM_FillTheList(benchmark::State& state) {
   ListFixture& f = fixture();

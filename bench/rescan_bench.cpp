@@ -4,6 +4,7 @@
 // Goal: one rescan of the tree within 1 s on one core.
 
 #include "bench/folder_of_2000.h"
+#include "bench/shared_fixture.h"
 #include "catalogue/file_utilities.h"
 #include "catalogue/folder_database.h"
 #include "catalogue/job_delegate.h"
@@ -89,7 +90,7 @@ class Tree {
 };
 
 void BM_RescanTreeOf20x2000With100Changes(benchmark::State& state) {
-  static Tree tree;
+  Tree& tree = benchfixture::SharedFixture<Tree>();
   for (auto _ : state) {
     state.PauseTiming();
     tree.change();

@@ -7,10 +7,19 @@
 //                           tests at each occurrence), on one core
 //   BM_GrepSameFiles        LC_ALL=C grep -rlF for the same word over the
 //                           same 40,000 texts, in the same run
+//   BM_OneLongText          one folder holding one document whose text is
+//                           N KiB of 亜 (both of its bytes in the lead-byte
+//                           range), searched for 亜亜 on one core as
+//                           contains, whole word (exact) and prefix: every
+//                           character is a place to try; contains and prefix
+//                           stop at the first, whole word finds none and
+//                           walks the whole text, and so does prefix on the
+//                           512 KiB text, which starts with 唖
 // Goals: 50 ms per folder (1 s for the desktop) for the title search; the
-// full-text search no slower than grep. BM_FullTextSearch also carries
-// grep's time of the same run as its counter grep_ms, so that both stand in
-// one line.
+// full-text search no slower than grep; on the long texts whole word and
+// prefix within 1.5 times contains of the same text. BM_FullTextSearch also
+// carries grep's time of the same run as its counter grep_ms, so that both
+// stand in one line.
 
 #include "catalogue/search_database.h"
 #include "catalogue/sqlite_database.h"
@@ -39,13 +48,19 @@ constexpr int kFolders = 20;
 constexpr int kItems = 2000;
 constexpr std::size_t kTextBytes = 2048;
 
+// A desktop root in dir with its empty search catalogue.
+std::string makeDesktopRoot(const testsupport::TempDir& dir) {
+  const std::string root = dir.path() + "/desk";
+  QDir().mkpath(QString::fromStdString(root));
+  platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb", root + "/infos.mdb");
+  return root;
+}
+
 struct BenchDesktop {
   testsupport::TempDir dir;
   std::string root;
   BenchDesktop() {
-    root = dir.path() + "/desk";
-    QDir().mkpath(QString::fromStdString(root));
-    platform::copyFileReplacing(cataloguetest::templateDbFolder() + "/infos.mdb", root + "/infos.mdb");
+    root = makeDesktopRoot(dir);
     std::mt19937 random(7);
     // Hiragana and common kanji, with a line break now and then.
     auto text = [&] {
@@ -152,6 +167,58 @@ void BM_WholeWordSearch(benchmark::State& state) {
   searchEachIteration(state, search);
 }
 BENCHMARK(BM_WholeWordSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One folder per long text below one desktop root.
+struct LongTexts {
+  testsupport::TempDir dir;
+  std::string root;
+  LongTexts() {
+    root = makeDesktopRoot(dir);
+    const std::string a = platform::toCp932("亜").value();
+    const std::string lead = platform::toCp932("唖").value();
+    for (const int kib : {32, 128, 512, 1024}) {
+      const std::string folder = Folder(kib);
+      cataloguetest::makeCatalogueFolder(folder);
+      cataloguetest::CatalogueRows rows(folder);
+      rows.addItem({.itemNo = 1, .title = "long", .ext = "txt", .fullTextLevel = 3});
+      std::string body = kib == 512 ? lead : a;
+      body.reserve(static_cast<std::size_t>(kib) * 1024);
+      while (body.size() < static_cast<std::size_t>(kib) * 1024) body += a;
+      std::ofstream(folder + "/long.txt", std::ios::binary) << body;
+    }
+  }
+  std::string Folder(int kib) const { return root + "/text" + std::to_string(kib); }
+};
+
+LongTexts& longTexts() {
+  static LongTexts t;
+  return t;
+}
+
+// Arguments: the text's size in KiB and the match mode.
+void BM_OneLongText(benchmark::State& state) {
+  LongTexts& texts = longTexts();
+  const int kib = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
+  SearchDatabase search;
+  SearchFolders collector;
+  search.SetFolderCollector(&collector);
+  search.Open(texts.root, texts.dir.path());
+  search.Fulltext().SetThreadLimit(1);
+  search.SetWordFilter(searchfield::kFullText, {"亜亜"}, mode, false);
+  for (auto _ : state) {
+    if (!search.Search(texts.Folder(kib), false)) state.SkipWithError(search.LastError().c_str());
+    benchmark::DoNotOptimize(search.GetHitCount());
+  }
+  state.counters["hits"] = search.GetHitCount();
+  state.SetLabel(mode == searchmode::kContains ? "contains" : mode == searchmode::kExact ? "whole word" : "prefix");
+}
+BENCHMARK(BM_OneLongText)
+    ->ArgsProduct({{32, 128, 1024}, {searchmode::kContains, searchmode::kExact, searchmode::kPrefix}})
+    ->Args({512, searchmode::kContains})
+    ->Args({512, searchmode::kPrefix})
+    ->ArgNames({"kib", "mode"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GrepSameFiles(benchmark::State& state) {
   BenchDesktop& d = desktop();

@@ -9,6 +9,7 @@
 // Run it as `taskset -c 0 build/bin/thumbnail_board_bench`.
 
 #include "bench/folder_of_2000.h"
+#include "bench/shared_fixture.h"
 #include "browser/fd3_view.h"
 #include "browser/thumbnail_pane_wnd.h"
 #include "catalogue/catalogue_records.h"
@@ -70,10 +71,7 @@ class BoardFixture {
   std::unique_ptr<CFD3View> view_;
 };
 
-BoardFixture& fixture() {
-  static BoardFixture f;
-  return f;
-}
+BoardFixture& fixture() { return benchfixture::SharedFixture<BoardFixture>(); }
 
 void BM_FolderChosenToFirstScreenPainted(benchmark::State& state) {
   BoardFixture& f = fixture();

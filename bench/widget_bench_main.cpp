@@ -1,5 +1,6 @@
 // The main of the benchmarks that need widgets: an offscreen application in
 // a private environment, so that no benchmark touches the user's files.
+#include "bench/shared_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  benchfixture::EndSharedFixtures();
   return 0;
 }

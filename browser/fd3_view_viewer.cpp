@@ -126,6 +126,9 @@ int CFD3View::SwitchToBrowserMode(bool offerCancel) {
   pane->horizontalScrollBar()->setValue(savedScroll_.x());
   pane->verticalScrollBar()->setValue(savedScroll_.y());
   if (frame_ && attachedDocument_) frame_->ShowDocumentCount(attachedDocument_->EntryList().GetCount());
+  // The image information is the selected document's as it is on disk now
+  // (what the viewer showed may have been given up).
+  ShowSelectionImageInfo();
   if (paneMode() == kThumbnailMode)
     board_->setFocus();
   else

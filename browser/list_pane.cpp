@@ -349,9 +349,14 @@ void CListPane::OnDelete(bool forGood) {
   const std::optional<std::vector<int>> chosen = commands.ConfirmDelete(SelectedEntryIndices(), forGood);
   if (!chosen) return;
   // The rows go with their entries, through the document's notice.
+  const int rowsBefore = rowCount();
   setUpdatesEnabled(false);
   const CommandResult result = commands.DeleteEntries(*chosen, !forGood);
   setUpdatesEnabled(true);
+  // The count pane tells what is left, as the board's does after its delete;
+  // a delete that took nothing (the folder would not open) leaves it, and
+  // the command states with it, as they were.
+  if (rowCount() != rowsBefore && onShowDocumentCount) onShowDocumentCount(rowCount());
   if (!result.message.empty())
     platform::messageBox(result.message, platform::Buttons::Ok, platform::Icon::Warning,
                          EntryCommands::kDeleteCaption);

@@ -894,9 +894,6 @@ void CSearchDlg::OnSearch() {
   }
   searchHitMax_ = hitMax_->text().toInt();
   StorePages();
-  pushHistory(words_);
-  pushHistory(folder_);
-  pushHistory(extensions_);
   std::string message;
   const int page = CheckConditions(message);
   if (page >= 0) {
@@ -904,6 +901,11 @@ void CSearchDlg::OnSearch() {
     tabs_->setCurrentIndex(page);
     return;
   }
+  // Only conditions the checks let through are offered again: the boxes
+  // keep a refused text as typed, for the user to mend.
+  pushHistory(words_);
+  pushHistory(folder_);
+  pushHistory(extensions_);
   runSearch();
 }
 

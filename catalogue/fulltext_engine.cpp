@@ -528,14 +528,31 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
   // The bytes a term can start with are looked for directly (memchr for a
   // few of them), and only where one stands on a character's first byte is
   // the position tried: the same positions, in the same order, as a walk
-  // from character to character tries.
+  // from character to character tries (less those inside a word, where no
+  // term that must begin a word can stand).
   const unsigned char* data = text.data;
   std::size_t known = position;  // a character starts here
-  // The word-boundary tests look back from a known start too; the walk's
-  // own start is one (a later block's buffer begins inside its overlap,
+  // The word-boundary tests read the character before a candidate from a
+  // known start before it: the last one the walk passed, so that each test
+  // looks back only over the bytes the walk stepped since, not back to the
+  // walk's start. Until the walk has passed one, the earlier start is the
+  // walk's own start (a later block's buffer begins inside its overlap,
   // where no byte is known to begin a character).
+  std::size_t earlier = position;
+  const auto passStart = [&](std::size_t start) {
+    if (start <= known) return;
+    earlier = known;
+    known = start;
+  };
   MatchText walked = text;
-  walked.knownStart = position;
+  // When every term must begin a word, no place inside a word is tried:
+  // the walk steps over the rest of the word (a kanji compound thousands of
+  // characters long costs a pass over it, not a test at each character).
+  const bool wordStartsOnly =
+      params_[6] >= 100 && std::all_of(pairs_.begin(), pairs_.end(), [&](const Pair& pair) {
+        const TermKind kind = slots_[static_cast<std::size_t>(pair.slot)].kinds[static_cast<std::size_t>(pair.term)];
+        return kind == kWholeWord || kind == kWordStart;
+      });
   std::array<std::size_t, kMaxDirectStartBytes> next{};
   std::size_t from = position;
   for (;;) {
@@ -556,7 +573,14 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
     }
     if (candidate >= end) break;
     if (StartsCharacterAt(data, known, candidate)) {
-      known = candidate;
+      passStart(candidate);
+      walked.knownStart = earlier;
+      const std::size_t last = wordStartsOnly ? LastInsideWord(walked, candidate, end) : kNotInsideWord;
+      if (last != kNotInsideWord) {
+        passStart(last);
+        from = last + 1;
+        continue;
+      }
       length = HitAt(walked, candidate, score);
       if (length >= 0) {
         found = true;
@@ -564,7 +588,7 @@ std::size_t FulltextEngine::Walk(const MatchText& text, std::size_t position, st
       }
     } else {
       // The byte is a trail: the character after it starts past it.
-      known = candidate + 1;
+      passStart(candidate + 1);
     }
     from = candidate + 1;
   }

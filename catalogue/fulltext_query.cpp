@@ -11,6 +11,7 @@
 //                          ASCII case on request and lets a space of the
 //                          term stand for nothing
 //   AcceptTerm             MatchTermAt and the word-boundary tests of a kind
+//   LastInsideWord         how far a walk for word starts may step at once
 //
 // Character classes (of a character's lead byte and trail byte):
 //   0 hiragana 82 9F-F1          1 katakana 83 40-96, and 81 5B
@@ -54,6 +55,26 @@ unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 
 
 bool isFullWidthLetter(unsigned char lead, unsigned char trail) {
   return lead == 0x82 && ((trail >= 0x60 && trail <= 0x79) || (trail >= 0x81 && trail <= 0x9A));
+}
+
+// CharClass's rules, here where the walks over many characters can have
+// them inline.
+inline int characterClassAt(const unsigned char* text, std::size_t available) {
+  const unsigned char h = available > 0 ? text[0] : 0;
+  if (!isSjisLeadByte(h)) {
+    if (h >= 0xA6 && h <= 0xDF) return 11;
+    if (isAsciiLetter(h)) return 13;
+    if (h >= '0' && h <= '9') return 14;
+    return 15;
+  }
+  const unsigned char t = available > 1 ? text[1] : 0;
+  if (h == 0x82 && t >= 0x9F && t <= 0xF1) return 0;
+  if ((h == 0x83 && t >= 0x40 && t <= 0x96) || (h == 0x81 && t == 0x5B)) return 1;
+  if ((h == 0x88 && t >= 0x9F) || h > 0x88 || (h == 0x81 && t >= 0x53 && t <= 0x59)) return 2;
+  if (isFullWidthLetter(h, t)) return 3;
+  if (h == 0x81 && t == 0x51 && available > 3 && isFullWidthLetter(text[2], text[3])) return 3;
+  if (h == 0x82 && t >= 0x4F && t <= 0x58) return 4;
+  return 5;
 }
 
 // The class of the character that ends just before end, a character start;
@@ -208,23 +229,7 @@ void AssignTermKinds(TermSlot& slot, TermKind defaultKind) {
   }
 }
 
-int CharClass(const unsigned char* text, std::size_t available) {
-  const unsigned char h = available > 0 ? text[0] : 0;
-  if (!isSjisLeadByte(h)) {
-    if (h >= 0xA6 && h <= 0xDF) return 11;
-    if (isAsciiLetter(h)) return 13;
-    if (h >= '0' && h <= '9') return 14;
-    return 15;
-  }
-  const unsigned char t = available > 1 ? text[1] : 0;
-  if (h == 0x82 && t >= 0x9F && t <= 0xF1) return 0;
-  if ((h == 0x83 && t >= 0x40 && t <= 0x96) || (h == 0x81 && t == 0x5B)) return 1;
-  if ((h == 0x88 && t >= 0x9F) || h > 0x88 || (h == 0x81 && t >= 0x53 && t <= 0x59)) return 2;
-  if (isFullWidthLetter(h, t)) return 3;
-  if (h == 0x81 && t == 0x51 && available > 3 && isFullWidthLetter(text[2], text[3])) return 3;
-  if (h == 0x82 && t >= 0x4F && t <= 0x58) return 4;
-  return 5;
-}
+int CharClass(const unsigned char* text, std::size_t available) { return characterClassAt(text, available); }
 
 bool StartsCharacterAt(const unsigned char* data, std::size_t known, std::size_t position) {
   std::size_t k = position;
@@ -284,13 +289,16 @@ int MatchTermAt(const MatchText& text, std::size_t position, std::string_view te
 }
 
 int AcceptTerm(const MatchText& text, std::size_t position, std::string_view term, TermKind kind) {
-  const int length = MatchTermAt(text, position, term);
-  if (length < 0 || kind == kAnywhere) return length;
-  const std::size_t end = position + static_cast<std::size_t>(length);
+  if (kind == kAnywhere) return MatchTermAt(text, position, term);
   const int first = CharClass(text.data + position, text.length - position);
+  // The test at the beginning needs no match: inside a run of one word's
+  // characters (a long kanji compound) it refuses before the comparison.
   if (kind == kWholeWord || kind == kWordStart) {
-    if (classBefore(text, position, position) == first && IsWordForming(first)) return -1;
+    if (IsWordForming(first) && classBefore(text, position, position) == first) return -1;
   }
+  const int length = MatchTermAt(text, position, term);
+  if (length < 0) return length;
+  const std::size_t end = position + static_cast<std::size_t>(length);
   if (kind == kWholeWord || kind == kWordEnd) {
     // The match itself was walked character by character from position.
     const int last = length == 1 ? first : classBefore(text, position, end);
@@ -300,11 +308,37 @@ int AcceptTerm(const MatchText& text, std::size_t position, std::string_view ter
   return length;
 }
 
+std::size_t LastInsideWord(const MatchText& text, std::size_t position, std::size_t limit) {
+  const int word = CharClass(text.data + position, text.length - position);
+  // The same test as AcceptTerm's at the beginning, so that what is
+  // stepped over is what it would refuse.
+  if (!IsWordForming(word) || classBefore(text, position, position) != word) return kNotInsideWord;
+  const unsigned char* data = text.data;
+  const std::size_t end = std::min(limit, text.length);
+  std::size_t last = position;
+  std::size_t p = position + (isSjisLeadByte(data[position]) ? 2 : 1);
+  if (word == 2) {
+    // Most kanji tell their class by their lead byte (and 88's by its
+    // trail): the long runs are passed at a few comparisons a character.
+    while (p + 1 < end && ((data[p] > 0x88 && isSjisLeadByte(data[p])) || (data[p] == 0x88 && data[p + 1] >= 0x9F))) {
+      last = p;
+      p += 2;
+    }
+  }
+  for (; p < end && characterClassAt(data + p, text.length - p) == word; p += isSjisLeadByte(data[p]) ? 2 : 1)
+    last = p;
+  return last;
+}
+
 bool FindTermInLine(const MatchText& text, std::size_t begin, std::size_t end,
                     std::string_view term, TermKind kind) {
-  for (std::size_t p = begin; p < end && p < text.length;
-       p += isSjisLeadByte(text.data[p]) ? 2 : 1) {
-    if (AcceptTerm(text, p, term, kind) >= 0) return true;
+  // Each character before the one tried is read from the start the walk
+  // has just passed, not from the text's known start far behind.
+  MatchText line = text;
+  for (std::size_t p = begin, previous = begin; p < end && p < text.length;
+       previous = p, p += isSjisLeadByte(text.data[p]) ? 2 : 1) {
+    if (p > begin) line.knownStart = previous;
+    if (AcceptTerm(line, p, term, kind) >= 0) return true;
   }
   return false;
 }

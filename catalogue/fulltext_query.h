@@ -7,6 +7,7 @@
 //   CharClass, IsWordForming                                 character classes
 //   StartsCharacterAt                                        character boundaries
 //   MatchTermAt, AcceptTerm, FindTermInLine                  matching
+//   LastInsideWord                                           words no match may begin in
 //
 // Everything here works on Shift-JIS bytes (the walk rule of sjis_text.h):
 // the character classes are defined on Shift-JIS codes, and the text that
@@ -89,7 +90,9 @@ struct MatchText {
   std::size_t length = 0;  // bytes of text; never reads beyond
   // Where a character is known to start. Boundaries before a position are
   // decided from here; before knownStart itself, from data[0], which is
-  // exact for a text read from its beginning.
+  // exact for a text read from its beginning. A walk keeps it at the last
+  // start it passed, so each test looks back over a character or two, not
+  // over the whole text walked.
   std::size_t knownStart = 0;
   const std::vector<unsigned char>* ignoredBytes = nullptr;
   const std::vector<std::uint16_t>* ignoredPairs = nullptr;  // lead << 8 | trail
@@ -105,5 +108,13 @@ int AcceptTerm(const MatchText& text, std::size_t position, std::string_view ter
 // Whether the term is accepted by its kind at any character of [begin, end).
 bool FindTermInLine(const MatchText& text, std::size_t begin, std::size_t end,
                     std::string_view term, TermKind kind);
+
+// When the character at position (a character start) continues a word, the
+// character before it being of its word-forming class: the start of the
+// last character of that word before limit, for no whole word and no word
+// start begins at a character from position up to there. kNotInsideWord
+// when a word may begin at position.
+inline constexpr std::size_t kNotInsideWord = static_cast<std::size_t>(-1);
+std::size_t LastInsideWord(const MatchText& text, std::size_t position, std::size_t limit);
 
 }  // namespace fulltext

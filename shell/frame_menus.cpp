@@ -57,6 +57,7 @@ FrameMenus BuildFrameMenus(QMenuBar& bar, const CommandActionMaker& makeAction) 
               {cmd::kUnstackAll, "全頁解除(&V)"},
               {cmd::kReorderPages, "頁並べ替え(&O)..."},
               {0, nullptr},
+              // The half turn takes H: C is コピー's in this menu.
               {cmd::kRotateRight, "右９０度(&R)"},
               {cmd::kRotate180, "１８０度(&H)"},
               {cmd::kRotateLeft, "左９０度(&L)"}});
@@ -78,6 +79,7 @@ FrameMenus BuildFrameMenus(QMenuBar& bar, const CommandActionMaker& makeAction) 
                  {cmd::kSortAccessed, "最終参照日順(&R)"},
                  {0, nullptr},
                  {cmd::kAutoArrange, "サムネイルの自動整列(&A)"},
+                 // E, as U is 最終更新日順's in this menu.
                  {cmd::kArrangeEvenly, "等間隔に整列(&E)"}});
   fill(view, makeAction, {{0, nullptr}, {cmd::kViewRefresh, "最新の情報に更新(&R)"}});
   QMenu* tools = bar.addMenu(QStringLiteral("ツール(&T)"));

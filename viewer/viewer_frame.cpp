@@ -434,6 +434,9 @@ bool ViewerFrame::CloseViewer(bool offerCancel) {
   frame_->GetViewerToolBar()->hide();
   frame_->GetImageToolBar()->hide();
   panes_->imageView()->Clear();
+  // The image's size, format and depth leave with it: an edit given up
+  // ("いいえ") must not stay in the status bar.
+  ShowViewerImageInfo();
   panes_->infoPane()->Clear();
   panes_->textPane()->Clear();
   documents_.clear();

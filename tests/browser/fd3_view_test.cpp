@@ -676,6 +676,37 @@ TEST_F(BrowserInFrameTest, TheTreeKeepsTheFocusAcrossALoadWithItsProgressDialog)
   SetMainWindow(nullptr);
 }
 
+// The count pane of the status bar tells how many documents are left after
+// a delete, on the board and in the list alike.
+TEST_F(BrowserInFrameTest, TheCountPaneFollowsADelete) {
+  const std::string folder = root + "書類";
+  cataloguetest::makeCatalogueFolder(folder);
+  {
+    cataloguetest::CatalogueRows rows(folder);
+    for (int i = 1; i <= 6; ++i) rows.addItem({.itemNo = i, .title = "d" + std::to_string(i), .ext = "doc"});
+  }
+  for (int i = 1; i <= 6; ++i) ASSERT_TRUE(testsupport::writeFile(folder + "/d" + std::to_string(i) + ".doc", "x"));
+  store(QStringLiteral("DesktopHistory0"), QString::fromStdString(root));
+  ASSERT_NO_FATAL_FAILURE(startFrame(true));
+  ASSERT_EQ(frameView->SelectFolderInTree(folder), 1);
+  const auto count = [&] { return frame->StatusPaneText(pane::kDocumentCount); };
+  ASSERT_EQ(count(), "6 個の文書");
+  for (const int mode : {cmd::kViewThumbnail, cmd::kViewList}) {
+    SCOPED_TRACE(mode);
+    frame->RunCommand(mode);
+    const int left = document.EntryList().GetCount();
+    ASSERT_EQ(count(), QStringLiteral("%1 個の文書").arg(left));
+    if (mode == cmd::kViewList)
+      frameView->GetListPane()->SelectOnlyRow(0);
+    else
+      frameView->GetThumbnailPane()->SelectOnly(0);
+    boxes.script({platform::Answer::Ok});
+    frame->RunCommand(cmd::kDelete);
+    ASSERT_EQ(document.EntryList().GetCount(), left - 1);
+    EXPECT_EQ(count(), QStringLiteral("%1 個の文書").arg(left - 1));
+  }
+}
+
 // Writes the browser with a three-level tree of Japanese folder names.
 TEST_F(BrowserInFrameTest, ScreenshotOfTheBrowser) {
   for (const char* folder : {"経理/請求書/2024年度", "経理/請求書/2025年度", "経理/領収書", "人事/社員名簿",

@@ -504,6 +504,49 @@ TEST_F(SearchDialog, TypedWordsAreNeverCompletedFromTheHistory) {
   EXPECT_EQ(extensions->currentText(), "pd");
 }
 
+// A search its checks refuse ("*.*" is no extension) leaves the history as
+// it was, while the box keeps what was typed; the search that passes them
+// puts its words and extensions on top.
+TEST_F(SearchDialog, ARefusedSearchIsNotKeptInTheHistory) {
+  OpenAppProfile()->setValue(BrowserKey(QStringLiteral("SearchExtentHistory0")), QStringLiteral("pdf,jpg"));
+  auto dlg = Open();
+  dlg->show();
+  Type(*dlg, "report");
+  dlg->Conditions().fileKind = 3;
+  dlg->LoadPages();
+  auto* extensions = dlg->findChild<QComboBox*>(QStringLiteral("ctl10339"));
+  ASSERT_NE(extensions, nullptr);
+  const auto typeExtensions = [&](const char* text) {
+    extensions->setEditText(QString());
+    QTest::keyClicks(extensions->lineEdit(), text);
+  };
+  const auto items = [](const QComboBox* box) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < box->count(); ++i) texts.push_back(box->itemText(i).toStdString());
+    return texts;
+  };
+  const auto stored = [](int index) {
+    return OpenAppProfile()->value(BrowserKey(QStringLiteral("SearchExtentHistory%1").arg(index))).toString().toStdString();
+  };
+  using Texts = std::vector<std::string>;
+  typeExtensions("*.*");
+  QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"拡張子が不正です。\n入力し直してください。"});
+  EXPECT_EQ(extensions->currentText().toStdString(), "*.*");
+  EXPECT_EQ(items(extensions), Texts{"pdf,jpg"});
+  EXPECT_EQ(items(dlg->wordCombo()), Texts{""});
+
+  boxes.clear();
+  typeExtensions("pdf");
+  QTest::mouseClick(dlg->searchButton(), Qt::LeftButton);
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_EQ(dlg->hitCount(), 8);
+  EXPECT_EQ(items(extensions), (Texts{"pdf", "pdf,jpg"}));
+  EXPECT_EQ(items(dlg->wordCombo()), Texts{"report"});
+  dlg->SaveHistory(CSearchDlg::kEnded);
+  EXPECT_EQ((Texts{stored(0), stored(1), stored(2)}), (Texts{"pdf", "pdf,jpg", ""}));
+}
+
 TEST_F(SearchDialog, HitMaxCapsTheTilesAndReopeningShowsTheSameHits) {
   {
     auto dlg = Open(3);

@@ -18,8 +18,12 @@ using namespace fulltext;
 
 using testsupport::sjis;
 
+struct RandomTexts;
+
 class Engine : public ::testing::Test {
  protected:
+  // Defined with the walk it compares with, below.
+  void expectScanAgreesWithTheWalk(const RandomTexts& texts);
   void SetUp() override {
     engine.SetSearchIgnorance('\r', 0);
     engine.SetSearchIgnorance('\n', 0);
@@ -379,32 +383,32 @@ std::int64_t firstAcceptedWord(const std::string& text, const std::vector<std::s
   return -1;
 }
 
-// Whole words, word starts and word ends over texts thick with を and ん
-// (whose trail bytes lie in the lead-byte range) before single bytes, of a
-// few bytes to two blocks: the scan accepts where the walk from the start
-// accepts, in the file and in memory.
-TEST_F(Engine, WordBoundariesAreReadFromTheCharactersBeforeAndAfter) {
+// Texts of random pieces, each scanned for the words by each kind: the
+// scan accepts where the walk from the start accepts, in memory and, every
+// tenth text, in a file (where the offset is told). Texts of a few bytes,
+// and every fiftieth of one to two blocks.
+struct RandomTexts {
+  std::vector<std::string> words;
+  std::vector<std::string> pieces;
+  std::vector<std::pair<TermKind, std::string>> kinds;  // with the words' expression
+  unsigned seed = 0;
+};
+
+void Engine::expectScanAgreesWithTheWalk(const RandomTexts& texts) {
   engine.SetSearchParameter(1, 0, 128, 3, 0, 0, 100);
-  const std::vector<std::string> words = {sjis("設定"), "ab"};
-  const std::vector<std::string> pieces = {sjis("を"), sjis("ん"), sjis("設定"), sjis("再"), sjis("ア"), "a", "b",
-                                           "ab",       " ",       "\t",         "1",        "\x82", "\xE0", sjis("ｱ")};
-  const std::pair<TermKind, std::string> kinds[] = {{kWholeWord, sjis("\"設定\" #or# \"ab\"")},
-                                                    {kWordStart, sjis("設定* #or# ab*")},
-                                                    {kWordEnd, sjis("*設定 #or# *ab")}};
-  std::mt19937 random(3);
+  std::mt19937 random(texts.seed);
   int hits = 0;
   int rounds = 0;
-  for (const auto& [kind, expression] : kinds) {
+  for (const auto& [kind, expression] : texts.kinds) {
     for (int round = 0; round < 200; ++round) {
       const std::size_t size = round % 50 == 0 ? kBlockBytes + random() % kBlockBytes : random() % 120;
       std::string text;
-      while (text.size() < size) text += pieces[random() % pieces.size()];
-      const std::int64_t expected = firstAcceptedWord(text, words, kind);
+      while (text.size() < size) text += texts.pieces[random() % texts.pieces.size()];
+      const std::int64_t expected = firstAcceptedWord(text, texts.words, kind);
       ASSERT_EQ(engine.RegisterSearchString(expression), 1);
       EXPECT_EQ(engine.SearchText(text), expected >= 0 ? 1 : 0) << "kind " << kind << " round " << round;
       hits += expected >= 0 ? 1 : 0;
       ++rounds;
-      // Every tenth text from a file as well (where the offset is told).
       if (round % 10 != 0) continue;
       ASSERT_EQ(Find(text, expression), expected >= 0 ? 1 : 0) << "kind " << kind << " round " << round;
       if (expected >= 0) {
@@ -414,6 +418,49 @@ TEST_F(Engine, WordBoundariesAreReadFromTheCharactersBeforeAndAfter) {
   }
   EXPECT_GT(hits, rounds / 10);
   EXPECT_LT(hits, rounds * 9 / 10);
+}
+
+// Whole words, word starts and word ends over texts thick with を and ん
+// (whose trail bytes lie in the lead-byte range) before single bytes.
+TEST_F(Engine, WordBoundariesAreReadFromTheCharactersBeforeAndAfter) {
+  expectScanAgreesWithTheWalk({{sjis("設定"), "ab"},
+                               {sjis("を"), sjis("ん"), sjis("設定"), sjis("再"), sjis("ア"), "a", "b", "ab", " ", "\t",
+                                "1", "\x82", "\xE0", sjis("ｱ")},
+                               {{kWholeWord, sjis("\"設定\" #or# \"ab\"")},
+                                {kWordStart, sjis("設定* #or# ab*")},
+                                {kWordEnd, sjis("*設定 #or# *ab")}},
+                               3});
+}
+
+// The same over long runs of 亜 (both bytes in the lead-byte range) with
+// ヨ and ヰ, whose trail bytes are the first bytes of 亜 and 設: candidates
+// stand inside runs and on trails, far from where the walk began.
+TEST_F(Engine, WordBoundariesInsideLongRunsOfLeadRangeBytes) {
+  expectScanAgreesWithTheWalk({{sjis("亜亜"), sjis("設定")},
+                               {sjis("亜"), sjis("亜亜亜亜亜亜亜亜亜亜亜亜亜亜亜亜"), sjis("ヨ"), sjis("ヰ"), sjis("を"),
+                                sjis("設定"), " ", "a", "\x82"},
+                               {{kWholeWord, sjis("\"亜亜\" #or# \"設定\"")},
+                                {kWordStart, sjis("亜亜* #or# 設定*")},
+                                {kWordEnd, sjis("*亜亜 #or# *設定")}},
+                               5});
+}
+
+// A walk steps over the inside of a word only when every term must begin
+// one: beside a word-end term, 設定 at the end of a run of 亜 longer than a
+// block is found there; with word starts alone it is not.
+TEST_F(Engine, TheInsideOfAWordIsTriedWhileSomeTermMayEndThere) {
+  engine.SetSearchParameter(1, 0, 128, 3, 0, 0, 100);
+  std::string run;
+  while (run.size() < kBlockBytes + 5000) run += sjis("亜");
+  const std::string text = run + sjis("設定。");
+  for (const auto& [expression, found] : {std::pair{sjis("定* #or# *設定"), 1}, std::pair{sjis("\"定\" #or# 設定*"), 0}}) {
+    SCOPED_TRACE(expression);
+    ASSERT_EQ(Find(text, expression), found);
+    if (found) {
+      EXPECT_EQ(record.offset, static_cast<std::int64_t>(run.size()));
+    }
+    EXPECT_EQ(engine.SearchText(text), found);
+  }
 }
 
 }  // namespace

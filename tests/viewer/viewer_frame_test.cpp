@@ -278,14 +278,20 @@ TEST_F(ViewerFrameTest, PageAndDocumentButtonsAtTheEnds) {
   EXPECT_FALSE(enabled(vcmd::kNextPage));
   EXPECT_TRUE(enabled(vcmd::kPreviousPage));
   EXPECT_EQ(viewer->pageCombo()->currentIndex(), 2);
+  EXPECT_TRUE(enabled(vcmd::kRenamePageButton));
 
-  // A single item: both page buttons off.
+  // A single item: both page buttons off, and the page title's "変更" beside
+  // them (the document title's renames the one page); the menu keeps both
+  // renames.
   frame->RunCommand(vcmd::kPreviousDocument);
   EXPECT_EQ(viewer->documentIndex(), 2);
   EXPECT_EQ(viewer->currentItem().ItemNo, 4);
   EXPECT_EQ(refreshed.back(), (std::pair<int, int>{1, 1}));  // the stack's tile is read afresh
   EXPECT_FALSE(enabled(vcmd::kPreviousPage));
   EXPECT_FALSE(enabled(vcmd::kNextPage));
+  EXPECT_FALSE(enabled(vcmd::kRenamePageButton));
+  for (const int id : {vcmd::kRenameDocumentButton, vcmd::kRenameDocument, vcmd::kRenamePage})
+    EXPECT_TRUE(enabled(id)) << id;
   EXPECT_TRUE(viewer->container()->imageView()->isVisible());
   // 議事録.docx is no image: the panes go, the launch confirmation comes.
   frame->RunCommand(vcmd::kPreviousDocument);
@@ -1377,8 +1383,8 @@ TEST_F(ViewerInWindowTest, EveryKeyOfTheAcceleratorTablesReachesItsCommand) {
 }
 
 // The status bar's image information follows the image: a rotation on the
-// board, a trim in the viewer, a change of selection, and an empty
-// selection in the list.
+// board, a trim in the viewer, a change of selection, an empty selection in
+// the list, and a turn in the viewer left unsaved.
 TEST_F(ViewerInWindowTest, TheStatusBarsImageInformationFollowsTheImage) {
   const auto size = [&] { return frame->StatusPaneText(pane::kPane2400); };
   ThumbnailPaneWnd* board = view->GetThumbnailPane();
@@ -1400,6 +1406,7 @@ TEST_F(ViewerInWindowTest, TheStatusBarsImageInformationFollowsTheImage) {
   for (int pane : {pane::kPane2401, pane::kPane2402}) EXPECT_EQ(frame->StatusPaneText(pane), QString());
 
   frame->RunCommand(cmd::kViewThumbnail);
+  ASSERT_EQ(board->SelectedCount(), 0);
   ASSERT_TRUE(view->OpenInViewer(entryOf(0, 5), 0));
   EXPECT_EQ(size(), QStringLiteral("400 x 560"));
   ImageView* image = viewer->container()->imageView();
@@ -1407,4 +1414,22 @@ TEST_F(ViewerInWindowTest, TheStatusBarsImageInformationFollowsTheImage) {
   EXPECT_EQ(size(), QStringLiteral("200 x 150"));
   ASSERT_TRUE(image->Undo());
   EXPECT_EQ(size(), QStringLiteral("400 x 560"));
+
+  // A turn given up with "いいえ" leaves with the viewer: back on the board
+  // the status bar shows the selected tile's image as stored, and no image
+  // with no tile selected.
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    if (selected) {
+      board->SelectOnly(entryOf(0, 5));
+      ASSERT_TRUE(view->OpenInViewer(entryOf(0, 5), 0));
+    }
+    ASSERT_TRUE(image->RotateBy(90));
+    EXPECT_EQ(size(), QStringLiteral("560 x 400"));
+    boxes.clear();
+    boxes.script({platform::Answer::No});
+    ASSERT_EQ(view->SwitchToBrowserMode(false), 0);
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{"文書が変更されています。\n保存しますか？"});
+    EXPECT_EQ(size(), selected ? QStringLiteral("400 x 560") : QString());
+  }
 }

@@ -334,6 +334,25 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
   }
 }
 
+// Ume Mincho sets こ in two strokes far apart: a full stop three fifths of a
+// cell long was allowed, took the body of the う before it, and its own
+// blot, left over, was read alone as に.
+TEST(LineAlignment, DownAColumnAFullStopKeepsItsBlotAfterAKanaInPieces) {
+  const std::vector<CharRect> ink = {rect(2, 0, 36, 32),     rect(2, 42, 38, 77),    rect(7, 89, 32, 96),
+                                     rect(5, 112, 35, 119),  rect(13, 129, 26, 135), rect(9, 140, 30, 165),
+                                     rect(17, 186, 28, 198), rect(1, 216, 39, 254),  rect(2, 260, 38, 298)};
+  std::vector<InkSegment> segments;
+  for (const CharRect& r : ink) segments.push_back(InkSegment{r});
+  std::vector<CellResult> readings;
+  for (const char* s : {"て", "お", "こ", "う", "。", "友", "人"}) readings.push_back(reading(sjisCode(s, true), 515));
+  std::vector<CharRect> boxes(readings.size(), rect(0, 0, 39, 298));
+  std::vector<bool> placed;
+  alignSymbols(segments, LineDirection::Vertical, 40, line_alignment_traits(readings, LineDirection::Vertical), boxes,
+               placed);
+  ASSERT_TRUE(placed[4]);
+  EXPECT_EQ(boxes[4], rect(17, 186, 28, 198));
+}
+
 // The model now and then reads one character twice: a kana with its voiced
 // mark and without (き ぎ for ぎ, ぐ く for a く with a speck at its
 // shoulder), a kana and its small form (え ぇ), く and ＜. The pair has the
@@ -542,6 +561,54 @@ TEST(UserPatterns, MissingFilesAreEmptyAndDamagedOnesFail) {
   EXPECT_FALSE(patterns.load(dir.file("bad.lin"), dir.file("nonespl.lin")));
   ASSERT_TRUE(testsupport::writeFile(dir.file("bad.lin"), std::string("BRLPAT1\0", 8) + "xyz"));
   EXPECT_FALSE(patterns.load(dir.file("bad.lin"), dir.file("nonespl.lin")));
+}
+
+// A column 48 pixels wide: characters as blocks of ink, a full stop as a
+// ring, a comma as a solid blot, each a piece down the column.
+struct Column {
+  static constexpr int kWidth = 48, kHeight = 400;
+  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
+  void fill(const CharRect& r, bool ring = false) {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x)
+        if (!ring || x < r.left + 3 || x > r.right - 3 || y < r.top + 3 || y > r.bottom - 3)
+          bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
+};
+
+// Down a column the model reads a stop that a face sets nearer the middle
+// or left of the column as a letter, a kana, a kanji or a quotation mark (。
+// as “, ロ or e, 、 as w or 和): a blot of a stop's size that stands apart in
+// its cell is a full stop where it is a ring and a comma else. A small dot
+// close to the rest of its character, a middle dot and a character's ink
+// keep their readings.
+TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
+  const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
+                 blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240),
+                 kanji3 = rect(4, 290, 42, 328);
+  Column column;
+  for (const CharRect& r : {kanji1, kanji2, blot, dot, kana, kanji3}) column.fill(r);
+  column.fill(ring, true);
+  const auto code = [](const char* s) { return sjisCode(s, true); };
+  struct Case {
+    const char* what;
+    CharRect box;
+    const char* read, *expected;
+  };
+  const Case cases[] = {
+      {"a ring read as “", ring, "“", "。"},       {"a ring read as ロ", ring, "ロ", "。"},
+      {"a ring read as e", ring, "ｅ", "。"},       {"a blot read as w", blot, "ｗ", "、"},
+      {"a blot read as 和", blot, "和", "、"},      {"a ring read as ・", ring, "・", "・"},
+      {"a dot close to its kana", dot, "う", "う"}, {"a character's ink", kanji2, "ロ", "ロ"},
+  };
+  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
+  for (const Case& c : cases) {
+    std::vector<CellResult> results{reading(code(c.read), 700)};
+    read_stops_by_their_ink(column.image(), LineDirection::Vertical, 44, segments, {c.box}, {true}, results);
+    EXPECT_EQ(results[0].best(), code(c.expected)) << c.what;
+    EXPECT_EQ(results[0].distance, 700) << c.what;
+  }
 }
 
 TEST(CellImage, RectanglesAreClippedToTheImage) {

@@ -117,6 +117,7 @@ constexpr double kStopBlotShare = 0.4;
 constexpr double kStopWhiteShare = 0.32;
 constexpr int kLeastRingHole = 2;
 constexpr int kNoInk = 1 << 20;  // no ink on that side: the line's end
+constexpr std::uint16_t kComma = 0x8141, kFullStop = 0x8142;  // 、 。
 
 struct Extent {
   int lo, hi;
@@ -497,10 +498,12 @@ void take_stretches_read_in_step(std::vector<RecognizedChar>& line, const std::v
 }
 
 // What the vertical model gives for a stop's blot where a face sets it
-// away from the cell's upper right: a letter, digit, kana or kanji, or a
-// quotation mark.
+// away from the cell's upper right: a letter, digit, kana or kanji, a
+// quotation mark or a repeat mark. Not a middle dot, nor the full-width
+// comma and period some texts use for 、 and 。.
 bool readable_for_a_blot(std::uint16_t code) {
   switch (code) {
+    case 0x8152: case 0x8153: case 0x8154: case 0x8155:  // ヽ ヾ ゝ ゞ
     case 0x8165: case 0x8166: case 0x8167: case 0x8168:  // ‘ ’ “ ”
     case 0x818C: case 0x818D: case 0x8780: case 0x8781:  // ′ ″ 〝 〟
     case 0xFA57: case '"': case '\'': case '`':          // ＂ " ' `
@@ -542,32 +545,65 @@ bool encloses_paper(const EngineImage& image, const CharRect& box) {
   return enclosed >= kLeastRingHole;
 }
 
+// Whether the ink in `box` (down a column of `cross` pixels) is a stop's
+// blot: smaller than a character both ways and apart in its cell, with
+// white beside it down the column on one side, as a stop has (below it in
+// the vertical forms, above it where set upright). White after another mark
+// is that mark's cell: the dot of a う after a comma stands no further apart
+// than after a kana.
+bool a_stops_blot(const CharRect& box, const std::vector<InkSegment>& segments, int cross) {
+  const auto small = [&](const CharRect& r) { return std::max(r.width(), r.height()) < kStopBlotShare * cross; };
+  if (!small(box)) return false;
+  int before = kNoInk, after = kNoInk;
+  const InkSegment* above = nullptr;
+  for (const InkSegment& seg : segments) {
+    if (seg.rect.bottom < box.top && box.top - seg.rect.bottom - 1 < before) {
+      before = box.top - seg.rect.bottom - 1;
+      above = &seg;
+    }
+    if (seg.rect.top > box.bottom) after = std::min(after, seg.rect.top - box.bottom - 1);
+  }
+  if (above != nullptr && small(above->rect)) before = 0;
+  return std::max(before, after) >= kStopWhiteShare * cross;
+}
+
 }  // namespace
+
+void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::vector<InkSegment>& segments,
+                                 const std::vector<CellResult>& results, std::vector<CharRect>& boxes,
+                                 std::vector<bool>& placed) {
+  if (direction != LineDirection::Vertical || cross <= 0) return;
+  const int n = static_cast<int>(std::min(boxes.size(), results.size()));
+  for (const InkSegment& seg : segments) {
+    int prior = -1, next = n;  // the placed symbols on either side of the blot
+    bool taken = false;
+    for (int i = 0; i < n && !taken; ++i) {
+      if (!placed[static_cast<std::size_t>(i)]) continue;
+      const CharRect& b = boxes[static_cast<std::size_t>(i)];
+      if (b.top <= seg.rect.bottom && b.bottom >= seg.rect.top) taken = true;
+      else if (b.bottom < seg.rect.top) prior = i;
+      else if (next == n) next = i;
+    }
+    if (taken || !a_stops_blot(seg.rect, segments, cross)) continue;
+    for (int i = prior + 1; i < next; ++i) {
+      const std::uint16_t code = results[static_cast<std::size_t>(i)].count > 0 ? results[static_cast<std::size_t>(i)].best() : 0;
+      if (placed[static_cast<std::size_t>(i)] || !(readable_for_a_blot(code) || code == kComma || code == kFullStop))
+        continue;
+      boxes[static_cast<std::size_t>(i)] = seg.rect;
+      placed[static_cast<std::size_t>(i)] = true;
+      break;
+    }
+  }
+}
 
 void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
                              const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
                              const std::vector<bool>& placed, std::vector<CellResult>& results) {
   if (direction != LineDirection::Vertical || cross <= 0) return;
-  constexpr std::uint16_t kComma = 0x8141, kFullStop = 0x8142;
   for (std::size_t i = 0; i < boxes.size() && i < results.size(); ++i) {
     const CharRect& box = boxes[i];
     if (!placed[i] || results[i].count == 0 || !readable_for_a_blot(results[i].best())) continue;
-    if (std::max(box.width(), box.height()) >= kStopBlotShare * cross) continue;
-    // Apart in its cell: white beside it down the column on one side, as a
-    // stop has (below it in the vertical forms, above it where set upright).
-    // White after another mark is that mark's cell: the dot of a う after a
-    // comma stands no further apart than after a kana.
-    int before = kNoInk, after = kNoInk;
-    const InkSegment* above = nullptr;
-    for (const InkSegment& seg : segments) {
-      if (seg.rect.bottom < box.top && box.top - seg.rect.bottom - 1 < before) {
-        before = box.top - seg.rect.bottom - 1;
-        above = &seg;
-      }
-      if (seg.rect.top > box.bottom) after = std::min(after, seg.rect.top - box.bottom - 1);
-    }
-    if (above != nullptr && std::max(above->rect.width(), above->rect.height()) < kStopBlotShare * cross) before = 0;
-    if (std::max(before, after) < kStopWhiteShare * cross) continue;
+    if (!a_stops_blot(box, segments, cross)) continue;
     CellResult stop;
     addCandidate(stop, encloses_paper(image, box) ? kFullStop : kComma);
     for (int k = 0; k < results[i].count; ++k) addCandidate(stop, results[i].candidates[k]);
@@ -1085,6 +1121,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   std::vector<bool> placed;
   alignSymbols(ink_of_type, direction, cross, traits, boxes, placed);
   place_left_out_symbol(image, direction, results, traits, reported, boxes, placed);
+  place_symbols_on_lone_blots(direction, cross, ink_of_type, results, boxes, placed);
   read_stops_by_their_ink(image, direction, cross, ink_of_type, boxes, placed, results);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find

@@ -94,6 +94,14 @@ void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<Re
 void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
                              const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
                              const std::vector<bool>& placed, std::vector<CellResult>& results);
+// Down a column, a stop's blot that the alignment left without a symbol
+// (the model gave it as れ and ＂, each left out for its size) takes the
+// first symbol left out between the symbols placed on either side of it
+// that may stand for a stop (as read_stops_by_their_ink takes them, or 、
+// or 。 itself); else it would be read alone, out of the line, as ロ.
+void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::vector<InkSegment>& segments,
+                                 const std::vector<CellResult>& results, std::vector<CharRect>& boxes,
+                                 std::vector<bool>& placed);
 // The symbols of a column's reduced stretch (`other`) that may stand as
 // opinions: none whose ink is smaller than a character of its kind can be
 // down a column of `cross` pixels (a Latin letter on a stop's blot).

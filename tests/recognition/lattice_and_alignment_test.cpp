@@ -600,6 +600,7 @@ TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
       {"a ring read as “", ring, "“", "。"},       {"a ring read as ロ", ring, "ロ", "。"},
       {"a ring read as e", ring, "ｅ", "。"},       {"a blot read as w", blot, "ｗ", "、"},
       {"a blot read as 和", blot, "和", "、"},      {"a ring read as ・", ring, "・", "・"},
+      {"a blot read as ヽ", blot, "ヽ", "、"},      {"a blot read as ．", blot, "．", "．"},
       {"a dot close to its kana", dot, "う", "う"}, {"a character's ink", kanji2, "ロ", "ロ"},
   };
   const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
@@ -608,6 +609,51 @@ TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
     read_stops_by_their_ink(column.image(), LineDirection::Vertical, 44, segments, {c.box}, {true}, results);
     EXPECT_EQ(results[0].best(), code(c.expected)) << c.what;
     EXPECT_EQ(results[0].distance, 700) << c.what;
+  }
+}
+
+// M+ 1 with the stops nearer the middle: the model gave a full stop as れ
+// and ＂, the alignment left both out for their sizes, and the blot, read
+// alone out of the line, came out as ロ. The first symbol left out there
+// takes the blot; a blot that the alignment gave a symbol, or where the
+// reading left nothing out, is left alone.
+TEST(LineAlignment, DownAColumnALoneStopsBlotTakesASymbolLeftOutBesideIt) {
+  const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138);
+  Column column;
+  for (const CharRect& r : {kanji1, kanji2}) column.fill(r);
+  column.fill(ring, true);
+  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
+  const auto code = [](const char* s) { return sjisCode(s, true); };
+  const CharRect off = rect(0, 40, 47, 60);  // where the model said, not placed
+  struct Case {
+    const char* what;
+    std::vector<const char*> read;
+    std::vector<bool> placed;
+    std::vector<const char*> expected;  // "": left out
+  };
+  const Case cases[] = {
+      {"れ and ＂ left out", {"日", "れ", "＂", "本"}, {true, false, false, true}, {"日", "。", "", "本"}},
+      {"the stop itself left out", {"日", "。", "本"}, {true, false, true}, {"日", "。", "本"}},
+      {"a kana left out after the blot's neighbour", {"日", "本", "の"}, {true, true, false}, {"日", "本", ""}},
+      {"nothing left out", {"日", "本"}, {true, true}, {"日", "本"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CellResult> results;
+    std::vector<CharRect> boxes;
+    for (std::size_t i = 0; i < c.read.size(); ++i) {
+      results.push_back(reading(code(c.read[i]), 700));
+      boxes.push_back(!c.placed[i] ? off : i == 0 ? kanji1 : kanji2);
+    }
+    std::vector<bool> placed = c.placed;
+    place_symbols_on_lone_blots(LineDirection::Vertical, 44, segments, results, boxes, placed);
+    read_stops_by_their_ink(column.image(), LineDirection::Vertical, 44, segments, boxes, placed, results);
+    for (std::size_t i = 0; i < c.read.size(); ++i) {
+      SCOPED_TRACE(std::string(c.what) + ", symbol " + std::to_string(i));
+      EXPECT_EQ(placed[i], *c.expected[i] != 0);
+      if (placed[i]) {
+        EXPECT_EQ(results[i].best(), code(c.expected[i]));
+      }
+    }
   }
 }
 

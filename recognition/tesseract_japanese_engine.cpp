@@ -196,13 +196,16 @@ bool isSmallKana(std::uint16_t code) {
 // half a cell tall (二 and 四 are the flattest): on the upper piece of 号
 // alone, a kanji the reading put one place early took that piece and the
 // next kanji the rest, and every symbol between moved one character on
-// rather than the one symbol too many being left out.
+// rather than the one symbol too many being left out. A full-size kana is
+// at least a quarter of a cell tall: at a fifth, a kanji made up before 明
+// at a column's head moved every symbol down to こ one character on, and お
+// took the upper stroke of こ.
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;
   if (isSmallKana(code)) return direction == LineDirection::Horizontal ? 0.3 : 0.2;
   if (direction == LineDirection::Horizontal) return 0.45;
-  return kind == kKindKanji ? 0.5 : 0.2;
+  return kind == kKindKanji ? 0.5 : 0.25;
 }
 
 // The bounds of the larger extent of a character's ink, as shares of the

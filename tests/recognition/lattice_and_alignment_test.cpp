@@ -275,6 +275,19 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
     std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
   };
   const Case cases[] = {
+      {"。 明 日 の 予 定 を 確 認 し て お こ う 。 read with 了 made up after the first 。 (Motoya L Maruberi): "
+       "お does not take the upper stroke of こ",
+       40,
+       {rect(16, 0, 29, 13), rect(2, 46, 38, 83), rect(5, 90, 34, 125), rect(1, 136, 37, 168), rect(0, 178, 39, 215),
+        rect(0, 220, 39, 259), rect(3, 265, 37, 302), rect(0, 308, 39, 346), rect(0, 354, 39, 390),
+        rect(5, 397, 34, 434), rect(2, 445, 38, 478), rect(2, 485, 38, 522), rect(8, 532, 33, 537),
+        rect(5, 549, 36, 565), rect(10, 573, 31, 578), rect(5, 583, 34, 611), rect(16, 616, 29, 629)},
+       {{"。", 532}, {"了", 735}, {"明", 511}, {"日", 511}, {"の", 509}, {"予", 509}, {"定", 509}, {"を", 509},
+        {"確", 511}, {"認", 512}, {"し", 509}, {"て", 509}, {"お", 509}, {"こ", 509}, {"う", 519}, {"。", 524}},
+       {rect(16, 0, 29, 13), unplaced, rect(2, 46, 38, 83), rect(5, 90, 34, 125), rect(1, 136, 37, 168),
+        rect(0, 178, 39, 215), rect(0, 220, 39, 259), rect(3, 265, 37, 302), rect(0, 308, 39, 346),
+        rect(0, 354, 39, 390), rect(5, 397, 34, 434), rect(2, 445, 38, 478), rect(2, 485, 38, 522),
+        rect(5, 532, 36, 565), rect(5, 573, 34, 611), rect(16, 616, 29, 629)}},
       {"。 添 付 資 料 の 番 号 と 日 read as 。 汽 び 付 資 料 の 番 号 と 日",
        44,
        {rect(28, 0, 42, 13), rect(1, 47, 42, 87), rect(1, 94, 42, 135), rect(2, 141, 41, 183), rect(1, 190, 42, 231),

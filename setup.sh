@@ -75,7 +75,7 @@ EVAL_FONT_PACKAGES=(fonts-ipafont-mincho fonts-ipaexfont-gothic fonts-takao-goth
   fonts-liberation2 fonts-freefont-ttf
   fonts-hanazono fonts-oradano-mincho-gsrr fonts-umeplus fonts-ipaexfont-mincho fonts-mmcedar fonts-monapo)
 # The vertical stops pages are drawn in this face too.
-EVAL_FONT_PACKAGES+=(fonts-motoya-l-maruberi)
+EVAL_FONT_PACKAGES+=(fonts-motoya-l-maruberi fonts-dejima-mincho)
 fonts_dir="$BUILD_DIR/eval-fonts"
 # Each package leaves a mark when unpacked, so a longer list unpacks only
 # the packages still missing.

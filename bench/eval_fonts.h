@@ -90,6 +90,7 @@ inline const std::vector<EvalFont>& stopFonts() {
       {QStringLiteral("eval Hanazono Mincho A"), "HanaMinA.ttf"},
       {QStringLiteral("eval Takao Gothic"), "TakaoGothic.ttf"},
       {QStringLiteral("eval VL Gothic"), "VL-Gothic-Regular.ttf"},
+      {QStringLiteral("eval Sawarabi Mincho"), "sawarabi-mincho-medium.ttf"},
   };
   return fonts;
 }
@@ -101,6 +102,7 @@ inline const std::vector<EvalFont>& stopCheckFonts() {
       {QStringLiteral("eval BIZ UDPMincho"), "BIZUDPMincho-Regular.ttf"},
       {QStringLiteral("eval Ume P Mincho S3"), "ume-pms3.ttf"},
       {QStringLiteral("eval Ume Gothic S4"), "ume-tgs4.ttf"},
+      {QStringLiteral("eval Dejima Mincho"), "dejima-mincho-r227.ttf"},
   };
   return fonts;
 }

@@ -108,6 +108,17 @@ constexpr std::int16_t kSureDigitDistance = 800;
 // reading left out (read_digits_out_of_context).
 constexpr std::size_t kDroppedDigitContext = 3;
 
+// Down a column, a symbol on ink smaller than this share of the column's
+// width both ways, with at least kStopWhiteShare of it in white on one side
+// down the column, is a comma or full stop, whatever the model read it as;
+// small kana are larger, and a dot of a character lies close to the rest of
+// it. A full stop's ring holds at least kLeastRingHole pixels of paper.
+constexpr double kStopBlotShare = 0.4;
+constexpr double kStopWhiteShare = 0.32;
+constexpr int kLeastRingHole = 2;
+constexpr int kNoInk = 1 << 20;  // no ink on that side: the line's end
+constexpr std::uint16_t kComma = 0x8141, kFullStop = 0x8142;  // 、 。
+
 struct Extent {
   int lo, hi;
   int length() const { return hi - lo + 1; }
@@ -185,13 +196,16 @@ bool isSmallKana(std::uint16_t code) {
 // half a cell tall (二 and 四 are the flattest): on the upper piece of 号
 // alone, a kanji the reading put one place early took that piece and the
 // next kanji the rest, and every symbol between moved one character on
-// rather than the one symbol too many being left out.
+// rather than the one symbol too many being left out. A full-size kana is
+// at least a quarter of a cell tall: at a fifth, a kanji made up before 明
+// at a column's head moved every symbol down to こ one character on, and お
+// took the upper stroke of こ.
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;
   if (isSmallKana(code)) return direction == LineDirection::Horizontal ? 0.3 : 0.2;
   if (direction == LineDirection::Horizontal) return 0.45;
-  return kind == kKindKanji ? 0.5 : 0.2;
+  return kind == kKindKanji ? 0.5 : 0.25;
 }
 
 // The bounds of the larger extent of a character's ink, as shares of the
@@ -228,10 +242,14 @@ double widest_along(std::uint16_t code, LineDirection direction) {
   }
 }
 
+// A stop is a blot well under half a cell in every face: at three fifths,
+// a full stop took the body of the う before it in a Mincho face whose
+// こ stands in two strokes far apart, こ and う each moved a piece up, and
+// the stop's own blot, left over, was read alone as に.
 double most_size(std::uint16_t code) {
   switch (code) {
     case 0x8141: case 0x8142: case 0x8143: case 0x8144:  // 、 。 ， ．
-      return 0.6;
+      return 0.45;
     default:
       return 0.0;
   }
@@ -482,7 +500,134 @@ void take_stretches_read_in_step(std::vector<RecognizedChar>& line, const std::v
   }
 }
 
+// What the vertical model gives for a stop's blot where a face sets it
+// away from the cell's upper right: a letter, digit, kana or kanji, a
+// quotation mark or a repeat mark. Not a middle dot, nor the full-width
+// comma and period some texts use for 、 and 。.
+bool readable_for_a_blot(std::uint16_t code) {
+  switch (code) {
+    case 0x8152: case 0x8153: case 0x8154: case 0x8155:  // ヽ ヾ ゝ ゞ
+    case 0x8165: case 0x8166: case 0x8167: case 0x8168:  // ‘ ’ “ ”
+    case 0x818C: case 0x818D: case 0x8780: case 0x8781:  // ′ ″ 〝 〟
+    case 0xFA57: case '"': case '\'': case '`':          // ＂ " ' `
+      return true;
+    default:
+      break;
+  }
+  if (isSmallKana(code)) return false;
+  return (kindOfCode(code) & (kKindHiragana | kKindKatakana | kKindKanji | kKindDigit | kKindLatin)) != 0;
+}
+
+// Whether the ink inside `box` encloses paper: a ring (。), not a stroke (、).
+bool encloses_paper(const EngineImage& image, const CharRect& box) {
+  const int w = box.width() + 2, h = box.height() + 2;  // a frame of paper round the box
+  const auto paper = [&](int x, int y) {
+    const int px = box.left - 1 + x, py = box.top - 1 + y;
+    return x == 0 || y == 0 || x == w - 1 || y == h - 1 || px < 0 || py < 0 ||
+           px >= image.widthInPixels() || py >= image.height || !inkAt(image, px, py);
+  };
+  std::vector<std::uint8_t> reached(static_cast<std::size_t>(w) * h, 0);
+  std::vector<std::pair<int, int>> todo{{0, 0}};
+  reached[0] = 1;
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+      const std::size_t at = static_cast<std::size_t>(ny) * w + nx;
+      if (reached[at] || !paper(nx, ny)) continue;
+      reached[at] = 1;
+      todo.emplace_back(nx, ny);
+    }
+  }
+  int enclosed = 0;
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x)
+      if (!reached[static_cast<std::size_t>(y) * w + x] && paper(x, y)) ++enclosed;
+  return enclosed >= kLeastRingHole;
+}
+
+// Whether the ink in `box` (down a column of `cross` pixels) is a stop's
+// blot: smaller than a character both ways and apart in its cell, with
+// white beside it down the column on one side, as a stop has (below it in
+// the vertical forms, above it where set upright). White after another mark
+// is that mark's cell: the dot of a う after a comma stands no further apart
+// than after a kana.
+bool a_stops_blot(const CharRect& box, const std::vector<InkSegment>& segments, int cross) {
+  const auto small = [&](const CharRect& r) { return std::max(r.width(), r.height()) < kStopBlotShare * cross; };
+  if (!small(box)) return false;
+  int before = kNoInk, after = kNoInk;
+  const InkSegment* above = nullptr;
+  for (const InkSegment& seg : segments) {
+    if (seg.rect.bottom < box.top && box.top - seg.rect.bottom - 1 < before) {
+      before = box.top - seg.rect.bottom - 1;
+      above = &seg;
+    }
+    if (seg.rect.top > box.bottom) after = std::min(after, seg.rect.top - box.bottom - 1);
+  }
+  if (above != nullptr && small(above->rect)) before = 0;
+  return std::max(before, after) >= kStopWhiteShare * cross;
+}
+
 }  // namespace
+
+void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::vector<InkSegment>& segments,
+                                 const std::vector<CellResult>& results, std::vector<CharRect>& boxes,
+                                 std::vector<bool>& placed) {
+  if (direction != LineDirection::Vertical || cross <= 0) return;
+  const int n = static_cast<int>(std::min(boxes.size(), results.size()));
+  for (const InkSegment& seg : segments) {
+    int prior = -1, next = n;  // the placed symbols on either side of the blot
+    bool taken = false;
+    for (int i = 0; i < n && !taken; ++i) {
+      if (!placed[static_cast<std::size_t>(i)]) continue;
+      const CharRect& b = boxes[static_cast<std::size_t>(i)];
+      if (b.top <= seg.rect.bottom && b.bottom >= seg.rect.top) taken = true;
+      else if (b.bottom < seg.rect.top) prior = i;
+      else if (next == n) next = i;
+    }
+    if (taken || !a_stops_blot(seg.rect, segments, cross)) continue;
+    for (int i = prior + 1; i < next; ++i) {
+      const std::uint16_t code = results[static_cast<std::size_t>(i)].count > 0 ? results[static_cast<std::size_t>(i)].best() : 0;
+      if (placed[static_cast<std::size_t>(i)] || !(readable_for_a_blot(code) || code == kComma || code == kFullStop))
+        continue;
+      boxes[static_cast<std::size_t>(i)] = seg.rect;
+      placed[static_cast<std::size_t>(i)] = true;
+      break;
+    }
+  }
+}
+
+void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
+                             const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
+                             const std::vector<bool>& placed, std::vector<CellResult>& results) {
+  if (direction != LineDirection::Vertical || cross <= 0) return;
+  for (std::size_t i = 0; i < boxes.size() && i < results.size(); ++i) {
+    const CharRect& box = boxes[i];
+    if (!placed[i] || results[i].count == 0 || !readable_for_a_blot(results[i].best())) continue;
+    if (!a_stops_blot(box, segments, cross)) continue;
+    CellResult stop;
+    addCandidate(stop, encloses_paper(image, box) ? kFullStop : kComma);
+    for (int k = 0; k < results[i].count; ++k) addCandidate(stop, results[i].candidates[k]);
+    setDistance(stop, results[i].distance);
+    results[i] = stop;
+  }
+}
+
+std::vector<RecognizedChar> opinions_the_ink_allows(std::vector<RecognizedChar> other, LineDirection direction,
+                                                    int cross) {
+  if (direction == LineDirection::Horizontal) return other;
+  // Alone in the reduced stretch, a symbol the model makes up on a stop's
+  // blot has no stop beside it to take the blot (the first reading gave
+  // 。 and e, and e was left off the blot for its size): only a letter, kana
+  // or kanji that its ink is large enough for is an opinion.
+  std::erase_if(other, [&](const RecognizedChar& o) {
+    const double least = o.result.count > 0 ? least_size(o.result.best()) : 0.0;
+    return least > 0 && std::max(o.rect.width(), o.rect.height()) < least * cross;
+  });
+  return other;
+}
 
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
   take_stretches_read_in_step(line, other);
@@ -749,8 +894,10 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
       if (overlap(alongLine(seg.rect, direction), alongLine(window, direction)) > 0) inside.push_back(seg);
     for (double reduction : kSecondOpinionScales) {
       std::vector<RecognizedChar> line = symbols_as_chars(symbols);
-      take_second_opinion(line, symbols_as_chars(readLineOnce(image, window, direction, inside, scale, reduction,
-                                                              alternatives || kindMask_ != 0, kLineBorder, raw)));
+      take_second_opinion(line, opinions_the_ink_allows(
+                                    symbols_as_chars(readLineOnce(image, window, direction, inside, scale, reduction,
+                                                                  alternatives || kindMask_ != 0, kLineBorder, raw)),
+                                    direction, cross));
       take_chars(symbols, line);
     }
   }
@@ -977,6 +1124,8 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   std::vector<bool> placed;
   alignSymbols(ink_of_type, direction, cross, traits, boxes, placed);
   place_left_out_symbol(image, direction, results, traits, reported, boxes, placed);
+  place_symbols_on_lone_blots(direction, cross, ink_of_type, results, boxes, placed);
+  read_stops_by_their_ink(image, direction, cross, ink_of_type, boxes, placed, results);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     if (placed[i]) out.push_back(LineSymbol{boxes[i], results[i]});  // unplaced: read from no ink we can find
   return out;

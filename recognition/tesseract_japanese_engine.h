@@ -86,6 +86,27 @@ bool wider_border_reading_wins(const std::vector<RecognizedChar>& first, const s
 // place off) takes `other`'s symbols whole when they are surer, no more,
 // and hold every sure symbol of `line` in order.
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other);
+// Down a column, a symbol placed on a mark-sized blot that stands apart
+// in its cell, read as a letter, digit, kana, kanji or quotation mark (what
+// the model gives for a stop that a face sets nearer the middle or left of
+// the column), is read as 。 where the blot is a ring and as 、 else; its
+// reading is kept among the choices.
+void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
+                             const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
+                             const std::vector<bool>& placed, std::vector<CellResult>& results);
+// Down a column, a stop's blot that the alignment left without a symbol
+// (the model gave it as れ and ＂, each left out for its size) takes the
+// first symbol left out between the symbols placed on either side of it
+// that may stand for a stop (as read_stops_by_their_ink takes them, or 、
+// or 。 itself); else it would be read alone, out of the line, as ロ.
+void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::vector<InkSegment>& segments,
+                                 const std::vector<CellResult>& results, std::vector<CharRect>& boxes,
+                                 std::vector<bool>& placed);
+// The symbols of a column's reduced stretch (`other`) that may stand as
+// opinions: none whose ink is smaller than a character of its kind can be
+// down a column of `cross` pixels (a Latin letter on a stop's blot).
+std::vector<RecognizedChar> opinions_the_ink_allows(std::vector<RecognizedChar> other, LineDirection direction,
+                                                    int cross);
 
 // What the alignment of a line reading to the ink may assume of a symbol
 // read as `reading`: the extents its ink can have and how dear it is to

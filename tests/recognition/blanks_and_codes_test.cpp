@@ -319,6 +319,36 @@ TEST(LineReadings, ASecondOpinionThatGivesAKanjiTwiceRunningIsNotTaken) {
   expectOpinionsTaken(cases);
 }
 
+// Down a column the reduced stretch, read around an unsure full stop, gave
+// a letter on the stop's blot alone (M+ 1: 。 read as e at a column's head);
+// the first reading had both and left the letter off the blot for its size.
+TEST(LineReadings, DownAColumnAnOpinionNeedsInkItsSymbolCanHave) {
+  constexpr std::uint16_t kLetterE = 0x8285 /* ｅ */, kComma = 0x8141 /* 、 */, kWa = 0x9861 /* 和 */;
+  constexpr int kCross = 43;
+  const auto blot = [](std::uint16_t code, int distance) {
+    return RecognizedChar{recogtest::rect(16, 0, 29, 13), recogtest::reading(code, distance)};
+  };
+  const auto character = [](std::uint16_t code, int distance) {
+    return RecognizedChar{recogtest::rect(2, 40, 40, 78), recogtest::reading(code, distance)};
+  };
+  struct Case {
+    const char* name;
+    RecognizedChar mine, other;
+    std::uint16_t expected;
+  };
+  const Case cases[] = {
+      {"a letter on a full stop's blot", blot(kStop, 704), blot(kLetterE, 643), kStop},
+      {"a kanji on a comma's blot", blot(kComma, 720), blot(kWa, 600), kComma},
+      {"a kanji on a character's ink", character(kHou, 908), character(kTen, 560), kTen},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line{c.mine};
+    recognition::take_second_opinion(
+        line, recognition::opinions_the_ink_allows({c.other}, recognition::LineDirection::Vertical, kCross));
+    EXPECT_EQ(line.front().result.best(), c.expected) << c.name;
+  }
+}
+
 // A first reading that went out of step on the ink (one character read as
 // three symbols, a later one dropped, the sure symbols between them each a
 // place on) takes the reduced stretch between two symbols both read alike on

@@ -275,6 +275,19 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
     std::vector<CharRect> expected;  // `unplaced`: the symbol found no ink
   };
   const Case cases[] = {
+      {"。 明 日 の 予 定 を 確 認 し て お こ う 。 read with 了 made up after the first 。 (Motoya L Maruberi): "
+       "お does not take the upper stroke of こ",
+       40,
+       {rect(16, 0, 29, 13), rect(2, 46, 38, 83), rect(5, 90, 34, 125), rect(1, 136, 37, 168), rect(0, 178, 39, 215),
+        rect(0, 220, 39, 259), rect(3, 265, 37, 302), rect(0, 308, 39, 346), rect(0, 354, 39, 390),
+        rect(5, 397, 34, 434), rect(2, 445, 38, 478), rect(2, 485, 38, 522), rect(8, 532, 33, 537),
+        rect(5, 549, 36, 565), rect(10, 573, 31, 578), rect(5, 583, 34, 611), rect(16, 616, 29, 629)},
+       {{"。", 532}, {"了", 735}, {"明", 511}, {"日", 511}, {"の", 509}, {"予", 509}, {"定", 509}, {"を", 509},
+        {"確", 511}, {"認", 512}, {"し", 509}, {"て", 509}, {"お", 509}, {"こ", 509}, {"う", 519}, {"。", 524}},
+       {rect(16, 0, 29, 13), unplaced, rect(2, 46, 38, 83), rect(5, 90, 34, 125), rect(1, 136, 37, 168),
+        rect(0, 178, 39, 215), rect(0, 220, 39, 259), rect(3, 265, 37, 302), rect(0, 308, 39, 346),
+        rect(0, 354, 39, 390), rect(5, 397, 34, 434), rect(2, 445, 38, 478), rect(2, 485, 38, 522),
+        rect(5, 532, 36, 565), rect(5, 573, 34, 611), rect(16, 616, 29, 629)}},
       {"。 添 付 資 料 の 番 号 と 日 read as 。 汽 び 付 資 料 の 番 号 と 日",
        44,
        {rect(28, 0, 42, 13), rect(1, 47, 42, 87), rect(1, 94, 42, 135), rect(2, 141, 41, 183), rect(1, 190, 42, 231),
@@ -332,6 +345,25 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
     const std::vector<CharRect> boxes(c.symbols.size(), rect(0, 0, c.width - 1, c.ink.back().bottom));
     expectPlacedOnInk(c.ink, LineDirection::Vertical, c.width, traits, boxes, c.expected);
   }
+}
+
+// Ume Mincho sets こ in two strokes far apart: a full stop three fifths of a
+// cell long was allowed, took the body of the う before it, and its own
+// blot, left over, was read alone as に.
+TEST(LineAlignment, DownAColumnAFullStopKeepsItsBlotAfterAKanaInPieces) {
+  const std::vector<CharRect> ink = {rect(2, 0, 36, 32),     rect(2, 42, 38, 77),    rect(7, 89, 32, 96),
+                                     rect(5, 112, 35, 119),  rect(13, 129, 26, 135), rect(9, 140, 30, 165),
+                                     rect(17, 186, 28, 198), rect(1, 216, 39, 254),  rect(2, 260, 38, 298)};
+  std::vector<InkSegment> segments;
+  for (const CharRect& r : ink) segments.push_back(InkSegment{r});
+  std::vector<CellResult> readings;
+  for (const char* s : {"て", "お", "こ", "う", "。", "友", "人"}) readings.push_back(reading(sjisCode(s, true), 515));
+  std::vector<CharRect> boxes(readings.size(), rect(0, 0, 39, 298));
+  std::vector<bool> placed;
+  alignSymbols(segments, LineDirection::Vertical, 40, line_alignment_traits(readings, LineDirection::Vertical), boxes,
+               placed);
+  ASSERT_TRUE(placed[4]);
+  EXPECT_EQ(boxes[4], rect(17, 186, 28, 198));
 }
 
 // The model now and then reads one character twice: a kana with its voiced
@@ -542,6 +574,100 @@ TEST(UserPatterns, MissingFilesAreEmptyAndDamagedOnesFail) {
   EXPECT_FALSE(patterns.load(dir.file("bad.lin"), dir.file("nonespl.lin")));
   ASSERT_TRUE(testsupport::writeFile(dir.file("bad.lin"), std::string("BRLPAT1\0", 8) + "xyz"));
   EXPECT_FALSE(patterns.load(dir.file("bad.lin"), dir.file("nonespl.lin")));
+}
+
+// A column 48 pixels wide: characters as blocks of ink, a full stop as a
+// ring, a comma as a solid blot, each a piece down the column.
+struct Column {
+  static constexpr int kWidth = 48, kHeight = 400;
+  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
+  void fill(const CharRect& r, bool ring = false) {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x)
+        if (!ring || x < r.left + 3 || x > r.right - 3 || y < r.top + 3 || y > r.bottom - 3)
+          bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
+};
+
+// Down a column the model reads a stop that a face sets nearer the middle
+// or left of the column as a letter, a kana, a kanji or a quotation mark (。
+// as “, ロ or e, 、 as w or 和): a blot of a stop's size that stands apart in
+// its cell is a full stop where it is a ring and a comma else. A small dot
+// close to the rest of its character, a middle dot and a character's ink
+// keep their readings.
+TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
+  const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
+                 blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240),
+                 kanji3 = rect(4, 290, 42, 328);
+  Column column;
+  for (const CharRect& r : {kanji1, kanji2, blot, dot, kana, kanji3}) column.fill(r);
+  column.fill(ring, true);
+  const auto code = [](const char* s) { return sjisCode(s, true); };
+  struct Case {
+    const char* what;
+    CharRect box;
+    const char* read, *expected;
+  };
+  const Case cases[] = {
+      {"a ring read as “", ring, "“", "。"},       {"a ring read as ロ", ring, "ロ", "。"},
+      {"a ring read as e", ring, "ｅ", "。"},       {"a blot read as w", blot, "ｗ", "、"},
+      {"a blot read as 和", blot, "和", "、"},      {"a ring read as ・", ring, "・", "・"},
+      {"a blot read as ヽ", blot, "ヽ", "、"},      {"a blot read as ．", blot, "．", "．"},
+      {"a dot close to its kana", dot, "う", "う"}, {"a character's ink", kanji2, "ロ", "ロ"},
+  };
+  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
+  for (const Case& c : cases) {
+    std::vector<CellResult> results{reading(code(c.read), 700)};
+    read_stops_by_their_ink(column.image(), LineDirection::Vertical, 44, segments, {c.box}, {true}, results);
+    EXPECT_EQ(results[0].best(), code(c.expected)) << c.what;
+    EXPECT_EQ(results[0].distance, 700) << c.what;
+  }
+}
+
+// M+ 1 with the stops nearer the middle: the model gave a full stop as れ
+// and ＂, the alignment left both out for their sizes, and the blot, read
+// alone out of the line, came out as ロ. The first symbol left out there
+// takes the blot; a blot that the alignment gave a symbol, or where the
+// reading left nothing out, is left alone.
+TEST(LineAlignment, DownAColumnALoneStopsBlotTakesASymbolLeftOutBesideIt) {
+  const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138);
+  Column column;
+  for (const CharRect& r : {kanji1, kanji2}) column.fill(r);
+  column.fill(ring, true);
+  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
+  const auto code = [](const char* s) { return sjisCode(s, true); };
+  const CharRect off = rect(0, 40, 47, 60);  // where the model said, not placed
+  struct Case {
+    const char* what;
+    std::vector<const char*> read;
+    std::vector<bool> placed;
+    std::vector<const char*> expected;  // "": left out
+  };
+  const Case cases[] = {
+      {"れ and ＂ left out", {"日", "れ", "＂", "本"}, {true, false, false, true}, {"日", "。", "", "本"}},
+      {"the stop itself left out", {"日", "。", "本"}, {true, false, true}, {"日", "。", "本"}},
+      {"a kana left out after the blot's neighbour", {"日", "本", "の"}, {true, true, false}, {"日", "本", ""}},
+      {"nothing left out", {"日", "本"}, {true, true}, {"日", "本"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CellResult> results;
+    std::vector<CharRect> boxes;
+    for (std::size_t i = 0; i < c.read.size(); ++i) {
+      results.push_back(reading(code(c.read[i]), 700));
+      boxes.push_back(!c.placed[i] ? off : i == 0 ? kanji1 : kanji2);
+    }
+    std::vector<bool> placed = c.placed;
+    place_symbols_on_lone_blots(LineDirection::Vertical, 44, segments, results, boxes, placed);
+    read_stops_by_their_ink(column.image(), LineDirection::Vertical, 44, segments, boxes, placed, results);
+    for (std::size_t i = 0; i < c.read.size(); ++i) {
+      SCOPED_TRACE(std::string(c.what) + ", symbol " + std::to_string(i));
+      EXPECT_EQ(placed[i], *c.expected[i] != 0);
+      if (placed[i]) {
+        EXPECT_EQ(results[i].best(), code(c.expected[i]));
+      }
+    }
+  }
 }
 
 TEST(CellImage, RectanglesAreClippedToTheImage) {

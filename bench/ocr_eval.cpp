@@ -77,8 +77,10 @@
 // default language (Japanese), whose Latin characters' error is also counted
 // apart, and vertical prose whose paragraph ends in a short column tail (alone,
 // beside a figure, before a tier break)., and forms of numbers
-// drawn from random values in faces whose digits differ (bench/digit_forms.h).
-// The way up is asked
+// drawn from random values in faces whose digits differ (bench/digit_forms.h),
+// and ruled tables of amounts skewed 1.5 to 3 degrees and degraded as a scan
+// or a fax gives them (bench/ruled_forms.h). OCR_EVAL_SAVE=DIR keeps each
+// road page as it is read, as a PNG in DIR. The way up is asked
 // too on every page that is not turned, at 300 and at 400 dpi, as the
 // control's Rotate(0) would be, and counted per kind and over the set (any
 // turn answered there is wrong), beside Tesseract's OSD; the turned kinds'
@@ -467,6 +469,12 @@ void degrade(RenderedPage& page, unsigned seed) {
   }
 }
 
+// The noise of a degraded road page: its own for each face and variant (the
+// check set's variants are never a tuning page's).
+unsigned roadDegradeSeed(const benchpages::RoadStyle& style) {
+  return 4099u + 31u * static_cast<unsigned>(style.faceIndex) + static_cast<unsigned>(style.variant);
+}
+
 std::u32string normalized(const QString& text) {
   std::u32string out;
   for (const char32_t c : text.normalized(QString::NormalizationForm_KC).toStdU32String())
@@ -822,8 +830,16 @@ ScanPage scanPageOf(Pix* pix) {
 
 // A page as a scanner gives it: turned by `degrees` (clockwise) in grey and
 // thresholded, then `quarterTurns` clockwise quarter turns.
-Pix* scannedPix(const RenderedPage& page, double degrees, int quarterTurns) {
+Pix* scannedPix(const RenderedPage& page, double degrees, int quarterTurns, bool stepped = false) {
   Pix* bin = PixOfPage(page);
+  if (stepped && degrees != 0) {
+    // A scanner or fax that turns the 1-bit page itself: each pixel taken
+    // from its nearest, so a thin rule comes out in steps.
+    Pix* turned = pixRotate(bin, static_cast<float>(degrees * M_PI / 180.0), L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0);
+    pixDestroy(&bin);
+    bin = turned;
+    degrees = 0;
+  }
   Pix* grey = pixConvert1To8(nullptr, bin, 255, 0);
   pixDestroy(&bin);
   Pix* turned = degrees == 0 ? pixClone(grey)
@@ -1345,7 +1361,8 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
       const int mm = kDpi * 4 / 100;
       PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kDpi);
       kind.draw(builder, mm, style);
-      const RenderedPage rendered = builder.render();
+      RenderedPage rendered = builder.render();
+      if (kind.degraded) degrade(rendered, roadDegradeSeed(style));
       const std::u32string truth = normalized(truthText(rendered));
       for (const double skew : kind.skews) {
         // The control's Rotate(0) asked on the page upright, at the page's
@@ -1364,7 +1381,14 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
           }
           if (haveOsd) tessUpright.tally(osdTurn(osd, upright, kDpi));
         };
-        Pix* pix = scannedPix(rendered, skew, kind.quarterTurns);
+        Pix* pix = scannedPix(rendered, skew, kind.quarterTurns, kind.steppedSkew);
+        // OCR_EVAL_SAVE=DIR keeps each page as it is read, to look at.
+        if (const char* dir = std::getenv("OCR_EVAL_SAVE"); dir != nullptr && *dir != 0) {
+          char file[512];
+          std::snprintf(file, sizeof file, "%s/%s %s %d %+.1f.png", dir, kind.name.c_str(),
+                        style.face.toStdString().c_str(), style.variant, skew);
+          pixWrite(file, pix, IFF_PNG);
+        }
         double upCpu = 0, tessUpCpu = 0;
         if (kind.quarterTurns != 0) {
           // The same page as drawn, upright, is only asked its way up.
@@ -1632,7 +1656,8 @@ void runWayUpPages(bool check, const std::string& only, bool verbose, const std:
       const int mm = kind.pageDpi * 4 / 100;
       PageBuilder builder(kind.widthMm * mm, kind.heightMm * mm, kind.pageDpi);
       kind.draw(builder, mm, style);
-      const RenderedPage rendered = builder.render();
+      RenderedPage rendered = builder.render();
+      if (kind.degraded) degrade(rendered, roadDegradeSeed(style));
       // Kinds that differ only in how their pages are turned or asked, or
       // in the faces they are read in, draw the same pages: each page, skew
       // and turn is asked once, under the first kind that draws it.

@@ -75,6 +75,11 @@ struct RoadKind {
   bool defaultLanguage = false;
   // The error of the Latin characters alone is counted apart.
   bool latinApart = false;
+  // Salt on the ink's edges and dust over the page, as a scan or a fax
+  // gives it (ocr_eval's degrade()).
+  bool degraded = false;
+  // Skewed as a 1-bit page turned pixel by pixel, its thin rules in steps.
+  bool steppedSkew = false;
 };
 
 inline const QString kRoadTexts[] = {
@@ -434,6 +439,8 @@ inline void addColumnTailKinds(std::vector<RoadKind>& kinds, bool check) {
 }
 // Forms of numbers (bench/digit_forms.h) in `faces`.
 inline void addDigitFormKinds(std::vector<RoadKind>& kinds, bool check, const std::vector<QString>& faces);
+// Ruled tables of amounts, skewed and degraded (bench/ruled_forms.h).
+inline void addRuledTableKinds(std::vector<RoadKind>& kinds, bool check);
 
 inline std::vector<RoadKind> roadKinds(bool check) {
   std::vector<RoadKind> kinds;
@@ -720,6 +727,7 @@ inline std::vector<RoadKind> roadKinds(bool check) {
     for (const EvalFont& f : *own) digitFaces.push_back(f.family);
   if (!check) digitFaces.insert(digitFaces.end(), {testpages::kCjkFamily, QStringLiteral("Noto Serif CJK JP")});
   addDigitFormKinds(kinds, check, digitFaces);
+  addRuledTableKinds(kinds, check);
   return kinds;
 }
 
@@ -745,3 +753,4 @@ inline std::vector<RoadStyle> roadStyles(bool check, const std::vector<QString>&
 }  // namespace benchpages
 
 #include "bench/digit_forms.h"
+#include "bench/ruled_forms.h"

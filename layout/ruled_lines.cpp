@@ -83,8 +83,16 @@ class Extraction {
     const int gapLimit = p(1);
     const int blackPixels = p(2);
     const int shortest = p(3);
+    // A thin rule that a skewed scan left in steps, or that straightening
+    // left wavy, is solid in no single row: each step's last pixels stand
+    // on the next row.  A row and the one below it are read together, so
+    // the rule is one run instead of pieces too short to keep.
+    std::vector<std::uint8_t> pair(img_.bytesPerRow);
     for (int y = 0; y < img_.height; ++y) {
-      const std::uint8_t* r = row(y);
+      const std::uint8_t* own = row(y);
+      const std::uint8_t* below = row(std::min(y + 1, img_.height - 1));
+      for (int i = 0; i < img_.bytesPerRow; ++i) pair[static_cast<std::size_t>(i)] = own[i] | below[i];
+      const std::uint8_t* r = pair.data();
       int start = -1;
       int bytes = 0;
       int gap = 0;
@@ -157,7 +165,27 @@ class Extraction {
           bestRow = y;
         }
       }
-      if (best * 100 <= ((c2 - c1) * 8 + 8) * p(13)) {
+      const int span = (c2 - c1) * 8 + 8;
+      if (best * 100 > span * p(13)) {
+        k->c = static_cast<std::int16_t>(bestRow);
+        continue;
+      }
+      // A thin rule that a skewed scan left stepped, or that straightening
+      // left wavy, fills no single row: it fills the band of three rows
+      // about its middle.
+      best = -1;
+      for (int y = y1; y <= y2; ++y) {
+        const std::uint8_t* above = row(std::max(y - 1, 0));
+        const std::uint8_t* r = row(y);
+        const std::uint8_t* below = row(std::min(y + 1, img_.height - 1));
+        int sum = 0;
+        for (int c = c1; c <= c2; ++c) sum += kBlackCount[above[c] | r[c] | below[c]];
+        if (sum > best) {
+          best = sum;
+          bestRow = y;
+        }
+      }
+      if (best * 100 <= span * p(13)) {
         k = drop_keisen(k);
       } else {
         k->c = static_cast<std::int16_t>(bestRow);
@@ -267,6 +295,28 @@ class Extraction {
         const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
         int count = 0;
         for (int y = y1; y <= y2; ++y) count += (row(y)[byte] & mask) != 0;
+        if (count > best) {
+          best = count;
+          bestColumn = x;
+        }
+      }
+      if (best * 100 > (y2 - y1 + 1) * p(26)) {
+        k->a = static_cast<std::int16_t>(bestColumn);
+        continue;
+      }
+      // The twin of the horizontal band: a column stepped or wavy fills the
+      // band of three columns about its middle.
+      best = -1;
+      const int widthPixels = img_.bytesPerRow * 8;
+      auto ink = [&](const std::uint8_t* r, int x) {
+        return x >= 0 && x < widthPixels && (r[x / 8] & (0x80 >> (x % 8))) != 0;
+      };
+      for (int x = c1 * 8; x < (c2 + 1) * 8; ++x) {
+        int count = 0;
+        for (int y = y1; y <= y2; ++y) {
+          const std::uint8_t* r = row(y);
+          count += ink(r, x - 1) || ink(r, x) || ink(r, x + 1);
+        }
         if (count > best) {
           best = count;
           bestColumn = x;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -129,6 +130,42 @@ TEST_F(RuledLines, LinesNearThePageBorderAreTheEdgeNotARule) {
     RenderedPage page = builder.render();
     ASSERT_EQ(getLines(page), 1);
     EXPECT_EQ((c.horizontal ? horizontal_ : vertical_) == 1, c.kept) << c.name;
+  }
+}
+
+// A rule one pixel thick that a skewed scan left in steps: pieces of 18
+// pixels on one row (or column) and 12 on the next, so no single row holds
+// more than 60 % of it and no byte run along a row is as long as a rule.
+TEST_F(RuledLines, AThinRuleInStepsIsOneLineOnItsMainRow) {
+  const int dpi = 300;
+  const int mm = dpi * 4 / 100;
+  const int length = 120 * mm;
+  for (const bool horizontal : {true, false}) {
+    testpages::PageBuilder builder(150 * mm, 150 * mm, dpi);
+    const int at = 40 * mm + 3, from = 15 * mm + 5;
+    for (int run = 0; run < length; run += 30) {
+      const int first = std::min(18, length - run), second = std::max(0, std::min(12, length - run - 18));
+      if (horizontal) {
+        builder.addRule(QRect(from + run, at, first, 1), true);
+        if (second > 0) builder.addRule(QRect(from + run + 18, at + 1, second, 1), true);
+      } else {
+        builder.addRule(QRect(at, from + run, 1, first), false);
+        if (second > 0) builder.addRule(QRect(at + 1, from + run + 18, 1, second), false);
+      }
+    }
+    RenderedPage page = builder.render();
+    ASSERT_EQ(getLines(page), 1);
+    const char* which = horizontal ? "horizontal" : "vertical";
+    const auto found = lines(horizontal ? layout::layoutState().hLines : layout::layoutState().vLines);
+    ASSERT_EQ(found.size(), 1u) << which;
+    const Keisen& k = found.front();
+    // Settled on one of its two rows (columns), and spanning the rule.
+    const int across = horizontal ? k.c : k.a;
+    EXPECT_GE(across, at) << which;
+    EXPECT_LE(across, at + 1) << which;
+    const int start = horizontal ? k.a : k.b, end = horizontal ? k.b : k.c;
+    EXPECT_LE(start, from + 8) << which;
+    EXPECT_GE(end, from + length - 1 - 8) << which;
   }
 }
 

@@ -197,4 +197,56 @@ TEST_F(StraightLayout, ASkewedFormOfSpacedItemsIsStraightenedByItsRows) {
   }
 }
 
+// A scanner or fax that turns the 1-bit page itself shears it twice, whole
+// pixels at a time: a rule one pixel thick comes out in steps, and the
+// straightened copy leaves it in short dashes on two rows.
+RenderedPage turnedByShears(const RenderedPage& page, double degrees) {
+  const double t = std::tan(degrees * M_PI / 180);
+  const auto at = [](const RenderedPage& p, int x, int y) {
+    return x >= 0 && y >= 0 && x < p.width && y < p.height &&
+           (p.bits[static_cast<std::size_t>(y) * p.bytesPerRow + x / 8] & (0x80 >> (x % 8))) != 0;
+  };
+  const auto shear = [&](const RenderedPage& in, bool rows) {
+    RenderedPage out = in;
+    std::fill(out.bits.begin(), out.bits.end(), 0);
+    for (int y = 0; y < in.height; ++y)
+      for (int x = 0; x < in.width; ++x) {
+        const bool ink = rows ? at(in, x + static_cast<int>(std::lround(t * (y - in.height / 2))), y)
+                              : at(in, x, y - static_cast<int>(std::lround(t * (x - in.width / 2))));
+        if (ink) out.bits[static_cast<std::size_t>(y) * out.bytesPerRow + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      }
+    return out;
+  };
+  return shear(shear(page, true), false);
+}
+
+// A table of thin rules across the page, its rows lower than a rule climbs
+// over the table's width: every rule is found on the straightened copy and
+// the rows keep their fields, no piece of a rule left to be read as a field.
+TEST_F(StraightLayout, ASkewedTableOfThinRulesInStepsKeepsEveryRule) {
+  const int mm = testpages::libraryMm(1, 300);
+  const int rows = 12, rowH = 7 * mm, left = 12 * mm, top = 20 * mm, width = 180 * mm;
+  PageBuilder b(200 * mm, 130 * mm, 300);
+  for (int r = 0; r <= rows; ++r) b.addRule(QRect(left, top + r * rowH, width, 1), true);
+  for (const int x : {0, 60 * mm, 120 * mm, 180 * mm}) b.addRule(QRect(left + x, top, 1, rows * rowH + 1), false);
+  for (int r = 0; r < rows; ++r) {
+    b.addText({left + 3 * mm, top + r * rowH + 2 * mm}, QStringLiteral("請求金額"), 10.5, 4, 1);
+    b.addText({left + 63 * mm, top + r * rowH + 2 * mm}, QString::number(1200 + 37 * r), 10.5, 4, 1);
+  }
+  RenderedPage level = b.render();
+  const std::size_t levelFields = layoutOf(level).fields.size();
+  for (const double skew : {-2.5, 2.0}) {
+    SCOPED_TRACE(skew);
+    RenderedPage page = turnedByShears(level, skew);
+    const Lines out = layoutOf(page);
+    ASSERT_EQ(out.status, 1);
+    EXPECT_NE(layout::straightened_degrees(), 0.0);
+    int horizontalRules = 0;
+    if (userfld* rules = layout::layoutState().ruleFields; rules != nullptr)
+      for (const userfld* f = rules->next; f != rules; f = f->next) horizontalRules += f->origin == 1;
+    EXPECT_EQ(horizontalRules, rows + 1);
+    EXPECT_EQ(out.fields.size(), levelFields);
+  }
+}
+
 }  // namespace

@@ -107,6 +107,7 @@ bool isHookKana(std::uint16_t code) { return code == 0x82A4; }  // う
 // box's height where each hole's middle lies.
 struct Hole {
   double top, bottom;  // shares of the box's height
+  double left = 0, right = 0;  // shares of its width
   double middle() const { return (top + bottom) / 2; }
 };
 
@@ -158,6 +159,7 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
       }
   }
   std::vector<int> stack;
+  int left = w, right = 0;
   auto fill = [&](int start, int label, int& top, int& bottom, long& area) {
     stack.assign(1, start);
     mark[static_cast<std::size_t>(start)] = label;
@@ -167,6 +169,8 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
       const int x = at % w, y = at / w;
       top = std::min(top, y);
       bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
       ++area;
       const int next[4] = {at - 1, at + 1, at - w, at + w};
       const bool inside[4] = {x > 0, x + 1 < w, y > 0, y + 1 < h};
@@ -186,10 +190,13 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
     if (mark[static_cast<std::size_t>(at)] != 0) continue;
     top = h;
     bottom = 0;
+    left = w;
+    right = 0;
     area = 0;
     fill(at, 3, top, bottom, area);
     if (area < least) continue;
-    out.push_back(Hole{static_cast<double>(top) / h, static_cast<double>(bottom + 1) / h});
+    out.push_back(Hole{static_cast<double>(top) / h, static_cast<double>(bottom + 1) / h,
+                       static_cast<double>(left) / w, static_cast<double>(right + 1) / w});
   }
   std::sort(out.begin(), out.end(), [](const Hole& a, const Hole& b) { return a.top < b.top; });
   return out;
@@ -273,6 +280,22 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
   return allowed == 0 ? kAnyDigit : allowed;
 }
 
+// The holes found with every narrow gap closed that can be counters: a hole
+// that only the closing finds must be as wide as a counter is, for a ball
+// terminal of an old-style face (the ends of its 3, its 6's hook, its 9's
+// tail) comes that near its own stroke and closes a narrow pocket beside it.
+// Measured on some twenty faces at 9 to 12 points: a counter is at least
+// four tenths of the digit's width, such a pocket about a third.
+std::vector<Hole> countersOnlyClosingFinds(std::vector<Hole> closed, const std::vector<Hole>& alongRows) {
+  std::erase_if(closed, [&](const Hole& h) {
+    const bool alsoAlongRows = std::any_of(alongRows.begin(), alongRows.end(), [&](const Hole& a) {
+      return a.top < h.bottom && h.top < a.bottom;
+    });
+    return !alsoAlongRows && h.right - h.left < 0.38;
+  });
+  return closed;
+}
+
 // The digits the ink of `box` can be: a digit is ruled out only when the
 // holes along rows and the holes with every narrow gap closed both rule it
 // out.
@@ -281,8 +304,10 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   if (ink.empty() || ink.height() < 16 || ink.width() > ink.height()) return kAnyDigit;
   const bool leftHalfOnly = upperReach(image, ink) < 0.5;
   const bool leftSideDown = leftSide(image, ink, 0.5, 0.7) >= 0.9;
-  return digitsTheHolesAllow(holesOf(image, ink, Gaps::AlongRows), ink, leftHalfOnly, leftSideDown) |
-         digitsTheHolesAllow(holesOf(image, ink, Gaps::Closed), ink, leftHalfOnly, leftSideDown);
+  const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
+  return digitsTheHolesAllow(alongRows, ink, leftHalfOnly, leftSideDown) |
+         digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, leftHalfOnly,
+                             leftSideDown);
 }
 
 // The one digit of `allowed`, or 0 when it holds several.

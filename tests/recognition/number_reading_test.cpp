@@ -108,7 +108,9 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
 
 namespace {
 
-enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight };
+enum class Ink {
+  Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree
+};
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
 struct Stroke {
@@ -140,6 +142,10 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // An 8 whose upper counter is open by one pixel at the top.
     case Ink::OpenTopEight:
       return {{0, 0, 0.45, 0.12}, {0.52, 0, 1, 0.12}, kLeftSide, kRightSide, kFoot, kWaist};
+    // A 3 of old type: the ball at the end of its top curls toward the
+    // stroke beside it and leaves a narrow pocket open by two pixels.
+    case Ink::BallThree:
+      return {kTop, {0, 0, 0.3, 0.35}, {0.3, 0.28, 0.5, 0.35}, {0.6, 0, 1, 0.35}, {0.3, 0.42, 1, 0.52}, kLowRight, kFoot};
   }
   return {};
 }
@@ -375,6 +381,7 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"６０", Ink::OpenTopEight, 0, "８０"},    // an 8 whose counter is open a pixel
       {"８０", Ink::FlatThree, 0x8252, "３０"},  // an 8 without counters: its alternative 3
       {"８０", Ink::FlatThree, 0x8258, "８０"},  // ... but not a 9, which has one
+      {"８０", Ink::BallThree, 0x8252, "３０"},  // a ball's narrow pocket is no counter
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
       {"５０", Ink::Five, 0, "５０"},
       {"３０", Ink::FlatThree, 0, "３０"},

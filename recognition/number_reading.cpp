@@ -340,6 +340,14 @@ bool takeDigitTheInkAllows(RecognizedChar& c, const EngineImage& image) {
     putFirst(c.result, static_cast<std::uint16_t>(kZeroCode + guess));
     return true;
   }
+  // An 8 without a counter is the 3 it is drawn from: the model gives the
+  // 3 of an old-style face, its ends curled into balls beside its strokes,
+  // as 8 in a line and as 9 alone, and reading it again tells nothing.
+  constexpr std::uint16_t kCounterless = digitBit(1) | digitBit(2) | digitBit(3) | digitBit(4) | digitBit(5) | digitBit(7);
+  if (d == 8 && (allowed & digitBit(3)) != 0 && (allowed & ~kCounterless) == 0) {
+    putFirst(c.result, kZeroCode + 3);
+    return true;
+  }
   return false;
 }
 
@@ -655,15 +663,22 @@ bool reads_as_number(const std::vector<RecognizedChar>& line) {
 namespace {
 
 // A line that is no number as read, though each of its symbols is as
-// narrow as a digit's ink and none is a kanji but a unit.
+// narrow as a digit's ink and none is a kanji but a unit; or a lone symbol
+// as narrow as a digit, whatever it was read as (the model gives the digit
+// of a row's number alone in its cell as a kanji: 5 as 見, 6 as 人).
 bool could_be_number(const std::vector<RecognizedChar>& line) {
   int height = 0, symbols = 0;
   for (const RecognizedChar& c : line)
-    if (c.result.best() != kFullWidthBlank && !c.rect.empty()) height = std::max(height, c.rect.height());
+    if (c.result.best() != kFullWidthBlank && !c.rect.empty()) {
+      height = std::max(height, c.rect.height());
+      ++symbols;
+    }
+  const bool alone = symbols == 1;
+  symbols = 0;
   for (const RecognizedChar& c : line) {
     const std::uint16_t code = c.result.best();
     if (code == kFullWidthBlank) continue;
-    if (c.rect.empty() || (kindOfCode(code) == kKindKanji && !isNumberUnit(code))) return false;
+    if (c.rect.empty() || (!alone && kindOfCode(code) == kKindKanji && !isNumberUnit(code))) return false;
     // A digit is about half as wide as high; a kana of a word is nearly square.
     if (!isSeparatorOrSign(code) && 4 * c.rect.width() > 3 * height) return false;
     ++symbols;

@@ -380,8 +380,8 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"５０", Ink::Six, 0, "６０"},             // a 6 read as 5: it has a counter
       {"６０", Ink::OpenTopEight, 0, "８０"},    // an 8 whose counter is open a pixel
       {"８０", Ink::FlatThree, 0x8252, "３０"},  // an 8 without counters: its alternative 3
-      {"８０", Ink::FlatThree, 0x8258, "８０"},  // ... but not a 9, which has one
-      {"８０", Ink::BallThree, 0x8252, "３０"},  // a ball's narrow pocket is no counter
+      {"８０", Ink::FlatThree, 0x8258, "３０"},  // ... not a 9, which has one, but the 3 it is drawn from
+      {"８０", Ink::BallThree, 0, "３０"},       // a ball's narrow pocket is no counter
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
       {"５０", Ink::Five, 0, "５０"},
       {"３０", Ink::FlatThree, 0, "３０"},
@@ -452,7 +452,7 @@ std::vector<std::size_t> numberColumnsOf(const std::vector<std::vector<Recognize
 }  // namespace
 
 // In a column of numbers a line that is no number but whose symbols are as
-// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ) is one; its
+// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ, 5 alone as 見) is one; its
 // heading of kanji, a word of square kana, and lines of a column of words
 // are not, nor a column where numbers are few.
 TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
@@ -464,8 +464,9 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
       lineAt("ＺＺ", 100, 160),     lineAt("済", 300, 160, 30),
       lineAt("６Ｊ", 100, 200),     lineAt("３４", 300, 200),
       lineAt("なし", 100, 240, 28),
+      lineAt("見", 120, 280),  // a digit alone in its cell, read as a kanji
   };
-  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10}));
+  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13}));
   const std::vector<std::vector<RecognizedChar>> words = {
       lineAt("１２", 100, 0), lineAt("うう", 100, 40), lineAt("ノト", 100, 80), lineAt("済", 100, 120, 30),
       lineAt("なし", 100, 160, 28),

@@ -397,12 +397,45 @@ bool numberToTell(const std::vector<RecognizedChar>& line, std::size_t from, std
          (to < line.size() && isNumberUnit(line[to].result.best()));
 }
 
+// The digit a letter or sign read where a date's figure stands looks like
+// (Ｓ ＄ 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
+std::uint16_t digitLookingLike(std::uint16_t code) {
+  switch (code) {
+    case 0x8272: case 0x8190: case 'S': case '$': return 0x8254;
+    case 0x826E: case 0x828F: case 0x8263: case 'O': case 'o': case 'D': return kZeroCode;
+    case 0x816E: case 0x828C: case 0x8268: case 0x8162: case ']': case 'l': case 'I': case '|': return 0x8250;
+    case 0x8279: case 'Z': return 0x8251;
+    case 0x8261: case 'B': return kEightCode;
+    case 0x8266: case 0x8282: case 'G': case 'b': return kSixCode;
+    default: return 0;
+  }
+}
+
+bool isDateUnit(std::uint16_t code) { return code == 0x944E || code == 0x8C8E || code == 0x93FA; }  // 年 月 日
+bool isEraEnd(std::uint16_t code) { return code == 0x9861 || code == 0x90AC; }                      // 和 成
+
+// A figure of a date is a digit: a letter or sign read just before 年, 月 or
+// 日, after a digit, an era or another unit of the date (令和Ｓ年, ２０２７年］月),
+// is the digit it looks like, or the digit its counters show.
+void figures_of_dates(std::vector<RecognizedChar>& line, const EngineImage* image) {
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+    const std::uint16_t look = digitLookingLike(code(k));
+    if (look == 0 || !isDateUnit(code(k + 1))) continue;
+    const std::uint16_t before = code(k - 1);
+    if (!isDigit(before) && !isEraEnd(before) && !isDateUnit(before)) continue;
+    const std::uint16_t byHoles = image != nullptr ? digitByHoles(*image, line[k].rect) : 0;
+    putFirst(line[k].result, byHoles != 0 ? byHoles : look);
+  }
+}
+
 }  // namespace
 
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image) {
   const std::size_t n = line.size();
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   if (direction == LineDirection::Horizontal) separators_read_as_digits(line);
+  figures_of_dates(line, direction == LineDirection::Horizontal ? image : nullptr);
   // A flat-topped 3 read as う beside a digit (or beside another such う
   // that is): the digit among its alternatives, else 3.
   for (std::size_t pass = 0; pass < 2; ++pass)

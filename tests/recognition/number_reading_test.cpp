@@ -59,6 +59,12 @@ TEST(NumberReading, SeparatorsSignsAndDashesOfAmounts) {
       {"６４３一", "", "６４３－"},
       {"６４３ー", "", "６４３－"},
       {"３一般", "", "３一般"},
+      // A figure of a date read as a letter or sign is the digit it looks like.
+      {"令和Ｓ年１１月", "", "令和５年１１月"},
+      {"２０２７年＄月１１日", "", "２０２７年５月１１日"},
+      {"３年］月Ｚ日", "", "３年１月２日"},
+      {"ＵＳＢ日", "", "ＵＳＢ日"},
+      {"Ｓ月", "", "Ｓ月"},
       // Signs away from digits stay.
       {"金額＼", "", "金額＼"},
       {"あ．い", "", "あ．い"},

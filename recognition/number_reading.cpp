@@ -107,6 +107,7 @@ bool isHookKana(std::uint16_t code) { return code == 0x82A4; }  // う
 // box's height where each hole's middle lies.
 struct Hole {
   double top, bottom;  // shares of the box's height
+  double left = 0, right = 0;  // shares of its width
   double middle() const { return (top + bottom) / 2; }
 };
 
@@ -158,6 +159,7 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
       }
   }
   std::vector<int> stack;
+  int left = w, right = 0;
   auto fill = [&](int start, int label, int& top, int& bottom, long& area) {
     stack.assign(1, start);
     mark[static_cast<std::size_t>(start)] = label;
@@ -167,6 +169,8 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
       const int x = at % w, y = at / w;
       top = std::min(top, y);
       bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
       ++area;
       const int next[4] = {at - 1, at + 1, at - w, at + w};
       const bool inside[4] = {x > 0, x + 1 < w, y > 0, y + 1 < h};
@@ -186,10 +190,13 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
     if (mark[static_cast<std::size_t>(at)] != 0) continue;
     top = h;
     bottom = 0;
+    left = w;
+    right = 0;
     area = 0;
     fill(at, 3, top, bottom, area);
     if (area < least) continue;
-    out.push_back(Hole{static_cast<double>(top) / h, static_cast<double>(bottom + 1) / h});
+    out.push_back(Hole{static_cast<double>(top) / h, static_cast<double>(bottom + 1) / h,
+                       static_cast<double>(left) / w, static_cast<double>(right + 1) / w});
   }
   std::sort(out.begin(), out.end(), [](const Hole& a, const Hole& b) { return a.top < b.top; });
   return out;
@@ -273,6 +280,22 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
   return allowed == 0 ? kAnyDigit : allowed;
 }
 
+// The holes found with every narrow gap closed that can be counters: a hole
+// that only the closing finds must be as wide as a counter is, for a ball
+// terminal of an old-style face (the ends of its 3, its 6's hook, its 9's
+// tail) comes that near its own stroke and closes a narrow pocket beside it.
+// Measured on some twenty faces at 9 to 12 points: a counter is at least
+// four tenths of the digit's width, such a pocket about a third.
+std::vector<Hole> countersOnlyClosingFinds(std::vector<Hole> closed, const std::vector<Hole>& alongRows) {
+  std::erase_if(closed, [&](const Hole& h) {
+    const bool alsoAlongRows = std::any_of(alongRows.begin(), alongRows.end(), [&](const Hole& a) {
+      return a.top < h.bottom && h.top < a.bottom;
+    });
+    return !alsoAlongRows && h.right - h.left < 0.38;
+  });
+  return closed;
+}
+
 // The digits the ink of `box` can be: a digit is ruled out only when the
 // holes along rows and the holes with every narrow gap closed both rule it
 // out.
@@ -281,8 +304,10 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   if (ink.empty() || ink.height() < 16 || ink.width() > ink.height()) return kAnyDigit;
   const bool leftHalfOnly = upperReach(image, ink) < 0.5;
   const bool leftSideDown = leftSide(image, ink, 0.5, 0.7) >= 0.9;
-  return digitsTheHolesAllow(holesOf(image, ink, Gaps::AlongRows), ink, leftHalfOnly, leftSideDown) |
-         digitsTheHolesAllow(holesOf(image, ink, Gaps::Closed), ink, leftHalfOnly, leftSideDown);
+  const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
+  return digitsTheHolesAllow(alongRows, ink, leftHalfOnly, leftSideDown) |
+         digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, leftHalfOnly,
+                             leftSideDown);
 }
 
 // The one digit of `allowed`, or 0 when it holds several.
@@ -313,6 +338,14 @@ bool takeDigitTheInkAllows(RecognizedChar& c, const EngineImage& image) {
   // The counters' own guess (one high up a 9, one low down a 6).
   if (const int guess = digitOf(digitByHoles(image, c.rect)); guess >= 0 && (allowed & digitBit(guess)) != 0) {
     putFirst(c.result, static_cast<std::uint16_t>(kZeroCode + guess));
+    return true;
+  }
+  // An 8 without a counter is the 3 it is drawn from: the model gives the
+  // 3 of an old-style face, its ends curled into balls beside its strokes,
+  // as 8 in a line and as 9 alone, and reading it again tells nothing.
+  constexpr std::uint16_t kCounterless = digitBit(1) | digitBit(2) | digitBit(3) | digitBit(4) | digitBit(5) | digitBit(7);
+  if (d == 8 && (allowed & digitBit(3)) != 0 && (allowed & ~kCounterless) == 0) {
+    putFirst(c.result, kZeroCode + 3);
     return true;
   }
   return false;
@@ -364,12 +397,45 @@ bool numberToTell(const std::vector<RecognizedChar>& line, std::size_t from, std
          (to < line.size() && isNumberUnit(line[to].result.best()));
 }
 
+// The digit a letter or sign read where a date's figure stands looks like
+// (Ｓ ＄ 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
+std::uint16_t digitLookingLike(std::uint16_t code) {
+  switch (code) {
+    case 0x8272: case 0x8190: case 'S': case '$': return 0x8254;
+    case 0x826E: case 0x828F: case 0x8263: case 'O': case 'o': case 'D': return kZeroCode;
+    case 0x816E: case 0x828C: case 0x8268: case 0x8162: case ']': case 'l': case 'I': case '|': return 0x8250;
+    case 0x8279: case 'Z': return 0x8251;
+    case 0x8261: case 'B': return kEightCode;
+    case 0x8266: case 0x8282: case 'G': case 'b': return kSixCode;
+    default: return 0;
+  }
+}
+
+bool isDateUnit(std::uint16_t code) { return code == 0x944E || code == 0x8C8E || code == 0x93FA; }  // 年 月 日
+bool isEraEnd(std::uint16_t code) { return code == 0x9861 || code == 0x90AC; }                      // 和 成
+
+// A figure of a date is a digit: a letter or sign read just before 年, 月 or
+// 日, after a digit, an era or another unit of the date (令和Ｓ年, ２０２７年］月),
+// is the digit it looks like, or the digit its counters show.
+void figures_of_dates(std::vector<RecognizedChar>& line, const EngineImage* image) {
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+    const std::uint16_t look = digitLookingLike(code(k));
+    if (look == 0 || !isDateUnit(code(k + 1))) continue;
+    const std::uint16_t before = code(k - 1);
+    if (!isDigit(before) && !isEraEnd(before) && !isDateUnit(before)) continue;
+    const std::uint16_t byHoles = image != nullptr ? digitByHoles(*image, line[k].rect) : 0;
+    putFirst(line[k].result, byHoles != 0 ? byHoles : look);
+  }
+}
+
 }  // namespace
 
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image) {
   const std::size_t n = line.size();
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   if (direction == LineDirection::Horizontal) separators_read_as_digits(line);
+  figures_of_dates(line, direction == LineDirection::Horizontal ? image : nullptr);
   // A flat-topped 3 read as う beside a digit (or beside another such う
   // that is): the digit among its alternatives, else 3.
   for (std::size_t pass = 0; pass < 2; ++pass)
@@ -630,15 +696,22 @@ bool reads_as_number(const std::vector<RecognizedChar>& line) {
 namespace {
 
 // A line that is no number as read, though each of its symbols is as
-// narrow as a digit's ink and none is a kanji but a unit.
+// narrow as a digit's ink and none is a kanji but a unit; or a lone symbol
+// as narrow as a digit, whatever it was read as (the model gives the digit
+// of a row's number alone in its cell as a kanji: 5 as 見, 6 as 人).
 bool could_be_number(const std::vector<RecognizedChar>& line) {
   int height = 0, symbols = 0;
   for (const RecognizedChar& c : line)
-    if (c.result.best() != kFullWidthBlank && !c.rect.empty()) height = std::max(height, c.rect.height());
+    if (c.result.best() != kFullWidthBlank && !c.rect.empty()) {
+      height = std::max(height, c.rect.height());
+      ++symbols;
+    }
+  const bool alone = symbols == 1;
+  symbols = 0;
   for (const RecognizedChar& c : line) {
     const std::uint16_t code = c.result.best();
     if (code == kFullWidthBlank) continue;
-    if (c.rect.empty() || (kindOfCode(code) == kKindKanji && !isNumberUnit(code))) return false;
+    if (c.rect.empty() || (!alone && kindOfCode(code) == kKindKanji && !isNumberUnit(code))) return false;
     // A digit is about half as wide as high; a kana of a word is nearly square.
     if (!isSeparatorOrSign(code) && 4 * c.rect.width() > 3 * height) return false;
     ++symbols;

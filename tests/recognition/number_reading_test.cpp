@@ -59,6 +59,12 @@ TEST(NumberReading, SeparatorsSignsAndDashesOfAmounts) {
       {"６４３一", "", "６４３－"},
       {"６４３ー", "", "６４３－"},
       {"３一般", "", "３一般"},
+      // A figure of a date read as a letter or sign is the digit it looks like.
+      {"令和Ｓ年１１月", "", "令和５年１１月"},
+      {"２０２７年＄月１１日", "", "２０２７年５月１１日"},
+      {"３年］月Ｚ日", "", "３年１月２日"},
+      {"ＵＳＢ日", "", "ＵＳＢ日"},
+      {"Ｓ月", "", "Ｓ月"},
       // Signs away from digits stay.
       {"金額＼", "", "金額＼"},
       {"あ．い", "", "あ．い"},
@@ -108,7 +114,9 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
 
 namespace {
 
-enum class Ink { Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight };
+enum class Ink {
+  Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree
+};
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
 struct Stroke {
@@ -140,6 +148,10 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // An 8 whose upper counter is open by one pixel at the top.
     case Ink::OpenTopEight:
       return {{0, 0, 0.45, 0.12}, {0.52, 0, 1, 0.12}, kLeftSide, kRightSide, kFoot, kWaist};
+    // A 3 of old type: the ball at the end of its top curls toward the
+    // stroke beside it and leaves a narrow pocket open by two pixels.
+    case Ink::BallThree:
+      return {kTop, {0, 0, 0.3, 0.35}, {0.3, 0.28, 0.5, 0.35}, {0.6, 0, 1, 0.35}, {0.3, 0.42, 1, 0.52}, kLowRight, kFoot};
   }
   return {};
 }
@@ -374,7 +386,8 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"５０", Ink::Six, 0, "６０"},             // a 6 read as 5: it has a counter
       {"６０", Ink::OpenTopEight, 0, "８０"},    // an 8 whose counter is open a pixel
       {"８０", Ink::FlatThree, 0x8252, "３０"},  // an 8 without counters: its alternative 3
-      {"８０", Ink::FlatThree, 0x8258, "８０"},  // ... but not a 9, which has one
+      {"８０", Ink::FlatThree, 0x8258, "３０"},  // ... not a 9, which has one, but the 3 it is drawn from
+      {"８０", Ink::BallThree, 0, "３０"},       // a ball's narrow pocket is no counter
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
       {"５０", Ink::Five, 0, "５０"},
       {"３０", Ink::FlatThree, 0, "３０"},
@@ -445,7 +458,7 @@ std::vector<std::size_t> numberColumnsOf(const std::vector<std::vector<Recognize
 }  // namespace
 
 // In a column of numbers a line that is no number but whose symbols are as
-// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ) is one; its
+// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ, 5 alone as 見) is one; its
 // heading of kanji, a word of square kana, and lines of a column of words
 // are not, nor a column where numbers are few.
 TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
@@ -457,8 +470,9 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
       lineAt("ＺＺ", 100, 160),     lineAt("済", 300, 160, 30),
       lineAt("６Ｊ", 100, 200),     lineAt("３４", 300, 200),
       lineAt("なし", 100, 240, 28),
+      lineAt("見", 120, 280),  // a digit alone in its cell, read as a kanji
   };
-  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10}));
+  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13}));
   const std::vector<std::vector<RecognizedChar>> words = {
       lineAt("１２", 100, 0), lineAt("うう", 100, 40), lineAt("ノト", 100, 80), lineAt("済", 100, 120, 30),
       lineAt("なし", 100, 160, 28),

@@ -71,6 +71,28 @@ std::string completionMarker(const std::string& importFolder) {
   return platform::withoutTrailingSlash(importFolder) + ".done";
 }
 
+// What tells one file from another that later takes its name: device,
+// inode, size and change time. Empty when nothing regular is there.
+std::string fileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// The completion marker lists what the finished request registered, a line
+// each: the file's identity, a tab, its name in the drop folder.
+std::string completionListing(const std::string& importFolder, const std::vector<std::string>& names) {
+  std::string bytes;
+  for (const std::string& name : names) {
+    if (name.find_first_of("\t\n") != std::string::npos) continue;
+    const std::string identity = fileIdentity(platform::joinPath(importFolder, name));
+    if (!identity.empty()) bytes += identity + "\t" + name + "\n";
+  }
+  return bytes;
+}
+
 // Beside the drop folder too: the folders a list import registered into, so that a start after a kill can tell the
 // handed-over files that have their rows from those that have none. It
 // lives as long as the drop folder.
@@ -424,6 +446,35 @@ bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegat
 
 namespace {
 
+// Files each of papers (paths inside the drop folder) as a document of its
+// own, all in a new list-import folder (more when the limit asks), and
+// tells outcome which were filed and where. A file the import refuses stays
+// where it lies; a registration that fails stops the filing there.
+void fileEachAsADocument(IntakeRun& run, const std::string& importFolder, const std::vector<std::string>& papers,
+                         ListImportOutcome& outcome) {
+  if (papers.empty()) return;
+  run.targetFolder.clear();
+  for (const std::string& paper : papers) {
+    const std::string folder = platform::parentPath(platform::joinPath(importFolder, paper));
+    const std::string name = platform::fileNameOf(paper);
+    std::string title = name;
+    CleanImportName(title, run.renameMessagePending, run.progress);
+    const int before = run.registered;
+    const int code = RegisterIntakeGroup(run, std::string(), folder, {name}, {std::string()}, {title});
+    if (outcome.strayFolder.empty()) outcome.strayFolder = run.targetFolder;
+    if (run.registered > before) {
+      run.handedFiles.push_back(paper);
+      outcome.filedStrays.push_back(paper);
+    }
+    if (code != intake::kDone) {
+      run.incomplete = true;
+      break;
+    }
+  }
+  run.doc.CloseFolderDatabase();
+  if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+}
+
 // The files the drop folder held when the request came that no request
 // registers: ones an object without items cut the request off before, and
 // ones no request names. Each becomes a document of its own in a list-import
@@ -445,25 +496,7 @@ void fileStrays(IntakeRun& run, const std::string& importFolder, const std::stri
     if (!taken.count(name) && platform::isRegularFile(platform::joinPath(importFolder, name)) &&
         !isListImportRequest(platform::joinPath(importFolder, name)))
       strays.push_back(name);
-  if (strays.empty()) return;
-  run.targetFolder.clear();
-  for (const std::string& stray : strays) {
-    std::string title = stray;
-    CleanImportName(title, run.renameMessagePending, run.progress);
-    const int before = run.registered;
-    const int code = RegisterIntakeGroup(run, std::string(), importFolder, {stray}, {std::string()}, {title});
-    if (outcome.strayFolder.empty()) outcome.strayFolder = run.targetFolder;
-    if (run.registered > before) {
-      run.handedFiles.push_back(stray);
-      outcome.filedStrays.push_back(stray);
-    }
-    if (code != intake::kDone) {
-      run.incomplete = true;
-      break;
-    }
-  }
-  run.doc.CloseFolderDatabase();
-  if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+  fileEachAsADocument(run, importFolder, strays, outcome);
 }
 
 }  // namespace
@@ -495,8 +528,15 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   if (outcome.complete) {
     // Recorded outside the folder first: a deletion cut short leaves files
     // that were registered, and the next start finishes it.
+    // The marker lists them, so that a start after a kill deletes these and
+    // nothing that another request dropped beside them.
     const std::string done = completionMarker(importFolder);
-    const bool marked = platform::writeFileReplacing(done, {}) == platform::ReplaceStage::Done;
+    std::vector<std::string> registered = run.handedFiles;
+    registered.push_back(platform::fileNameOf(requestFile));
+    const std::string listing = completionListing(importFolder, registered);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(listing.data());
+    const bool marked =
+        platform::writeFileReplacing(done, {bytes, listing.size()}) == platform::ReplaceStage::Done;
     // Only what this request handed over: the next request's papers may
     // have been dropped beside them while this one was imported.
     for (const std::string& name : run.handedFiles) platform::removeFile(platform::joinPath(importFolder, name));
@@ -517,8 +557,11 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
 void TellListImportOutcome(const ListImportOutcome& outcome, const std::string& importFolder,
                            JobDelegate& delegate) {
   if (!outcome.filedStrays.empty())
-    delegate.Tell("インポートの依頼で登録されなかったファイルがインポート用のフォルダにあったため、"
-                  "次のフォルダに登録しました。\n" +
+    delegate.Tell(std::string(outcome.leftByEarlierRun
+                                  ? "前回のリスト インポートで渡されたまま登録されていなかったファイルを、"
+                                    "次のフォルダに登録しました。\n"
+                                  : "インポートの依頼で登録されなかったファイルがインポート用のフォルダにあったため、"
+                                    "次のフォルダに登録しました。\n") +
                       outcome.strayFolder + "\n" + namedFilesLines(outcome.filedStrays),
                   platform::Icon::Information, platform::kDefaultCaption);
   if (!outcome.complete)
@@ -628,9 +671,14 @@ class RegisteredRows {
   std::vector<Row> rows_;
 };
 
-// The files of the drop folder that no row of the recorded folders stands
-// for (the requests themselves are no papers), sorted.
-std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder) {
+// The papers of the drop folder (the requests themselves are none), as
+// paths inside it, sorted by whether a row of the recorded folders stands
+// for them.
+struct HandedPapers {
+  std::vector<std::string> withRows, withoutRows;
+};
+
+HandedPapers sortHandedPapers(const std::string& importFolder) {
   RegisteredRows rows(recordedTargetFolders(intakeRecordPath(importFolder)));
   struct Paper {
     std::string name, cleaned;  // as it lies, and as the import names it
@@ -645,6 +693,7 @@ std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder
     CleanImportName(cleaned, noMessage);
     papers.push_back({std::move(name), std::move(cleaned)});
   }
+  HandedPapers sorted;
   enum class Pass { Named, Converted, Pages };
   // In name order, each pass over the papers the passes before left.
   for (const Pass pass : {Pass::Named, Pass::Converted, Pass::Pages}) {
@@ -652,54 +701,119 @@ std::vector<std::string> unregisteredHandedFiles(const std::string& importFolder
     for (Paper& paper : papers) {
       const bool claimed =
           pass == Pass::Pages ? rows.claimPages(paper.cleaned) : rows.claim(paper.cleaned, pass == Pass::Converted);
-      if (!claimed) unclaimed.push_back(std::move(paper));
+      if (claimed)
+        sorted.withRows.push_back(std::move(paper.name));
+      else
+        unclaimed.push_back(std::move(paper));
     }
     papers = std::move(unclaimed);
   }
-  std::vector<std::string> left;
-  for (Paper& paper : papers) left.push_back(std::move(paper.name));
-  // Folders inside were never part of a request: whatever they hold is named
-  // as it lies.
+  for (Paper& paper : papers) sorted.withoutRows.push_back(std::move(paper.name));
+  // Folders inside were never part of a request: what they hold has no row.
   for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    std::vector<std::string> inside;
     QDirIterator it(dir.filePath(entry), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    if (it.hasNext()) left.push_back(entry.toStdString() + "/");
+    while (it.hasNext()) inside.push_back(dir.relativeFilePath(it.next()).toStdString());
+    std::sort(inside.begin(), inside.end());
+    sorted.withoutRows.insert(sorted.withoutRows.end(), inside.begin(), inside.end());
   }
-  return left;
+  return sorted;
+}
+
+// The request files lying in the drop folder, with their identities.
+std::vector<std::pair<std::string, std::string>> requestsLyingIn(const std::string& importFolder) {
+  std::vector<std::pair<std::string, std::string>> requests;
+  for (const std::string& name : filesLyingIn(importFolder)) {
+    const std::string path = platform::joinPath(importFolder, name);
+    if (isListImportRequest(path)) requests.emplace_back(name, fileIdentity(path));
+  }
+  return requests;
+}
+
+// The folders inside the drop folder that are empty, deepest first.
+void removeEmptiedFolders(const std::string& importFolder) {
+  std::vector<std::string> folders;
+  QDirIterator it(QString::fromStdString(importFolder), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) folders.push_back(it.next().toStdString());
+  std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a > b; });
+  for (const std::string& folder : folders) platform::removeEmptyFolder(folder);
 }
 
 }  // namespace
 
-bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& delegate) {
-  const QString folder = QString::fromStdString(importFolder);
-  const QString done = QString::fromStdString(completionMarker(importFolder));
-  const QString record = QString::fromStdString(intakeRecordPath(importFolder));
-  auto forget = [&] {
-    platform::removeFile(record.toStdString());
-    platform::removeFile(done.toStdString());
-  };
-  // A kill while the record or the mark beside the folder was written left
-  // its temporary there.
-  platform::removeStaleTemporaries(platform::parentPath(platform::withoutTrailingSlash(importFolder)));
-  if (!QFileInfo(folder).isDir()) {
-    forget();
-    return false;
+void FinishListImportCompletion(const std::string& importFolder) {
+  const std::string done = completionMarker(importFolder);
+  std::string listing;
+  if (platform::pathExists(done) && platform::readFileCapped(done, kIntakeRecordMax, &listing) == 0) {
+    std::size_t from = 0;
+    while (from < listing.size()) {
+      std::size_t end = listing.find('\n', from);
+      if (end == std::string::npos) end = listing.size();
+      const std::string line = listing.substr(from, end - from);
+      from = end + 1;
+      const std::size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string name = line.substr(tab + 1);
+      const std::string path = platform::joinPath(importFolder, name);
+      // A file that took the name since is another paper.
+      if (isPlainFileName(name) && fileIdentity(path) == line.substr(0, tab)) platform::removeFile(path);
+    }
   }
-  const std::vector<std::string> left =
-      QFile::exists(done) ? std::vector<std::string>() : unregisteredHandedFiles(importFolder);
-  // Every handed-over file has its row (the import was killed after its
-  // last commit): the folder goes as after a whole import.
-  if (left.empty()) {
-    if (platform::removeTree(platform::withoutTrailingSlash(importFolder)) == 0) forget();
-    return false;
-  }
-  tell(delegate, "前回のリスト インポートで渡されたファイルが、登録されないまま残っています。\n"
-       "ファイルは次のフォルダにあります。必要なファイルは手動で登録してください。\n" +
-       importFolder + "\n" + namedFilesLines(left));
-  return true;
+  platform::removeFile(done);
 }
 
-void ForgetListImportCompletion(const std::string& importFolder) {
-  platform::removeFile(completionMarker(importFolder));
+DropFolderLeftovers TidyListImportDropFolder(const std::string& importFolder) {
+  const std::string folder = platform::withoutTrailingSlash(importFolder);
+  const std::string record = intakeRecordPath(importFolder);
+  // A kill while the record or the mark beside the folder was written left
+  // its temporary there.
+  platform::removeStaleTemporaries(platform::parentPath(folder));
+  FinishListImportCompletion(importFolder);
+  DropFolderLeftovers leftovers;
+  if (!QFileInfo(QString::fromStdString(folder)).isDir()) {
+    platform::removeFile(record);
+    return leftovers;
+  }
+  const HandedPapers papers = sortHandedPapers(importFolder);
+  // Registered before the kill: the rows keep them.
+  for (const std::string& name : papers.withRows) platform::removeFile(platform::joinPath(importFolder, name));
+  if (papers.withoutRows.empty()) {
+    if (platform::removeTree(folder) == 0) platform::removeFile(record);
+    return leftovers;
+  }
+  leftovers.papers = papers.withoutRows;
+  leftovers.requests = requestsLyingIn(importFolder);
+  return leftovers;
+}
+
+ListImportOutcome FileListImportLeftovers(IntakeRun& run, const std::string& importFolder,
+                                          const DropFolderLeftovers& leftovers) {
+  ListImportOutcome outcome;
+  outcome.leftByEarlierRun = true;
+  run.progress.StepTo(0);
+  run.firstFolder.clear();
+  run.renameMessagePending = true;
+  run.intakeRecord = intakeRecordPath(importFolder);
+  run.handedFiles.clear();
+  run.incomplete = false;
+  std::vector<std::string> lying;
+  for (const std::string& paper : leftovers.papers)
+    if (platform::isRegularFile(platform::joinPath(importFolder, paper))) lying.push_back(paper);
+  fileEachAsADocument(run, importFolder, lying, outcome);
+  for (const std::string& paper : run.handedFiles) platform::removeFile(platform::joinPath(importFolder, paper));
+  outcome.complete = !run.incomplete;
+  if (!outcome.complete) return outcome;
+  // The requests were read by no import that finished: their papers are
+  // filed now. One rewritten since is a new request, and stays.
+  for (const auto& [name, identity] : leftovers.requests) {
+    const std::string path = platform::joinPath(importFolder, name);
+    if (fileIdentity(path) == identity) platform::removeFile(path);
+  }
+  removeEmptiedFolders(importFolder);
+  outcome.dropFolderDeleted = platform::removeEmptyFolder(platform::withoutTrailingSlash(importFolder)) == 0;
+  if (outcome.dropFolderDeleted) platform::removeFile(run.intakeRecord);
+  return outcome;
 }
 
 // ---- the migration --------------------------------------------------------

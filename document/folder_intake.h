@@ -117,6 +117,8 @@ struct ListImportOutcome {
   // each as a document in a folder of their own (the first one made).
   std::vector<std::string> filedStrays;
   std::string strayFolder;
+  // The strays are what an earlier run left, filed at a later start.
+  bool leftByEarlierRun = false;
 };
 // The whole import of requestFile (inside importFolder, which exists) below
 // run's open folder. When everything the request named was registered, the
@@ -132,17 +134,33 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
 void TellListImportOutcome(const ListImportOutcome& outcome, const std::string& importFolder,
                            JobDelegate& delegate = MessageBoxDelegate());
 
-// What a start without a list import does with the drop folder: deleted
-// when its last request was registered whole (also when a kill cut that
-// deletion short) or when each file it holds has its row in a folder the
-// import recorded; otherwise some files were handed over and never
-// registered (the program was killed during the import or before it), so
-// the folder stays and the user is told where it lies and which of its
-// files have no row. True when the folder was kept.
-bool TidyListImportDropFolder(const std::string& importFolder, JobDelegate& delegate = MessageBoxDelegate());
-// A start with a list import: the drop folder holds a new request, so an
-// earlier request's completion no longer speaks for it.
-void ForgetListImportCompletion(const std::string& importFolder);
+// What a start finds in the drop folder that an earlier run handed over and
+// never registered (the program was killed during the import or before
+// it): the papers with no row (paths inside the drop folder, sorted), and
+// the request files lying beside them, each with the identity it had then.
+struct DropFolderLeftovers {
+  std::vector<std::string> papers;
+  std::vector<std::pair<std::string, std::string>> requests;  // name, identity
+  bool empty() const { return papers.empty(); }
+};
+// What a start without a list import does with the drop folder. A request
+// registered whole whose clean-up a kill cut short has what it registered
+// deleted, and nothing else. A paper that has its row in a folder the
+// import recorded was registered and goes. When no paper is left the
+// folder goes; otherwise the folder stays, untold, and the papers left are
+// given for FileListImportLeftovers to file once the window is free.
+DropFolderLeftovers TidyListImportDropFolder(const std::string& importFolder);
+// A start with a list import: the drop folder holds a new request. What a
+// request registered whole left behind goes, as far as it is still the
+// file that request registered; nothing else is touched.
+void FinishListImportCompletion(const std::string& importFolder);
+// Files each leftover paper still lying in the drop folder as a document of
+// its own in a new list-import folder below run's open folder, the folder
+// recorded first so that a kill meanwhile files nothing twice. Once all are
+// filed, the papers, the requests found with them (unless rewritten
+// since) and the emptied drop folder go. TellListImportOutcome tells where.
+ListImportOutcome FileListImportLeftovers(IntakeRun& run, const std::string& importFolder,
+                                          const DropFolderLeftovers& leftovers);
 
 // ---- the migration --------------------------------------------------------
 

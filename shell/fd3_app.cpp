@@ -150,10 +150,13 @@ bool CFD3App::InitInstance(const QStringList& arguments) {
   // The folder holds the request files and documents of a list import.
   const std::string dropFolder = platform::workFolder(platform::workfolder::kImport);
   if (hasSwitch(arguments_, kListImportSwitch)) {
-    ForgetListImportCompletion(dropFolder);
+    FinishListImportCompletion(dropFolder);
     PostMessage(frame_.get(), kListImportMessage);
-  } else {
-    TidyListImportDropFolder(dropFolder);
+  } else if (DropFolderLeftovers leftovers = TidyListImportDropFolder(dropFolder); !leftovers.empty()) {
+    // Filed below the folder the window shows once it has been restored,
+    // under a progress display, when the window is first free.
+    frame_->Intake().SetDropFolderLeftovers(std::move(leftovers));
+    PostMessage(frame_.get(), kDropFolderLeftoversMessage);
   }
   // A desktop session that ends asks the program to keep its state.
   connect(qApp, &QGuiApplication::commitDataRequest, frame_.get(), [this](QSessionManager& manager) {

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -73,17 +74,30 @@ void IntakeController::ImportList(const QString& commandLine) {
   const std::string name = RequestFileOfCommandLine(commandLine.toStdString(), "/Import");
   const std::string request = platform::joinPath(importFolder, platform::fileNameOf(name));
   if (!CheckListImportRequest(request) || !document_) return;
+  RunListIntake(importFolder, [&](IntakeRun& run) { return RunListImport(run, importFolder, request); });
+}
+
+void IntakeController::RunListIntake(const std::string& importFolder,
+                                     const std::function<ListImportOutcome(IntakeRun&)>& intake) {
   activate_();
   auto progress = std::make_unique<ImportProgressDlg>();
   progress->Create(&window_);
   IntakeRun run(*document_, *progress, ParentFolder(), kListImportFolderName, "パスが不正です。(MWIO:01)",
                 settings_.KankyoShowFolderMax2000);
-  const ListImportOutcome outcome = RunListImport(run, importFolder, request);
+  const ListImportOutcome outcome = intake(run);
   activate_();
   progress->Close();
   ShowResult(run.firstFolder);
   // Over the window that shows what was registered, the progress gone.
   TellListImportOutcome(outcome, importFolder);
+}
+
+void IntakeController::FileDropFolderLeftovers() {
+  const DropFolderLeftovers leftovers = std::exchange(leftovers_, {});
+  if (leftovers.empty() || !document_) return;
+  const std::string importFolder = platform::workFolder(platform::workfolder::kImport);
+  RunListIntake(importFolder,
+                [&](IntakeRun& run) { return FileListImportLeftovers(run, importFolder, leftovers); });
 }
 
 std::string IntakeController::ShownFolder() const {

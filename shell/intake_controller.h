@@ -8,8 +8,12 @@
 //
 //   MigrateEarlierProduct   the migration, after the user kept the folders
 //   ImportList              the list import
+//   FileDropFolderLeftovers the papers an earlier list import left in the
+//                           drop folder (found at the start), filed
 //
 // The window's pump decides when a request runs; this class only runs it.
+
+#include "document/folder_intake.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,9 +50,15 @@ class IntakeController : public QObject {
 
   void MigrateEarlierProduct(const QString& commandLine);
   void ImportList(const QString& commandLine);
+  // What the start found left in the drop folder, for FileDropFolderLeftovers.
+  void SetDropFolderLeftovers(DropFolderLeftovers leftovers) { leftovers_ = std::move(leftovers); }
+  void FileDropFolderLeftovers();
 
  private:
   bool ChooseMigrationFolders(std::vector<std::string>& folders);
+  // One list-import run under a progress display, importFolder its drop
+  // folder; then the result is shown and the user told what became of it.
+  void RunListIntake(const std::string& importFolder, const std::function<ListImportOutcome(IntakeRun&)>& intake);
   // The folder the window shows (no trailing slash; empty before any).
   std::string ShownFolder() const;
   // The folder the window shows; else the folder selected in the tree;
@@ -65,4 +75,5 @@ class IntakeController : public QObject {
   Activate activate_;
   QPointer<CFD3Doc> document_;
   MigrationChooser migrationChooser_;
+  DropFolderLeftovers leftovers_;
 };

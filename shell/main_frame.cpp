@@ -618,6 +618,7 @@ void CMainFrame::ServeRequest(Request request) {
     case Request::Scan: RunHotScan(); break;
     case Request::EarlierImport: ImportFromEarlierProduct(); break;
     case Request::ListImport: ImportFromRecognitionApp(); break;
+    case Request::DropFolderLeftovers: FileDropFolderLeftovers(); break;
   }
 }
 
@@ -647,6 +648,12 @@ void CMainFrame::ImportFromRecognitionApp() {
   qCInfo(lcRequests).noquote() << "serving list import:" << CommandLine();
   emit pendingWorkServed(Request::ListImport, CommandLine());
   intake_->ImportList(CommandLine());
+}
+
+void CMainFrame::FileDropFolderLeftovers() {
+  qCInfo(lcRequests) << "filing what an earlier list import left";
+  emit pendingWorkServed(Request::DropFolderLeftovers, CommandLine());
+  intake_->FileDropFolderLeftovers();
 }
 
 void CMainFrame::RunTidyUp() {

@@ -263,6 +263,7 @@ class CMainFrame : public QMainWindow, public DocumentObserver, public FrameServ
   void RunHotScan();
   void ImportFromEarlierProduct();
   void ImportFromRecognitionApp();
+  void FileDropFolderLeftovers();
   void OnScan();
   void OnSelectScanner();
   void RunTidyUp();

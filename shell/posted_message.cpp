@@ -15,6 +15,7 @@ const QEvent::Type kEarlierImportMessage = registerType();
 const QEvent::Type kListImportMessage = registerType();
 const QEvent::Type kRestoreAfterStartMessage = registerType();
 const QEvent::Type kSwitchDesktopMessage = registerType();
+const QEvent::Type kDropFolderLeftoversMessage = registerType();
 const QEvent::Type PostedCommand::kType = registerType();
 
 namespace {

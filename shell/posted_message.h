@@ -35,6 +35,8 @@ extern const QEvent::Type kEarlierImportMessage;    // "BRDLFD2CONVERTMESSAGE"
 extern const QEvent::Type kListImportMessage;       // "BRDLKPX70IMPORTMESSAGE"
 extern const QEvent::Type kRestoreAfterStartMessage;  // the frame's WM_USER + 9
 extern const QEvent::Type kSwitchDesktopMessage;      // the frame's WM_USER + 5
+// The frame's own: file what an earlier list import left in the drop folder.
+extern const QEvent::Type kDropFolderLeftoversMessage;
 
 void PostMessage(QObject* target, QEvent::Type message, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
 

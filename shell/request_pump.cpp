@@ -3,6 +3,7 @@
 #include "catalogue/folder_settings.h"
 #include "catalogue/job_thread.h"
 #include "dialogs/busy_flag.h"
+#include "platform/user_interaction.h"
 #include "shell/posted_message.h"
 #include "shell/shell_log.h"
 
@@ -22,11 +23,14 @@ RequestPump::RequestPump(Server serve, StoredCommandLine stored, HoldProbe hold)
     connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &RequestPump::RetryWhenFree);
 }
 
-bool RequestPump::Pending() const { return scanRequested_ || earlierImportRequested_ || listImportRequested_; }
+bool RequestPump::Pending() const {
+  return scanRequested_ || earlierImportRequested_ || listImportRequested_ || leftoversRequested_;
+}
 
 namespace {
 constexpr RequestPump::Request kRequests[] = {RequestPump::Request::Scan, RequestPump::Request::EarlierImport,
-                                              RequestPump::Request::ListImport};
+                                              RequestPump::Request::ListImport,
+                                              RequestPump::Request::DropFolderLeftovers};
 }  // namespace
 
 QEvent::Type RequestPump::MessageOf(Request request) {
@@ -34,6 +38,7 @@ QEvent::Type RequestPump::MessageOf(Request request) {
     case Request::Scan: return kScanRequestMessage;
     case Request::EarlierImport: return kEarlierImportMessage;
     case Request::ListImport: return kListImportMessage;
+    case Request::DropFolderLeftovers: return kDropFolderLeftoversMessage;
   }
   return QEvent::None;
 }
@@ -45,7 +50,8 @@ std::optional<RequestPump::Request> RequestPump::RequestOf(QEvent::Type message)
 }
 
 void RequestPump::Receive(Request request, std::intptr_t wParam) {
-  qCInfo(lcRequests).nospace().noquote() << "received " << RegisteredMessageName(MessageOf(request))
+  const QString name = RegisteredMessageName(MessageOf(request));
+  qCInfo(lcRequests).nospace().noquote() << "received " << (name.isEmpty() ? QStringLiteral("leftovers") : name)
                                         << " wParam=" << wParam;
   emit requestReceived(request, wParam);
   // The pump that runs serves what arrives meanwhile before it stops.
@@ -67,6 +73,9 @@ void RequestPump::Receive(Request request, std::intptr_t wParam) {
     case Request::ListImport:
       if (wParam) commandLine_ = stored_();
       listImportRequested_ = true;
+      break;
+    case Request::DropFolderLeftovers:
+      leftoversRequested_ = true;
       break;
   }
   if (hold == Hold::None) serve();
@@ -102,6 +111,12 @@ void RequestPump::serve() {
   serving_ = true;
   SetBusy(true);
   for (;;) {
+    // A session that ended during the last request (inside its box, say)
+    // starts nothing more: the user who asked is gone.
+    if (platform::sessionEnding()) {
+      qCInfo(lcRequests) << "the session ends: what waited is not served";
+      break;
+    }
     if (scanRequested_) {
       scanRequested_ = false;
       serve_(Request::Scan);
@@ -111,6 +126,9 @@ void RequestPump::serve() {
     } else if (listImportRequested_) {
       listImportRequested_ = false;
       serve_(Request::ListImport);
+    } else if (leftoversRequested_) {
+      leftoversRequested_ = false;
+      serve_(Request::DropFolderLeftovers);
     } else {
       break;
     }

@@ -5,8 +5,8 @@
 // that serves them once the window is free. A request that arrives while
 // the window is held is only marked; the pump serves it once the hold is
 // over. Each kind is marked once however often it arrives, and the pump
-// serves them in a fixed order: scan, earlier import, list import, again
-// until none is left.
+// serves them in a fixed order: scan, earlier import, list import, the
+// leftovers of an earlier list import, again until none is left.
 //
 // A served request opens folders in the document's one catalogue and
 // selects them, so it may run only where nothing of the user's is under
@@ -40,7 +40,9 @@ class RequestPump : public QObject {
   Q_OBJECT
 
  public:
-  enum class Request { Scan, EarlierImport, ListImport };
+  // DropFolderLeftovers: the papers an earlier list import left unregistered,
+  // filed after the other requests.
+  enum class Request { Scan, EarlierImport, ListImport, DropFolderLeftovers };
   // What keeps the window from serving a request now, in the order asked.
   enum class Hold {
     None,
@@ -89,6 +91,7 @@ class RequestPump : public QObject {
   bool scanRequested_ = false;
   bool earlierImportRequested_ = false;
   bool listImportRequested_ = false;
+  bool leftoversRequested_ = false;
   bool serving_ = false;
   bool retryQueued_ = false;
 };

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,18 @@ class ModalBoxes final : public platform::UserInteraction {
   platform::UserInteraction* previous_;
 };
 
+// The program's start with its views, as main makes it.
+bool startWithViews(CFD3App& app) {
+  app.SetViewMaker(&AttachProgramViews);
+  return app.InitInstance({});
+}
+
+// The dictionary the start opened is closed again whatever fails.
+struct ExitWhenDone {
+  CFD3App& app;
+  ~ExitWhenDone() { app.ExitInstance(0); }
+};
+
 struct StartBox {
   const char* name;
   // Prepares what makes the start show its box; the result is undone after the start.
@@ -70,20 +83,15 @@ class ProgramStartTest : public ::testing::TestWithParam<StartBox> {
   ModalBoxes boxes;
 };
 
-// A box before the window's first loop (a list import's leftover files, a
-// dictionary work log another holds) left the folder tree empty: the
-// frame's restore ran inside the box, before the view had joined.
+// A box before the window's first loop (a dictionary work log another
+// holds) left the folder tree empty: the frame's restore ran inside the
+// box, before the view had joined.
 TEST_P(ProgramStartTest, ABoxDuringTheStartLeavesTheFolderTreeRestored) {
   platform::ensureProgramFolder();
   const std::function<void()> undo = GetParam().prepare(env);
   CFD3App app;
-  app.SetViewMaker(&AttachProgramViews);
-  ASSERT_TRUE(app.InitInstance({}));
-  // The dictionary the start opened is closed again whatever fails below.
-  struct Exit {
-    CFD3App& app;
-    ~Exit() { app.ExitInstance(0); }
-  } exit{app};
+  ASSERT_TRUE(startWithViews(app));
+  const ExitWhenDone exit{app};
   undo();
   EXPECT_TRUE(boxes.shown(GetParam().boxStart));
   auto* view = qobject_cast<CFD3View*>(app.Frame()->centralWidget());
@@ -102,14 +110,6 @@ TEST_P(ProgramStartTest, ABoxDuringTheStartLeavesTheFolderTreeRestored) {
 INSTANTIATE_TEST_SUITE_P(
     Boxes, ProgramStartTest,
     ::testing::Values(
-        StartBox{"LeftoverListImportFile",
-                 [](FreshEnvironment&) {
-                   const std::string importFolder = platform::workFolder("import");
-                   QDir().mkpath(QString::fromStdString(importFolder));
-                   writeFile(platform::joinPath(importFolder, "memo.txt"), "handed over");
-                   return std::function<void()>([] {});
-                 },
-                 "前回のリスト インポートで渡されたファイルが、登録されないまま残っています。"},
         StartBox{"DictionaryWorkLogHeldElsewhere",
                  [](FreshEnvironment& e) {
                    const std::string log = platform::joinPath(e.programFolder(), "Synonym.jf1");
@@ -120,5 +120,33 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "エラー：関連語バックアップ用のファイルを作成できません"}),
     [](const ::testing::TestParamInfo<StartBox>& info) { return std::string(info.param.name); });
+
+// What a list import cut short left in the drop folder without a row is
+// filed once the window is free, below the folder the window shows, and
+// the tree shows the new folder with the paper in it; the box saying where
+// comes once, after the start.
+TEST(ProgramStartLeftovers, APaperAKilledListImportLeftIsFiledWhereTheTreeShowsIt) {
+  FreshEnvironment env;
+  ModalBoxes boxes;
+  platform::ensureProgramFolder();
+  const std::string importFolder = platform::workFolder("import");
+  QDir().mkpath(QString::fromStdString(importFolder));
+  writeFile(platform::joinPath(importFolder, "memo.txt"), "handed over");
+  CFD3App app;
+  ASSERT_TRUE(startWithViews(app));
+  const ExitWhenDone exit{app};
+  EXPECT_TRUE(boxes.texts.empty());
+  ASSERT_TRUE(waitUntil([&] { return !boxes.texts.empty() && !IsBusy(); }));
+  auto* view = qobject_cast<CFD3View*>(app.Frame()->centralWidget());
+  ASSERT_NE(view, nullptr);
+  const std::string shown = platform::withoutTrailingSlash(app.Document()->EntryList().GetFolderPath());
+  EXPECT_EQ(platform::fileNameOf(shown), "KPXからのインポート");
+  EXPECT_EQ(platform::withoutTrailingSlash(view->SelectedFolder()), shown);
+  EXPECT_EQ(app.Document()->EntryList().GetCount(), 1);
+  EXPECT_EQ(testsupport::readFile(platform::joinPath(shown, "memo.txt")), "handed over");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(importFolder)));
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"前回のリスト インポートで渡されたまま登録されていなかったファイルを、"
+                                                  "次のフォルダに登録しました。\n" + shown + "\n\nmemo.txt"});
+}
 
 }  // namespace

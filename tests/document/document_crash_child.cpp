@@ -352,7 +352,8 @@ int listImport(const std::string& drop, const std::string& open, long killAt) {
   countSteps(killAt);
   IntakeRun run(doc, progress, open, kListImportFolderName, "パスが不正です。(MWIO:01)", kFolderLimit);
   const ListImportOutcome outcome = RunListImport(run, drop, drop + "/request.ini");
-  return outcome.complete && outcome.dropFolderDeleted ? 0 : 4;
+  // Another request's papers may keep the drop folder.
+  return outcome.complete ? 0 : 4;
 }
 
 int importEverything(const std::string& source, const std::string& target) {

@@ -23,6 +23,7 @@
 #include "tests/shell/import_fixtures.h"
 #include "document/folder_intake.h"
 #include "tests/support/child_process.h"
+#include "tests/support/recording_import_progress.h"
 #include "tests/support/test_env.h"
 
 #include <QByteArray>
@@ -582,9 +583,10 @@ TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry
   std::printf("list import: %zu kill points, none left a file without its entry\n", points.size());
 }
 
-TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFilesWithoutRows) {
-  // Six documents, one with its text, four to a folder: two folders; and a
-  // file the request does not name, filed in a third.
+TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartFilesWhatHasNoRowAndLosesNothing) {
+  // Six documents, one with its text, four to a folder: two folders; a
+  // file the request does not name, filed in a third; and another
+  // request's file, dropped beside them for an import still to come.
   const std::string start = temp.file("handed");
   fs::create_directories(start);
   const std::vector<std::string> documents{"a.txt", "b.txt", "c.doc", "d[1].txt", "e.txt", "f.txt"};
@@ -601,6 +603,12 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
   ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemAttachedExt3", "TXT"));
   ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "c.doc.TXT"), "text of c"));
   ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "z.txt"), "z.txt"));
+  const std::string other = platform::joinPath(start, "other.ini");
+  ASSERT_TRUE(platform::writeProfileString(other, "Command", "ImportObjCount", "1"));
+  ASSERT_TRUE(platform::writeProfileString(other, "ImportObj1", "ItemCount", "1"));
+  ASSERT_TRUE(platform::writeProfileString(other, "ImportObj1", "ItemTitle1", "q"));
+  ASSERT_TRUE(platform::writeProfileString(other, "ImportObj1", "ItemExt1", "txt"));
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "q.txt"), "q.txt"));
   // The drop folder lies in a folder of its own, with what is kept beside it.
   const std::string work = temp.file("work");
   const std::string drop = platform::joinPath(work, "import");
@@ -615,66 +623,85 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartNamesOnlyTheFile
   auto args = [&](long killAt) {
     return QStringList{"list", QString::fromStdString(drop), QString::fromStdString(open), QString::number(killAt)};
   };
-  // The rows of the import's folders, by file name, with their texts.
-  auto registered = [&] {
-    std::map<std::string, std::string> rows;
+  // The papers the rows of the import's folders stand for: each document
+  // file by its name, and its text by the text's name.
+  auto papersOfRows = [&] {
+    std::multiset<std::string> papers;
     for (const auto& entry : fs::directory_iterator(fs::u8path(open))) {
       const std::string folder = entry.path().string();
       if (!fs::exists(fs::u8path(FolderDatabase::CataloguePath(folder)))) continue;
-      for (const Row& row : rowsOf(folder)) rows[row.file] = row.textExt;
+      for (const Row& row : rowsOf(folder)) {
+        papers.insert(row.file);
+        if (!row.textExt.empty()) papers.insert(row.file + "." + row.textExt);
+      }
     }
-    return rows;
+    return papers;
   };
   // The drop folder's papers that have no row (their cleaned titles are
   // the rows' names).
   auto withoutRows = [&] {
-    const std::map<std::string, std::string> rows = registered();
+    const std::multiset<std::string> rows = papersOfRows();
     std::set<std::string> left;
     if (!fs::exists(fs::u8path(drop))) return left;
     for (const auto& entry : fs::directory_iterator(fs::u8path(drop))) {
       const std::string name = entry.path().filename().string();
-      if (name == "request.ini") continue;
-      const std::string document = name == "c.doc.TXT" ? "c.doc" : name == "d[1].txt" ? "d(1).txt" : name;
-      const auto row = rows.find(document);
-      if (row == rows.end() || (name == "c.doc.TXT" && row->second != "TXT")) left.insert(name);
+      if (name == "request.ini" || name == "other.ini") continue;
+      if (!rows.count(name == "d[1].txt" ? "d(1).txt" : name)) left.insert(name);
     }
     return left;
   };
+  const std::multiset<std::string> everyPaper{"a.txt", "b.txt", "c.doc", "c.doc.TXT", "d(1).txt",
+                                              "e.txt", "f.txt", "z.txt", "q.txt"};
 
   int partly = 0;
   const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
-    ASSERT_EQ(registered().size(), documents.size() + 1);
-    ASSERT_FALSE(fs::exists(fs::u8path(drop)));
+    ASSERT_EQ(papersOfRows(), (std::multiset<std::string>{"a.txt", "b.txt", "c.doc", "c.doc.TXT", "d(1).txt",
+                                                          "e.txt", "f.txt", "z.txt"}));
+    // The other request's papers wait for its own import.
+    std::set<std::string> waiting;
+    for (const auto& entry : fs::directory_iterator(fs::u8path(drop))) waiting.insert(entry.path().filename().string());
+    ASSERT_EQ(waiting, (std::set<std::string>{"other.ini", "q.txt"}));
   }, [&] {
     const std::set<std::string> expected = withoutRows();
-    if (!expected.empty() && expected.size() < documents.size() + 2) ++partly;
-    // The next start, without a list import of its own.
+    if (expected.size() > 1 && expected.size() < everyPaper.size()) ++partly;
+    // The next start, without a list import of its own: it keeps what has
+    // no row, and files it once the window is free.
     platform::RecordingUserInteraction answers;
-    const bool kept = TidyListImportDropFolder(drop);
-    EXPECT_EQ(kept, !expected.empty());
-    EXPECT_EQ(fs::exists(fs::u8path(drop)), !expected.empty());
-    std::set<std::string> named;
+    const DropFolderLeftovers leftovers = TidyListImportDropFolder(drop);
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_EQ(std::set<std::string>(leftovers.papers.begin(), leftovers.papers.end()), expected);
+    CFD3Doc doc;
+    testsupport::RecordingImportProgress progress;
+    IntakeRun run(doc, progress, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+    const ListImportOutcome outcome = FileListImportLeftovers(run, drop, leftovers);
+    EXPECT_TRUE(outcome.complete);
+    TellListImportOutcome(outcome, drop);
+    // Nothing lost, nothing twice, and nothing left in the drop folder.
+    EXPECT_EQ(papersOfRows(), everyPaper);
+    EXPECT_FALSE(fs::exists(fs::u8path(drop)));
+    EXPECT_FALSE(fs::exists(fs::u8path(drop + ".done")));
+    EXPECT_FALSE(fs::exists(fs::u8path(drop + ".targets")));
+    // Told once: the sentence, the folder the papers went to, their names.
     const std::vector<std::string> texts = answers.texts();
-    ASSERT_LE(texts.size(), 1u);
-    if (!texts.empty()) {
-      const std::string& text = texts.front();
-      // The folder, then the names, a line each.
-      const std::size_t at = text.find(drop);
-      ASSERT_NE(at, std::string::npos) << text;
-      std::size_t from = at + drop.size();
-      while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        if (end > from) named.insert(text.substr(from, end - from));
-        from = end + 1;
-      }
+    ASSERT_EQ(texts.size(), 1u);
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from <= texts[0].size();) {
+      std::size_t end = texts[0].find('\n', from);
+      if (end == std::string::npos) end = texts[0].size();
+      lines.push_back(texts[0].substr(from, end - from));
+      from = end + 1;
     }
-    EXPECT_EQ(named, expected);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "前回のリスト インポートで渡されたまま登録されていなかったファイルを、次のフォルダに登録しました。");
+    EXPECT_EQ(platform::parentPath(lines[1]), open);
+    EXPECT_EQ(std::set<std::string>(lines.begin() + 3, lines.end()), expected);
+    // A start after that finds nothing.
+    EXPECT_TRUE(TidyListImportDropFolder(drop).empty());
   });
   // Some kills fell between the two folders' commits, where the whole
   // folder was once named.
   EXPECT_GT(partly, 0);
-  std::printf("list import: %zu kill points, each next start named only the files without rows\n", points.size());
+  std::printf("list import: %zu kill points, each next start filed only the files without rows\n", points.size());
 }
 
 TEST_F(KillStepTest, AnAttachedTextSaveKilledAtAnyStepLeavesTheOldOrTheNewTextAndNoOtherFile) {

@@ -46,9 +46,6 @@ namespace {
 
 constexpr const char* kRenameMessage =
     "ファイル名にブリンデルでは扱えない文字が使われています。\nファイル名を変更します。";
-const std::string kLeftOverMessage =
-    "前回のリスト インポートで渡されたファイルが、登録されないまま残っています。\n"
-    "ファイルは次のフォルダにあります。必要なファイルは手動で登録してください。\n";
 
 TEST(IntakeNames, RequestFileComesFromTheSwitchWord) {
   struct Case {
@@ -519,7 +516,7 @@ TEST_F(IntakeTest, WhatARequestDoesNotRegisterIsFiledInAFolderOfItsOwnAndToldOnc
                                                     "フォルダにあったため、次のフォルダに登録しました。\n" +
                                                     c.strayFolder + "\n" + names});
     boxes.clear();
-    EXPECT_FALSE(TidyListImportDropFolder(drop));
+    EXPECT_TRUE(TidyListImportDropFolder(drop).empty());
     EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
   }
 }
@@ -547,8 +544,8 @@ TEST_F(IntakeTest, FilesDroppedWhileARequestRunsWaitForTheirOwn) {
 
 // A run that could not register everything keeps the drop folder; at the
 // next start the files that were registered, a picture stored converted
-// and its attached text under the converted name included, are not named
-// as left over: only the one refused is.
+// and its attached text under the converted name included, go as
+// registered: only the one refused is left, and the start says nothing.
 TEST_F(IntakeTest, AHandedPictureStoredConvertedCountsAsRegisteredAtTheNextStart) {
   ASSERT_TRUE(importtest::page(400, 300, Qt::black)
                   .convertToFormat(QImage::Format_Mono)
@@ -564,14 +561,16 @@ TEST_F(IntakeTest, AHandedPictureStoredConvertedCountsAsRegisteredAtTheNextStart
   EXPECT_TRUE(fileExists(open + "/KPXからのインポート/q1.tif.txt"));
 
   boxes.clear();
-  EXPECT_TRUE(TidyListImportDropFolder(drop));
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
+  EXPECT_EQ(TidyListImportDropFolder(drop).papers, std::vector<std::string>{"info.mdb"});
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  EXPECT_EQ(QDir(QString::fromStdString(drop)).entryList(QDir::Files),
+            (QStringList{QStringLiteral("info.mdb"), QString::fromStdString(platform::fileNameOf(ini))}));
 }
 
 // A handed file of several pages becomes a stack of its pages, titled
 // "<title>の<n>頁目" (the stack of a second such title numbered "その2"):
 // a file beside them that was refused keeps the drop folder however many
-// pages the stacks took, and at the next start only it is named.
+// pages the stacks took, and at the next start only it is left.
 TEST_F(IntakeTest, AHandedFileOfSeveralPagesCountsAsRegisteredAtTheNextStart) {
   ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tif", 3, 400, 300));
   ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tiff", 2, 400, 300));
@@ -586,13 +585,14 @@ TEST_F(IntakeTest, AHandedFileOfSeveralPagesCountsAsRegisteredAtTheNextStart) {
   EXPECT_EQ(made.singles, 1);
 
   boxes.clear();
-  EXPECT_TRUE(TidyListImportDropFolder(drop));
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\ninfo.mdb"});
+  EXPECT_EQ(TidyListImportDropFolder(drop).papers, std::vector<std::string>{"info.mdb"});
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
 }
 
 // The text handed with a file of several pages has no one document to go
-// with: it is not lost with the drop folder, which the run keeps, and the
-// next start names it.
+// with: it is not lost with the drop folder, which the run keeps; the next
+// start files it as a document of its own in a list-import folder of its
+// own, says where once, and leaves the drop folder empty and gone.
 TEST_F(IntakeTest, TheTextOfAFileOfSeveralPagesIsKeptInTheDropFolder) {
   ASSERT_TRUE(importtest::writeG4Tiff(drop + "/scan.tif", 2, 400, 300));
   ASSERT_TRUE(writeFile(drop + "/scan.tif.txt", "read"));
@@ -605,8 +605,22 @@ TEST_F(IntakeTest, TheTextOfAFileOfSeveralPagesIsKeptInTheDropFolder) {
   EXPECT_EQ(contentsOf(open + "/KPXからのインポート").stacks, (std::map<std::string, int>{{"scan", 2}}));
 
   boxes.clear();
-  EXPECT_TRUE(TidyListImportDropFolder(drop));
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kLeftOverMessage + drop + "\n\nscan.tif.txt"});
+  const DropFolderLeftovers leftovers = TidyListImportDropFolder(drop);
+  EXPECT_EQ(leftovers.papers, std::vector<std::string>{"scan.tif.txt"});
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().front();
+  IntakeRun next = run(kListImportFolderName, 2000);
+  const ListImportOutcome outcome = FileListImportLeftovers(next, drop, leftovers);
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_FALSE(fileExists(drop));
+  const std::string filed = open + "/KPXからのインポート2";
+  EXPECT_EQ(testsupport::readFile(filed + "/scan.tif.txt"), "read");
+  EXPECT_EQ(contentsOf(filed).singles, 1);
+  TellListImportOutcome(outcome, drop);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"前回のリスト インポートで渡されたまま登録されていなかったファイルを、"
+                                                    "次のフォルダに登録しました。\n" + filed + "\n\nscan.tif.txt"});
+  boxes.clear();
+  EXPECT_TRUE(TidyListImportDropFolder(drop).empty());
+  EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {

@@ -1,6 +1,7 @@
 #include "shell/request_pump.h"
 
 #include "dialogs/busy_flag.h"
+#include "platform/user_interaction.h"
 #include "shell/posted_message.h"
 
 #include <QAbstractEventDispatcher>
@@ -29,6 +30,7 @@ class RequestPumpTest : public ::testing::Test {
 TEST_F(RequestPumpTest, WhileBusyEachKindIsMarkedOnceAndServedInFixedOrder) {
   pump.SetCommandLine(QStringLiteral("own"));
   SetBusy(true);
+  pump.Receive(Request::DropFolderLeftovers, 0);
   pump.Receive(Request::ListImport, 0);
   pump.Receive(Request::EarlierImport, 0);
   pump.Receive(Request::Scan, 1);  // a scan reads no command line
@@ -42,10 +44,11 @@ TEST_F(RequestPumpTest, WhileBusyEachKindIsMarkedOnceAndServedInFixedOrder) {
   EXPECT_FALSE(IsBusy());
   const std::vector<std::pair<Request, QString>> expected = {{Request::Scan, "/Import stored.ini"},
                                                              {Request::EarlierImport, "/Import stored.ini"},
-                                                             {Request::ListImport, "/Import stored.ini"}};
+                                                             {Request::ListImport, "/Import stored.ini"},
+                                                             {Request::DropFolderLeftovers, "/Import stored.ini"}};
   EXPECT_EQ(served, expected);
   pump.Run();  // nothing left
-  EXPECT_EQ(served.size(), 3u);
+  EXPECT_EQ(served.size(), 4u);
 }
 
 // A request that arrives while another is served waits for the pump that
@@ -65,6 +68,22 @@ TEST_F(RequestPumpTest, ARequestArrivingDuringServiceIsServedByTheSameRun) {
   EXPECT_EQ(order, (std::vector<Request>{Request::ListImport, Request::Scan}));
   EXPECT_EQ(received, (std::vector<Request>{Request::ListImport, Request::Scan}));
   EXPECT_EQ(busyWhileServed, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(IsBusy());
+}
+
+// A session that ends while a request is served (its box up, say) starts
+// nothing that arrived meanwhile.
+TEST_F(RequestPumpTest, NothingThatWaitedStartsOnceTheSessionEnds) {
+  std::vector<Request> order;
+  RequestPump ending([&](Request r) {
+    order.push_back(r);
+    if (order.size() > 1) return;
+    ending.Receive(Request::ListImport, 0);
+    platform::setSessionEnding(true);
+  });
+  ending.Receive(Request::DropFolderLeftovers, 0);
+  platform::setSessionEnding(false);
+  EXPECT_EQ(order, std::vector<Request>{Request::DropFolderLeftovers});
   EXPECT_FALSE(IsBusy());
 }
 

@@ -134,9 +134,10 @@ TEST_F(TwoStarts, TheSessionEndsFromAScanRequestAndItsBox) {
   }
 }
 
-// Requests handed over while a box of the first instance is up are not
-// served inside it: the scan is dropped, the list import waits, and once
-// the session has ended nothing starts any more.
+// Requests handed over while the first instance tells where it filed what
+// an earlier list import left are not served inside that box: they wait
+// for the filing's end, and once the session has ended nothing starts any
+// more.
 TEST_F(TwoStarts, RequestsHandedOverWhileABoxIsUpAreNotServedInsideIt) {
   const std::string drop = platform::joinPath(dir.file("program"), "import");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop)));
@@ -151,8 +152,8 @@ TEST_F(TwoStarts, RequestsHandedOverWhileABoxIsUpAreNotServedInsideIt) {
   ::kill(static_cast<pid_t>(first.process().processId()), SIGTERM);
   ASSERT_TRUE(first.process().waitForFinished(kTimeoutMs)) << "still up: " << first.log().toStdString();
   EXPECT_EQ(first.requestLines().join('\n').toStdString(),
-            "received BRDLPOSTCOMTWAINHOTSCANMESSAGE wParam=0\nreceived BRDLKPX70IMPORTMESSAGE wParam=1");
-  EXPECT_TRUE(first.log().contains("brindel.requests: scan request dropped"));
+            "received leftovers wParam=0\nreceived BRDLPOSTCOMTWAINHOTSCANMESSAGE wParam=0\n"
+            "received BRDLKPX70IMPORTMESSAGE wParam=1");
 }
 
 TEST_F(TwoStarts, CrashedInstanceDoesNotBlockTheNextStart) {
@@ -186,9 +187,9 @@ TEST_F(TwoStarts, CrashedInstanceDoesNotBlockTheNextStart) {
   EXPECT_TRUE(next.waitFor("serving scan request"));
 }
 
-// SIGTERM while the start still shows a box of its own (here the files a
-// list import left unregistered) closes the program as the close button
-// does, settings saved.
+// SIGTERM while the program shows the box of its first work (here where it
+// filed what a list import left unregistered) closes the program as the
+// close button does, settings saved.
 TEST_F(TwoStarts, TheSessionEndsFromABoxOfTheStart) {
   const std::string drop = platform::joinPath(dir.file("program"), "import");
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop)));

@@ -1,6 +1,7 @@
 #include "shell/fd3_app.h"
 
 #include "catalogue/file_utilities.h"
+#include "dialogs/busy_flag.h"
 #include "catalogue/related_word_dictionary.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
@@ -62,9 +63,10 @@ struct FrameLog {
   void attach(CMainFrame* frame) {
     QObject::connect(frame, &CMainFrame::restoredAfterStart, [this] { events.push_back("restored"); });
     QObject::connect(frame, &CMainFrame::pendingWorkServed, [this](CMainFrame::Request r, const QString& line) {
-      const char* name = r == CMainFrame::Request::Scan ? "scan"
+      const char* name = r == CMainFrame::Request::Scan            ? "scan"
                          : r == CMainFrame::Request::EarlierImport ? "earlier import"
-                                                                     : "list import";
+                         : r == CMainFrame::Request::ListImport    ? "list import"
+                                                                   : "leftovers";
       events.push_back(std::string(name) + ": " + line.toStdString());
     });
   }
@@ -194,10 +196,12 @@ TEST_F(StartupTest, ListImportWithoutARequestFileNameSaysSoAndTheDropFolderGoesN
   }
 }
 
-// Files handed over for a list import that a kill cut short were deleted at
-// the next start: they stay until a request registers them whole, and the
-// user learns where they are.
-TEST_F(StartupTest, HandedOverFilesOfAnImportCutShortStayAndTheUserIsTold) {
+// What a list import cut short by a kill left in the drop folder without a
+// row was named at every start until the user removed it by hand: the
+// start files it, once the window is free, in a list-import folder of its
+// own below the folder the window shows, says where once, and the next
+// start finds nothing left and says nothing.
+TEST_F(StartupTest, WhatAKilledListImportLeftIsFiledOnceTheWindowIsFreeAndToldOnce) {
   platform::ensureProgramFolder();
   const std::string importFolder = platform::workFolder("import");
   QDir().mkpath(QString::fromStdString(importFolder));
@@ -207,21 +211,32 @@ TEST_F(StartupTest, HandedOverFilesOfAnImportCutShortStayAndTheUserIsTold) {
   {
     CFD3App app;
     ASSERT_TRUE(app.InitInstance({}));
-    EXPECT_EQ(testsupport::readFile(platform::joinPath(importFolder, "memo.txt")), "handed over");
-    ASSERT_EQ(recorder.shown().size(), 1u);
-    EXPECT_NE(recorder.shown()[0].text.find(importFolder), std::string::npos) << recorder.shown()[0].text;
+    FrameLog log;
+    log.attach(app.Frame());
+    EXPECT_TRUE(recorder.shown().empty()) << recorder.texts().front();  // nothing during the start itself
+    ASSERT_TRUE(waitUntil([&] { return log.events.size() == 2; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"restored", "leftovers: "}));
+    const std::string shown = app.Frame()->Document()->FolderPath();
+    EXPECT_EQ(platform::fileNameOf(shown), "KPXからのインポート");
+    EXPECT_EQ(platform::parentPath(shown),
+              platform::withoutTrailingSlash(app.Frame()->DesktopCombo()->currentText().toStdString()));
+    EXPECT_EQ(testsupport::readFile(platform::joinPath(shown, "memo.txt")), "handed over");
+    EXPECT_EQ(app.Frame()->Document()->EntryList().GetCount(), 1);
+    EXPECT_FALSE(fileExists(importFolder));
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>{"前回のリスト インポートで渡されたまま登録されていなかった"
+                                                         "ファイルを、次のフォルダに登録しました。\n" +
+                                                         shown + "\n\nmemo.txt"});
     app.ExitInstance(0);
   }
-  // A request registered whole whose deletion of the folder was cut short:
-  // the next start finishes the deletion without a word.
   recorder.clear();
-  writeFile(importFolder + ".done", "");
   {
     CFD3App app;
     ASSERT_TRUE(app.InitInstance({}));
-    EXPECT_FALSE(fileExists(importFolder));
-    EXPECT_FALSE(fileExists(importFolder + ".done"));
-    EXPECT_TRUE(recorder.shown().empty());
+    FrameLog log;
+    log.attach(app.Frame());
+    ASSERT_TRUE(waitUntil([&] { return !log.events.empty() && !IsBusy(); }));
+    EXPECT_EQ(log.events, std::vector<std::string>{"restored"});
+    EXPECT_TRUE(recorder.shown().empty()) << recorder.texts().front();
     app.ExitInstance(0);
   }
 }

@@ -269,12 +269,15 @@ short estimate_skew_contours(const ImageDesc* image, int scale, double* angle) {
 short estimate_skew_components(const ImageDesc* image, int scale, double* angle, short direction) {
   (void)scale;
   if (image->bits == nullptr) return layout::kSkewNoEstimate;
-  if (direction == 2 || direction == 3) {
-    short voted = 0;
-    if (vote_writing_direction(image, &voted) != layout::kStatusDone) return layout::kSkewFailed;
-    direction = voted;
-  }
-  return fit_component_skew(image, angle, direction == 1);
+  if (direction != 2 && direction != 3) return fit_component_skew(image, angle, direction == 1);
+  short voted = 0;
+  if (vote_writing_direction(image, &voted) != layout::kStatusDone) return layout::kSkewFailed;
+  const short fitted = fit_component_skew(image, angle, voted == 1);
+  if (fitted != layout::kSkewNoEstimate) return fitted;
+  // The vote may take rows for columns (short items far apart, as labels
+  // beside their values): the voted way then lines up no points, and the
+  // other way, whose lines do stand out, gives the angle.
+  return fit_component_skew(image, angle, voted != 1);
 }
 
 short estimate_skew(const ImageDesc* image, int scale, double* angle, short orderHint, short direction) {

@@ -100,6 +100,19 @@ TEST_F(SkewEstimate, RenderedLinesGiveTheirSlope) {
   }
 }
 
+// Short items far apart can win the writing-direction vote for columns; the
+// rows still give the slope, at any skew the page comes in.
+TEST_F(SkewEstimate, LabelsBesideTheirValuesGiveTheSlopeOfTheirRowsWhateverTheVote) {
+  for (const double degrees : {0.0, 1.5, -3.0, 6.0, -6.0}) {
+    RenderedPage page = skewpages::pairsPage(degrees);
+    ImageDesc d = page.desc();
+    double angle = 99;
+    ASSERT_EQ(estimate_skew_components(&d, 1, &angle, 3), 1) << degrees;
+    EXPECT_NEAR(angle, degrees, 0.15) << degrees;
+    EXPECT_TRUE(layouttest::poolsBalanced({}, {})) << degrees;
+  }
+}
+
 TEST_F(SkewEstimate, RulesOfAFormGiveTheirSlopeByContours) {
   for (const double degrees : {3.0, -1.5}) {
     RenderedPage page = skewpages::formPage(degrees, false);

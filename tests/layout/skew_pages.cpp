@@ -57,6 +57,24 @@ testpages::RenderedPage tablePage(double degrees, int quarterTurns, int dpi) {
   return builder.render(-degrees, quarterTurns);
 }
 
+testpages::RenderedPage pairsPage(double degrees, int dpi) {
+  const int mm = dpi * 4 / 100;
+  testpages::PageBuilder builder(180 * mm, 150 * mm, dpi);
+  const QString labels[] = {QStringLiteral("氏名"), QStringLiteral("住所"), QStringLiteral("電話番号"),
+                            QStringLiteral("申込日"), QStringLiteral("会員番号")};
+  const QString values[] = {QStringLiteral("山田太郎"), QStringLiteral("東京都千代田区一番町"),
+                            QStringLiteral("03-1234-5678"), QStringLiteral("2023年12月24日"),
+                            QStringLiteral("B-11408")};
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 2; ++c) {
+      const int k = (2 * r + c) % 5;
+      const int y = (20 + 14 * r) * mm;
+      builder.addText({(15 + 80 * c) * mm, y}, labels[k], 10.5, 8, 1);
+      builder.addText({(40 + 80 * c) * mm, y}, values[k], 10.5, 16, 1);
+    }
+  return builder.render(-degrees);
+}
+
 testpages::RenderedPage movedBy(const testpages::RenderedPage& page, int dx, int dy) {
   testpages::RenderedPage moved = page;
   std::fill(moved.bits.begin(), moved.bits.end(), 0);

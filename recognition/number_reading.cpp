@@ -263,6 +263,10 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
   if (holes.empty()) {
     allowed = digitBit(1) | digitBit(2) | digitBit(3) | digitBit(4) | digitBit(5) | digitBit(7);
     if (ink.height() < 24) allowed |= digitBit(9);
+    // A left side that runs on down below the middle is the stem of a 6 or
+    // the side of a 0 whose thin strokes the scan (or straightening) broke
+    // open: a 1, 2, 3, 5 and 7 are open there.
+    if (leftSideDown) allowed |= digitBit(0) | digitBit(6);
     // Only the upright of a 5 there, or the stem of a 6 whose counter the
     // scan broke open (its left side runs on down, a 5's bowl is open there).
     if (leftHalfOnly) allowed = leftSideDown ? digitBit(5) | digitBit(6) : digitBit(5);

@@ -115,7 +115,8 @@ TEST(NumberReading, AHookKanaAmongDigitsIsAFlatToppedThree) {
 namespace {
 
 enum class Ink {
-  Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree
+  Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
+  HookedOpenSix, OpenZero
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -145,6 +146,12 @@ std::vector<Stroke> strokesOf(Ink ink) {
       return {{0.4, 0, 1, 0.1}, {0.3, 0, 0.42, 0.2}, {0.15, 0.2, 0.3, 0.45}, {0.15, 0.42, 0.9, 0.52}, kLowRight, kFoot};
     // A 6 whose counter the scan broke open where its top meets the stem.
     case Ink::OpenSix: return {kTop, kLeftSide, {0.45, 0.45, 1, 0.55}, {0.78, 0.45, 1, 1}, kFoot};
+    // A 6 whose hook reaches down at the right of its top and whose counter
+    // is broken open where the bowl's top meets the stem.
+    case Ink::HookedOpenSix:
+      return {kTop, {0.78, 0, 1, 0.35}, kLeftSide, {0.45, 0.45, 1, 0.55}, {0.78, 0.45, 1, 1}, kFoot};
+    // A thin 0 broken open at its foot, wider than closing mends.
+    case Ink::OpenZero: return {kTop, kLeftSide, kRightSide, {0, 0.88, 0.4, 1}, {0.6, 0.88, 1, 1}};
     // An 8 whose upper counter is open by one pixel at the top.
     case Ink::OpenTopEight:
       return {{0, 0, 0.45, 0.12}, {0.52, 0, 1, 0.12}, kLeftSide, kRightSide, kFoot, kWaist};
@@ -389,6 +396,9 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"８０", Ink::FlatThree, 0x8258, "３０"},  // ... not a 9, which has one, but the 3 it is drawn from
       {"８０", Ink::BallThree, 0, "３０"},       // a ball's narrow pocket is no counter
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
+      {"６０", Ink::HookedOpenSix, 0x8254, "６０"},  // ... also with a hook that reaches right
+      {"０１", Ink::OpenZero, 0x8254, "０１"},       // a 0 broken open stays
+      {"６０", Ink::FlatThree, 0x8254, "５０"},      // a 6 without counter or stem is ruled out
       {"５０", Ink::Five, 0, "５０"},
       {"３０", Ink::FlatThree, 0, "３０"},
       {"５月", Ink::OpenFive, 0, "５月"},        // a figure of a date is told too...

@@ -102,19 +102,20 @@ std::string intakeRecordPath(const std::string& importFolder) {
 
 constexpr std::size_t kIntakeRecordMax = 1 << 20;
 
-// The recorded folders, one a line.
-std::vector<std::string> recordedTargetFolders(const std::string& path) {
-  std::vector<std::string> folders;
+// The lines of a record beside the drop folder, empty ones left out; none
+// when it is missing or unreadable.
+std::vector<std::string> recordedLines(const std::string& path) {
+  std::vector<std::string> lines;
   std::string bytes;
-  if (platform::readFileCapped(path, kIntakeRecordMax, &bytes) != 0) return folders;
+  if (platform::readFileCapped(path, kIntakeRecordMax, &bytes) != 0) return lines;
   std::size_t from = 0;
   while (from < bytes.size()) {
     std::size_t end = bytes.find('\n', from);
     if (end == std::string::npos) end = bytes.size();
-    if (end > from) folders.push_back(bytes.substr(from, end - from));
+    if (end > from) lines.push_back(bytes.substr(from, end - from));
     from = end + 1;
   }
-  return folders;
+  return lines;
 }
 
 // A folder made for the run is recorded before anything is registered in
@@ -679,7 +680,7 @@ struct HandedPapers {
 };
 
 HandedPapers sortHandedPapers(const std::string& importFolder) {
-  RegisteredRows rows(recordedTargetFolders(intakeRecordPath(importFolder)));
+  RegisteredRows rows(recordedLines(intakeRecordPath(importFolder)));
   struct Paper {
     std::string name, cleaned;  // as it lies, and as the import names it
   };
@@ -744,21 +745,13 @@ void removeEmptiedFolders(const std::string& importFolder) {
 
 void FinishListImportCompletion(const std::string& importFolder) {
   const std::string done = completionMarker(importFolder);
-  std::string listing;
-  if (platform::pathExists(done) && platform::readFileCapped(done, kIntakeRecordMax, &listing) == 0) {
-    std::size_t from = 0;
-    while (from < listing.size()) {
-      std::size_t end = listing.find('\n', from);
-      if (end == std::string::npos) end = listing.size();
-      const std::string line = listing.substr(from, end - from);
-      from = end + 1;
-      const std::size_t tab = line.find('\t');
-      if (tab == std::string::npos) continue;
-      const std::string name = line.substr(tab + 1);
-      const std::string path = platform::joinPath(importFolder, name);
-      // A file that took the name since is another paper.
-      if (isPlainFileName(name) && fileIdentity(path) == line.substr(0, tab)) platform::removeFile(path);
-    }
+  for (const std::string& line : recordedLines(done)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string name = line.substr(tab + 1);
+    const std::string path = platform::joinPath(importFolder, name);
+    // A file that took the name since is another paper.
+    if (isPlainFileName(name) && fileIdentity(path) == line.substr(0, tab)) platform::removeFile(path);
   }
   platform::removeFile(done);
 }

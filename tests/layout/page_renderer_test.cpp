@@ -55,4 +55,31 @@ TEST(PageRenderer, TruthBoxesHoldEveryInkedPixelAndMarkTiersAndHeadings) {
   EXPECT_EQ(inside, page.blackCount());
 }
 
+TEST(PageRenderer, GlyphBoxesFollowTheInkOfASkewedOrTurnedPage) {
+  // What measures a layout against the glyphs of a skewed or turned page
+  // needs their boxes where the ink lies, not where the level page had it.
+  // Turning resamples the ink, so a box may miss a pixel at its edge.
+  struct Case {
+    double skew;
+    int quarterTurns;
+  };
+  for (const Case c : {Case{3.0, 0}, Case{-1.5, 0}, Case{0, 1}, Case{2.0, 3}}) {
+    PageBuilder builder(1200, 1400, 300);
+    builder.addVerticalTiers({1000, 100}, QStringLiteral("縦書きの段組み、「見出し」ー。"), 10.5, 12, 5, 2, 120);
+    builder.addText({100, 1100}, QStringLiteral("横書きの注記"), 10.5, 6, 1, false);
+    const RenderedPage page = builder.render(c.skew, c.quarterTurns);
+    long outside = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) {
+        if (!page.pixel(x, y)) continue;
+        bool covered = false;
+        for (const auto& b : page.blocks)
+          for (const auto& l : b.lines)
+            for (const auto& g : l.glyphs) covered = covered || g.rect.adjusted(-1, -1, 1, 1).contains(x, y);
+        outside += covered ? 0 : 1;
+      }
+    EXPECT_EQ(outside, 0) << "skew " << c.skew << ", quarter turns " << c.quarterTurns;
+  }
+}
+
 }  // namespace

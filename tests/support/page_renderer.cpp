@@ -436,7 +436,12 @@ RenderedPage PageBuilder::render(double skewDegrees, int quarterTurns) const {
   auto mapTruth = [&page](const QTransform& t) {
     for (auto& block : page.blocks) {
       block.rect = t.mapRect(block.rect);
-      for (auto& line : block.lines) line.rect = t.mapRect(line.rect);
+      for (auto& line : block.lines) {
+        line.rect = t.mapRect(line.rect);
+        // Each glyph's box goes with the page too: it is the truth of where
+        // the glyph's ink lies, which a skewed or turned page has moved.
+        for (auto& g : line.glyphs) g.rect = t.mapRect(g.rect);
+      }
     }
     for (auto& rule : page.rules) rule.rect = t.mapRect(rule.rect);
     for (auto& d : page.dotted) d.rect = t.mapRect(d.rect);

@@ -103,9 +103,11 @@ Rect16 skew_content_box(const ImageDesc* image, int margin) {
   while (!inked(left)) ++left;
   int right = lastByte * 8 + 7;
   while (!inked(right)) --right;
-  return Rect16{static_cast<std::int16_t>(std::max(0, left - margin)), static_cast<std::int16_t>(std::max(0, top - margin)),
-                static_cast<std::int16_t>(std::min(width - 1, right + margin)),
-                static_cast<std::int16_t>(std::min(height - 1, bottom + margin))};
+  // Not cut at the sheet's edges: content that comes near an edge would get
+  // a narrower margin there than the same content lying further in, and
+  // the grid over it (and the points it samples) would change with the move.
+  return Rect16{static_cast<std::int16_t>(left - margin), static_cast<std::int16_t>(top - margin),
+                static_cast<std::int16_t>(right + margin), static_cast<std::int16_t>(bottom + margin)};
 }
 
 SkewCells skew_cells(const ImageDesc* image, int columns, int minWidth, int rows, int minHeight, int inset) {
@@ -166,6 +168,25 @@ long pairsAlong(const SkewPoint* points, int k, bool fresh, std::vector<std::pai
   return pairs;
 }
 
+// The points less their least x and least y: projected from their own
+// corner, the same points lying elsewhere on the sheet give the same sums
+// to the last bit, where large coordinates rounded differently.
+std::vector<SkewPoint> fromCorner(const SkewPoint* points, int count) {
+  std::vector<SkewPoint> moved(points, points + std::max(count, 0));
+  if (moved.empty()) return moved;
+  std::int16_t x = moved.front().x;
+  std::int16_t y = moved.front().y;
+  for (const SkewPoint& p : moved) {
+    x = std::min(x, p.x);
+    y = std::min(y, p.y);
+  }
+  for (SkewPoint& p : moved) {
+    p.x = static_cast<std::int16_t>(p.x - x);
+    p.y = static_cast<std::int16_t>(p.y - y);
+  }
+  return moved;
+}
+
 }  // namespace
 }  // namespace layout
 
@@ -177,12 +198,13 @@ short fit_skew_angle(double* angle, const SkewPoint* points, int count, double f
   long bestPairs = -1;
   long levelPairs = -1;
   try {
-    std::vector<std::pair<double, int>> projected(static_cast<std::size_t>(std::max(count, 0)));
+    const std::vector<SkewPoint> moved = layout::fromCorner(points, count);
+    std::vector<std::pair<double, int>> projected(moved.size());
     for (int i = 0; i < count; ++i) projected[static_cast<std::size_t>(i)] = {0.0, i};
     // Whole steps of the table: adding 0.1 to a double would skip the last
     // direction and try the first one twice.
     for (int k = first; k <= last; k += stride) {
-      const long pairs = layout::pairsAlong(points, k, k == first, projected);
+      const long pairs = layout::pairsAlong(moved.data(), k, k == first, projected);
       if (k == layout::kSkewLevelDirection) levelPairs = pairs;
       if (pairs > bestPairs) {
         bestPairs = pairs;

@@ -57,8 +57,9 @@ inline int skewTenthMm(int tenths, int dpi) { return tenths * dpi * 4 / 1000; }
 // `least` (never fewer than one).
 int skewBandCount(int size, int wanted, int least);
 
-// The bounding box of the page's ink grown by `margin` pixels (within the
-// page); the whole page when it holds no ink.
+// The bounding box of the page's ink grown by `margin` pixels, reaching
+// past the page's edges where the ink comes nearer them than that; the
+// whole page when it holds no ink.
 Rect16 skew_content_box(const ImageDesc* image, int margin);
 
 // A grid of cells over the page's content (skew_content_box): `columns`

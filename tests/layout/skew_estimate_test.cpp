@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using testpages::blankPage;
@@ -73,6 +74,33 @@ TEST(SkewFit, PointsOnNoLineGiveNoEstimate) {
   for (int row = 0; row < 20; ++row) numbers.push_back({static_cast<std::int16_t>(570 + row % 2 * 40), static_cast<std::int16_t>(320 + 80 * row)});
   EXPECT_EQ(fit_skew_angle(&angle, numbers.data(), static_cast<int>(numbers.size()), 80.0, 100.0, 0.1), 0);
   EXPECT_EQ(angle, 7) << "the angle is left alone";
+}
+
+// The grid of cells stands on the content with a margin around it; content
+// that comes nearer an edge than the margin keeps the whole margin (past
+// the sheet), so the same content moved a few pixels is cut into the same
+// cells and gives the same points.
+TEST(SkewFit, TheGridOverContentNearAnEdgeMovesWithIt) {
+  RenderedPage page = blankPage(1200, 1600, 300);
+  skewpages::fillBox(page, 100, 12, 1080, 1570);
+  const int inset = layout::skewMm(1, 300);
+  for (const auto& [dx, dy] : {std::pair{8, 0}, std::pair{0, 6}, std::pair{16, 4}}) {
+    RenderedPage moved = skewpages::movedBy(page, dx, dy);
+    const ImageDesc d = page.desc();
+    const ImageDesc m = moved.desc();
+    for (const bool vertical : {false, true}) {
+      const layout::SkewCells a = vertical ? layout::skew_cells(&d, 13, 180, 5, 360, inset)
+                                           : layout::skew_cells(&d, 5, 360, 13, 180, inset);
+      const layout::SkewCells b = vertical ? layout::skew_cells(&m, 13, 180, 5, 360, inset)
+                                           : layout::skew_cells(&m, 5, 360, 13, 180, inset);
+      EXPECT_EQ(b.left - a.left, dx) << dx << "," << dy;
+      EXPECT_EQ(b.top - a.top, dy) << dx << "," << dy;
+      EXPECT_EQ(b.cellWidth, a.cellWidth) << dx << "," << dy;
+      EXPECT_EQ(b.cellHeight, a.cellHeight) << dx << "," << dy;
+      EXPECT_EQ(b.columns, a.columns);
+      EXPECT_EQ(b.rows, a.rows);
+    }
+  }
 }
 
 TEST_F(SkewEstimate, RenderedLinesGiveTheirSlope) {
@@ -143,10 +171,10 @@ TEST_F(SkewEstimate, NineCharacterSizedShapesAreTooFewToJudge) {
   // and eight rows of 200; each shape (4 mm square) sits well inside a cell
   // of its own.
   RenderedPage page = blankPage(1600, 1600, 300);
-  // Two specks, too small to be characters, stretch the content over the
-  // whole page, so the cells are cut as above.
-  skewpages::fillBox(page, 0, 0, 2, 2);
-  skewpages::fillBox(page, 1597, 1597, 2, 2);
+  // Two specks, too small to be characters, stretch the content with its
+  // margin (40 pixels) over the whole page, so the cells are cut as above.
+  skewpages::fillBox(page, 40, 40, 2, 2);
+  skewpages::fillBox(page, 1558, 1558, 2, 2);
   auto shapeInCell = [&page](int i) { skewpages::fillBox(page, (i % 4) * 400 + 150, (i / 4) * 200 + 60, 48, 48); };
   for (int i = 0; i < 9; ++i) shapeInCell(i);
   ImageDesc d = page.desc();

@@ -922,6 +922,33 @@ std::optional<CellResult> as_digit(const CellResult& alone) {
   return std::nullopt;
 }
 
+// Of ink read alone, the digit the model ranks first among its choices (past
+// a stroke or hook it gave as its best), when the ink allows it (`allowed`,
+// bit d for d) and the reading is sure; 0 when a digit the ink rules out
+// ranks first, or no digit is among the choices: the model then holds to
+// what the ink denies, and a digit taken against both would be a guess.
+std::uint16_t ranked_digit_the_ink_allows(const CellResult& alone, std::uint16_t allowed) {
+  if (alone.count == 0 || alone.distance > kSureDigitDistance) return 0;
+  for (int k = 0; k < alone.count; ++k) {
+    const std::uint16_t code = alone.candidates[k];
+    if (digitCode(code)) {
+      const int d = code >= 0x824F && code <= 0x8258 ? code - 0x824F : -1;
+      return d >= 0 && (allowed & (1u << d)) != 0 ? code : 0;
+    }
+    if (k == 0 && !strokeLike(code)) return 0;
+  }
+  return 0;
+}
+
+// `taken` first, then the symbol's own readings as alternatives.
+void take_digit(RecognizedChar& c, std::uint16_t taken, const CellResult& alone) {
+  CellResult merged = alone;
+  merged.count = 1;
+  merged.candidates[0] = taken;
+  for (int i = 0; i < c.result.count; ++i) addCandidate(merged, c.result.candidates[i]);
+  c.result = merged;
+}
+
 }  // namespace
 
 void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
@@ -1023,7 +1050,27 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
       symbols_as_chars(readLineOnce(image, rect, LineDirection::Horizontal, segments,
                                     enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder,
                                     false, kNumberCharacters));
-  if (!take_digits_read_as_number(characters, number, kSureDigitDistance)) return false;
+  bool changed = take_digits_read_as_number(characters, number, kSureDigitDistance);
+  // The symbols the number's reading gave no sure digit for: the digits
+  // their ink read alone ranks first (7 read as ／ beside another), when
+  // the line then reads as a number (the o of a No. heading read alone is
+  // a 0); else the digit a lone hook or letter shows by its ink.
+  std::vector<RecognizedChar> alone_read = characters;
+  bool any_alone = false;
+  for (RecognizedChar& c : alone_read) {
+    if (c.rect.empty() || is_part_of_number(c.result.best())) continue;
+    const CellResult alone = readAlone(image, c.rect, LineDirection::Horizontal, true);
+    const std::uint16_t d = ranked_digit_the_ink_allows(alone, digits_the_ink_allows(image, c.rect));
+    if (d == 0 || !digit_may_stand_for(c.result.best(), d, image, c.rect)) break;
+    take_digit(c, d, alone);
+    any_alone = true;
+  }
+  if (any_alone && reads_as_number(alone_read)) {
+    characters = std::move(alone_read);
+    changed = true;
+  }
+  changed = lone_symbol_as_digit(characters, image) || changed;
+  if (!changed) return false;
   mendNumbers(characters, LineDirection::Horizontal, &image);
   read_digits_the_ink_denies(image, characters);
   return true;
@@ -1032,19 +1079,13 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
 void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& image,
                                                          std::vector<RecognizedChar>& characters) {
   for (const auto& [k, allowed] : digits_the_ink_denies(characters, image)) {
-    std::string digits;
-    for (int d = 0; d < 10; ++d)
-      if ((allowed & (1u << d)) != 0) digits += static_cast<char>('0' + d);
-    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, false, digits);
     // The ink rules the reading out; a digit it allows stands for it only
-    // when read surely (a counter the scan broke open rules out no digit).
-    if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0 || alone.distance > kSureDigitDistance)
-      continue;
-    const std::uint16_t d = alone.best() >= 0x824F ? alone.best() - 0x824F : 10;
-    if (d > 9 || (allowed & (1u << d)) == 0) continue;
-    CellResult merged = alone;
-    for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
-    characters[k].result = merged;
+    // when the model ranks it above the digits the ink denies, and reads
+    // it surely (a counter the scan broke open rules out no digit). Held to
+    // the allowed digits alone, the model gave nothing whenever its own
+    // best was not among them.
+    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
+    if (const std::uint16_t d = ranked_digit_the_ink_allows(alone, allowed); d != 0) take_digit(characters[k], d, alone);
   }
 }
 

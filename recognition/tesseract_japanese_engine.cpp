@@ -1079,13 +1079,19 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
 void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& image,
                                                          std::vector<RecognizedChar>& characters) {
   for (const auto& [k, allowed] : digits_the_ink_denies(characters, image)) {
+    std::string digits;
+    for (int d = 0; d < 10; ++d)
+      if ((allowed & (1u << d)) != 0) digits += static_cast<char>('0' + d);
+    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, false, digits);
     // The ink rules the reading out; a digit it allows stands for it only
-    // when the model ranks it above the digits the ink denies, and reads
-    // it surely (a counter the scan broke open rules out no digit). Held to
-    // the allowed digits alone, the model gave nothing whenever its own
-    // best was not among them.
-    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
-    if (const std::uint16_t d = ranked_digit_the_ink_allows(alone, allowed); d != 0) take_digit(characters[k], d, alone);
+    // when read surely (a counter the scan broke open rules out no digit).
+    if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0 || alone.distance > kSureDigitDistance)
+      continue;
+    const std::uint16_t d = alone.best() >= 0x824F ? alone.best() - 0x824F : 10;
+    if (d > 9 || (allowed & (1u << d)) == 0) continue;
+    CellResult merged = alone;
+    for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
+    characters[k].result = merged;
   }
 }
 

@@ -88,6 +88,9 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
   return rows == 0 ? 0.5 : static_cast<double>(inked) / rows;
 }
 
+constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFiveCode = 0x8254, kSixCode = 0x8255,
+                        kEightCode = 0x8257, kNineCode = 0x8258;
+
 // The digit a misread digit's ink shows, or 0 when its reading stands.
 std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::uint16_t read) {
   // A digit's box is upright; anything else is no single digit's ink.
@@ -202,7 +205,6 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
   return out;
 }
 
-constexpr std::uint16_t kZeroCode = 0x824F, kSixCode = 0x8255, kEightCode = 0x8257, kNineCode = 0x8258;
 
 // The digit of 0, 6, 8 and 9 that the holes of the ink show, or 0 when they
 // show none of them: two holes one wholly above the other are an 8, two
@@ -554,6 +556,41 @@ std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const s
   return out;
 }
 
+std::uint16_t digits_the_ink_allows(const EngineImage& image, const CharRect& box) {
+  return digitsTheInkAllows(image, box);
+}
+
+bool digit_may_stand_for(std::uint16_t read, std::uint16_t digit, const EngineImage& image, const CharRect& box) {
+  const std::uint16_t look = digitLookingLike(read);
+  return look == 0 || digit == look || digit == digitByHoles(image, box);
+}
+
+bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& image) {
+  RecognizedChar* lone = nullptr;
+  for (RecognizedChar& c : line) {
+    if (c.result.best() == kFullWidthBlank) continue;
+    if (lone != nullptr) return false;
+    lone = &c;
+  }
+  // A digit's box is upright; anything else is no single digit's ink.
+  if (lone == nullptr) return false;
+  const CharRect& box = lone->rect;
+  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height() ||
+      inkBounds(image, box).empty())
+    return false;
+  const std::uint16_t read = lone->result.best();
+  constexpr std::uint16_t kSmallTsu = 0x82C1;  // っ
+  const bool hook = isHookKana(read) || read == kSmallTsu;
+  const std::uint16_t look = digitLookingLike(read);
+  if (!hook && look == 0) return false;
+  std::uint16_t digit = digitByHoles(image, box);
+  if (digit == 0 && hook) digit = digitByShape(image, box, kFiveCode) != 0 ? kThreeCode : kFiveCode;
+  if (digit == 0) digit = look;
+  if ((digitsTheInkAllows(image, box) & digitBit(digitOf(digit))) == 0) return false;
+  putFirst(lone->result, digit);
+  return true;
+}
+
 std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };
@@ -669,8 +706,7 @@ bool take_digits_read_as_number(std::vector<RecognizedChar>& line, const std::ve
                                 std::int16_t sure) {
   bool changed = false;
   for (RecognizedChar& mine : line) {
-    const std::uint16_t c = mine.result.best();
-    if (c == kFullWidthBlank || isDigit(c) || isSeparatorOrSign(c) || isNumberUnit(c) || mine.rect.empty()) continue;
+    if (is_part_of_number(mine.result.best()) || mine.rect.empty()) continue;
     for (const RecognizedChar& other : number) {
       if (other.result.count == 0 || !isDigit(other.result.best()) || other.result.distance > sure) continue;
       const int shared = std::min(mine.rect.right, other.rect.right) - std::max(mine.rect.left, other.rect.left) + 1;
@@ -685,6 +721,10 @@ bool take_digits_read_as_number(std::vector<RecognizedChar>& line, const std::ve
     }
   }
   return changed;
+}
+
+bool is_part_of_number(std::uint16_t code) {
+  return code == kFullWidthBlank || isDigit(code) || isSeparatorOrSign(code) || isNumberUnit(code);
 }
 
 bool reads_as_number(const std::vector<RecognizedChar>& line) {

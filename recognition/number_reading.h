@@ -77,11 +77,34 @@ bool reads_as_thousands(const std::vector<RecognizedChar>& amount);
 std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const std::vector<RecognizedChar>& line,
                                                                           const EngineImage& image);
 
+// The digits the ink of `box` can be (bit d for d): those its counters and
+// upper reach do not rule out.
+std::uint16_t digits_the_ink_allows(const EngineImage& image, const CharRect& box);
+
+// A line in a column of numbers that holds one symbol alone, read as a hook
+// kana (う っ: a 3 or 5 of a face the model knows less well) or as a letter
+// a digit looks like (Ｄ for a 0 or 6, Ｚ for a 2): the digit its ink shows,
+// told by its counters, else by the upright of a 5's upper left (a 3's
+// upper bowl is open there), else the digit the letter looks like; its
+// reading stays as an alternative. Nothing when the ink rules that digit
+// out. True when the symbol changed.
+bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& image);
+
+// Whether `digit`, read from the ink of `box` alone, may stand for the
+// symbol the line read there as `read`: a letter or sign a digit looks like
+// (Ｇ for 6, ］ for 1) stands for that digit, or for the one its counters
+// show, and no other (a 6 broken open, read as Ｇ in the line, comes out
+// as 0 alone); any other symbol for any digit.
+bool digit_may_stand_for(std::uint16_t read, std::uint16_t digit, const EngineImage& image, const CharRect& box);
+
 // One horizontal line of a group of fields, as read.
 struct ReadLine {
   CharRect rect;
   const std::vector<RecognizedChar>* characters = nullptr;
 };
+
+// Whether `code` is a digit, separator, sign or unit of a number, or a blank.
+bool is_part_of_number(std::uint16_t code);
 
 // Whether `line` reads as a number on a form: digits, with the separators of
 // digit groups, a yen sign, a closing dash and the units of amounts and

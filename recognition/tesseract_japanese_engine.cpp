@@ -922,6 +922,33 @@ std::optional<CellResult> as_digit(const CellResult& alone) {
   return std::nullopt;
 }
 
+// Of ink read alone, the digit the model ranks first among its choices (past
+// a stroke or hook it gave as its best), when the ink allows it (`allowed`,
+// bit d for d) and the reading is sure; 0 when a digit the ink rules out
+// ranks first, or no digit is among the choices: the model then holds to
+// what the ink denies, and a digit taken against both would be a guess.
+std::uint16_t ranked_digit_the_ink_allows(const CellResult& alone, std::uint16_t allowed) {
+  if (alone.count == 0 || alone.distance > kSureDigitDistance) return 0;
+  for (int k = 0; k < alone.count; ++k) {
+    const std::uint16_t code = alone.candidates[k];
+    if (digitCode(code)) {
+      const int d = code >= 0x824F && code <= 0x8258 ? code - 0x824F : -1;
+      return d >= 0 && (allowed & (1u << d)) != 0 ? code : 0;
+    }
+    if (k == 0 && !strokeLike(code)) return 0;
+  }
+  return 0;
+}
+
+// `taken` first, then the symbol's own readings as alternatives.
+void take_digit(RecognizedChar& c, std::uint16_t taken, const CellResult& alone) {
+  CellResult merged = alone;
+  merged.count = 1;
+  merged.candidates[0] = taken;
+  for (int i = 0; i < c.result.count; ++i) addCandidate(merged, c.result.candidates[i]);
+  c.result = merged;
+}
+
 }  // namespace
 
 void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
@@ -1023,7 +1050,27 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
       symbols_as_chars(readLineOnce(image, rect, LineDirection::Horizontal, segments,
                                     enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder,
                                     false, kNumberCharacters));
-  if (!take_digits_read_as_number(characters, number, kSureDigitDistance)) return false;
+  bool changed = take_digits_read_as_number(characters, number, kSureDigitDistance);
+  // The symbols the number's reading gave no sure digit for: the digits
+  // their ink read alone ranks first (7 read as ／ beside another), when
+  // the line then reads as a number (the o of a No. heading read alone is
+  // a 0); else the digit a lone hook or letter shows by its ink.
+  std::vector<RecognizedChar> alone_read = characters;
+  bool any_alone = false;
+  for (RecognizedChar& c : alone_read) {
+    if (c.rect.empty() || is_part_of_number(c.result.best())) continue;
+    const CellResult alone = readAlone(image, c.rect, LineDirection::Horizontal, true);
+    const std::uint16_t d = ranked_digit_the_ink_allows(alone, digits_the_ink_allows(image, c.rect));
+    if (d == 0 || !digit_may_stand_for(c.result.best(), d, image, c.rect)) break;
+    take_digit(c, d, alone);
+    any_alone = true;
+  }
+  if (any_alone && reads_as_number(alone_read)) {
+    characters = std::move(alone_read);
+    changed = true;
+  }
+  changed = lone_symbol_as_digit(characters, image) || changed;
+  if (!changed) return false;
   mendNumbers(characters, LineDirection::Horizontal, &image);
   read_digits_the_ink_denies(image, characters);
   return true;

@@ -490,6 +490,67 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
   EXPECT_TRUE(numberColumnsOf(words).empty());
 }
 
+// A symbol alone on its line in a column of numbers, read as a hook kana or
+// a letter, is the digit its ink shows: its counters, else the upright of a
+// 5's upper left; never a digit its ink rules out, nor for a word.
+TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
+  struct Case {
+    const char* read;
+    Ink ink;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {"っ", Ink::Five, "５"},       // a Mincho 5 the model gives as a kana
+      {"う", Ink::Five, "５"},
+      {"う", Ink::FlatThree, "３"},  // a 3's upper bowl is open at the left
+      {"う", Ink::Nine, "９"},       // a hook with a counter high up
+      {"Ｄ", Ink::Six, "６"},        // a 6 of a Gothic face read as a letter
+      {"Ｄ", Ink::Zero, "０"},
+      {"Ｚ", Ink::FlatThree, "２"},   // no counters: the digit the letter looks like
+      {"Ｏ", Ink::FlatThree, "Ｏ"},  // ... unless the ink rules it out
+      {"見", Ink::Five, "見"},       // a kanji is no hook
+      {"うう", Ink::Five, "うう"},   // not alone
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    for (std::size_t k = 0; k < line.size(); ++k) line[k].rect = digitBox(static_cast<int>(k));
+    drawDigit(page, digitBox(0), c.ink);
+    if (line.size() > 1) drawDigit(page, digitBox(1), c.ink);
+    const EngineImage image = page.image();
+    EXPECT_EQ(lone_symbol_as_digit(line, image), std::string(c.taken) != c.read) << c.read;
+    EXPECT_EQ(textOf(line), c.taken) << c.read;
+    if (std::string(c.taken) != c.read) {
+      ASSERT_EQ(line[0].result.count, 2) << c.read;
+      EXPECT_EQ(utf8OfCode(line[0].result.candidates[1]), std::string(c.read)) << c.read;
+    }
+  }
+}
+
+// A digit read from a symbol's ink alone stands for what the line read
+// there only when it is the digit that reading looks like or the ink's
+// counters show: a 6 broken open, read as Ｇ, is no 0.
+TEST(NumberReading, ADigitReadAloneStandsForALetterOnlyWhenItLooksLikeIt) {
+  struct Case {
+    const char* read;
+    const char* digit;
+    Ink ink;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"Ｇ", "６", Ink::OpenSix, true},  {"Ｇ", "０", Ink::OpenSix, false}, {"］", "１", Ink::FlatThree, true},
+      {"］", "７", Ink::FlatThree, false}, {"Ｄ", "６", Ink::Six, true},     {"／", "７", Ink::FlatThree, true},
+      {"了", "７", Ink::FlatThree, true},
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), c.ink);
+    const EngineImage image = page.image();
+    EXPECT_EQ(digit_may_stand_for(sjisCode(c.read, true), sjisCode(c.digit, true), image, digitBox(0)), c.stands)
+        << c.read << " " << c.digit;
+  }
+}
+
 // A line read again as a number: its kana and letters take the digits read
 // surely on their ink; its digits, separators and units stay as they were.
 TEST(NumberReading, SymbolsTakeTheDigitsReadSurelyOnTheirInk) {

@@ -1285,22 +1285,34 @@ std::int16_t TesseractJapaneseEngine::readCell(const EngineImage& image, const C
     patternCells_.push_back(cell);
     return kEngineDone;
   }
-  if (mode_ == ReadingMode::LineContext && currentLine_ >= 0 &&
-      fieldLines_[currentLine_].bits == image.bits) {
-    const LineReading& line = fieldLines_[currentLine_];
-    if (auto answer = fromLine(line, cell)) {
+  const LineReading* line = mode_ == ReadingMode::LineContext && currentLine_ >= 0 &&
+                                    fieldLines_[currentLine_].bits == image.bits
+                                ? &fieldLines_[currentLine_]
+                                : nullptr;
+  if (line != nullptr) {
+    if (auto answer = fromLine(*line, cell)) {
       result = *answer;
       return kEngineDone;
     }
     // A speck that the line reading saw no character in is dust: read alone
     // it came out as a sure "ロ" or "・".
-    const int cross = acrossLine(line.rect, line.direction).length();
+    const int cross = acrossLine(line->rect, line->direction).length();
     if (cell.width() * 100 <= cross * kSpeckSharePercent && cell.height() * 100 <= cross * kSpeckSharePercent) {
       result = unread();
       return kEngineDone;
     }
   }
   result = readAlone(image, cell, currentDirection_, kindMask_ != 0);
+  // Down a column the reading at times skips a stop's blot altogether (a 、
+  // set upright between 件 and 了), and the blot read alone came out as 和,
+  // 更 or Ｗ: its ink says what it is, as for a blot the reading put a
+  // symbol on.
+  if (line != nullptr && line->direction == LineDirection::Vertical) {
+    std::vector<CellResult> alone{result};
+    read_stops_by_their_ink(image, line->direction, acrossLine(line->rect, line->direction).length(),
+                            inkSegments(image, line->rect, line->direction), {cell}, {true}, alone);
+    result = alone.front();
+  }
   applyKindMask(result);
   return kEngineDone;
 }

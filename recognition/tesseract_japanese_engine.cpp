@@ -117,6 +117,9 @@ constexpr double kStopBlotShare = 0.4;
 constexpr double kStopWhiteShare = 0.32;
 constexpr int kLeastRingHole = 2;
 constexpr int kNoInk = 1 << 20;  // no ink on that side: the line's end
+// A stop told by its ink where the model read nothing on it: as sure as a
+// character the model reads without doubt.
+constexpr int kStopByInkDistance = 510;
 constexpr std::uint16_t kComma = 0x8141, kFullStop = 0x8142;  // 、 。
 
 struct Extent {
@@ -599,6 +602,19 @@ void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::
   }
 }
 
+namespace {
+
+// The stop whose blot `box` is, its reading `read` kept among the choices.
+CellResult stop_on_its_blot(const EngineImage& image, const CharRect& box, const CellResult& read, int distance) {
+  CellResult stop;
+  addCandidate(stop, encloses_paper(image, box) ? kFullStop : kComma);
+  for (int k = 0; k < read.count; ++k) addCandidate(stop, read.candidates[k]);
+  setDistance(stop, distance);
+  return stop;
+}
+
+}  // namespace
+
 void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
                              const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
                              const std::vector<bool>& placed, std::vector<CellResult>& results) {
@@ -607,12 +623,16 @@ void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, 
     const CharRect& box = boxes[i];
     if (!placed[i] || results[i].count == 0 || !readable_for_a_blot(results[i].best())) continue;
     if (!a_stops_blot(box, segments, cross)) continue;
-    CellResult stop;
-    addCandidate(stop, encloses_paper(image, box) ? kFullStop : kComma);
-    for (int k = 0; k < results[i].count; ++k) addCandidate(stop, results[i].candidates[k]);
-    setDistance(stop, results[i].distance);
-    results[i] = stop;
+    results[i] = stop_on_its_blot(image, box, results[i], results[i].distance);
   }
+}
+
+void read_lone_blot_by_its_ink(const EngineImage& image, LineDirection direction, int cross,
+                               const std::vector<InkSegment>& segments, const CharRect& cell, CellResult& alone) {
+  if (direction != LineDirection::Vertical || cross <= 0) return;
+  if (alone.count > 0 && !readable_for_a_blot(alone.best())) return;
+  if (!a_stops_blot(cell, segments, cross)) return;
+  alone = stop_on_its_blot(image, cell, alone, alone.count > 0 ? alone.distance : kStopByInkDistance);
 }
 
 std::vector<RecognizedChar> opinions_the_ink_allows(std::vector<RecognizedChar> other, LineDirection direction,
@@ -1305,14 +1325,11 @@ std::int16_t TesseractJapaneseEngine::readCell(const EngineImage& image, const C
   result = readAlone(image, cell, currentDirection_, kindMask_ != 0);
   // Down a column the reading at times skips a stop's blot altogether (a 、
   // set upright between 件 and 了), and the blot read alone came out as 和,
-  // 更 or Ｗ: its ink says what it is, as for a blot the reading put a
-  // symbol on.
-  if (line != nullptr && line->direction == LineDirection::Vertical) {
-    std::vector<CellResult> alone{result};
-    read_stops_by_their_ink(image, line->direction, acrossLine(line->rect, line->direction).length(),
-                            inkSegments(image, line->rect, line->direction), {cell}, {true}, alone);
-    result = alone.front();
-  }
+  // 更 or Ｗ, or as nothing: its ink says what it is, as for a blot the
+  // reading put a symbol on.
+  if (line != nullptr && line->direction == LineDirection::Vertical)
+    read_lone_blot_by_its_ink(image, line->direction, acrossLine(line->rect, line->direction).length(),
+                              inkSegments(image, line->rect, line->direction), cell, result);
   applyKindMask(result);
   return kEngineDone;
 }

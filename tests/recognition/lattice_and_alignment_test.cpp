@@ -670,6 +670,52 @@ TEST(LineAlignment, DownAColumnALoneStopsBlotTakesASymbolLeftOutBesideIt) {
   }
 }
 
+// A cell the column's reading put no symbol on is read alone: a stop's
+// blot the reading skipped (an upright 、 between 件 and 了) came out as 和
+// or Ｗ, or as nothing, and is read as its stop, its reading kept among the
+// choices. A dot close to its kana, a character's ink and a middle dot keep
+// what they read alone, and nothing stays nothing.
+TEST(LineAlignment, DownAColumnABlotReadAloneReadsAsTheStopItIs) {
+  const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
+                 blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240);
+  Column column;
+  for (const CharRect& r : {kanji1, kanji2, blot, dot, kana}) column.fill(r);
+  column.fill(ring, true);
+  const auto code = [](const char* s) { return sjisCode(s, true); };
+  struct Case {
+    const char* what;
+    CharRect cell;
+    const char* read;  // "": nothing
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a blot read as 和", blot, "和", "、"},       {"a blot read as nothing", blot, "", "、"},
+      {"a ring read as nothing", ring, "", "。"},    {"a ring read as ロ", ring, "ロ", "。"},
+      {"a blot read as ・", blot, "・", "・"},       {"a dot close to its kana", dot, "", ""},
+      {"a character's ink", kanji2, "", ""},          {"a character's ink read as 和", kanji2, "和", "和"},
+  };
+  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CellResult alone = *c.read != 0 ? reading(code(c.read), 700) : CellResult{};
+    read_lone_blot_by_its_ink(column.image(), LineDirection::Vertical, 44, segments, c.cell, alone);
+    if (*c.expected == 0) {
+      EXPECT_EQ(alone.count, 0);
+      continue;
+    }
+    EXPECT_EQ(alone.best(), code(c.expected));
+    EXPECT_LT(alone.distance, 1000);  // taken, not rejected
+    if (*c.read != 0) {
+      EXPECT_EQ(alone.distance, 700);
+      EXPECT_EQ(alone.candidates[alone.count - 1], code(c.read));
+    }
+  }
+  // Across a row nothing changes.
+  CellResult alone = reading(code("和"), 700);
+  read_lone_blot_by_its_ink(column.image(), LineDirection::Horizontal, 44, segments, blot, alone);
+  EXPECT_EQ(alone.best(), code("和"));
+}
+
 TEST(CellImage, RectanglesAreClippedToTheImage) {
   const Canvas c = cross(4, 4, 21);
   EXPECT_EQ(clipToImage(c.image(), rect(-5, -5, 100, 100)), rect(0, 0, 63, 47));

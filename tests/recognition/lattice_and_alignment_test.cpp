@@ -587,6 +587,11 @@ struct Column {
         if (!ring || x < r.left + 3 || x > r.right - 3 || y < r.top + 3 || y > r.bottom - 3)
           bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
   }
+  void clear(const CharRect& r) {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x)
+        bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+  }
   EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
 };
 
@@ -595,14 +600,19 @@ struct Column {
 // as “, ロ or e, 、 as w or 和): a blot of a stop's size that stands apart in
 // its cell is a full stop where it is a ring and a comma else. A small dot
 // close to the rest of its character, a middle dot and a character's ink
-// keep their readings.
+// keep their readings. A thin ring turned with a skewed page opens in gaps a
+// pixel wide and is still a full stop, which the model then at times reads
+// as 、; a hook open wider is a comma.
 TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
   const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
                  blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240),
-                 kanji3 = rect(4, 290, 42, 328);
+                 gapped = rect(14, 256, 28, 269), hook = rect(14, 336, 28, 349), kanji3 = rect(4, 290, 42, 328);
   Column column;
   for (const CharRect& r : {kanji1, kanji2, blot, dot, kana, kanji3}) column.fill(r);
-  column.fill(ring, true);
+  for (const CharRect& r : {ring, gapped, hook}) column.fill(r, true);
+  column.clear(rect(20, 256, 20, 258));  // a pixel-wide gap through the top of the ring
+  column.clear(rect(14, 262, 16, 262));  // and one through its left side
+  column.clear(rect(19, 347, 23, 349));  // a hook: open five pixels wide at its foot
   const auto code = [](const char* s) { return sjisCode(s, true); };
   struct Case {
     const char* what;
@@ -615,6 +625,9 @@ TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
       {"a blot read as 和", blot, "和", "、"},      {"a ring read as ・", ring, "・", "・"},
       {"a blot read as ヽ", blot, "ヽ", "、"},      {"a blot read as ．", blot, "．", "．"},
       {"a dot close to its kana", dot, "う", "う"}, {"a character's ink", kanji2, "ロ", "ロ"},
+      {"a ring read as 、", ring, "、", "。"},      {"a blot read as 、", blot, "、", "、"},
+      {"a gapped ring read as 、", gapped, "、", "。"}, {"a gapped ring read as ロ", gapped, "ロ", "。"},
+      {"a hook read as ロ", hook, "ロ", "、"},
   };
   const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
   for (const Case& c : cases) {

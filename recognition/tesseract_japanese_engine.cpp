@@ -522,8 +522,8 @@ bool readable_for_a_blot(std::uint16_t code) {
   return (kindOfCode(code) & (kKindHiragana | kKindKatakana | kKindKanji | kKindDigit | kKindLatin)) != 0;
 }
 
-// The paper inside `box` that the ink encloses, gaps in the ink up to `gap`
-// pixels wide closed: paper no path of paper `gap` * 2 + 1 pixels wide
+// The paper inside `box` that the ink encloses, gaps in the ink narrower
+// than `gap` * 2 + 1 pixels closed: paper that no path of paper that wide
 // reaches from outside the box.
 int enclosed_paper(const EngineImage& image, const CharRect& box, int gap) {
   const int frame = 1 + gap;  // paper round the box
@@ -572,8 +572,8 @@ int enclosed_paper(const EngineImage& image, const CharRect& box, int gap) {
 
 // Whether the ink inside `box` encloses paper: a ring (。), not a stroke
 // (、). A thin ring turned with the page, as a 1-bit scan turns it, opens in
-// gaps a pixel wide (Ume Mincho's 。 on a page skewed 1.5 degrees), which
-// the second look closes.
+// gaps a pixel or two wide (Ume Mincho's 。 on a page skewed 1.5 degrees),
+// which the second look closes.
 bool encloses_paper(const EngineImage& image, const CharRect& box) {
   return enclosed_paper(image, box, 0) >= kLeastRingHole || enclosed_paper(image, box, 1) >= kLeastClosedRingHole;
 }

@@ -116,7 +116,11 @@ constexpr std::size_t kDroppedDigitContext = 3;
 constexpr double kStopBlotShare = 0.4;
 constexpr double kStopWhiteShare = 0.32;
 constexpr int kLeastRingHole = 2;
+constexpr int kLeastClosedRingHole = 6;  // with the ring's gaps of a pixel closed
 constexpr int kNoInk = 1 << 20;  // no ink on that side: the line's end
+// A stop told by its ink where the model read nothing on it: as sure as a
+// character the model reads without doubt.
+constexpr int kStopByInkDistance = 510;
 constexpr std::uint16_t kComma = 0x8141, kFullStop = 0x8142;  // 、 。
 
 struct Extent {
@@ -518,13 +522,22 @@ bool readable_for_a_blot(std::uint16_t code) {
   return (kindOfCode(code) & (kKindHiragana | kKindKatakana | kKindKanji | kKindDigit | kKindLatin)) != 0;
 }
 
-// Whether the ink inside `box` encloses paper: a ring (。), not a stroke (、).
-bool encloses_paper(const EngineImage& image, const CharRect& box) {
-  const int w = box.width() + 2, h = box.height() + 2;  // a frame of paper round the box
+// The paper inside `box` that the ink encloses, gaps in the ink narrower
+// than `gap` * 2 + 1 pixels closed: paper that no path of paper that wide
+// reaches from outside the box.
+int enclosed_paper(const EngineImage& image, const CharRect& box, int gap) {
+  const int frame = 1 + gap;  // paper round the box
+  const int w = box.width() + 2 * frame, h = box.height() + 2 * frame;
   const auto paper = [&](int x, int y) {
-    const int px = box.left - 1 + x, py = box.top - 1 + y;
-    return x == 0 || y == 0 || x == w - 1 || y == h - 1 || px < 0 || py < 0 ||
+    const int px = box.left - frame + x, py = box.top - frame + y;
+    return x < frame || y < frame || x >= w - frame || y >= h - frame || px < 0 || py < 0 ||
            px >= image.widthInPixels() || py >= image.height || !inkAt(image, px, py);
+  };
+  const auto open = [&](int x, int y) {
+    for (int dy = -gap; dy <= gap; ++dy)
+      for (int dx = -gap; dx <= gap; ++dx)
+        if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && !paper(x + dx, y + dy)) return false;
+    return true;
   };
   std::vector<std::uint8_t> reached(static_cast<std::size_t>(w) * h, 0);
   std::vector<std::pair<int, int>> todo{{0, 0}};
@@ -536,16 +549,33 @@ bool encloses_paper(const EngineImage& image, const CharRect& box) {
       const int nx = x + dx, ny = y + dy;
       if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
       const std::size_t at = static_cast<std::size_t>(ny) * w + nx;
-      if (reached[at] || !paper(nx, ny)) continue;
+      if (reached[at] || !open(nx, ny)) continue;
       reached[at] = 1;
       todo.emplace_back(nx, ny);
     }
   }
+  // The paper within `gap` of a path from outside is outside too.
+  const auto outside = [&](int x, int y) {
+    for (int dy = -gap; dy <= gap; ++dy)
+      for (int dx = -gap; dx <= gap; ++dx)
+        if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h &&
+            reached[static_cast<std::size_t>(y + dy) * w + x + dx])
+          return true;
+    return false;
+  };
   int enclosed = 0;
-  for (int y = 1; y < h - 1; ++y)
-    for (int x = 1; x < w - 1; ++x)
-      if (!reached[static_cast<std::size_t>(y) * w + x] && paper(x, y)) ++enclosed;
-  return enclosed >= kLeastRingHole;
+  for (int y = frame; y < h - frame; ++y)
+    for (int x = frame; x < w - frame; ++x)
+      if (paper(x, y) && !outside(x, y)) ++enclosed;
+  return enclosed;
+}
+
+// Whether the ink inside `box` encloses paper: a ring (。), not a stroke
+// (、). A thin ring turned with the page, as a 1-bit scan turns it, opens in
+// gaps a pixel or two wide (Ume Mincho's 。 on a page skewed 1.5 degrees),
+// which the second look closes.
+bool encloses_paper(const EngineImage& image, const CharRect& box) {
+  return enclosed_paper(image, box, 0) >= kLeastRingHole || enclosed_paper(image, box, 1) >= kLeastClosedRingHole;
 }
 
 // Whether the ink in `box` (down a column of `cross` pixels) is a stop's
@@ -599,20 +629,42 @@ void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::
   }
 }
 
+namespace {
+
+// What a stop's blot read as is a stop its ink tells: what the model gives
+// for a blot, and a comma, which it gives at times for a full stop whose
+// ring the scan broke.
+bool told_by_the_ink(std::uint16_t code) { return code == kComma || readable_for_a_blot(code); }
+
+// The stop whose blot `box` is, its reading `read` kept among the choices.
+CellResult stop_on_its_blot(const EngineImage& image, const CharRect& box, const CellResult& read, int distance) {
+  CellResult stop;
+  addCandidate(stop, encloses_paper(image, box) ? kFullStop : kComma);
+  for (int k = 0; k < read.count; ++k) addCandidate(stop, read.candidates[k]);
+  setDistance(stop, distance);
+  return stop;
+}
+
+}  // namespace
+
 void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
                              const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
                              const std::vector<bool>& placed, std::vector<CellResult>& results) {
   if (direction != LineDirection::Vertical || cross <= 0) return;
   for (std::size_t i = 0; i < boxes.size() && i < results.size(); ++i) {
     const CharRect& box = boxes[i];
-    if (!placed[i] || results[i].count == 0 || !readable_for_a_blot(results[i].best())) continue;
+    if (!placed[i] || results[i].count == 0 || !told_by_the_ink(results[i].best())) continue;
     if (!a_stops_blot(box, segments, cross)) continue;
-    CellResult stop;
-    addCandidate(stop, encloses_paper(image, box) ? kFullStop : kComma);
-    for (int k = 0; k < results[i].count; ++k) addCandidate(stop, results[i].candidates[k]);
-    setDistance(stop, results[i].distance);
-    results[i] = stop;
+    results[i] = stop_on_its_blot(image, box, results[i], results[i].distance);
   }
+}
+
+void read_lone_blot_by_its_ink(const EngineImage& image, LineDirection direction, int cross,
+                               const std::vector<InkSegment>& segments, const CharRect& cell, CellResult& alone) {
+  if (direction != LineDirection::Vertical || cross <= 0) return;
+  if (alone.count > 0 && !told_by_the_ink(alone.best())) return;
+  if (!a_stops_blot(cell, segments, cross)) return;
+  alone = stop_on_its_blot(image, cell, alone, alone.count > 0 ? alone.distance : kStopByInkDistance);
 }
 
 std::vector<RecognizedChar> opinions_the_ink_allows(std::vector<RecognizedChar> other, LineDirection direction,
@@ -1332,22 +1384,31 @@ std::int16_t TesseractJapaneseEngine::readCell(const EngineImage& image, const C
     patternCells_.push_back(cell);
     return kEngineDone;
   }
-  if (mode_ == ReadingMode::LineContext && currentLine_ >= 0 &&
-      fieldLines_[currentLine_].bits == image.bits) {
-    const LineReading& line = fieldLines_[currentLine_];
-    if (auto answer = fromLine(line, cell)) {
+  const LineReading* line = mode_ == ReadingMode::LineContext && currentLine_ >= 0 &&
+                                    fieldLines_[currentLine_].bits == image.bits
+                                ? &fieldLines_[currentLine_]
+                                : nullptr;
+  if (line != nullptr) {
+    if (auto answer = fromLine(*line, cell)) {
       result = *answer;
       return kEngineDone;
     }
     // A speck that the line reading saw no character in is dust: read alone
     // it came out as a sure "ロ" or "・".
-    const int cross = acrossLine(line.rect, line.direction).length();
+    const int cross = acrossLine(line->rect, line->direction).length();
     if (cell.width() * 100 <= cross * kSpeckSharePercent && cell.height() * 100 <= cross * kSpeckSharePercent) {
       result = unread();
       return kEngineDone;
     }
   }
   result = readAlone(image, cell, currentDirection_, kindMask_ != 0);
+  // Down a column the reading at times skips a stop's blot altogether (a 、
+  // set upright between 件 and 了), and the blot read alone came out as 和,
+  // 更 or Ｗ, or as nothing: its ink says what it is, as for a blot the
+  // reading put a symbol on.
+  if (line != nullptr && line->direction == LineDirection::Vertical)
+    read_lone_blot_by_its_ink(image, line->direction, acrossLine(line->rect, line->direction).length(),
+                              inkSegments(image, line->rect, line->direction), cell, result);
   applyKindMask(result);
   return kEngineDone;
 }

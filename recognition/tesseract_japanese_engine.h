@@ -89,11 +89,16 @@ void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<Re
 // Down a column, a symbol placed on a mark-sized blot that stands apart
 // in its cell, read as a letter, digit, kana, kanji or quotation mark (what
 // the model gives for a stop that a face sets nearer the middle or left of
-// the column), is read as 。 where the blot is a ring and as 、 else; its
-// reading is kept among the choices.
+// the column), or as 、, is read as 。 where the blot is a ring (gaps of a
+// pixel or two in it closed) and as 、 else; its reading is kept among the choices.
 void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
                              const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
                              const std::vector<bool>& placed, std::vector<CellResult>& results);
+// Down a column, a cell that the line's reading put no symbol on, read
+// alone (`alone`) as read_stops_by_their_ink takes a symbol, or as nothing,
+// is read as the stop it is when its ink is a stop's blot.
+void read_lone_blot_by_its_ink(const EngineImage& image, LineDirection direction, int cross,
+                               const std::vector<InkSegment>& segments, const CharRect& cell, CellResult& alone);
 // Down a column, a stop's blot that the alignment left without a symbol
 // (the model gave it as れ and ＂, each left out for its size) takes the
 // first symbol left out between the symbols placed on either side of it

@@ -587,6 +587,11 @@ struct Column {
         if (!ring || x < r.left + 3 || x > r.right - 3 || y < r.top + 3 || y > r.bottom - 3)
           bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
   }
+  void clear(const CharRect& r) {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x)
+        bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+  }
   EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
 };
 
@@ -595,14 +600,19 @@ struct Column {
 // as “, ロ or e, 、 as w or 和): a blot of a stop's size that stands apart in
 // its cell is a full stop where it is a ring and a comma else. A small dot
 // close to the rest of its character, a middle dot and a character's ink
-// keep their readings.
+// keep their readings. A thin ring turned with a skewed page opens in gaps a
+// pixel wide and is still a full stop, which the model then at times reads
+// as 、; a hook open wider is a comma.
 TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
   const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
                  blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240),
-                 kanji3 = rect(4, 290, 42, 328);
+                 gapped = rect(14, 256, 28, 269), hook = rect(14, 336, 28, 349), kanji3 = rect(4, 290, 42, 328);
   Column column;
   for (const CharRect& r : {kanji1, kanji2, blot, dot, kana, kanji3}) column.fill(r);
-  column.fill(ring, true);
+  for (const CharRect& r : {ring, gapped, hook}) column.fill(r, true);
+  column.clear(rect(20, 256, 20, 258));  // a pixel-wide gap through the top of the ring
+  column.clear(rect(14, 262, 16, 262));  // and one through its left side
+  column.clear(rect(19, 347, 23, 349));  // a hook: open five pixels wide at its foot
   const auto code = [](const char* s) { return sjisCode(s, true); };
   struct Case {
     const char* what;
@@ -615,6 +625,9 @@ TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
       {"a blot read as 和", blot, "和", "、"},      {"a ring read as ・", ring, "・", "・"},
       {"a blot read as ヽ", blot, "ヽ", "、"},      {"a blot read as ．", blot, "．", "．"},
       {"a dot close to its kana", dot, "う", "う"}, {"a character's ink", kanji2, "ロ", "ロ"},
+      {"a ring read as 、", ring, "、", "。"},      {"a blot read as 、", blot, "、", "、"},
+      {"a gapped ring read as 、", gapped, "、", "。"}, {"a gapped ring read as ロ", gapped, "ロ", "。"},
+      {"a hook read as ロ", hook, "ロ", "、"},
   };
   const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
   for (const Case& c : cases) {
@@ -668,6 +681,52 @@ TEST(LineAlignment, DownAColumnALoneStopsBlotTakesASymbolLeftOutBesideIt) {
       }
     }
   }
+}
+
+// A cell the column's reading put no symbol on is read alone: a stop's
+// blot the reading skipped (an upright 、 between 件 and 了) came out as 和
+// or Ｗ, or as nothing, and is read as its stop, its reading kept among the
+// choices. A dot close to its kana, a character's ink and a middle dot keep
+// what they read alone, and nothing stays nothing.
+TEST(LineAlignment, DownAColumnABlotReadAloneReadsAsTheStopItIs) {
+  const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
+                 blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240);
+  Column column;
+  for (const CharRect& r : {kanji1, kanji2, blot, dot, kana}) column.fill(r);
+  column.fill(ring, true);
+  const auto code = [](const char* s) { return sjisCode(s, true); };
+  struct Case {
+    const char* what;
+    CharRect cell;
+    const char* read;  // "": nothing
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a blot read as 和", blot, "和", "、"},       {"a blot read as nothing", blot, "", "、"},
+      {"a ring read as nothing", ring, "", "。"},    {"a ring read as ロ", ring, "ロ", "。"},
+      {"a blot read as ・", blot, "・", "・"},       {"a dot close to its kana", dot, "", ""},
+      {"a character's ink", kanji2, "", ""},          {"a character's ink read as 和", kanji2, "和", "和"},
+  };
+  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CellResult alone = *c.read != 0 ? reading(code(c.read), 700) : CellResult{};
+    read_lone_blot_by_its_ink(column.image(), LineDirection::Vertical, 44, segments, c.cell, alone);
+    if (*c.expected == 0) {
+      EXPECT_EQ(alone.count, 0);
+      continue;
+    }
+    EXPECT_EQ(alone.best(), code(c.expected));
+    EXPECT_LT(alone.distance, 1000);  // taken, not rejected
+    if (*c.read != 0) {
+      EXPECT_EQ(alone.distance, 700);
+      EXPECT_EQ(alone.candidates[alone.count - 1], code(c.read));
+    }
+  }
+  // Across a row nothing changes.
+  CellResult alone = reading(code("和"), 700);
+  read_lone_blot_by_its_ink(column.image(), LineDirection::Horizontal, 44, segments, blot, alone);
+  EXPECT_EQ(alone.best(), code("和"));
 }
 
 TEST(CellImage, RectanglesAreClippedToTheImage) {

@@ -560,20 +560,21 @@ TEST_F(LoadedEngine, ALineReadAgainReadsTheSameAndInkChangedInPlaceIsReadAnew) {
 // middle of the column where some typesetting programs put the face's
 // vertical forms. Kept off the column's reading for standing left of its
 // right side, each 。 was read alone as 〇, Ｏ or ロ and each 、 as a letter or
-// a kanji (Ｗ, 間, 和).
+// a kanji (Ｗ, 間, 和). The reading skips an upright 、 between 件 and 了
+// altogether, and its blot, read alone, came out as Ｗ or 間.
 TEST_F(LoadedEngine, AColumnKeepsItsStopsWhereverItsCellsSetThem) {
-  const std::string text = "今日は、少し寒いですね。明日も、晴れるでしょう。";
   struct Setting {
     const char* what;
     bool upright;
     double inward;  // of a cell, toward the middle
   };
   const Setting settings[] = {{"vertical forms", false, 0}, {"upright", true, 0}, {"near the middle", false, 0.22}};
-  for (const FixtureFont font : {FixtureFont::Sans, FixtureFont::Serif})
-    for (const Setting& setting : settings) {
-      SCOPED_TRACE(std::string(font == FixtureFont::Sans ? "sans, " : "serif, ") + setting.what);
-      const auto line = testsupport::renderColumnOfCells(text, font, 12, 300, setting.upright, 16, setting.inward);
-      ASSERT_GT(line.width, 0);
-      EXPECT_EQ(recogtest::readLine(engine_, line, LineDirection::Vertical), text);
-    }
+  for (const std::string text : {"今日は、少し寒いですね。明日も、晴れるでしょう。", "メールの件、了解しました。データは、来週までに送ります。"})
+    for (const FixtureFont font : {FixtureFont::Sans, FixtureFont::Serif})
+      for (const Setting& setting : settings) {
+        SCOPED_TRACE(text + (font == FixtureFont::Sans ? ", sans, " : ", serif, ") + setting.what);
+        const auto line = testsupport::renderColumnOfCells(text, font, 12, 300, setting.upright, 16, setting.inward);
+        ASSERT_GT(line.width, 0);
+        EXPECT_EQ(recogtest::readLine(engine_, line, LineDirection::Vertical), text);
+      }
 }

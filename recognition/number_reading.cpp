@@ -91,16 +91,18 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
 constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFiveCode = 0x8254, kSixCode = 0x8255,
                         kEightCode = 0x8257, kNineCode = 0x8258;
 
+// A digit's box is upright and inked; anything else is no single digit's ink.
+bool uprightDigitBox(const EngineImage& image, const CharRect& box) {
+  return !box.empty() && box.height() >= 12 && box.width() * 10 >= box.height() * 3 && box.width() <= box.height() &&
+         !inkBounds(image, box).empty();
+}
+
 // The digit a misread digit's ink shows, or 0 when its reading stands.
 std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::uint16_t read) {
-  // A digit's box is upright; anything else is no single digit's ink.
-  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height() ||
-      inkBounds(image, box).empty())
-    return 0;
-  constexpr std::uint16_t kThree = 0x8252, kFive = 0x8254, kNine = 0x8258, kZero = 0x824F;
+  if (!uprightDigitBox(image, box)) return 0;
   // Below the top bar and its serifs, above the middle stroke.
-  if (read == kFive && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2) return kThree;
-  if (read == kNine && rowsWithInk(image, box, 0.0, 0.25, 0.55, 0.75) > 0.8) return kZero;
+  if (read == kFiveCode && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2) return kThreeCode;
+  if (read == kNineCode && rowsWithInk(image, box, 0.0, 0.25, 0.55, 0.75) > 0.8) return kZeroCode;
   return 0;
 }
 
@@ -556,8 +558,9 @@ std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const s
   return out;
 }
 
-std::uint16_t digits_the_ink_allows(const EngineImage& image, const CharRect& box) {
-  return digitsTheInkAllows(image, box);
+bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
+  const int d = digitOf(digit);
+  return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;
 }
 
 bool digit_may_stand_for(std::uint16_t read, std::uint16_t digit, const EngineImage& image, const CharRect& box) {
@@ -572,12 +575,8 @@ bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& 
     if (lone != nullptr) return false;
     lone = &c;
   }
-  // A digit's box is upright; anything else is no single digit's ink.
-  if (lone == nullptr) return false;
+  if (lone == nullptr || !uprightDigitBox(image, lone->rect)) return false;
   const CharRect& box = lone->rect;
-  if (box.empty() || box.height() < 12 || box.width() * 10 < box.height() * 3 || box.width() > box.height() ||
-      inkBounds(image, box).empty())
-    return false;
   const std::uint16_t read = lone->result.best();
   constexpr std::uint16_t kSmallTsu = 0x82C1;  // っ
   const bool hook = isHookKana(read) || read == kSmallTsu;
@@ -586,7 +585,7 @@ bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& 
   std::uint16_t digit = digitByHoles(image, box);
   if (digit == 0 && hook) digit = digitByShape(image, box, kFiveCode) != 0 ? kThreeCode : kFiveCode;
   if (digit == 0) digit = look;
-  if ((digitsTheInkAllows(image, box) & digitBit(digitOf(digit))) == 0) return false;
+  if (!ink_allows_digit(image, box, digit)) return false;
   putFirst(lone->result, digit);
   return true;
 }

@@ -77,9 +77,9 @@ bool reads_as_thousands(const std::vector<RecognizedChar>& amount);
 std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const std::vector<RecognizedChar>& line,
                                                                           const EngineImage& image);
 
-// The digits the ink of `box` can be (bit d for d): those its counters and
-// upper reach do not rule out.
-std::uint16_t digits_the_ink_allows(const EngineImage& image, const CharRect& box);
+// Whether `digit` (a full-width digit) is one the ink of `box` can be: its
+// counters and upper reach do not rule it out.
+bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit);
 
 // A line in a column of numbers that holds one symbol alone, read as a hook
 // kana (う っ: a 3 or 5 of a face the model knows less well) or as a letter

@@ -522,6 +522,11 @@ bool readable_for_a_blot(std::uint16_t code) {
   return (kindOfCode(code) & (kKindHiragana | kKindKatakana | kKindKanji | kKindDigit | kKindLatin)) != 0;
 }
 
+// What a stop's blot read as is a stop its ink tells: what the model gives
+// for a blot, and a comma, which it gives at times for a full stop whose
+// ring the scan broke.
+bool told_by_the_ink(std::uint16_t code) { return code == kComma || readable_for_a_blot(code); }
+
 // The paper inside `box` that the ink encloses, gaps in the ink narrower
 // than `gap` * 2 + 1 pixels closed: paper that no path of paper that wide
 // reaches from outside the box.
@@ -620,7 +625,7 @@ void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::
     if (taken || !a_stops_blot(seg.rect, segments, cross)) continue;
     for (int i = prior + 1; i < next; ++i) {
       const std::uint16_t code = results[static_cast<std::size_t>(i)].count > 0 ? results[static_cast<std::size_t>(i)].best() : 0;
-      if (placed[static_cast<std::size_t>(i)] || !(readable_for_a_blot(code) || code == kComma || code == kFullStop))
+      if (placed[static_cast<std::size_t>(i)] || !(told_by_the_ink(code) || code == kFullStop))
         continue;
       boxes[static_cast<std::size_t>(i)] = seg.rect;
       placed[static_cast<std::size_t>(i)] = true;
@@ -630,11 +635,6 @@ void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::
 }
 
 namespace {
-
-// What a stop's blot read as is a stop its ink tells: what the model gives
-// for a blot, and a comma, which it gives at times for a full stop whose
-// ring the scan broke.
-bool told_by_the_ink(std::uint16_t code) { return code == kComma || readable_for_a_blot(code); }
 
 // The stop whose blot `box` is, its reading `read` kept among the choices.
 CellResult stop_on_its_blot(const EngineImage& image, const CharRect& box, const CellResult& read, int distance) {
@@ -975,18 +975,15 @@ std::optional<CellResult> as_digit(const CellResult& alone) {
 }
 
 // Of ink read alone, the digit the model ranks first among its choices (past
-// a stroke or hook it gave as its best), when the ink allows it (`allowed`,
-// bit d for d) and the reading is sure; 0 when a digit the ink rules out
-// ranks first, or no digit is among the choices: the model then holds to
-// what the ink denies, and a digit taken against both would be a guess.
-std::uint16_t ranked_digit_the_ink_allows(const CellResult& alone, std::uint16_t allowed) {
+// a stroke or hook it gave as its best), when the reading is sure; 0 when
+// no digit is among the choices. The caller still asks the ink: when it
+// rules out the digit ranked first, the model holds to what the ink
+// denies, and a digit taken against both would be a guess.
+std::uint16_t ranked_digit(const CellResult& alone) {
   if (alone.count == 0 || alone.distance > kSureDigitDistance) return 0;
   for (int k = 0; k < alone.count; ++k) {
     const std::uint16_t code = alone.candidates[k];
-    if (digitCode(code)) {
-      const int d = code >= 0x824F && code <= 0x8258 ? code - 0x824F : -1;
-      return d >= 0 && (allowed & (1u << d)) != 0 ? code : 0;
-    }
+    if (digitCode(code)) return code;
     if (k == 0 && !strokeLike(code)) return 0;
   }
   return 0;
@@ -1112,8 +1109,9 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   for (RecognizedChar& c : alone_read) {
     if (c.rect.empty() || is_part_of_number(c.result.best())) continue;
     const CellResult alone = readAlone(image, c.rect, LineDirection::Horizontal, true);
-    const std::uint16_t d = ranked_digit_the_ink_allows(alone, digits_the_ink_allows(image, c.rect));
-    if (d == 0 || !digit_may_stand_for(c.result.best(), d, image, c.rect)) break;
+    const std::uint16_t d = ranked_digit(alone);
+    if (d == 0 || !ink_allows_digit(image, c.rect, d) || !digit_may_stand_for(c.result.best(), d, image, c.rect))
+      break;
     take_digit(c, d, alone);
     any_alone = true;
   }

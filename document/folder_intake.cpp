@@ -543,12 +543,14 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
     for (const std::string& name : run.handedFiles) platform::removeFile(platform::joinPath(importFolder, name));
     platform::removeFile(platform::joinPath(importFolder, platform::fileNameOf(requestFile)));
     outcome.dropFolderDeleted = platform::removeEmptyFolder(platform::withoutTrailingSlash(importFolder)) == 0;
-    if (marked && outcome.dropFolderDeleted) {
+    if (marked) {
+      // The record goes with the request, whether the folder went or not:
+      // what stays is no file of this request's, and kept past it the
+      // record's rows would claim a paper dropped beside for a later
+      // request (a1.png beside the a1.txt filed) as registered, and the
+      // next start would delete it. Before the marker: a kill between the
+      // two leaves only the marker, which deletes nothing that lies there.
       platform::removeFile(run.intakeRecord);
-      platform::removeFile(done);
-    } else if (marked) {
-      // What stays is no file of this request's: the next start asks about
-      // it rather than deleting it as registered.
       platform::removeFile(done);
     }
   }
@@ -753,6 +755,10 @@ void FinishListImportCompletion(const std::string& importFolder) {
     // A file that took the name since is another paper.
     if (isPlainFileName(name) && fileIdentity(path) == line.substr(0, tab)) platform::removeFile(path);
   }
+  if (!platform::pathExists(done)) return;
+  // The record beside it was that finished request's: its rows would claim
+  // a later request's paper as registered.
+  platform::removeFile(intakeRecordPath(importFolder));
   platform::removeFile(done);
 }
 
@@ -805,7 +811,9 @@ ListImportOutcome FileListImportLeftovers(IntakeRun& run, const std::string& imp
   }
   removeEmptiedFolders(importFolder);
   outcome.dropFolderDeleted = platform::removeEmptyFolder(platform::withoutTrailingSlash(importFolder)) == 0;
-  if (outcome.dropFolderDeleted) platform::removeFile(run.intakeRecord);
+  // Every paper it filed is gone: the record would only claim a later
+  // request's papers as filed.
+  platform::removeFile(run.intakeRecord);
   return outcome;
 }
 

@@ -542,6 +542,28 @@ TEST_F(IntakeTest, FilesDroppedWhileARequestRunsWaitForTheirOwn) {
   EXPECT_EQ(QDir(QString::fromStdString(drop)).entryList(QDir::Files), QStringList{"later.txt"});
 }
 
+// A paper dropped while a request ran, named like one the request filed
+// (a1.png beside the a1.txt it registered), is still unregistered when the
+// next start comes before its own request: the finished request's folders
+// are no record that it was filed, and the start leaves it to be filed.
+TEST_F(IntakeTest, APaperLeftByAFinishedRequestIsNotTakenForOneItFiled) {
+  struct DroppedMeanwhile : testsupport::RecordingImportProgress {
+    std::string drop;
+    void ShowFile(const std::string& name, int current, int total) override {
+      RecordingImportProgress::ShowFile(name, current, total);
+      writeFile(drop + "/a1.png", "a picture of its own");
+    }
+  } dropping;
+  dropping.drop = drop;
+  ASSERT_TRUE(writeFile(drop + "/a1.txt", "a1"));
+  const std::string ini = request({{"a1.txt"}});
+  IntakeRun r(doc, dropping, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+  ASSERT_TRUE(RunListImport(r, drop, ini).complete);
+
+  EXPECT_EQ(TidyListImportDropFolder(drop).papers, std::vector<std::string>{"a1.png"});
+  EXPECT_TRUE(fileExists(drop + "/a1.png"));
+}
+
 // A run that could not register everything keeps the drop folder; at the
 // next start the files that were registered, a picture stored converted
 // and its attached text under the converted name included, go as

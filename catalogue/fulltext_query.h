@@ -90,9 +90,9 @@ struct MatchText {
   std::size_t length = 0;  // bytes of text; never reads beyond
   // Where a character is known to start. Boundaries before a position are
   // decided from here; before knownStart itself, from data[0], which is
-  // exact for a text read from its beginning. A walk keeps it at the last
-  // start it passed, so each test looks back over a character or two, not
-  // over the whole text walked.
+  // exact for a text read from its beginning. A walk keeps it at the
+  // character start just before the candidate it tests, so each test looks
+  // back over a character or two, not over the whole text walked.
   std::size_t knownStart = 0;
   const std::vector<unsigned char>* ignoredBytes = nullptr;
   const std::vector<std::uint16_t>* ignoredPairs = nullptr;  // lead << 8 | trail

@@ -49,10 +49,15 @@ std::optional<RequestPump::Request> RequestPump::RequestOf(QEvent::Type message)
   return std::nullopt;
 }
 
+// The name a request is logged by: its message's registered name. The
+// leftovers of a list import cross no process, so their message has none.
+static QString requestName(RequestPump::Request request) {
+  if (request == RequestPump::Request::DropFolderLeftovers) return QStringLiteral("leftovers");
+  return RegisteredMessageName(RequestPump::MessageOf(request));
+}
+
 void RequestPump::Receive(Request request, std::intptr_t wParam) {
-  const QString name = RegisteredMessageName(MessageOf(request));
-  qCInfo(lcRequests).nospace().noquote() << "received " << (name.isEmpty() ? QStringLiteral("leftovers") : name)
-                                        << " wParam=" << wParam;
+  qCInfo(lcRequests).nospace().noquote() << "received " << requestName(request) << " wParam=" << wParam;
   emit requestReceived(request, wParam);
   // The pump that runs serves what arrives meanwhile before it stops.
   const Hold hold = serving_ ? Hold::Busy : hold_();

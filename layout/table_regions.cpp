@@ -301,6 +301,39 @@ rect_record* keepNonText(rect_record* r, layctx* ctx, int w80, int h80) {
   return drop_rect(r);
 }
 
+// A table whose rules are broken is several pieces of ink: the region of
+// its largest piece stops where a gap parts every rule, and the cells
+// beyond would be read as loose text after the table. The table reaches as
+// far as the rules across it: each rule that lies within its rows and
+// reaches into it carries it along, and then the column rules within its
+// new width close it.
+void growAlongRules(rect_record* table, const rect_record* separators, int slack) {
+  if (separators == nullptr) return;
+  bool grown = true;
+  while (grown) {
+    grown = false;
+    for (const rect_record* s = separators->next; s != separators; s = s->next) {
+      if (s->label != layout::kKindWideSeparator) continue;
+      const bool withinRows = s->top >= table->top - slack && s->bottom <= table->bottom + slack;
+      const bool reachesIn = s->left < table->right && s->right > table->left;
+      // Most of the rule lies across the table already: a page-wide rule
+      // that only touches it does not carry it off.
+      const int inside = std::min<int>(s->right, table->right) - std::max<int>(s->left, table->left);
+      if (!withinRows || !reachesIn || inside * 2 < rectWidth(*s)) continue;
+      if (s->left < table->left || s->right > table->right) {
+        layout::uniteInto(*table, *s);
+        grown = true;
+      }
+    }
+  }
+  for (const rect_record* s = separators->next; s != separators; s = s->next) {
+    if (s->label != layout::kKindTallSeparator) continue;
+    if (s->left >= table->left - slack && s->right <= table->right + slack && s->top >= table->top - slack &&
+        s->bottom <= table->bottom + slack)
+      layout::uniteInto(*table, *s);
+  }
+}
+
 }  // namespace
 
 short find_table_regions(layctx* ctx) {
@@ -326,6 +359,7 @@ short find_table_regions(layctx* ctx) {
         r = keepNonText(r, ctx, w80, h80);
       } else if (kind == layout::kRegionTable) {
         r->label = layout::kKindTableRegion;
+        growAlongRules(r, ctx->sepList, mmToPixels(1, dpi));
         if (ctx->params.signedByte(ParamBlock::kForm) == 0) {
           // The table is analysed again on its own later.
           dropInside(ctx->speckList, *r);

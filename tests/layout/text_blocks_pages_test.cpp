@@ -121,18 +121,39 @@ TEST_F(TextBlockPages, ARuledTableBecomesATableRegionWithItsFrameStyle) {
     const char* name;
     bool columnRules;
     short style;
+    // Every row rule parted by a gap of a few pixels at one place, and the
+    // right border by one in each row.
+    bool brokenRows;
   };
   const Case cases[] = {
-      {"rules between rows and columns", true, 1},
-      {"rules between rows only", false, 2},
+      {"rules between rows and columns", true, 1, false},
+      {"rules between rows only", false, 2, false},
+      // As a worn scan leaves them: the cells beyond the gaps are a piece
+      // of ink of their own, and still the table's.
+      {"row rules broken above the last column", true, 1, true},
   };
   for (const Case& c : cases) {
     const int dpi = 300;
     const int mm = testpages::libraryMm(1, dpi);
     PageBuilder builder(210 * mm, 150 * mm, dpi);
     const int left = 20 * mm, top = 20 * mm, colW = 40 * mm, rowH = 12 * mm, rows = 8, cols = 4;
-    for (int r = 0; r <= rows; ++r) builder.addRule(QRect(left, top + r * rowH, cols * colW + 2, 2), true);
+    const int gapAt = left + cols * colW - 8 * mm, gap = 4;
+    for (int r = 0; r <= rows; ++r) {
+      if (!c.brokenRows) {
+        builder.addRule(QRect(left, top + r * rowH, cols * colW + 2, 2), true);
+        continue;
+      }
+      builder.addRule(QRect(left, top + r * rowH, gapAt - left, 2), true);
+      builder.addRule(QRect(gapAt + gap, top + r * rowH, left + cols * colW + 2 - gapAt - gap, 2), true);
+    }
     for (int k = 0; k <= cols; ++k) {
+      if (c.brokenRows && k == cols) {
+        for (int r = 0; r < rows; ++r) {
+          builder.addRule(QRect(left + k * colW, top + r * rowH, 2, rowH / 2), false);
+          builder.addRule(QRect(left + k * colW, top + r * rowH + rowH / 2 + gap, 2, rowH / 2 - gap + 2), false);
+        }
+        continue;
+      }
       if (c.columnRules || k == 0 || k == cols) builder.addRule(QRect(left + k * colW, top, 2, rows * rowH + 2), false);
     }
     for (int r = 0; r < rows; ++r)
@@ -149,8 +170,8 @@ TEST_F(TextBlockPages, ARuledTableBecomesATableRegionWithItsFrameStyle) {
       if (r.kind != layout::kKindTableRegion) continue;
       ++tables;
       EXPECT_EQ(r.style, c.style) << c.name;
-      EXPECT_GT(r.rect.intersected(table).width() * 10, table.width() * 9) << c.name;
-      EXPECT_GT(r.rect.intersected(table).height() * 10, table.height() * 9) << c.name;
+      // All of it: a cell left outside is read as loose text after the table.
+      EXPECT_TRUE(r.rect.adjusted(-mm, -mm, mm, mm).contains(table)) << c.name;
     }
     EXPECT_EQ(tables, 1) << c.name;
     // The paragraph under the table stays a block of its own.

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <string_view>
 
@@ -687,14 +688,27 @@ HandedPapers sortHandedPapers(const std::string& importFolder) {
     std::string name, cleaned;  // as it lies, and as the import names it
   };
   std::vector<Paper> papers;
-  const QDir dir(QString::fromStdString(importFolder));
-  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-    std::string name = entry.toStdString();
-    if (isListImportRequest(platform::joinPath(importFolder, name))) continue;
-    std::string cleaned = name;
+  auto add = [&papers](std::string name) {
+    std::string cleaned = platform::fileNameOf(name);
     bool noMessage = false;
     CleanImportName(cleaned, noMessage);
     papers.push_back({std::move(name), std::move(cleaned)});
+  };
+  const QDir dir(QString::fromStdString(importFolder));
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    std::string name = entry.toStdString();
+    if (!isListImportRequest(platform::joinPath(importFolder, name))) add(std::move(name));
+  }
+  // What folders inside hold was never part of a request, but the filing
+  // of leftovers registers it, and a kill before it was deleted leaves it
+  // with a row. After the drop folder's own papers, in the order the
+  // filing takes them, so that each claims the row it made.
+  for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    std::vector<std::string> inside;
+    QDirIterator it(dir.filePath(entry), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) inside.push_back(dir.relativeFilePath(it.next()).toStdString());
+    std::sort(inside.begin(), inside.end());
+    for (std::string& name : inside) add(std::move(name));
   }
   HandedPapers sorted;
   enum class Pass { Named, Converted, Pages };
@@ -712,14 +726,6 @@ HandedPapers sortHandedPapers(const std::string& importFolder) {
     papers = std::move(unclaimed);
   }
   for (Paper& paper : papers) sorted.withoutRows.push_back(std::move(paper.name));
-  // Folders inside were never part of a request: what they hold has no row.
-  for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-    std::vector<std::string> inside;
-    QDirIterator it(dir.filePath(entry), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) inside.push_back(dir.relativeFilePath(it.next()).toStdString());
-    std::sort(inside.begin(), inside.end());
-    sorted.withoutRows.insert(sorted.withoutRows.end(), inside.begin(), inside.end());
-  }
   return sorted;
 }
 
@@ -776,11 +782,20 @@ DropFolderLeftovers TidyListImportDropFolder(const std::string& importFolder) {
   }
   const HandedPapers papers = sortHandedPapers(importFolder);
   // Registered before the kill: the rows keep them.
-  for (const std::string& name : papers.withRows) platform::removeFile(platform::joinPath(importFolder, name));
+  bool rowsDone = true;
+  for (const std::string& name : papers.withRows) {
+    const int error = platform::removeFile(platform::joinPath(importFolder, name));
+    if (error != 0 && error != ENOENT) rowsDone = false;
+  }
   if (papers.withoutRows.empty()) {
     if (platform::removeTree(folder) == 0) platform::removeFile(record);
     return leftovers;
   }
+  // Every paper a row stood for is gone. Kept, the rows would go on
+  // claiming: a paper of the same name in a folder inside, or one dropped
+  // since, would be taken for registered and deleted before the filing
+  // of leftovers ever registered it.
+  if (rowsDone) platform::removeFile(record);
   leftovers.papers = papers.withoutRows;
   leftovers.requests = requestsLyingIn(importFolder);
   return leftovers;

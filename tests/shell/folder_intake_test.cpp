@@ -645,6 +645,53 @@ TEST_F(IntakeTest, TheTextOfAFileOfSeveralPagesIsKeptInTheDropFolder) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
+// What folders inside the drop folder hold only the filing of leftovers
+// registers. One it registered before a kill cut it short of deleting the
+// paper is deleted at the next start, not filed twice; and a row of the
+// request's, whose paper the start before deleted, claims no paper of the
+// same name inside.
+TEST_F(IntakeTest, APaperInAFolderInsideFiledBeforeAKillIsFiledOnce) {
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "the request's"));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop + "/sub")));
+  ASSERT_TRUE(writeFile(drop + "/sub/a.txt", "another a"));
+  ASSERT_TRUE(writeFile(drop + "/sub/b.txt", "b"));
+  ASSERT_TRUE(writeFile(dir.path() + "/x.txt", "outside"));
+  // The name outside keeps the request's record and the paper it registered.
+  const std::string ini = request({{"a.txt", "../x.txt"}});
+  IntakeRun r = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(r, drop, ini).complete);
+  const std::string first = open + "/KPXからのインポート";
+  const std::string second = first + "2";
+  ASSERT_EQ(contentsOf(first).items, 1);
+
+  const std::vector<std::string> inside{"sub/a.txt", "sub/b.txt"};
+  EXPECT_EQ(TidyListImportDropFolder(drop).papers, inside);
+  EXPECT_FALSE(fileExists(drop + "/a.txt"));
+  // Killed before the filing began: the next start finds the same.
+  const DropFolderLeftovers leftovers = TidyListImportDropFolder(drop);
+  ASSERT_EQ(leftovers.papers, inside);
+  EXPECT_EQ(testsupport::readFile(drop + "/sub/a.txt"), "another a");
+  // Killed once the filing had registered both, before any deletion.
+  platform::setFileFaults([this](const platform::FileOpCall& call) {
+    return call.op == platform::FileOp::Unlink && call.path.starts_with(drop) ? EIO : 0;
+  });
+  IntakeRun filing = run(kListImportFolderName, 2000);
+  FileListImportLeftovers(filing, drop, leftovers);
+  platform::setFileFaults({});
+  ASSERT_EQ(contentsOf(second).items, 2);
+  ASSERT_TRUE(fileExists(drop + "/sub/b.txt"));
+
+  const DropFolderLeftovers next = TidyListImportDropFolder(drop);
+  EXPECT_EQ(next.papers, std::vector<std::string>{});
+  if (!next.empty()) {
+    IntakeRun again = run(kListImportFolderName, 2000);
+    FileListImportLeftovers(again, drop, next);
+  }
+  EXPECT_FALSE(fileExists(drop));
+  EXPECT_EQ(contentsOf(second).items, 2);
+  EXPECT_FALSE(fileExists(first + "3"));
+}
+
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {
   ASSERT_TRUE(writeFile(drop + "/m.txt", "m"));
   const std::string ini = request({{"m.txt"}});

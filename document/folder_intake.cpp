@@ -448,6 +448,41 @@ bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegat
 
 namespace {
 
+// The items of the run's last target, counted while the registration still
+// holds its catalogue open; -1 when that cannot be told.
+int itemsInTarget(IntakeRun& run) {
+  FolderDatabase& db = run.doc.Database();
+  if (db.IsOpen())
+    return platform::withoutTrailingSlash(db.FolderPath()) == run.targetFolder ? itemCount(run.doc) : -1;
+  return platform::pathExists(FolderDatabase::CataloguePath(run.targetFolder)) ? -1 : 0;
+}
+
+// Removes a folder the run made when it holds its catalogue's files and
+// nothing else. True when it went.
+bool removeUnusedTarget(const std::string& folder) {
+  const QDir dir(QString::fromStdString(folder));
+  const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries)
+    if (!entry.isFile() || entry.isSymLink() || !IsDatabaseFileName(entry.fileName().toStdString())) return false;
+  return platform::removeTree(folder) == 0;
+}
+
+// The run is done with its last target: the catalogue closed and the
+// backup refreshed. A target the run made that took nothing goes instead:
+// a paper refused at every start would leave an empty folder at each.
+void leaveTarget(IntakeRun& run, const std::string& targetBefore) {
+  const bool made = !run.targetFolder.empty() && run.targetFolder != targetBefore;
+  const int items = made ? itemsInTarget(run) : -1;
+  run.doc.CloseFolderDatabase();
+  if (run.targetFolder.empty()) return;
+  if (items == 0 && removeUnusedTarget(run.targetFolder)) {
+    if (run.firstFolder == run.targetFolder) run.firstFolder.clear();
+    run.targetFolder.clear();
+    return;
+  }
+  RefreshFolderBackup(run.targetFolder);
+}
+
 // Files each of papers (paths inside the drop folder) as a document of its
 // own, all in a new list-import folder (more when the limit asks), and
 // tells outcome which were filed and where. A file the import refuses stays
@@ -473,8 +508,8 @@ void fileEachAsADocument(IntakeRun& run, const std::string& importFolder, const 
       break;
     }
   }
-  run.doc.CloseFolderDatabase();
-  if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+  leaveTarget(run, std::string());
+  if (outcome.filedStrays.empty()) outcome.strayFolder.clear();
 }
 
 // The files the drop folder held when the request came that no request
@@ -507,6 +542,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   ListImportOutcome outcome;
   const std::vector<std::string> lyingAtStart = filesLyingIn(importFolder);
   const int objects = platform::getProfileInt(requestFile, "Command", "ImportObjCount", 0);
+  const std::string targetBefore = run.targetFolder;
   run.progress.StepTo(0);
   run.firstFolder.clear();
   run.renameMessagePending = true;
@@ -523,8 +559,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
       break;
     }
   }
-  run.doc.CloseFolderDatabase();
-  if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+  leaveTarget(run, targetBefore);
   if (whole && !run.incomplete) fileStrays(run, importFolder, requestFile, lyingAtStart, outcome);
   outcome.complete = whole && !run.incomplete;
   if (outcome.complete) {
@@ -604,7 +639,12 @@ std::string firstPageStack(const std::string& title) {
 class RegisteredRows {
  public:
   explicit RegisteredRows(const std::vector<std::string>& folders) {
+    std::set<std::string> read;
     for (const std::string& folder : folders) {
+      // A folder removed for holding nothing frees its name for the next
+      // filing, which records it again: read twice, its rows would each
+      // claim two papers.
+      if (!read.insert(folder).second) continue;
       FolderDatabase db;
       // Opened as the open road opens it, so that copies whose rows were
       // never committed are gone and what counts is what was committed.

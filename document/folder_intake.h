@@ -160,6 +160,8 @@ void FinishListImportCompletion(const std::string& importFolder);
 // recorded first so that a kill meanwhile files nothing twice. Once all are
 // filed, the papers, the requests found with them (unless rewritten
 // since) and the emptied drop folder go. TellListImportOutcome tells where.
+// A folder made for papers that were all refused goes again: they stay in
+// the drop folder for the next start.
 ListImportOutcome FileListImportLeftovers(IntakeRun& run, const std::string& importFolder,
                                           const DropFolderLeftovers& leftovers);
 

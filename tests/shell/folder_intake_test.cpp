@@ -692,6 +692,72 @@ TEST_F(IntakeTest, APaperInAFolderInsideFiledBeforeAKillIsFiledOnce) {
   EXPECT_FALSE(fileExists(first + "3"));
 }
 
+// A paper the import refuses stays in the drop folder for the start after,
+// which tries again and tells the user again; neither the request nor any
+// start leaves a folder behind for it.
+TEST_F(IntakeTest, APaperTheImportRefusesLeavesNoFolderAtAnyStart) {
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  const std::string kept =
+      "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + drop;
+  auto nothingMade = [this] {
+    return QDir(QString::fromStdString(open))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+        .join(QLatin1Char(' '))
+        .toStdString();
+  };
+  const std::string ini = request({{"info.mdb"}});
+  testsupport::RecordingImportProgress told;
+  IntakeRun r(doc, told, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+  EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+  EXPECT_EQ(nothingMade(), "");
+  EXPECT_EQ(r.firstFolder, "");
+
+  for (const int start : {1, 2}) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    boxes.clear();
+    const DropFolderLeftovers leftovers = TidyListImportDropFolder(drop);
+    ASSERT_EQ(leftovers.papers, std::vector<std::string>{"info.mdb"});
+    testsupport::RecordingImportProgress refused;
+    IntakeRun filing(doc, refused, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+    const ListImportOutcome outcome = FileListImportLeftovers(filing, drop, leftovers);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(nothingMade(), "");
+    EXPECT_EQ(filing.firstFolder, "");
+    EXPECT_EQ(testsupport::readFile(drop + "/info.mdb"), "no paper");
+    ASSERT_EQ(refused.said.size(), 1u) << ::testing::PrintToString(refused.said);
+    EXPECT_NE(refused.said[0].find(drop + "/info.mdb"), std::string::npos) << refused.said[0];
+    TellListImportOutcome(outcome, drop);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kept});
+  }
+}
+
+// The folder made for a request whose paper was refused went again, and
+// the next request made one of the same name, recorded a second time. Its
+// rows still stand for one paper each: a paper inside named like one it
+// registered is not taken for registered.
+TEST_F(IntakeTest, AFolderNameRecordedTwiceClaimsEachPaperOnce) {
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  IntakeRun r = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(r, drop, request({{"info.mdb"}})).complete);
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "a"));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop + "/sub")));
+  ASSERT_TRUE(writeFile(drop + "/sub/a.txt", "another a"));
+  ASSERT_TRUE(writeFile(dir.path() + "/x.txt", "outside"));
+  const std::string next = drop + "/next.ini";
+  platform::writeProfileString(next, "Command", "ImportObjCount", "1");
+  platform::writeProfileString(next, "ImportObj1", "ItemCount", "2");
+  platform::writeProfileString(next, "ImportObj1", "ItemTitle1", "a");
+  platform::writeProfileString(next, "ImportObj1", "ItemExt1", "txt");
+  platform::writeProfileString(next, "ImportObj1", "ItemTitle2", "../x");
+  platform::writeProfileString(next, "ImportObj1", "ItemExt2", "txt");
+  IntakeRun again = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(again, drop, next).complete);
+  ASSERT_EQ(again.firstFolder, open + "/KPXからのインポート");
+
+  EXPECT_EQ(TidyListImportDropFolder(drop).papers, (std::vector<std::string>{"info.mdb", "sub/a.txt"}));
+  EXPECT_EQ(testsupport::readFile(drop + "/sub/a.txt"), "another a");
+}
+
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {
   ASSERT_TRUE(writeFile(drop + "/m.txt", "m"));
   const std::string ini = request({{"m.txt"}});

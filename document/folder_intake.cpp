@@ -448,6 +448,20 @@ bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegat
 
 namespace {
 
+// What a list-import run starts from, whichever papers it files: its
+// progress at naught, no folder yet, the rename notice still to give, the
+// record beside the drop folder, and nothing handed over or refused. A
+// run that carries a second request judges it by its own papers alone.
+void beginListIntake(IntakeRun& run, const std::string& importFolder) {
+  run.progress.StepTo(0);
+  run.targetFolder.clear();
+  run.firstFolder.clear();
+  run.renameMessagePending = true;
+  run.intakeRecord = intakeRecordPath(importFolder);
+  run.handedFiles.clear();
+  run.incomplete = false;
+}
+
 // The items of the run's last target, counted while the registration still
 // holds its catalogue open; -1 when that cannot be told.
 int itemsInTarget(IntakeRun& run) {
@@ -467,12 +481,12 @@ bool removeUnusedTarget(const std::string& folder) {
   return platform::removeTree(folder) == 0;
 }
 
-// The run is done with its last target: the catalogue closed and the
-// backup refreshed. A target the run made that took nothing goes instead:
-// a paper refused at every start would leave an empty folder at each.
-void leaveTarget(IntakeRun& run, const std::string& targetBefore) {
-  const bool made = !run.targetFolder.empty() && run.targetFolder != targetBefore;
-  const int items = made ? itemsInTarget(run) : -1;
+// The run is done with its last target, which it made: the catalogue
+// closed and the backup refreshed. A target that took nothing goes
+// instead: a paper refused at every start would leave an empty folder at
+// each.
+void leaveTarget(IntakeRun& run) {
+  const int items = run.targetFolder.empty() ? -1 : itemsInTarget(run);
   run.doc.CloseFolderDatabase();
   if (run.targetFolder.empty()) return;
   if (items == 0 && removeUnusedTarget(run.targetFolder)) {
@@ -508,7 +522,7 @@ void fileEachAsADocument(IntakeRun& run, const std::string& importFolder, const 
       break;
     }
   }
-  leaveTarget(run, std::string());
+  leaveTarget(run);
   if (outcome.filedStrays.empty()) outcome.strayFolder.clear();
 }
 
@@ -542,12 +556,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   ListImportOutcome outcome;
   const std::vector<std::string> lyingAtStart = filesLyingIn(importFolder);
   const int objects = platform::getProfileInt(requestFile, "Command", "ImportObjCount", 0);
-  const std::string targetBefore = run.targetFolder;
-  run.progress.StepTo(0);
-  run.firstFolder.clear();
-  run.renameMessagePending = true;
-  run.intakeRecord = intakeRecordPath(importFolder);
-  run.handedFiles.clear();
+  beginListIntake(run, importFolder);
   bool whole = true;
   for (int n = 1; n <= objects; ++n) {
     const int result = ImportRecognitionObject(run, importFolder, requestFile, n);
@@ -559,7 +568,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
       break;
     }
   }
-  leaveTarget(run, targetBefore);
+  leaveTarget(run);
   if (whole && !run.incomplete) fileStrays(run, importFolder, requestFile, lyingAtStart, outcome);
   outcome.complete = whole && !run.incomplete;
   if (outcome.complete) {
@@ -845,12 +854,7 @@ ListImportOutcome FileListImportLeftovers(IntakeRun& run, const std::string& imp
                                           const DropFolderLeftovers& leftovers) {
   ListImportOutcome outcome;
   outcome.leftByEarlierRun = true;
-  run.progress.StepTo(0);
-  run.firstFolder.clear();
-  run.renameMessagePending = true;
-  run.intakeRecord = intakeRecordPath(importFolder);
-  run.handedFiles.clear();
-  run.incomplete = false;
+  beginListIntake(run, importFolder);
   std::vector<std::string> lying;
   for (const std::string& paper : leftovers.papers)
     if (platform::isRegularFile(platform::joinPath(importFolder, paper))) lying.push_back(paper);

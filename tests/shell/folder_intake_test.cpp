@@ -758,6 +758,27 @@ TEST_F(IntakeTest, AFolderNameRecordedTwiceClaimsEachPaperOnce) {
   EXPECT_EQ(testsupport::readFile(drop + "/sub/a.txt"), "another a");
 }
 
+// A run may carry two requests in turn: the second is judged by what it
+// registers alone, into a folder of its own that the run then shows.
+TEST_F(IntakeTest, ASecondRequestOfOneRunIsJudgedByItsOwnPapers) {
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "a"));
+  ASSERT_TRUE(writeFile(dir.path() + "/x.txt", "outside"));
+  IntakeRun r = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(r, drop, request({{"a.txt", "../x.txt"}})).complete);
+  ASSERT_TRUE(writeFile(drop + "/b.txt", "b"));
+  const std::string next = drop + "/next.ini";
+  platform::writeProfileString(next, "Command", "ImportObjCount", "1");
+  platform::writeProfileString(next, "ImportObj1", "ItemCount", "1");
+  platform::writeProfileString(next, "ImportObj1", "ItemTitle1", "b");
+  platform::writeProfileString(next, "ImportObj1", "ItemExt1", "txt");
+  const ListImportOutcome outcome = RunListImport(r, drop, next);
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(r.firstFolder, open + "/KPXからのインポート2");
+  EXPECT_EQ(contentsOf(open + "/KPXからのインポート2").items, 1);
+  EXPECT_EQ(QDir(QString::fromStdString(drop)).entryList(QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+            "a.txt req.ini");
+}
+
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {
   ASSERT_TRUE(writeFile(drop + "/m.txt", "m"));
   const std::string ini = request({{"m.txt"}});

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <string_view>
 
@@ -447,6 +448,55 @@ bool CheckListImportRequest(const std::string& requestFile, JobDelegate& delegat
 
 namespace {
 
+// What a list-import run starts from, whichever papers it files: its
+// progress at naught, no folder yet, the rename notice still to give, the
+// record beside the drop folder, and nothing handed over or refused. A
+// run that carries a second request judges it by its own papers alone.
+void beginListIntake(IntakeRun& run, const std::string& importFolder) {
+  run.progress.StepTo(0);
+  run.targetFolder.clear();
+  run.firstFolder.clear();
+  run.renameMessagePending = true;
+  run.intakeRecord = intakeRecordPath(importFolder);
+  run.handedFiles.clear();
+  run.incomplete = false;
+}
+
+// The items of the run's last target, counted while the registration still
+// holds its catalogue open; -1 when that cannot be told.
+int itemsInTarget(IntakeRun& run) {
+  FolderDatabase& db = run.doc.Database();
+  if (db.IsOpen())
+    return platform::withoutTrailingSlash(db.FolderPath()) == run.targetFolder ? itemCount(run.doc) : -1;
+  return platform::pathExists(FolderDatabase::CataloguePath(run.targetFolder)) ? -1 : 0;
+}
+
+// Removes a folder the run made when it holds its catalogue's files and
+// nothing else. True when it went.
+bool removeUnusedTarget(const std::string& folder) {
+  const QDir dir(QString::fromStdString(folder));
+  const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries)
+    if (!entry.isFile() || entry.isSymLink() || !IsDatabaseFileName(entry.fileName().toStdString())) return false;
+  return platform::removeTree(folder) == 0;
+}
+
+// The run is done with its last target, which it made: the catalogue
+// closed and the backup refreshed. A target that took nothing goes
+// instead: a paper refused at every start would leave an empty folder at
+// each.
+void leaveTarget(IntakeRun& run) {
+  const int items = run.targetFolder.empty() ? -1 : itemsInTarget(run);
+  run.doc.CloseFolderDatabase();
+  if (run.targetFolder.empty()) return;
+  if (items == 0 && removeUnusedTarget(run.targetFolder)) {
+    if (run.firstFolder == run.targetFolder) run.firstFolder.clear();
+    run.targetFolder.clear();
+    return;
+  }
+  RefreshFolderBackup(run.targetFolder);
+}
+
 // Files each of papers (paths inside the drop folder) as a document of its
 // own, all in a new list-import folder (more when the limit asks), and
 // tells outcome which were filed and where. A file the import refuses stays
@@ -472,8 +522,8 @@ void fileEachAsADocument(IntakeRun& run, const std::string& importFolder, const 
       break;
     }
   }
-  run.doc.CloseFolderDatabase();
-  if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+  leaveTarget(run);
+  if (outcome.filedStrays.empty()) outcome.strayFolder.clear();
 }
 
 // The files the drop folder held when the request came that no request
@@ -506,11 +556,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
   ListImportOutcome outcome;
   const std::vector<std::string> lyingAtStart = filesLyingIn(importFolder);
   const int objects = platform::getProfileInt(requestFile, "Command", "ImportObjCount", 0);
-  run.progress.StepTo(0);
-  run.firstFolder.clear();
-  run.renameMessagePending = true;
-  run.intakeRecord = intakeRecordPath(importFolder);
-  run.handedFiles.clear();
+  beginListIntake(run, importFolder);
   bool whole = true;
   for (int n = 1; n <= objects; ++n) {
     const int result = ImportRecognitionObject(run, importFolder, requestFile, n);
@@ -522,8 +568,7 @@ ListImportOutcome RunListImport(IntakeRun& run, const std::string& importFolder,
       break;
     }
   }
-  run.doc.CloseFolderDatabase();
-  if (!run.targetFolder.empty()) RefreshFolderBackup(run.targetFolder);
+  leaveTarget(run);
   if (whole && !run.incomplete) fileStrays(run, importFolder, requestFile, lyingAtStart, outcome);
   outcome.complete = whole && !run.incomplete;
   if (outcome.complete) {
@@ -603,7 +648,12 @@ std::string firstPageStack(const std::string& title) {
 class RegisteredRows {
  public:
   explicit RegisteredRows(const std::vector<std::string>& folders) {
+    std::set<std::string> read;
     for (const std::string& folder : folders) {
+      // A folder removed for holding nothing frees its name for the next
+      // filing, which records it again: read twice, its rows would each
+      // claim two papers.
+      if (!read.insert(folder).second) continue;
       FolderDatabase db;
       // Opened as the open road opens it, so that copies whose rows were
       // never committed are gone and what counts is what was committed.
@@ -687,14 +737,27 @@ HandedPapers sortHandedPapers(const std::string& importFolder) {
     std::string name, cleaned;  // as it lies, and as the import names it
   };
   std::vector<Paper> papers;
-  const QDir dir(QString::fromStdString(importFolder));
-  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-    std::string name = entry.toStdString();
-    if (isListImportRequest(platform::joinPath(importFolder, name))) continue;
-    std::string cleaned = name;
+  auto add = [&papers](std::string name) {
+    std::string cleaned = platform::fileNameOf(name);
     bool noMessage = false;
     CleanImportName(cleaned, noMessage);
     papers.push_back({std::move(name), std::move(cleaned)});
+  };
+  const QDir dir(QString::fromStdString(importFolder));
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    std::string name = entry.toStdString();
+    if (!isListImportRequest(platform::joinPath(importFolder, name))) add(std::move(name));
+  }
+  // What folders inside hold was never part of a request, but the filing
+  // of leftovers registers it, and a kill before it was deleted leaves it
+  // with a row. After the drop folder's own papers, in the order the
+  // filing takes them, so that each claims the row it made.
+  for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    std::vector<std::string> inside;
+    QDirIterator it(dir.filePath(entry), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) inside.push_back(dir.relativeFilePath(it.next()).toStdString());
+    std::sort(inside.begin(), inside.end());
+    for (std::string& name : inside) add(std::move(name));
   }
   HandedPapers sorted;
   enum class Pass { Named, Converted, Pages };
@@ -712,14 +775,6 @@ HandedPapers sortHandedPapers(const std::string& importFolder) {
     papers = std::move(unclaimed);
   }
   for (Paper& paper : papers) sorted.withoutRows.push_back(std::move(paper.name));
-  // Folders inside were never part of a request: what they hold has no row.
-  for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-    std::vector<std::string> inside;
-    QDirIterator it(dir.filePath(entry), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) inside.push_back(dir.relativeFilePath(it.next()).toStdString());
-    std::sort(inside.begin(), inside.end());
-    sorted.withoutRows.insert(sorted.withoutRows.end(), inside.begin(), inside.end());
-  }
   return sorted;
 }
 
@@ -776,11 +831,20 @@ DropFolderLeftovers TidyListImportDropFolder(const std::string& importFolder) {
   }
   const HandedPapers papers = sortHandedPapers(importFolder);
   // Registered before the kill: the rows keep them.
-  for (const std::string& name : papers.withRows) platform::removeFile(platform::joinPath(importFolder, name));
+  bool rowsDone = true;
+  for (const std::string& name : papers.withRows) {
+    const int error = platform::removeFile(platform::joinPath(importFolder, name));
+    if (error != 0 && error != ENOENT) rowsDone = false;
+  }
   if (papers.withoutRows.empty()) {
     if (platform::removeTree(folder) == 0) platform::removeFile(record);
     return leftovers;
   }
+  // Every paper a row stood for is gone. Kept, the rows would go on
+  // claiming: a paper of the same name in a folder inside, or one dropped
+  // since, would be taken for registered and deleted before the filing
+  // of leftovers ever registered it.
+  if (rowsDone) platform::removeFile(record);
   leftovers.papers = papers.withoutRows;
   leftovers.requests = requestsLyingIn(importFolder);
   return leftovers;
@@ -790,12 +854,7 @@ ListImportOutcome FileListImportLeftovers(IntakeRun& run, const std::string& imp
                                           const DropFolderLeftovers& leftovers) {
   ListImportOutcome outcome;
   outcome.leftByEarlierRun = true;
-  run.progress.StepTo(0);
-  run.firstFolder.clear();
-  run.renameMessagePending = true;
-  run.intakeRecord = intakeRecordPath(importFolder);
-  run.handedFiles.clear();
-  run.incomplete = false;
+  beginListIntake(run, importFolder);
   std::vector<std::string> lying;
   for (const std::string& paper : leftovers.papers)
     if (platform::isRegularFile(platform::joinPath(importFolder, paper))) lying.push_back(paper);

@@ -146,7 +146,8 @@ struct DropFolderLeftovers {
 // What a start without a list import does with the drop folder. A request
 // registered whole whose clean-up a kill cut short has what it registered
 // deleted, and nothing else. A paper that has its row in a folder the
-// import recorded was registered and goes. When no paper is left the
+// import recorded was registered and goes, one in a folder inside the drop
+// folder too; the record goes once they are gone. When no paper is left the
 // folder goes; otherwise the folder stays, untold, and the papers left are
 // given for FileListImportLeftovers to file once the window is free.
 DropFolderLeftovers TidyListImportDropFolder(const std::string& importFolder);
@@ -159,6 +160,8 @@ void FinishListImportCompletion(const std::string& importFolder);
 // recorded first so that a kill meanwhile files nothing twice. Once all are
 // filed, the papers, the requests found with them (unless rewritten
 // since) and the emptied drop folder go. TellListImportOutcome tells where.
+// A folder made for papers that were all refused goes again: they stay in
+// the drop folder for the next start.
 ListImportOutcome FileListImportLeftovers(IntakeRun& run, const std::string& importFolder,
                                           const DropFolderLeftovers& leftovers);
 

@@ -585,8 +585,9 @@ TEST_F(KillStepTest, AListImportKilledAtAnyStepLeavesNoFileOrTextWithoutItsEntry
 
 TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartFilesWhatHasNoRowAndLosesNothing) {
   // Six documents, one with its text, four to a folder: two folders; a
-  // file the request does not name, filed in a third; and another
-  // request's file, dropped beside them for an import still to come.
+  // file the request does not name, filed in a third; a paper in a folder
+  // inside, which only the next start files; and another request's file,
+  // dropped beside them for an import still to come.
   const std::string start = temp.file("handed");
   fs::create_directories(start);
   const std::vector<std::string> documents{"a.txt", "b.txt", "c.doc", "d[1].txt", "e.txt", "f.txt"};
@@ -603,6 +604,8 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartFilesWhatHasNoRo
   ASSERT_TRUE(platform::writeProfileString(request, "ImportObj1", "ItemAttachedExt3", "TXT"));
   ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "c.doc.TXT"), "text of c"));
   ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "z.txt"), "z.txt"));
+  fs::create_directories(fs::u8path(platform::joinPath(start, "sub")));
+  ASSERT_TRUE(testsupport::writeFile(platform::joinPath(start, "sub/y.txt"), "y.txt"));
   const std::string other = platform::joinPath(start, "other.ini");
   ASSERT_TRUE(platform::writeProfileString(other, "Command", "ImportObjCount", "1"));
   ASSERT_TRUE(platform::writeProfileString(other, "ImportObj1", "ItemCount", "1"));
@@ -638,20 +641,22 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartFilesWhatHasNoRo
     return papers;
   };
   // The drop folder's papers that have no row (their cleaned titles are
-  // the rows' names).
+  // the rows' names), as paths inside it.
   auto withoutRows = [&] {
     const std::multiset<std::string> rows = papersOfRows();
     std::set<std::string> left;
     if (!fs::exists(fs::u8path(drop))) return left;
-    for (const auto& entry : fs::directory_iterator(fs::u8path(drop))) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(drop))) {
+      if (entry.is_directory()) continue;
       const std::string name = entry.path().filename().string();
       if (name == "request.ini" || name == "other.ini") continue;
-      if (!rows.count(name == "d[1].txt" ? "d(1).txt" : name)) left.insert(name);
+      if (!rows.count(name == "d[1].txt" ? "d(1).txt" : name))
+        left.insert(fs::relative(entry.path(), fs::u8path(drop)).string());
     }
     return left;
   };
   const std::multiset<std::string> everyPaper{"a.txt", "b.txt", "c.doc", "c.doc.TXT", "d(1).txt",
-                                              "e.txt", "f.txt", "z.txt", "q.txt"};
+                                              "e.txt", "f.txt", "z.txt", "q.txt", "y.txt"};
 
   int partly = 0;
   const std::vector<long> points = killBeforeEveryChange(args, restore, [&] {
@@ -660,10 +665,12 @@ TEST_F(KillStepTest, AfterAListImportKilledAtAnyStepTheNextStartFilesWhatHasNoRo
     // The other request's papers wait for its own import.
     std::set<std::string> waiting;
     for (const auto& entry : fs::directory_iterator(fs::u8path(drop))) waiting.insert(entry.path().filename().string());
-    ASSERT_EQ(waiting, (std::set<std::string>{"other.ini", "q.txt"}));
+    ASSERT_EQ(waiting, (std::set<std::string>{"other.ini", "q.txt", "sub"}));
   }, [&] {
     const std::set<std::string> expected = withoutRows();
-    if (expected.size() > 1 && expected.size() < everyPaper.size()) ++partly;
+    // The paper inside is left after every kill; the request's tell.
+    const std::size_t ofRequest = expected.size() - expected.count("sub/y.txt");
+    if (ofRequest > 1 && ofRequest < everyPaper.size() - 1) ++partly;
     // The next start, without a list import of its own: it keeps what has
     // no row, and files it once the window is free.
     platform::RecordingUserInteraction answers;

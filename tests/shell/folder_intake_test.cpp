@@ -645,6 +645,140 @@ TEST_F(IntakeTest, TheTextOfAFileOfSeveralPagesIsKeptInTheDropFolder) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
+// What folders inside the drop folder hold only the filing of leftovers
+// registers. One it registered before a kill cut it short of deleting the
+// paper is deleted at the next start, not filed twice; and a row of the
+// request's, whose paper the start before deleted, claims no paper of the
+// same name inside.
+TEST_F(IntakeTest, APaperInAFolderInsideFiledBeforeAKillIsFiledOnce) {
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "the request's"));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop + "/sub")));
+  ASSERT_TRUE(writeFile(drop + "/sub/a.txt", "another a"));
+  ASSERT_TRUE(writeFile(drop + "/sub/b.txt", "b"));
+  ASSERT_TRUE(writeFile(dir.path() + "/x.txt", "outside"));
+  // The name outside keeps the request's record and the paper it registered.
+  const std::string ini = request({{"a.txt", "../x.txt"}});
+  IntakeRun r = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(r, drop, ini).complete);
+  const std::string first = open + "/KPXからのインポート";
+  const std::string second = first + "2";
+  ASSERT_EQ(contentsOf(first).items, 1);
+
+  const std::vector<std::string> inside{"sub/a.txt", "sub/b.txt"};
+  EXPECT_EQ(TidyListImportDropFolder(drop).papers, inside);
+  EXPECT_FALSE(fileExists(drop + "/a.txt"));
+  // Killed before the filing began: the next start finds the same.
+  const DropFolderLeftovers leftovers = TidyListImportDropFolder(drop);
+  ASSERT_EQ(leftovers.papers, inside);
+  EXPECT_EQ(testsupport::readFile(drop + "/sub/a.txt"), "another a");
+  // Killed once the filing had registered both, before any deletion.
+  platform::setFileFaults([this](const platform::FileOpCall& call) {
+    return call.op == platform::FileOp::Unlink && call.path.starts_with(drop) ? EIO : 0;
+  });
+  IntakeRun filing = run(kListImportFolderName, 2000);
+  FileListImportLeftovers(filing, drop, leftovers);
+  platform::setFileFaults({});
+  ASSERT_EQ(contentsOf(second).items, 2);
+  ASSERT_TRUE(fileExists(drop + "/sub/b.txt"));
+
+  const DropFolderLeftovers next = TidyListImportDropFolder(drop);
+  EXPECT_EQ(next.papers, std::vector<std::string>{});
+  if (!next.empty()) {
+    IntakeRun again = run(kListImportFolderName, 2000);
+    FileListImportLeftovers(again, drop, next);
+  }
+  EXPECT_FALSE(fileExists(drop));
+  EXPECT_EQ(contentsOf(second).items, 2);
+  EXPECT_FALSE(fileExists(first + "3"));
+}
+
+// A paper the import refuses stays in the drop folder for the start after,
+// which tries again and tells the user again; neither the request nor any
+// start leaves a folder behind for it.
+TEST_F(IntakeTest, APaperTheImportRefusesLeavesNoFolderAtAnyStart) {
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  const std::string kept =
+      "インポートできなかったファイルがあります。\nインポート用のフォルダはそのまま残しました。\n" + drop;
+  auto nothingMade = [this] {
+    return QDir(QString::fromStdString(open))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+        .join(QLatin1Char(' '))
+        .toStdString();
+  };
+  const std::string ini = request({{"info.mdb"}});
+  testsupport::RecordingImportProgress told;
+  IntakeRun r(doc, told, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+  EXPECT_FALSE(RunListImport(r, drop, ini).complete);
+  EXPECT_EQ(nothingMade(), "");
+  EXPECT_EQ(r.firstFolder, "");
+
+  for (const int start : {1, 2}) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    boxes.clear();
+    const DropFolderLeftovers leftovers = TidyListImportDropFolder(drop);
+    ASSERT_EQ(leftovers.papers, std::vector<std::string>{"info.mdb"});
+    testsupport::RecordingImportProgress refused;
+    IntakeRun filing(doc, refused, open, kListImportFolderName, "パスが不正です。(MWIO:01)", 2000);
+    const ListImportOutcome outcome = FileListImportLeftovers(filing, drop, leftovers);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(nothingMade(), "");
+    EXPECT_EQ(filing.firstFolder, "");
+    EXPECT_EQ(testsupport::readFile(drop + "/info.mdb"), "no paper");
+    ASSERT_EQ(refused.said.size(), 1u) << ::testing::PrintToString(refused.said);
+    EXPECT_NE(refused.said[0].find(drop + "/info.mdb"), std::string::npos) << refused.said[0];
+    TellListImportOutcome(outcome, drop);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kept});
+  }
+}
+
+// The folder made for a request whose paper was refused went again, and
+// the next request made one of the same name, recorded a second time. Its
+// rows still stand for one paper each: a paper inside named like one it
+// registered is not taken for registered.
+TEST_F(IntakeTest, AFolderNameRecordedTwiceClaimsEachPaperOnce) {
+  ASSERT_TRUE(writeFile(drop + "/info.mdb", "no paper"));
+  IntakeRun r = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(r, drop, request({{"info.mdb"}})).complete);
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "a"));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(drop + "/sub")));
+  ASSERT_TRUE(writeFile(drop + "/sub/a.txt", "another a"));
+  ASSERT_TRUE(writeFile(dir.path() + "/x.txt", "outside"));
+  const std::string next = drop + "/next.ini";
+  platform::writeProfileString(next, "Command", "ImportObjCount", "1");
+  platform::writeProfileString(next, "ImportObj1", "ItemCount", "2");
+  platform::writeProfileString(next, "ImportObj1", "ItemTitle1", "a");
+  platform::writeProfileString(next, "ImportObj1", "ItemExt1", "txt");
+  platform::writeProfileString(next, "ImportObj1", "ItemTitle2", "../x");
+  platform::writeProfileString(next, "ImportObj1", "ItemExt2", "txt");
+  IntakeRun again = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(again, drop, next).complete);
+  ASSERT_EQ(again.firstFolder, open + "/KPXからのインポート");
+
+  EXPECT_EQ(TidyListImportDropFolder(drop).papers, (std::vector<std::string>{"info.mdb", "sub/a.txt"}));
+  EXPECT_EQ(testsupport::readFile(drop + "/sub/a.txt"), "another a");
+}
+
+// A run may carry two requests in turn: the second is judged by what it
+// registers alone, into a folder of its own that the run then shows.
+TEST_F(IntakeTest, ASecondRequestOfOneRunIsJudgedByItsOwnPapers) {
+  ASSERT_TRUE(writeFile(drop + "/a.txt", "a"));
+  ASSERT_TRUE(writeFile(dir.path() + "/x.txt", "outside"));
+  IntakeRun r = run(kListImportFolderName, 2000);
+  ASSERT_FALSE(RunListImport(r, drop, request({{"a.txt", "../x.txt"}})).complete);
+  ASSERT_TRUE(writeFile(drop + "/b.txt", "b"));
+  const std::string next = drop + "/next.ini";
+  platform::writeProfileString(next, "Command", "ImportObjCount", "1");
+  platform::writeProfileString(next, "ImportObj1", "ItemCount", "1");
+  platform::writeProfileString(next, "ImportObj1", "ItemTitle1", "b");
+  platform::writeProfileString(next, "ImportObj1", "ItemExt1", "txt");
+  const ListImportOutcome outcome = RunListImport(r, drop, next);
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(r.firstFolder, open + "/KPXからのインポート2");
+  EXPECT_EQ(contentsOf(open + "/KPXからのインポート2").items, 1);
+  EXPECT_EQ(QDir(QString::fromStdString(drop)).entryList(QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+            "a.txt req.ini");
+}
+
 TEST_F(IntakeTest, WithoutAFolderToRegisterBelowNothingIsMadeAndTheDropStays) {
   ASSERT_TRUE(writeFile(drop + "/m.txt", "m"));
   const std::string ini = request({{"m.txt"}});

@@ -68,6 +68,59 @@ class EntryWriter {
 
 }  // namespace
 
+namespace {
+
+bool isAsciiDigit(const SymbolReading& s) {
+  return s.choices.size() > 0 && s.choices.front().size() == 1 && s.choices.front()[0] >= '0' &&
+         s.choices.front()[0] <= '9';
+}
+
+bool isAsciiLetterOrDigit(const SymbolReading& s) {
+  if (s.choices.empty() || s.choices.front().size() != 1) return false;
+  const char c = s.choices.front()[0];
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool startsAWord(const SymbolReading& s) { return s.startsWord || s.startsLine; }
+
+// Whether the letters and digits of the word next to symbols[at], on the
+// side `step` goes, are one or more digits alone.
+bool digitsAlone(const std::vector<SymbolReading>& symbols, std::size_t at, int step) {
+  int digits = 0;
+  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) + step;
+       i >= 0 && i < static_cast<std::ptrdiff_t>(symbols.size()); i += step) {
+    const SymbolReading& s = symbols[static_cast<std::size_t>(i)];
+    // A word starts at a symbol: going back, the one that starts it is its last.
+    if (step > 0 && startsAWord(s)) break;
+    if (!isAsciiLetterOrDigit(s)) break;
+    if (!isAsciiDigit(s)) return false;
+    ++digits;
+    if (step < 0 && startsAWord(s)) break;
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
+void read_at_signs_among_digits_as_zeroes(std::vector<SymbolReading>& symbols) {
+  // Again until none changes: in "@@41" the second one is a zero first,
+  // and then the digits after the first are.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      SymbolReading& s = symbols[i];
+      if (s.choices.empty() || s.choices.front() != "@") continue;
+      const bool afterDigits = !startsAWord(s) && digitsAlone(symbols, i, -1);
+      const bool startsDigits = (startsAWord(s) || i == 0 || !isAsciiLetterOrDigit(symbols[i - 1])) &&
+                                digitsAlone(symbols, i, +1);
+      if (afterDigits || startsDigits) {
+        s.choices.front() = "0";
+        changed = true;
+      }
+    }
+  }
+}
+
 std::int16_t TesseractEnglishEngine::start(const std::string& dictionaryFolder) {
   if (reader_.isOpen()) return kEngineDone;
   const std::string preferred =
@@ -108,8 +161,11 @@ std::vector<TesseractEnglishEngine::PageSymbol> TesseractEnglishEngine::readOnPa
     return static_cast<std::int16_t>(origin + v / piece.scale - piece.border);
   };
   std::vector<PageSymbol> out;
-  for (SymbolReading& s : reader_.read(piece.pix.get(), wholeField ? Segmentation::SingleBlock : Segmentation::SingleLine,
-                                       image.dpi * piece.scale)) {
+  std::vector<SymbolReading> symbols =
+      reader_.read(piece.pix.get(), wholeField ? Segmentation::SingleBlock : Segmentation::SingleLine,
+                   image.dpi * piece.scale);
+  read_at_signs_among_digits_as_zeroes(symbols);
+  for (SymbolReading& s : symbols) {
     const CharRect r{toPage(s.left, rect.left), toPage(s.top, rect.top), toPage(s.right, rect.left),
                      toPage(s.bottom, rect.top)};
     out.push_back(PageSymbol{r, std::move(s)});

@@ -15,6 +15,13 @@
 
 namespace recognition {
 
+// The eng model reads the zero of some faces (a dot or a bar inside it) as
+// "@". An "@" among digits is that zero: the letters and digits of its word
+// just before it are digits, or it starts its word and digits follow.
+// One after letters ("info@", "user42@") stays, as an address has it.
+// `symbols` is one reading in order, each symbol's best choice first.
+void read_at_signs_among_digits_as_zeroes(std::vector<SymbolReading>& symbols);
+
 class TesseractEnglishEngine final : public EnglishEngine {
  public:
   explicit TesseractEnglishEngine(DataSearch search = DataSearch::DictionaryFolderThenInstalled)

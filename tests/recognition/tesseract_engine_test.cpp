@@ -365,6 +365,45 @@ TEST(EnglishEngine, ReadsLinesIntoEntriesWithinOnePercent) {
   EXPECT_LE(double(errors) / length, 0.01);
 }
 
+// Words as the eng model gives them ("|" starts a word): its "@" for a
+// dotted zero is a zero among digits, and an address keeps its "@".
+TEST(EnglishEngine, AnAtSignAmongDigitsIsTheirZero) {
+  struct Case {
+    const char* read;
+    const char* meant;
+  };
+  const Case cases[] = {
+      {"Tokyo|1@1-@@41,", "Tokyo|101-0041,"},
+      {"LX-42@|Compact", "LX-420|Compact"},
+      {"No.|@7", "No.|07"},
+      {"mail|info@example.jp", "mail|info@example.jp"},
+      {"mail|user42@example.jp", "mail|user42@example.jp"},
+      {"at|@home", "at|@home"},
+      {"@", "@"},
+  };
+  for (const Case& c : cases) {
+    std::vector<recognition::SymbolReading> symbols;
+    bool wordStart = true;
+    for (const char* p = c.read; *p != 0; ++p) {
+      if (*p == '|') {
+        wordStart = true;
+        continue;
+      }
+      recognition::SymbolReading s;
+      s.choices = {std::string(1, *p)};
+      s.startsWord = wordStart;
+      s.startsLine = symbols.empty();
+      wordStart = false;
+      symbols.push_back(s);
+    }
+    recognition::read_at_signs_among_digits_as_zeroes(symbols);
+    std::string text, meant;
+    for (std::size_t i = 0; i < symbols.size(); ++i) text += (i > 0 && symbols[i].startsWord ? "|" : "") + symbols[i].choices.front();
+    for (const char* p = c.meant; *p != 0; ++p) meant += *p;
+    EXPECT_EQ(text, meant) << c.read;
+  }
+}
+
 TEST(EnglishEngine, AFullTextArrayEndsTheWritingWithoutAnError) {
   TesseractEnglishEngine engine;
   ASSERT_EQ(engine.start(""), 1);

@@ -119,7 +119,10 @@ class Extraction {
   }
 
   void recordHorizontal(int x1, int x2, int y) {
-    const int reachX = p(4);
+    // A run ends on a whole byte, up to seven pixels short of its ink at
+    // either end: a gap of two pixels across a byte's edge parts the pieces
+    // by sixteen.
+    const int reachX = p(4) + 14;
     const int yl = std::max(y - p(5), 0);
     const int yr = std::min(y + p(5), img_.height - 1);
     bool absorbed = true;

@@ -89,6 +89,41 @@ TEST_F(RuledLines, EveryRuleOfADrawnTableIsFound) {
   }
 }
 
+// A worn rule is broken by gaps of a few pixels; where a gap crosses a
+// byte's edge it whitens two bytes, and the rule must still be one line.
+// Rules parted by a real gap of a few millimetres stay two.
+TEST_F(RuledLines, ARuleBrokenByGapsOfAFewPixelsIsOneLine) {
+  struct Case {
+    const char* name;
+    int gapAt;  // pixel offset of the gap within its byte
+    int gap;    // pixels
+    int lines;
+  };
+  const Case cases[] = {
+      {"two pixels across a byte's edge", 7, 2, 1},
+      {"four pixels across a byte's edge", 6, 4, 1},
+      {"six pixels across a byte's edge", 5, 6, 1},
+      {"six pixels inside a byte", 1, 6, 1},
+      {"three millimetres", 0, 36, 2},
+  };
+  for (const Case& c : cases) {
+    const int dpi = 300;
+    const int mm = dpi * 4 / 100;
+    testpages::PageBuilder builder(150 * mm, 60 * mm, dpi);
+    const int left = 20 * mm, right = 120 * mm, y = 30 * mm;
+    int x = left;
+    for (int piece = 0; piece < 3; ++piece) {
+      // Each piece ends so that the gap after it starts at gapAt in a byte.
+      const int end = piece == 2 ? right : (x + 25 * mm) / 8 * 8 + c.gapAt;
+      builder.addRule(QRect(x, y, end - x, 3), true);
+      x = end + (piece == 0 ? c.gap : 3);
+    }
+    RenderedPage page = builder.render();
+    ASSERT_EQ(getLines(page), 1) << c.name;
+    EXPECT_EQ(horizontal_, c.lines) << c.name;
+  }
+}
+
 TEST_F(RuledLines, DottedLinesAndTextGiveNoRules) {
   for (int dpi : {200, 300, 400}) {
     const int mm = dpi * 4 / 100;

@@ -748,6 +748,13 @@ CharRect callerRect(const std::int32_t rect[4]) {
                   clamp16(std::max(rect[0], rect[2])), clamp16(std::max(rect[1], rect[3]))};
 }
 
+// The reading of a character's ink alone put before the line's reading of it.
+void take_alone_reading(RecognizedChar& c, const CellResult& alone) {
+  CellResult merged = alone;
+  for (int i = 0; i < c.result.count; ++i) addCandidate(merged, c.result.candidates[i]);
+  c.result = merged;
+}
+
 }  // namespace
 
 TesseractJapaneseEngine::TesseractJapaneseEngine(ReadingMode mode, DataSearch search)
@@ -823,7 +830,8 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
       currentLine_ = static_cast<int>(i);
       return kEngineDone;
     }
-  LineReading reading{image.bits, rect, direction, {}};
+  LineReading reading{image.bits, rect, direction, {}, {}};
+  if (direction == LineDirection::Vertical) reading.columnInk = inkSegments(image, rect, direction);
   // Light type on a dark band (a heading in a bar) is read from a copy of
   // the band with ink and paper swapped: the model reads dark on light, and
   // the characters are then runs of ink apart.
@@ -855,9 +863,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
     for (const std::size_t k : leading_digits_read_as_other(characters)) {
       const CellResult alone = readAlone(image, characters[k].rect, direction, true);
       if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0) continue;
-      CellResult merged = alone;
-      for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
-      characters[k].result = merged;
+      take_alone_reading(characters[k], alone);
     }
   if (!dark) mendSoundMarks(characters, image);
   reading.symbols.clear();
@@ -1139,9 +1145,7 @@ void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& imag
       continue;
     const std::uint16_t d = alone.best() >= 0x824F ? alone.best() - 0x824F : 10;
     if (d > 9 || (allowed & (1u << d)) == 0) continue;
-    CellResult merged = alone;
-    for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
-    characters[k].result = merged;
+    take_alone_reading(characters[k], alone);
   }
 }
 
@@ -1406,7 +1410,7 @@ std::int16_t TesseractJapaneseEngine::readCell(const EngineImage& image, const C
   // reading put a symbol on.
   if (line != nullptr && line->direction == LineDirection::Vertical)
     read_lone_blot_by_its_ink(image, line->direction, acrossLine(line->rect, line->direction).length(),
-                              inkSegments(image, line->rect, line->direction), cell, result);
+                              line->columnInk, cell, result);
   applyKindMask(result);
   return kEngineDone;
 }

@@ -167,6 +167,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
     CharRect rect;
     LineDirection direction = LineDirection::Horizontal;
     std::vector<LineSymbol> symbols;
+    // The pieces of the line's ink down a column, found once for the cells
+    // read alone that ask whether they are a stop's blot.
+    std::vector<InkSegment> columnInk;
   };
 
  private:

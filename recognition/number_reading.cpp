@@ -90,6 +90,8 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
 
 constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFiveCode = 0x8254, kSixCode = 0x8255,
                         kEightCode = 0x8257, kNineCode = 0x8258;
+// The kana the 5 of some faces is read as where the model's context fails.
+constexpr std::uint16_t kFiveLikeKana = 0x82E7;  // ら
 
 // A digit's box is upright and inked; anything else is no single digit's ink.
 bool uprightDigitBox(const EngineImage& image, const CharRect& box) {
@@ -405,8 +407,8 @@ bool numberToTell(const std::vector<RecognizedChar>& line, std::size_t from, std
          (to < line.size() && isNumberUnit(line[to].result.best()));
 }
 
-// The digit a letter or sign read where a date's figure stands looks like
-// (Ｓ ＄ 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
+// The digit a letter, sign or kana read where a date's figure stands looks
+// like (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
 std::uint16_t digitLookingLike(std::uint16_t code) {
   switch (code) {
     case 0x8272: case 0x8190: case 'S': case '$': return 0x8254;
@@ -415,6 +417,7 @@ std::uint16_t digitLookingLike(std::uint16_t code) {
     case 0x8279: case 'Z': return 0x8251;
     case 0x8261: case 'B': return kEightCode;
     case 0x8266: case 0x8282: case 'G': case 'b': return kSixCode;
+    case kFiveLikeKana: return kFiveCode;
     default: return 0;
   }
 }
@@ -558,6 +561,8 @@ std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const s
   return out;
 }
 
+bool is_digit_like_kana(std::uint16_t code) { return code == kFiveLikeKana; }
+
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
   const int d = digitOf(digit);
   return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;
@@ -593,17 +598,28 @@ bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& 
 std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };
-  for (std::size_t k = 0; k + 4 < line.size(); ++k) {
+  // The first three digits of the number that starts at `from` (digits,
+  // with a separator only between two digits or before the first).
+  auto digitsFrom = [&](std::size_t from) {
+    std::vector<std::size_t> digits;
+    for (std::size_t j = from; j < line.size() && digits.size() < 3; ++j) {
+      if (isDigit(code(j))) digits.push_back(j);
+      else if (!(isCommaLike(code(j)) || isPeriodLike(code(j))) || j + 1 >= line.size() || !isDigit(code(j + 1)))
+        break;
+    }
+    return digits;
+  };
+  for (std::size_t k = 0; k + 3 < line.size(); ++k) {
     const std::uint16_t c = code(k);
     if (isDigit(c) || isCommaLike(c) || isPeriodLike(c) || isYenLike(c) || isFlatStroke(c) ||
-        (kindOfCode(c) & (kKindHiragana | kKindKanji)) != 0)
+        ((kindOfCode(c) & (kKindHiragana | kKindKanji)) != 0 && c != kFiveLikeKana))
       continue;
     if (k > 0 && isDigit(code(k - 1))) continue;
-    if (!(isCommaLike(code(k + 1)) || isPeriodLike(code(k + 1)))) continue;
-    if (!isDigit(code(k + 2)) || !isDigit(code(k + 3)) || !isDigit(code(k + 4))) continue;
+    const std::vector<std::size_t> digits = digitsFrom(k + 1);
+    if (digits.size() < 3) continue;
     const CharRect& box = line[k].rect;
     int height = 0, width = 0;
-    for (std::size_t j = k + 2; j < k + 5; ++j) {
+    for (const std::size_t j : digits) {
       height = std::max(height, line[j].rect.height());
       width = std::max(width, line[j].rect.width());
     }

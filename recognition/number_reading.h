@@ -36,10 +36,11 @@ namespace recognition {
 // of `image` (null: the shapes are not looked at).
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image = nullptr);
 
-// The symbols of a horizontal `line` that stand where an amount's leading
-// digit stands (before a separator and three digits, no digit before them),
-// as wide and as high as those digits, but were read as no digit, nor sign
-// or separator, nor kana or kanji: read alone, the ink may show the digit.
+// The symbols of a horizontal `line` that stand where a number's leading
+// digit stands (before a number of three digits or more, or before its
+// separator; no digit before them), as wide and as high as those digits, but
+// were read as no digit, nor sign or separator, nor kana or kanji but the
+// kana a digit looks like: read alone, the ink may show the digit.
 std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line);
 
 // The symbols of a horizontal `line` that stand between two digits, as wide
@@ -76,6 +77,10 @@ bool reads_as_thousands(const std::vector<RecognizedChar>& amount);
 // for a reading of that ink alone held to them.
 std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const std::vector<RecognizedChar>& line,
                                                                           const EngineImage& image);
+
+// Whether `code` is a kana that the digits of some faces are read as (the
+// 5 as ら) where a number stands.
+bool is_digit_like_kana(std::uint16_t code);
 
 // Whether `digit` (a full-width digit) is one the ink of `box` can be: its
 // counters and upper reach do not rule it out.

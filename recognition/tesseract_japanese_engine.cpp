@@ -748,6 +748,15 @@ CharRect callerRect(const std::int32_t rect[4]) {
                   clamp16(std::max(rect[0], rect[2])), clamp16(std::max(rect[1], rect[3]))};
 }
 
+// `taken` first, then the symbol's own readings as alternatives.
+void take_digit(RecognizedChar& c, std::uint16_t taken, const CellResult& alone) {
+  CellResult merged = alone;
+  merged.count = 1;
+  merged.candidates[0] = taken;
+  for (int i = 0; i < c.result.count; ++i) addCandidate(merged, c.result.candidates[i]);
+  c.result = merged;
+}
+
 // The reading of a character's ink alone put before the line's reading of it.
 void take_alone_reading(RecognizedChar& c, const CellResult& alone) {
   CellResult merged = alone;
@@ -862,8 +871,19 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal)
     for (const std::size_t k : leading_digits_read_as_other(characters)) {
       const CellResult alone = readAlone(image, characters[k].rect, direction, true);
-      if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0) continue;
-      take_alone_reading(characters[k], alone);
+      if (alone.count == 0) continue;
+      if ((kindOfCode(alone.best()) & kKindDigit) != 0) {
+        take_alone_reading(characters[k], alone);
+        continue;
+      }
+      // A kana a digit looks like (5 as ら), with a digit among the choices
+      // of its ink read alone: the place says the digit.
+      if (!is_digit_like_kana(characters[k].result.best())) continue;
+      for (int a = 1; a < alone.count; ++a)
+        if (digitCode(alone.candidates[a]) && ink_allows_digit(image, characters[k].rect, alone.candidates[a])) {
+          take_digit(characters[k], alone.candidates[a], alone);
+          break;
+        }
     }
   if (!dark) mendSoundMarks(characters, image);
   reading.symbols.clear();
@@ -993,15 +1013,6 @@ std::uint16_t ranked_digit(const CellResult& alone) {
     if (k == 0 && !strokeLike(code)) return 0;
   }
   return 0;
-}
-
-// `taken` first, then the symbol's own readings as alternatives.
-void take_digit(RecognizedChar& c, std::uint16_t taken, const CellResult& alone) {
-  CellResult merged = alone;
-  merged.count = 1;
-  merged.candidates[0] = taken;
-  for (int i = 0; i < c.result.count; ++i) addCandidate(merged, c.result.candidates[i]);
-  c.result = merged;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST(NumberReading, SeparatorsSignsAndDashesOfAmounts) {
       {"３一般", "", "３一般"},
       // A figure of a date read as a letter or sign is the digit it looks like.
       {"令和Ｓ年１１月", "", "令和５年１１月"},
+      {"２０２７年ら月", "", "２０２７年５月"},
       {"２０２７年＄月１１日", "", "２０２７年５月１１日"},
       {"３年］月Ｚ日", "", "３年１月２日"},
       {"ＵＳＢ日", "", "ＵＳＢ日"},
@@ -271,6 +272,10 @@ TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
       {"あ，０００", {}},         // a word
       {"＼，０００", {}},         // the yen sign
       {"？，７６あ", {}},         // no group of three
+      {"計 ？７６７", {2}},       // before three digits
+      {"計 ら８，２５０", {2}},   // the kana a 5 is read as
+      {"計 あ７６７", {}},        // a word's kana
+      {"？７６", {}},             // two digits
   };
   for (const Case& c : cases) EXPECT_EQ(leading_digits_read_as_other(lineOf(c.read)), c.found) << c.read;
   std::vector<RecognizedChar> wide = lineOf("？，７６７");
@@ -506,6 +511,7 @@ TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
       {"う", Ink::Nine, "９"},       // a hook with a counter high up
       {"Ｄ", Ink::Six, "６"},        // a 6 of a Gothic face read as a letter
       {"Ｄ", Ink::Zero, "０"},
+      {"ら", Ink::Five, "５"},       // a Gothic 5 the model gives as the kana it looks like
       {"Ｚ", Ink::FlatThree, "２"},   // no counters: the digit the letter looks like
       {"Ｏ", Ink::FlatThree, "Ｏ"},  // ... unless the ink rules it out
       {"見", Ink::Five, "見"},       // a kanji is no hook

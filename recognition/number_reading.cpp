@@ -93,6 +93,8 @@ constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFiveCode = 0x8
 // The kana the 5 of some faces is read as where the model's context fails.
 constexpr std::uint16_t kFiveLikeKana = 0x82E7;  // ら
 
+bool isDateUnit(std::uint16_t code) { return code == 0x944E || code == 0x8C8E || code == 0x93FA; }  // 年 月 日
+
 // A digit's box is upright and inked; anything else is no single digit's ink.
 bool uprightDigitBox(const EngineImage& image, const CharRect& box) {
   return !box.empty() && box.height() >= 12 && box.width() * 10 >= box.height() * 3 && box.width() <= box.height() &&
@@ -422,7 +424,6 @@ std::uint16_t digitLookingLike(std::uint16_t code) {
   }
 }
 
-bool isDateUnit(std::uint16_t code) { return code == 0x944E || code == 0x8C8E || code == 0x93FA; }  // 年 月 日
 bool isEraEnd(std::uint16_t code) { return code == 0x9861 || code == 0x90AC; }                      // 和 成
 
 // A figure of a date is a digit: a letter or sign read just before 年, 月 or
@@ -563,6 +564,8 @@ std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const s
 
 bool is_digit_like_kana(std::uint16_t code) { return code == kFiveLikeKana; }
 
+std::uint16_t digit_looking_like(std::uint16_t code) { return digitLookingLike(code); }
+
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
   const int d = digitOf(digit);
   return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;
@@ -635,11 +638,14 @@ std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<R
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
     const std::uint16_t c = code(k);
-    if (c == 0 || isDigit(c) || isCommaLike(c) || isPeriodLike(c) || !isDigit(code(k - 1)) || !isDigit(code(k + 1)))
+    if (c == 0 || isDigit(c) || isCommaLike(c) || isPeriodLike(c) || isDateUnit(c) || !isDigit(code(k - 1)))
       continue;
+    // The last figure of a date's number stands before its unit (２０２０年).
+    const bool beforeUnit = isDateUnit(code(k + 1));
+    if (!isDigit(code(k + 1)) && !beforeUnit) continue;
     const CharRect &box = line[k].rect, &before = line[k - 1].rect, &after = line[k + 1].rect;
-    const int height = std::max(before.height(), after.height());
-    const int width = std::max(before.width(), after.width());
+    const int height = beforeUnit ? before.height() : std::max(before.height(), after.height());
+    const int width = beforeUnit ? before.width() : std::max(before.width(), after.width());
     // A kanji between digits (年, 月) is wider than they are.
     if (box.empty() || 5 * box.height() < 4 * height || 4 * box.height() > 5 * height || 10 * box.width() > 11 * width)
       continue;

@@ -43,9 +43,10 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
 // kana a digit looks like: read alone, the ink may show the digit.
 std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line);
 
-// The symbols of a horizontal `line` that stand between two digits, as wide
-// and as high as they, but were read as no digit nor separator (7 as 了, 1 as
-// ］): read alone, without the line's context, the ink may show the digit.
+// The symbols of a horizontal `line` that stand between two digits, or
+// between a digit and the unit of a date (年 月 日), as wide and as high as
+// the digits, but were read as no digit nor separator (7 as 了, 1 as ］, 0 as
+// 人): read alone, without the line's context, the ink may show the digit.
 std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<RecognizedChar>& line);
 
 // The pieces of `ink` (runs of ink along a horizontal `line`, left to right)
@@ -77,6 +78,10 @@ bool reads_as_thousands(const std::vector<RecognizedChar>& amount);
 // for a reading of that ink alone held to them.
 std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const std::vector<RecognizedChar>& line,
                                                                           const EngineImage& image);
+
+// The digit a letter, sign or kana the model gives for a digit looks like
+// (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
+std::uint16_t digit_looking_like(std::uint16_t code);
 
 // Whether `code` is a kana that the digits of some faces are read as (the
 // 5 as ら) where a number stands.

@@ -1022,7 +1022,17 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
   for (const std::size_t k : digits_read_as_other_inside_numbers(characters)) {
     const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
     const std::optional<CellResult> digit = as_digit(alone);
-    if (!digit) continue;
+    if (!digit) {
+      // Alone too the ink reads as letters: inside a number, the first a
+      // digit looks like (Ｄ for 0) stands for it, when the ink allows.
+      for (int a = 0; a < alone.count; ++a)
+        if (const std::uint16_t look = digit_looking_like(alone.candidates[a]);
+            look != 0 && ink_allows_digit(image, characters[k].rect, look)) {
+          take_digit(characters[k], look, alone);
+          break;
+        }
+      continue;
+    }
     CellResult merged = *digit;
     for (int i = 0; i < characters[k].result.count; ++i) addCandidate(merged, characters[k].result.candidates[i]);
     characters[k].result = merged;

@@ -321,8 +321,8 @@ TEST(NumberReading, AmountsReadPieceByPieceMustBeThousands) {
   for (const auto& [read, thousands] : cases) EXPECT_EQ(reads_as_thousands(lineOf(read)), thousands) << read;
 }
 
-// A symbol of a digit's size standing between digits but read as something
-// else is read again alone; separators, wide kanji of dates and flat dashes
+// A symbol of a digit's size standing between digits, or between a digit and
+// a date's unit, but read as something else is read again alone; separators, wide kanji of dates and flat dashes
 // between digits stay as read.
 TEST(NumberReading, OtherSymbolsOfADigitsSizeInsideNumbersAreFound) {
   struct Case {
@@ -338,6 +338,8 @@ TEST(NumberReading, OtherSymbolsOfADigitsSizeInsideNumbersAreFound) {
       {"１２，４１２", kNone, 0, {}},   // a separator
       {"あ了４１２", kNone, 0, {}},     // no digit before it
       {"１２了", kNone, 0, {}},         // no digit after it
+      {"２０２人年", kNone, 0, {3}},    // the last figure before a date's unit
+      {"３人月", 1, 0, {}},             // a kanji of a word before the unit is wider
       {"２年１２月", 1, 0, {}},         // a kanji of a date is wider
       {"０３－１２", kNone, 3, {}},     // a dash is flat
   };

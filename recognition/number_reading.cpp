@@ -687,7 +687,7 @@ std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedC
   return out;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> amounts_off_their_ink(const std::vector<RecognizedChar>& line,
+std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std::vector<RecognizedChar>& line,
                                                                         const std::vector<CharRect>& ink) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };
@@ -706,7 +706,8 @@ std::vector<std::pair<std::size_t, std::size_t>> amounts_off_their_ink(const std
       separated = separated || separator;
       ++end;
     }
-    if (separated) {
+    const bool dated = end < line.size() && isDateUnit(code(end));
+    if (separated || dated) {
       const int left = line[i].rect.left, right = line[end - 1].rect.right;
       const long pieces = std::count_if(ink.begin(), ink.end(), [&](const CharRect& r) {
         const int middle = (r.left + r.right) / 2;
@@ -817,6 +818,11 @@ bool reads_as_thousands(const std::vector<RecognizedChar>& amount) {
   }
   return groups.size() >= 2 && groups.front() >= 1 && groups.front() <= 3 &&
          std::all_of(groups.begin() + 1, groups.end(), [](int g) { return g == 3; });
+}
+
+bool reads_as_date_number(const std::vector<RecognizedChar>& figures) {
+  return !figures.empty() && figures.size() <= 4 &&
+         std::all_of(figures.begin(), figures.end(), [](const RecognizedChar& c) { return isDigit(c.result.best()); });
 }
 
 }  // namespace recognition

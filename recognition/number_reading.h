@@ -57,11 +57,12 @@ std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedC
                                                    const std::vector<CharRect>& ink);
 
 // The amounts of a horizontal `line` (digits with a separator between them)
-// whose symbols do not lie one on each piece of ink (`ink`: runs of ink along
-// the line, left to right) within their extent: the context made the model
-// drop or join characters, and the symbols' boxes were stretched over the
-// rest. Each as its first and one-past-last symbol.
-std::vector<std::pair<std::size_t, std::size_t>> amounts_off_their_ink(const std::vector<RecognizedChar>& line,
+// and the numbers of its dates (digits just before 年, 月 or 日) whose
+// symbols do not lie one on each piece of ink (`ink`: runs of ink along the
+// line, left to right) within their extent: the context made the model drop
+// or join characters, and the symbols' boxes were stretched over the rest.
+// Each as its first and one-past-last symbol.
+std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std::vector<RecognizedChar>& line,
                                                                         const std::vector<CharRect>& ink);
 
 // Whether `piece` of ink beside digits `digit_height` high whose foot is at
@@ -71,6 +72,10 @@ bool is_separator_speck(const CharRect& piece, int digit_height, int foot);
 // Whether `amount` reads as digit groups of thousands: at most three digits,
 // then groups of three, each after one separator.
 bool reads_as_thousands(const std::vector<RecognizedChar>& amount);
+
+// Whether `figures` read as the number of a date's year, month or day: one
+// to four digits.
+bool reads_as_date_number(const std::vector<RecognizedChar>& figures);
 
 // The digits of the numbers of a horizontal `line` whose ink cannot be the
 // digit read (an 8 that encloses no paper, a 5 that does) and that no

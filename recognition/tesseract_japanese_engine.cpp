@@ -1081,7 +1081,7 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
     return;
   std::vector<CharRect> ink;
   for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
-  const auto amounts = amounts_off_their_ink(characters, ink);
+  const auto amounts = numbers_off_their_ink(characters, ink);
   // From the last, so that the places of the earlier ones hold.
   for (auto amount = amounts.rbegin(); amount != amounts.rend(); ++amount) {
     const auto [from, to] = *amount;
@@ -1103,14 +1103,17 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
         c.result.certainty = 1;
         setDistance(c.result, kSecondOpinionDistance);
       } else {
-        c.result = readAlone(image, piece, LineDirection::Horizontal, true);
-        if (c.result.count == 0 || (kindOfCode(c.result.best()) & kKindDigit) == 0) break;
+        const std::optional<CellResult> digit = as_digit(readAlone(image, piece, LineDirection::Horizontal, true));
+        if (!digit) break;
+        c.result = *digit;
       }
       read.push_back(c);
     }
-    // Pieces read out of context must still make an amount of the form the
+    // Pieces read out of context must still make a number of the form the
     // page prints; else the line's reading, whatever it lost, stands.
-    if (read.size() != pieces.size() || !reads_as_thousands(read)) continue;
+    const bool dated = reads_as_date_number(std::vector<RecognizedChar>(
+        characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to)));
+    if (read.size() != pieces.size() || !(dated ? reads_as_date_number(read) : reads_as_thousands(read))) continue;
     characters.erase(characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to));
     characters.insert(characters.begin() + static_cast<long>(from), read.begin(), read.end());
   }

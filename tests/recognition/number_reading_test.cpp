@@ -284,8 +284,9 @@ TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
 }
 
 // An amount whose symbols were stretched over ink the model skipped (the
-// leading "7," of 7,767,000 dropped) is found by counting its pieces of ink.
-TEST(NumberReading, AmountsOffTheirInkAreFound) {
+// leading "7," of 7,767,000 dropped), or a date's number read as one digit
+// over two (13日 as 1日), is found by counting its pieces of ink.
+TEST(NumberReading, NumbersOffTheirInkAreFound) {
   using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
   auto inkOf = [](const std::vector<RecognizedChar>& line) {
     std::vector<CharRect> ink;
@@ -294,19 +295,31 @@ TEST(NumberReading, AmountsOffTheirInkAreFound) {
   };
   const CharRect dropped{2, 24, 5, 36};  // a comma's speck under the first digit's box
   std::vector<RecognizedChar> amount = lineOf("７６７，０００");
-  EXPECT_EQ(amounts_off_their_ink(amount, inkOf(amount)), Spans{});
+  EXPECT_EQ(numbers_off_their_ink(amount, inkOf(amount)), Spans{});
   std::vector<CharRect> ink = inkOf(amount);
   ink.insert(ink.begin(), dropped);
-  EXPECT_EQ(amounts_off_their_ink(amount, ink), (Spans{{0, 7}}));
+  EXPECT_EQ(numbers_off_their_ink(amount, ink), (Spans{{0, 7}}));
   // Text before the amount and an undivided number stay out of it.
   std::vector<RecognizedChar> words = lineOf("計あ７６７０００");
   ink = inkOf(words);
   ink.push_back(CharRect{45, 24, 48, 36});
-  EXPECT_EQ(amounts_off_their_ink(words, ink), Spans{});
+  EXPECT_EQ(numbers_off_their_ink(words, ink), Spans{});
   std::vector<RecognizedChar> total = lineOf("計あ１，０００");
   ink = inkOf(total);
   ink.push_back(CharRect{62, 24, 65, 36});
-  EXPECT_EQ(amounts_off_their_ink(total, ink), (Spans{{2, 7}}));
+  EXPECT_EQ(numbers_off_their_ink(total, ink), (Spans{{2, 7}}));
+  // The "1" of 13日 lies over the ink of 1 and 3; a count's number is no date's.
+  for (const char* read : {"２月１日", "２月１点"}) {
+    std::vector<RecognizedChar> date = lineOf(read);
+    ink = inkOf(date);
+    ink[2] = CharRect{40, 0, 46, 30};
+    ink.insert(ink.begin() + 3, CharRect{49, 0, 55, 30});
+    const Spans found = read == std::string("２月１日") ? Spans{{2, 3}} : Spans{};
+    EXPECT_EQ(numbers_off_their_ink(date, ink), found) << read;
+  }
+  EXPECT_TRUE(reads_as_date_number(lineOf("１３")));
+  EXPECT_FALSE(reads_as_date_number(lineOf("１３あ")));
+  EXPECT_FALSE(reads_as_date_number(lineOf("１２３４５")));
 
   EXPECT_TRUE(is_separator_speck(CharRect{0, 26, 5, 36}, 31, 30));
   EXPECT_FALSE(is_separator_speck(CharRect{0, 0, 15, 30}, 31, 30));  // a digit

@@ -131,6 +131,37 @@ Pieces pieces_of(const std::vector<char>& grid, int w, int h, bool open_above, b
   return out;
 }
 
+// How thick the strokes of `ink` are: the typical run of ink across them,
+// the lesser of the middle run along rows and the middle run along columns.
+int stroke_thickness(const std::vector<char>& ink, int w, int h) {
+  auto middle_run = [&](bool along_rows) {
+    std::vector<int> runs;
+    const int outer = along_rows ? h : w, inner = along_rows ? w : h;
+    for (int o = 0; o < outer; ++o) {
+      int run = 0;
+      for (int i = 0; i <= inner; ++i) {
+        const bool on = i < inner && ink[along_rows ? static_cast<std::size_t>(o) * w + i
+                                                    : static_cast<std::size_t>(i) * w + o] != 0;
+        if (on) {
+          ++run;
+        } else if (run > 0) {
+          runs.push_back(run);
+          run = 0;
+        }
+      }
+    }
+    if (runs.empty()) return 0;
+    std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
+  };
+  return std::min(middle_run(true), middle_run(false));
+}
+
+// A ring that the threshold breaks into arcs is drawn with a stroke of one
+// or two pixels; the voiced mark's strokes of a bold or large face are three
+// or more, and may stand as far apart as a ring is wide.
+constexpr int kThickStroke = 3;
+
 // Whether the pieces standing apart lie around an open middle as the arcs of
 // a ring do. A thin ring that the threshold broke into arcs, often where its
 // stroke runs on a slant, still leaves some pixel with a clear square of 5 x 5
@@ -138,11 +169,13 @@ Pieces pieces_of(const std::vector<char>& grid, int w, int h, bool open_above, b
 // degrees and the pieces standing apart none wider than 120 (the ring may sit
 // on the body's stroke below it). The gap between the voiced mark's two
 // strokes is narrower than that square, and a middle below them has the
-// strokes on one side only.
+// strokes on one side only; where they stand further apart, their strokes
+// are thicker than a broken ring's.
 bool arcs_around_a_middle(const std::vector<char>& apart_ink, const std::vector<char>& any_ink, int w, int h, int reach) {
   auto at = [w, h](const std::vector<char>& grid, int x, int y) {
     return x >= 0 && y >= 0 && x < w && y < h && grid[static_cast<std::size_t>(y) * w + x] != 0;
   };
+  if (stroke_thickness(apart_ink, w, h) >= kThickStroke) return false;
   static constexpr int kBins = 36;  // ten degrees each
   auto widest_gap = [](const bool (&bins)[kBins]) {
     int widest = 0, run = 0;

@@ -49,7 +49,8 @@ enum class Drawn {
   CloseStrokes,
   RingAndNeighbour,
   StrokesMeetingAtTheirEnds,
-  StrokesMeetingTwice
+  StrokesMeetingTwice,
+  ThickStrokesFarApart
 };
 Page character(Drawn mark) {
   Page p;
@@ -64,6 +65,12 @@ Page character(Drawn mark) {
       p.box(36, 8, 37, 14);
       break;
     case Drawn::None:
+      break;
+    case Drawn::ThickStrokesFarApart:
+      // A bold face's voiced mark: strokes three pixels thick with a clear
+      // square of five between them, where a broken ring's arcs also leave one.
+      p.box(29, 8, 31, 15);
+      p.box(37, 8, 39, 15);
       break;
     case Drawn::BrokenRing:
       // A thin ring as a scan at a slight skew leaves it: its halves meet
@@ -170,6 +177,8 @@ constexpr std::uint16_t kBa = 0x836F, kPa = 0x8370, kBi = 0x8372, kPi = 0x8373, 
 TEST(SoundMarks, TheMarksInkDecidesBetweenVoicedAndSemiVoiced) {
   EXPECT_EQ(mended(kBi, Drawn::Ring), kPi);
   EXPECT_EQ(mended(kPi, Drawn::Strokes), kBi);
+  EXPECT_EQ(mended(kBi, Drawn::ThickStrokesFarApart), kBi);
+  EXPECT_EQ(mended(kPi, Drawn::ThickStrokesFarApart), kBi);
   EXPECT_EQ(mended(kBo, Drawn::Ring), kPo);
   EXPECT_EQ(mended(kPi, Drawn::Ring), kPi);
   // No clear mark: the model's reading stands; other kana are not looked at.

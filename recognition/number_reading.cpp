@@ -566,6 +566,8 @@ bool is_digit_like_kana(std::uint16_t code) { return code == kFiveLikeKana; }
 
 std::uint16_t digit_looking_like(std::uint16_t code) { return digitLookingLike(code); }
 
+bool is_date_unit(std::uint16_t code) { return isDateUnit(code); }
+
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
   const int d = digitOf(digit);
   return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;

@@ -88,6 +88,9 @@ std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const s
 // (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
 std::uint16_t digit_looking_like(std::uint16_t code);
 
+// Whether `code` is the unit of a date's number: 年, 月 or 日.
+bool is_date_unit(std::uint16_t code);
+
 // Whether `code` is a kana that the digits of some faces are read as (the
 // 5 as ら) where a number stands.
 bool is_digit_like_kana(std::uint16_t code);

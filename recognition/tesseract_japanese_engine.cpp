@@ -1023,8 +1023,11 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
     const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
     const std::optional<CellResult> digit = as_digit(alone);
     if (!digit) {
-      // Alone too the ink reads as letters: inside a number, the first a
-      // digit looks like (Ｄ for 0) stands for it, when the ink allows.
+      // Alone too the ink reads as letters: the last figure of a date's
+      // number (２０２０年) is the digit the first of them looks like (Ｄ for
+      // 0), when the ink allows. Between digits a letter may be a code's own
+      // (1D2), and stays.
+      if (k + 1 >= characters.size() || !is_date_unit(characters[k + 1].result.best())) continue;
       for (int a = 0; a < alone.count; ++a)
         if (const std::uint16_t look = digit_looking_like(alone.candidates[a]);
             look != 0 && ink_allows_digit(image, characters[k].rect, look)) {

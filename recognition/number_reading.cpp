@@ -568,6 +568,10 @@ std::uint16_t digit_looking_like(std::uint16_t code) { return digitLookingLike(c
 
 bool is_date_unit(std::uint16_t code) { return isDateUnit(code); }
 
+std::uint16_t sole_digit_the_ink_allows(const EngineImage& image, const CharRect& box) {
+  return soleDigit(digitsTheInkAllows(image, box));
+}
+
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
   const int d = digitOf(digit);
   return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;

@@ -88,6 +88,10 @@ std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const s
 // (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
 std::uint16_t digit_looking_like(std::uint16_t code);
 
+// The one digit (full width) the ink of `box` can be by its counters and
+// upper reach, or 0 when it can be several.
+std::uint16_t sole_digit_the_ink_allows(const EngineImage& image, const CharRect& box);
+
 // Whether `code` is the unit of a date's number: 年, 月 or 日.
 bool is_date_unit(std::uint16_t code);
 

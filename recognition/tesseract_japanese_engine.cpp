@@ -764,6 +764,15 @@ void take_alone_reading(RecognizedChar& c, const CellResult& alone) {
   c.result = merged;
 }
 
+// The digits that stand next to symbol `k` of `line` on either side, up to the
+// first symbol that is no digit.
+int digits_around(const std::vector<RecognizedChar>& line, std::size_t k) {
+  int digits = 0;
+  for (std::size_t j = k + 1; j < line.size() && digitCode(line[j].result.best()); ++j) ++digits;
+  for (std::size_t j = k; j > 0 && digitCode(line[j - 1].result.best()); --j) ++digits;
+  return digits;
+}
+
 }  // namespace
 
 TesseractJapaneseEngine::TesseractJapaneseEngine(ReadingMode mode, DataSearch search)
@@ -1024,10 +1033,11 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
     const std::optional<CellResult> digit = as_digit(alone);
     if (!digit) {
       // Alone too the ink reads as letters: the last figure of a date's
-      // number (２０２０年) is the digit the first of them looks like (Ｄ for
-      // 0), when the ink allows. Between digits a letter may be a code's own
-      // (1D2), and stays.
-      if (k + 1 >= characters.size() || !is_date_unit(characters[k + 1].result.best())) continue;
+      // number (２０２０年), or a figure among four digits or more, is the
+      // digit the first of them looks like (Ｄ for 0), when the ink allows.
+      // Among fewer digits a letter may be a code's own (4G3), and stays.
+      const bool beforeUnit = k + 1 < characters.size() && is_date_unit(characters[k + 1].result.best());
+      if (!beforeUnit && digits_around(characters, k) < 4) continue;
       for (int a = 0; a < alone.count; ++a)
         if (const std::uint16_t look = digit_looking_like(alone.candidates[a]);
             look != 0 && ink_allows_digit(image, characters[k].rect, look)) {
@@ -1096,6 +1106,8 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
     const CharRect tallest = *std::max_element(pieces.begin(), pieces.end(), [](const CharRect& a, const CharRect& b) {
       return a.height() < b.height();
     });
+    const bool dated = reads_as_date_number(std::vector<RecognizedChar>(
+        characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to)));
     std::vector<RecognizedChar> read;
     for (const CharRect& piece : pieces) {
       RecognizedChar c{piece, {}};
@@ -1106,16 +1118,26 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
         c.result.certainty = 1;
         setDistance(c.result, kSecondOpinionDistance);
       } else {
-        const std::optional<CellResult> digit = as_digit(readAlone(image, piece, LineDirection::Horizontal, true));
-        if (!digit) break;
-        c.result = *digit;
+        const CellResult alone = readAlone(image, piece, LineDirection::Horizontal, true);
+        const std::optional<CellResult> digit = as_digit(alone);
+        if (digit) {
+          c.result = *digit;
+        } else if (const std::uint16_t shown = dated ? sole_digit_the_ink_allows(image, piece) : 0; shown != 0) {
+          // Alone, the model may give nothing for a plain 0 of a date; its
+          // counter tells the one digit it can be. An amount's pieces, worn
+          // or broken, are not judged by their counters alone.
+          c.result.candidates[0] = shown;
+          c.result.count = 1;
+          c.result.certainty = 1;
+          setDistance(c.result, kSecondOpinionDistance);
+        } else {
+          break;
+        }
       }
       read.push_back(c);
     }
     // Pieces read out of context must still make a number of the form the
     // page prints; else the line's reading, whatever it lost, stands.
-    const bool dated = reads_as_date_number(std::vector<RecognizedChar>(
-        characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to)));
     if (read.size() != pieces.size() || !(dated ? reads_as_date_number(read) : reads_as_thousands(read))) continue;
     characters.erase(characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to));
     characters.insert(characters.begin() + static_cast<long>(from), read.begin(), read.end());

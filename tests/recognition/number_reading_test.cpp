@@ -456,6 +456,19 @@ TEST(NumberReading, DigitsTheInkDeniesAreNamedWithTheDigitsItAllows) {
   EXPECT_EQ(denied[0].second, (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 7));
 }
 
+// A piece of ink the model reads as nothing alone is a digit only when its
+// counters leave it one: a 0's tall counter does, an 8's two do; a 3's open
+// ink could be several.
+TEST(NumberReading, TheSoleDigitTheInkAllowsIsNamedOnlyWhenItIsOne) {
+  const std::pair<Ink, const char*> cases[] = {{Ink::Zero, "０"}, {Ink::Eight, "８"}, {Ink::FlatThree, ""}};
+  for (const auto& [ink, digit] : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), ink);
+    const std::uint16_t shown = sole_digit_the_ink_allows(page.image(), digitBox(0));
+    EXPECT_EQ(shown == 0 ? std::string() : utf8OfCode(shown), std::string(digit));
+  }
+}
+
 namespace {
 
 // A line of `text` whose symbols are `width` wide and 30 high, 4 apart,

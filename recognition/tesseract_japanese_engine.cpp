@@ -764,6 +764,14 @@ void take_alone_reading(RecognizedChar& c, const CellResult& alone) {
   c.result = merged;
 }
 
+// `code` as the one reading of a piece whose ink says what it is.
+void settle(CellResult& r, std::uint16_t code) {
+  r.candidates[0] = code;
+  r.count = 1;
+  r.certainty = 1;
+  setDistance(r, kSecondOpinionDistance);
+}
+
 // The digits that stand next to symbol `k` of `line` on either side, up to the
 // first symbol that is no digit.
 int digits_around(const std::vector<RecognizedChar>& line, std::size_t k) {
@@ -1113,10 +1121,7 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
       RecognizedChar c{piece, {}};
       if (is_separator_speck(piece, tallest.height(), tallest.bottom)) {
         // Its kind of separator is for the digit groups to decide.
-        c.result.candidates[0] = piece.bottom > tallest.bottom + std::max(1, tallest.height() / 12) ? 0x8143 : 0x8144;
-        c.result.count = 1;
-        c.result.certainty = 1;
-        setDistance(c.result, kSecondOpinionDistance);
+        settle(c.result, piece.bottom > tallest.bottom + std::max(1, tallest.height() / 12) ? 0x8143 : 0x8144);
       } else {
         const CellResult alone = readAlone(image, piece, LineDirection::Horizontal, true);
         const std::optional<CellResult> digit = as_digit(alone);
@@ -1126,10 +1131,7 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
           // Alone, the model may give nothing for a plain 0 of a date; its
           // counter tells the one digit it can be. An amount's pieces, worn
           // or broken, are not judged by their counters alone.
-          c.result.candidates[0] = shown;
-          c.result.count = 1;
-          c.result.certainty = 1;
-          setDistance(c.result, kSecondOpinionDistance);
+          settle(c.result, shown);
         } else {
           break;
         }

@@ -61,6 +61,8 @@ struct LibraryState {
   void* sourceImage = nullptr;
   std::array<ImageDesc, 5> images{};                // full size, then reduced by 2, 4, 8, 16
   std::array<std::vector<std::uint8_t>, 4> reducedBits;  // storage of the reduced images
+  // While a skewed page is read from its straightened copy: the page itself.
+  const recognition::TurnedPage* turnedFrom = nullptr;
 
   // Display transform and resolution.
   std::uint16_t scale = 8;

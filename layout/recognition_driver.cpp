@@ -406,7 +406,7 @@ short recognize_fields(userfld* first, int count, const ImageDesc& page, const V
                        const VuRecgCallbacks& callbacks) {
   auto& state = layout::layoutState();
   if (!state.japanese) return kEngineRefused;
-  const EngineImage image{page.bits, page.bytesPerRow, page.height, page.dpi};
+  const EngineImage image{page.bits, page.bytesPerRow, page.height, page.dpi, state.turnedFrom};
   const LineProgress progress(display, callbacks);
   userfld* f = first;
   for (int n = 0; n < count; ++n, f = f->next) {
@@ -486,7 +486,7 @@ struct GroupWalk {
       fields.push_back(std::move(e));
     }
     EnglishRequest request;
-    request.image = EngineImage{page.bits, page.bytesPerRow, page.height, page.dpi};
+    request.image = EngineImage{page.bits, page.bytesPerRow, page.height, page.dpi, state.turnedFrom};
     request.direction = static_cast<std::uint8_t>(directionOf(*first));
     request.fieldTerminator = settings.fieldTerminator;
     const int textFree = std::max(0, result.textCapacity - 1 - result.textUsed);

@@ -165,6 +165,16 @@ class StraightPage {
   Keisen* callerV_ = nullptr;
 };
 
+// The readers see the caller's page through the turn while GetRecg reads
+// the straightened copy.
+class TurnedPageShown {
+ public:
+  explicit TurnedPageShown(const recognition::TurnedPage& page) { layoutState().turnedFrom = &page; }
+  ~TurnedPageShown() { layoutState().turnedFrom = nullptr; }
+  TurnedPageShown(const TurnedPageShown&) = delete;
+  TurnedPageShown& operator=(const TurnedPageShown&) = delete;
+};
+
 // GetRecg's callbacks see page rectangles of the caller, at the caller's
 // scale and offset.
 struct Relay {
@@ -317,6 +327,21 @@ std::vector<std::uint8_t> StraightFrame::straighten(const ImageDesc& page) const
     }
   }
   return out;
+}
+
+PageThroughTurn::PageThroughTurn(const StraightFrame& frame, const ImageDesc& page)
+    : frame_(frame),
+      page_(page),
+      width_(std::min(frame.width, page.widthPixels())),
+      height_(std::min(frame.height, static_cast<int>(page.height))) {}
+
+bool PageThroughTurn::inkAt(double x, double y) const {
+  double cx = 0, cy = 0;
+  frame_.toCaller(x, y, &cx, &cy);
+  const int px = static_cast<int>(std::floor(cx + 0.5));
+  const int py = static_cast<int>(std::floor(cy + 0.5));
+  if (page_.bits == nullptr || px < 0 || py < 0 || px >= width_ || py >= height_) return false;
+  return (page_.bits[static_cast<std::size_t>(py) * page_.bytesPerRow + (px >> 3)] & (0x80 >> (px & 7))) != 0;
 }
 
 // ---------------------------------------------------------------- calls
@@ -480,6 +505,8 @@ short straight_recognize(void* window, const ParamBlock* params, VuRecgResult* r
     return recognition::recognize_page(window, params, result, display);
 
   std::vector<std::uint8_t> bits = h.frame.straighten(page);
+  const PageThroughTurn turned(h.frame, page);
+  const TurnedPageShown shown(turned);
   StraightPage straight(h.frame, bits);
   mapIn(h);
   Relay relay;

@@ -15,6 +15,8 @@
 //   profile_sharpness      how sharply the ink falls into rows or columns
 //   StraightFrame          the geometry between the caller's page and the
 //                          straightened canvas
+//   PageThroughTurn        the caller's page as seen from the canvas, for
+//                          the readers' finer sampling
 //
 // A page read line by line needs level lines: on a page skewed by 3 degrees
 // a line of 2,000 pixels climbs 100 pixels, so the row profile no longer
@@ -43,6 +45,7 @@
 
 #include "layout/records.h"
 #include "layout/vulay30.h"
+#include "recognition/recognition_engine.h"
 
 #include <vector>
 
@@ -69,6 +72,20 @@ struct StraightFrame {
   // The straightened copy of a caller's page (1 is ink, rows of
   // paddedRowBytes(canvasWidth)).
   std::vector<std::uint8_t> straighten(const ImageDesc& page) const;
+};
+
+// The caller's page seen from the straightened canvas: a point of the
+// canvas is ink when the caller's pixel nearest to where it came from is.
+// The copy holds one sample per pixel; the readers sample finer through this.
+class PageThroughTurn final : public recognition::TurnedPage {
+ public:
+  PageThroughTurn(const StraightFrame& frame, const ImageDesc& page);
+  bool inkAt(double x, double y) const override;
+
+ private:
+  StraightFrame frame_;
+  ImageDesc page_;
+  int width_, height_;
 };
 
 // The layout that was straightened last: its frame and, record by record in

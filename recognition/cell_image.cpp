@@ -28,6 +28,31 @@ int enlargementFor(int size, int wanted) {
   return scale;
 }
 
+namespace {
+
+// Each pixel of the enlarged piece grey by the share of its area that is ink
+// on the page it was turned from, a few samples to a page pixel.
+void sampleTurnedPage(const TurnedPage& page, const CharRect& r, int border, int scale, l_uint32* data, int wpl) {
+  const int samples = std::max(1, (4 + scale - 1) / scale);
+  const int area = samples * samples;
+  const double step = 1.0 / (scale * samples);
+  for (int py = border * scale; py < (r.height() + border) * scale; ++py) {
+    l_uint32* line = data + py * wpl;
+    // A pixel of the image covers half a pixel either side of its centre.
+    const double top = r.top - 0.5 + static_cast<double>(py - border * scale) / scale;
+    for (int px = border * scale; px < (r.width() + border) * scale; ++px) {
+      const double left = r.left - 0.5 + static_cast<double>(px - border * scale) / scale;
+      int ink = 0;
+      for (int sy = 0; sy < samples; ++sy)
+        for (int sx = 0; sx < samples; ++sx)
+          ink += page.inkAt(left + (sx + 0.5) * step, top + (sy + 0.5) * step) ? 1 : 0;
+      if (ink > 0) SET_DATA_BYTE(line, px, static_cast<l_uint32>(255 - (255 * ink + area / 2) / area));
+    }
+  }
+}
+
+}  // namespace
+
 GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, int scale,
                    const std::vector<CharRect>& leave_out) {
   GreyPiece piece;
@@ -41,16 +66,20 @@ GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, i
   pixSetAllArbitrary(pix, 255);
   l_uint32* data = pixGetData(pix);
   const int wpl = pixGetWpl(pix);
-  for (int y = r.top; y <= r.bottom; ++y)
-    for (int x = r.left; x <= r.right; ++x) {
-      if (!inkAt(image, x, y)) continue;
-      const int px = (x - r.left + border) * scale;
-      const int py = (y - r.top + border) * scale;
-      for (int dy = 0; dy < scale; ++dy) {
-        l_uint32* line = data + (py + dy) * wpl;
-        for (int dx = 0; dx < scale; ++dx) SET_DATA_BYTE(line, px + dx, 0);
+  if (image.turnedFrom != nullptr) {
+    sampleTurnedPage(*image.turnedFrom, r, border, scale, data, wpl);
+  } else {
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) {
+        if (!inkAt(image, x, y)) continue;
+        const int px = (x - r.left + border) * scale;
+        const int py = (y - r.top + border) * scale;
+        for (int dy = 0; dy < scale; ++dy) {
+          l_uint32* line = data + (py + dy) * wpl;
+          for (int dx = 0; dx < scale; ++dx) SET_DATA_BYTE(line, px + dx, 0);
+        }
       }
-    }
+  }
   for (const CharRect& out : leave_out) {
     const CharRect o = clipToImage(image, out);
     for (int y = std::max<int>(o.top, r.top); !o.empty() && y <= std::min<int>(o.bottom, r.bottom); ++y)

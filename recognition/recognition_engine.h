@@ -36,11 +36,25 @@ namespace recognition {
 
 // A 1-bit image: a set bit is ink, bit 7 of a byte is the leftmost pixel,
 // rows are padded to a multiple of 16 bits (bytesPerRow = (width + 15) / 16 * 2).
+// The page a straightened engine image was turned from, as the readers may
+// look at it: whether there is ink at a point of the straightened image
+// (pixel centres at whole numbers), found on the page through the turn.
+// The straightened copy samples the page once per pixel and breaks thin
+// slanted strokes; the pieces handed to Tesseract are sampled from the page
+// itself, finer, so they keep them.
+class TurnedPage {
+ public:
+  virtual ~TurnedPage() = default;
+  virtual bool inkAt(double x, double y) const = 0;
+};
+
 struct EngineImage {
   const std::uint8_t* bits = nullptr;
   std::uint16_t bytesPerRow = 0;
   std::uint16_t height = 0;
   std::uint16_t dpi = 400;
+  // Set when the bits are a straightened copy of a skewed page.
+  const TurnedPage* turnedFrom = nullptr;
 
   int widthInPixels() const { return bytesPerRow * 8; }
 };

@@ -17,6 +17,14 @@ struct EngineLog {
   std::vector<std::string> englishStarts;
   std::vector<std::uint32_t> fieldParams;  // kind mask << 16 | word
   std::vector<recognition::CharRect> cells;
+  // Each line begun: whether its image was straightened from a page the
+  // engine may look at, its ink pixels, and how many of them the page shows.
+  struct LineSight {
+    bool throughTurn = false;
+    long ink = 0;
+    long shown = 0;
+  };
+  std::vector<LineSight> lines;
 };
 
 class ScriptedJapaneseEngine final : public recognition::JapaneseEngine {
@@ -35,10 +43,8 @@ class ScriptedJapaneseEngine final : public recognition::JapaneseEngine {
     log_.fieldParams.push_back((std::uint32_t{mask} << 16) | word);
     return 1;
   }
-  std::int16_t beginLine(const recognition::EngineImage&, const recognition::CharRect&,
-                         recognition::LineDirection) override {
-    return 1;
-  }
+  std::int16_t beginLine(const recognition::EngineImage& image, const recognition::CharRect& line,
+                         recognition::LineDirection) override;
   void endLine() override {}
   std::int16_t readCell(const recognition::EngineImage&, const recognition::CharRect& cell,
                         recognition::CellResult& result) override {

@@ -6,11 +6,13 @@
 #include "layout/ring.h"
 #include "layout/straight_analysis.h"
 #include "layout/vulay30.h"
+#include "recognition/cell_image.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/ring_checker.h"
 #include "tests/layout/test_pages.h"
 
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
 #include <QRect>
 #include <QString>
@@ -48,6 +50,52 @@ TEST(StraightFrame, MapsBothWaysAndTheCanvasHoldsTheWholePage) {
   }
 }
 
+// A thin stroke level on the canvas is a staircase one pixel thick on the
+// skewed page.  The copy, one sample per pixel, misses some of its steps; the
+// pieces the readers are given are sampled from the page and keep it whole.
+TEST(PageThroughTurn, AThinStrokeTheCopyBreaksReachesTheReadersWhole) {
+  const auto frame = layout::StraightFrame::make(-3.0, 1200, 800);
+  const int rowBytes = paddedRowBytes(1200);
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(rowBytes) * 800, 0);
+  for (double x = 100; x <= 1100; x += 0.05) {
+    double cx = 0, cy = 0;
+    frame.toCaller(x, 400.3, &cx, &cy);
+    const int px = static_cast<int>(std::lround(cx)), py = static_cast<int>(std::lround(cy));
+    bits[static_cast<std::size_t>(py) * rowBytes + px / 8] |= static_cast<std::uint8_t>(0x80 >> (px % 8));
+  }
+  const ImageDesc page{bits.data(), static_cast<std::uint16_t>(rowBytes), 800, 300};
+  std::vector<std::uint8_t> straight = frame.straighten(page);
+  recognition::EngineImage copy{straight.data(), static_cast<std::uint16_t>(paddedRowBytes(frame.canvasWidth)),
+                                static_cast<std::uint16_t>(frame.canvasHeight), 300};
+  const recognition::CharRect stroke{110, 394, 1090, 406};
+  int brokenColumns = 0;
+  for (int x = stroke.left; x <= stroke.right; ++x) {
+    bool ink = false;
+    for (int y = stroke.top; y <= stroke.bottom; ++y) ink = ink || recognition::inkAt(copy, x, y);
+    brokenColumns += ink ? 0 : 1;
+  }
+  EXPECT_GT(brokenColumns, 0) << "the copy keeps the stroke: nothing left to show";
+
+  const layout::PageThroughTurn turned(frame, page);
+  copy.turnedFrom = &turned;
+  for (const int scale : {1, 3}) {
+    SCOPED_TRACE(scale);
+    const recognition::GreyPiece piece = recognition::greyCrop(copy, stroke, 2, scale);
+    ASSERT_TRUE(piece.pix);
+    int gaps = 0;
+    for (int x = 2 * scale; x < (stroke.width() + 2) * scale; ++x) {
+      l_uint32 darkest = 255;
+      for (int y = 0; y < static_cast<int>(pixGetHeight(piece.pix.get())); ++y) {
+        l_uint32 value = 255;
+        pixGetPixel(piece.pix.get(), x, y, &value);
+        darkest = std::min(darkest, value);
+      }
+      gaps += darkest < 128 ? 0 : 1;
+    }
+    EXPECT_EQ(gaps, 0);
+  }
+}
+
 class StraightLayout : public layouttest::LayoutLibraryTest {
  protected:
   struct Lines {
@@ -63,7 +111,9 @@ class StraightLayout : public layouttest::LayoutLibraryTest {
     return builder.render(skew);
   }
   // The program's road: GetLines, then GetLayout with the control's defaults.
-  static Lines layoutOf(RenderedPage& page) {
+  // `keep`, when given, is the caller's list, left for GetRecg (the caller
+  // frees it).
+  static Lines layoutOf(RenderedPage& page, userfld** keep = nullptr) {
     free_fld_list(&layout::layoutState().Sfld);
     free_fld_list(&layout::layoutState().ruleFields);
     ParamBlock params;
@@ -77,18 +127,19 @@ class StraightLayout : public layouttest::LayoutLibraryTest {
     const auto ht = static_cast<short>(page.height);
     const auto dpi = static_cast<std::uint16_t>(page.dpi);
     EXPECT_EQ(GetLines(&window, page.bits.data(), w, ht, dpi, &h, &v), 1);
-    userfld* list = nullptr;
+    userfld* local = nullptr;
+    userfld** list = keep != nullptr ? keep : &local;
     Lines out;
-    out.status = GetLayout(&window, &params, page.bits.data(), &list, w, ht, dpi, nullptr, -1);
-    if (list != nullptr)
-      for (const userfld* f = list->next; f != list; f = f->next)
+    out.status = GetLayout(&window, &params, page.bits.data(), list, w, ht, dpi, nullptr, -1);
+    if (*list != nullptr)
+      for (const userfld* f = (*list)->next; f != *list; f = f->next)
         out.fields.push_back(QRect(QPoint(f->left, f->top), QPoint(f->right, f->bottom)));
     if (userfld* s = layout::layoutState().Sfld; s != nullptr)
       for (const userfld* f = s->next; f != s; f = f->next)
         if (f->lines != nullptr)
           for (const line_record* l = f->lines->next; l != f->lines; l = l->next)
             out.lines.push_back(QRect(QPoint(l->left, l->top), QPoint(l->right, l->bottom)));
-    free_userfld_ring(&list);
+    free_userfld_ring(&local);
     return out;
   }
 };
@@ -158,6 +209,43 @@ TEST_F(StraightLayout, ASkewedPageKeepsEveryLineOnTheCallersImage) {
       }
     EXPECT_GE(inLines * 100, ink * 99);
     EXPECT_EQ(inFields, ink);
+  }
+}
+
+// GetRecg reads a straightened page from the straightened copy, and the
+// engine may look at the caller's page through the turn: the two show the
+// same ink.  A level page has no turn to look through.
+TEST_F(StraightLayout, TheEngineSeesTheCallersPageThroughTheTurn) {
+  for (const double skew : {0.0, -3.0}) {
+    SCOPED_TRACE(skew);
+    RenderedPage page = prose(skew);
+    userfld* list = nullptr;
+    ASSERT_EQ(layoutOf(page, &list).status, 1);
+    engineLog().lines.clear();
+    std::vector<std::uint8_t> text(6 * 2000);
+    std::vector<std::int32_t> rects(4 * 2000);
+    VuRecgResult result{};
+    result.text = text.data();
+    result.textCapacity = 2000;
+    result.rects = rects.data();
+    result.rectCapacity = 2000;
+    VuRecgDisplay display{};
+    display.stopMode = -1;
+    int window = 0;
+    ParamBlock params;
+    const short status = GetRecg(&window, &params, page.bits.data(), &list, static_cast<short>(page.width),
+                                 static_cast<short>(page.height), static_cast<std::uint16_t>(page.dpi), &result, &display);
+    free_userfld_ring(&list);
+    // The scripted engine reads no character: no failure, nothing read.
+    ASSERT_GE(status, 0);
+    ASSERT_EQ(engineLog().lines.size(), 9u);
+    for (const auto& line : engineLog().lines) {
+      EXPECT_EQ(line.throughTurn, skew != 0.0);
+      if (line.throughTurn) {
+        EXPECT_GE(line.shown * 100, line.ink * 97);
+      }
+    }
+    EXPECT_EQ(layout::layoutState().turnedFrom, nullptr) << "the page is shown only while it is read";
   }
 }
 

@@ -92,6 +92,9 @@ constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFiveCode = 0x8
                         kEightCode = 0x8257, kNineCode = 0x8258;
 // The kana the 5 of some faces is read as where the model's context fails.
 constexpr std::uint16_t kFiveLikeKana = 0x82E7;  // ら
+// The kanji a 4 is read as there: its slanted stroke meets the bar as the
+// strokes of 人 meet.
+constexpr std::uint16_t kFourLikeKanji = 0x906C;  // 人
 
 bool isDateUnit(std::uint16_t code) { return code == 0x944E || code == 0x8C8E || code == 0x93FA; }  // 年 月 日
 
@@ -409,8 +412,8 @@ bool numberToTell(const std::vector<RecognizedChar>& line, std::size_t from, std
          (to < line.size() && isNumberUnit(line[to].result.best()));
 }
 
-// The digit a letter, sign or kana read where a date's figure stands looks
-// like (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
+// The digit a letter, sign, kana or kanji read where a date's figure stands
+// looks like (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6, 人 4), or 0.
 std::uint16_t digitLookingLike(std::uint16_t code) {
   switch (code) {
     case 0x8272: case 0x8190: case 'S': case '$': return 0x8254;
@@ -420,6 +423,7 @@ std::uint16_t digitLookingLike(std::uint16_t code) {
     case 0x8261: case 'B': return kEightCode;
     case 0x8266: case 0x8282: case 'G': case 'b': return kSixCode;
     case kFiveLikeKana: return kFiveCode;
+    case kFourLikeKanji: return 0x8253;
     default: return 0;
   }
 }
@@ -784,8 +788,11 @@ bool could_be_number(const std::vector<RecognizedChar>& line) {
     const std::uint16_t code = c.result.best();
     if (code == kFullWidthBlank) continue;
     if (c.rect.empty() || (!alone && kindOfCode(code) == kKindKanji && !isNumberUnit(code))) return false;
-    // A digit is about half as wide as high; a kana of a word is nearly square.
-    if (!isSeparatorOrSign(code) && 4 * c.rect.width() > 3 * height) return false;
+    // A digit is about half as wide as high; a kana of a word is nearly
+    // square.  A Gothic 4 alone, read as 人, has the box of the kanji it is
+    // read as, wider than its ink.
+    if (!isSeparatorOrSign(code) && (alone ? 5 * c.rect.width() > 4 * height : 4 * c.rect.width() > 3 * height))
+      return false;
     ++symbols;
   }
   return symbols > 0 && symbols <= kLongestNumber && !reads_as_number(line);

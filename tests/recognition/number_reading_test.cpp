@@ -117,7 +117,7 @@ namespace {
 
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
-  HookedOpenSix, OpenZero
+  HookedOpenSix, OpenZero, Four
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -160,6 +160,13 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // stroke beside it and leaves a narrow pocket open by two pixels.
     case Ink::BallThree:
       return {kTop, {0, 0, 0.3, 0.35}, {0.3, 0.28, 0.5, 0.35}, {0.6, 0, 1, 0.35}, {0.3, 0.42, 1, 0.52}, kLowRight, kFoot};
+    // A Gothic 4 open at the top: its slant (steps down to the left) meets
+    // the bar short of the upright's top, the upright crosses the bar.
+    case Ink::Four: {
+      std::vector<Stroke> s{{0, 0.6, 1, 0.7}, {0.6, 0, 0.8, 1}};
+      for (int i = 0; i < 6; ++i) s.push_back({0.3 - 0.05 * i, 0.1 * i, 0.45 - 0.05 * i, 0.1 * i + 0.12});
+      return s;
+    }
   }
   return {};
 }
@@ -501,7 +508,7 @@ std::vector<std::size_t> numberColumnsOf(const std::vector<std::vector<Recognize
 }  // namespace
 
 // In a column of numbers a line that is no number but whose symbols are as
-// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ, 5 alone as 見) is one; its
+// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ, 5 alone as 見, 4 as 人) is one; its
 // heading of kanji, a word of square kana, and lines of a column of words
 // are not, nor a column where numbers are few.
 TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
@@ -514,8 +521,9 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
       lineAt("６Ｊ", 100, 200),     lineAt("３４", 300, 200),
       lineAt("なし", 100, 240, 28),
       lineAt("見", 120, 280),  // a digit alone in its cell, read as a kanji
+      lineAt("人", 120, 320, 23),  // ... with the box of the kanji, wider than the digit's ink
   };
-  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13}));
+  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13, 14}));
   const std::vector<std::vector<RecognizedChar>> words = {
       lineAt("１２", 100, 0), lineAt("うう", 100, 40), lineAt("ノト", 100, 80), lineAt("済", 100, 120, 30),
       lineAt("なし", 100, 160, 28),
@@ -542,6 +550,8 @@ TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
       {"ら", Ink::Five, "５"},       // a Gothic 5 the model gives as the kana it looks like
       {"Ｚ", Ink::FlatThree, "２"},   // no counters: the digit the letter looks like
       {"Ｏ", Ink::FlatThree, "Ｏ"},  // ... unless the ink rules it out
+      {"人", Ink::Four, "４"},       // a Gothic 4 the model gives as the kanji it looks like
+      {"人", Ink::Eight, "８"},      // the counters decide first
       {"見", Ink::Five, "見"},       // a kanji is no hook
       {"うう", Ink::Five, "うう"},   // not alone
   };

@@ -576,6 +576,11 @@ std::uint16_t sole_digit_the_ink_allows(const EngineImage& image, const CharRect
   return soleDigit(digitsTheInkAllows(image, box));
 }
 
+std::uint16_t digit_of_unread_piece(const EngineImage& image, const CharRect& piece, bool dated) {
+  const std::uint16_t shown = sole_digit_the_ink_allows(image, piece);
+  return dated || shown == kZeroCode ? shown : 0;
+}
+
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
   const int d = digitOf(digit);
   return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;

@@ -91,6 +91,12 @@ std::uint16_t digit_looking_like(std::uint16_t code);
 // The one digit (full width) the ink of `box` can be by its counters and
 // upper reach, or 0 when it can be several.
 std::uint16_t sole_digit_the_ink_allows(const EngineImage& image, const CharRect& box);
+// The digit a piece of a number that reads alone as nothing, or as no digit,
+// is by its ink: of a date, the one digit its counters allow; of an amount
+// only a 0, whose counter fills its height.  The counters of an amount's
+// worn or broken digits mislead (a broken 8 shows one), so no other digit
+// is named for them.  0 when there is none.
+std::uint16_t digit_of_unread_piece(const EngineImage& image, const CharRect& piece, bool dated);
 
 // Whether `code` is the unit of a date's number: 年, 月 or 日.
 bool is_date_unit(std::uint16_t code);

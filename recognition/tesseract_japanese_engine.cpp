@@ -1127,10 +1127,8 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
         const std::optional<CellResult> digit = as_digit(alone);
         if (digit) {
           c.result = *digit;
-        } else if (const std::uint16_t shown = dated ? sole_digit_the_ink_allows(image, piece) : 0; shown != 0) {
-          // Alone, the model may give nothing for a plain 0 of a date; its
-          // counter tells the one digit it can be. An amount's pieces, worn
-          // or broken, are not judged by their counters alone.
+        } else if (const std::uint16_t shown = digit_of_unread_piece(image, piece, dated); shown != 0) {
+          // Alone, the model may give nothing for a plain 0.
           settle(c.result, shown);
         } else {
           break;

@@ -467,12 +467,21 @@ TEST(NumberReading, DigitsTheInkDeniesAreNamedWithTheDigitsItAllows) {
 // counters leave it one: a 0's tall counter does, an 8's two do; a 3's open
 // ink could be several.
 TEST(NumberReading, TheSoleDigitTheInkAllowsIsNamedOnlyWhenItIsOne) {
-  const std::pair<Ink, const char*> cases[] = {{Ink::Zero, "０"}, {Ink::Eight, "８"}, {Ink::FlatThree, ""}};
-  for (const auto& [ink, digit] : cases) {
+  // The digit named for a piece that reads as nothing alone: in a date the
+  // sole digit, in an amount only a 0.
+  struct Case {
+    Ink ink;
+    const char* sole;
+    const char* ofAmount;
+  };
+  const Case cases[] = {{Ink::Zero, "０", "０"}, {Ink::Eight, "８", ""}, {Ink::FlatThree, "", ""}};
+  const auto text = [](std::uint16_t code) { return code == 0 ? std::string() : utf8OfCode(code); };
+  for (const Case& c : cases) {
     DigitCanvas page;
-    drawDigit(page, digitBox(0), ink);
-    const std::uint16_t shown = sole_digit_the_ink_allows(page.image(), digitBox(0));
-    EXPECT_EQ(shown == 0 ? std::string() : utf8OfCode(shown), std::string(digit));
+    drawDigit(page, digitBox(0), c.ink);
+    EXPECT_EQ(text(sole_digit_the_ink_allows(page.image(), digitBox(0))), std::string(c.sole));
+    EXPECT_EQ(text(digit_of_unread_piece(page.image(), digitBox(0), true)), std::string(c.sole));
+    EXPECT_EQ(text(digit_of_unread_piece(page.image(), digitBox(0), false)), std::string(c.ofAmount));
   }
 }
 

@@ -242,27 +242,27 @@ StraightFrame StraightFrame::make(double degrees, int width, int height) {
   f.width = width;
   f.height = height;
   const double a = degrees * kPi / 180.0;
-  const double c = std::fabs(std::cos(a));
-  const double s = std::fabs(std::sin(a));
+  f.cosine = std::cos(a);
+  f.sine = std::sin(a);
+  const double c = std::fabs(f.cosine);
+  const double s = std::fabs(f.sine);
   f.canvasWidth = std::min(kLargestCanvas, static_cast<int>(std::ceil(width * c + height * s)));
   f.canvasHeight = std::min(kLargestCanvas, static_cast<int>(std::ceil(width * s + height * c)));
   return f;
 }
 
 void StraightFrame::toCaller(double x, double y, double* cx, double* cy) const {
-  const double a = degrees * kPi / 180.0;
   const double dx = x - canvasWidth / 2.0;
   const double dy = y - canvasHeight / 2.0;
-  *cx = width / 2.0 + std::cos(a) * dx - std::sin(a) * dy;
-  *cy = height / 2.0 + std::sin(a) * dx + std::cos(a) * dy;
+  *cx = width / 2.0 + cosine * dx - sine * dy;
+  *cy = height / 2.0 + sine * dx + cosine * dy;
 }
 
 void StraightFrame::toStraight(double x, double y, double* sx, double* sy) const {
-  const double a = degrees * kPi / 180.0;
   const double dx = x - width / 2.0;
   const double dy = y - height / 2.0;
-  *sx = canvasWidth / 2.0 + std::cos(a) * dx + std::sin(a) * dy;
-  *sy = canvasHeight / 2.0 - std::sin(a) * dx + std::cos(a) * dy;
+  *sx = canvasWidth / 2.0 + cosine * dx + sine * dy;
+  *sy = canvasHeight / 2.0 - sine * dx + cosine * dy;
 }
 
 namespace {
@@ -304,12 +304,22 @@ Rect16 StraightFrame::centreToCaller(const Rect16& r) const {
   return Rect16{left, top, static_cast<std::int16_t>(left + w), static_cast<std::int16_t>(top + h)};
 }
 
+namespace {
+
+// Whether the caller's pixel nearest to the point (cx, cy) of the caller's
+// page is ink; outside `width` x `height` is paper.
+bool nearestInk(const ImageDesc& page, int width, int height, double cx, double cy) {
+  const int px = static_cast<int>(std::floor(cx + 0.5));
+  const int py = static_cast<int>(std::floor(cy + 0.5));
+  if (px < 0 || py < 0 || px >= width || py >= height) return false;
+  return (page.bits[static_cast<std::size_t>(py) * page.bytesPerRow + (px >> 3)] & (0x80 >> (px & 7))) != 0;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> StraightFrame::straighten(const ImageDesc& page) const {
   const int rowBytes = paddedRowBytes(canvasWidth);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(canvasHeight), 0);
-  const double a = degrees * kPi / 180.0;
-  const double c = std::cos(a);
-  const double s = std::sin(a);
   const int sourceWidth = std::min(width, page.widthPixels());
   const int sourceHeight = std::min(height, static_cast<int>(page.height));
   // Each pixel of the copy takes the caller's pixel nearest to where it
@@ -318,13 +328,9 @@ std::vector<std::uint8_t> StraightFrame::straighten(const ImageDesc& page) const
     double sx = 0, sy = 0;
     toCaller(0, y, &sx, &sy);
     std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < canvasWidth; ++x, sx += c, sy += s) {
-      const int px = static_cast<int>(std::floor(sx + 0.5));
-      const int py = static_cast<int>(std::floor(sy + 0.5));
-      if (px < 0 || py < 0 || px >= sourceWidth || py >= sourceHeight) continue;
-      const std::uint8_t byte = page.bits[static_cast<std::size_t>(py) * page.bytesPerRow + (px >> 3)];
-      if ((byte & (0x80 >> (px & 7))) != 0) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
-    }
+    for (int x = 0; x < canvasWidth; ++x, sx += cosine, sy += sine)
+      if (nearestInk(page, sourceWidth, sourceHeight, sx, sy))
+        row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
   }
   return out;
 }
@@ -332,16 +338,13 @@ std::vector<std::uint8_t> StraightFrame::straighten(const ImageDesc& page) const
 PageThroughTurn::PageThroughTurn(const StraightFrame& frame, const ImageDesc& page)
     : frame_(frame),
       page_(page),
-      width_(std::min(frame.width, page.widthPixels())),
-      height_(std::min(frame.height, static_cast<int>(page.height))) {}
+      width_(page.bits != nullptr ? std::min(frame.width, page.widthPixels()) : 0),
+      height_(page.bits != nullptr ? std::min(frame.height, static_cast<int>(page.height)) : 0) {}
 
 bool PageThroughTurn::inkAt(double x, double y) const {
   double cx = 0, cy = 0;
   frame_.toCaller(x, y, &cx, &cy);
-  const int px = static_cast<int>(std::floor(cx + 0.5));
-  const int py = static_cast<int>(std::floor(cy + 0.5));
-  if (page_.bits == nullptr || px < 0 || py < 0 || px >= width_ || py >= height_) return false;
-  return (page_.bits[static_cast<std::size_t>(py) * page_.bytesPerRow + (px >> 3)] & (0x80 >> (px & 7))) != 0;
+  return nearestInk(page_, width_, height_, cx, cy);
 }
 
 // ---------------------------------------------------------------- calls

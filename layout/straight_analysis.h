@@ -60,6 +60,9 @@ struct StraightFrame {
   double degrees = 0;
   int width = 0, height = 0;
   int canvasWidth = 0, canvasHeight = 0;
+  // The turn's cosine and sine, worked out once by make(): the readers map
+  // many points a piece.
+  double cosine = 1, sine = 0;
 
   static StraightFrame make(double degrees, int width, int height);
   void toCaller(double x, double y, double* cx, double* cy) const;

@@ -88,8 +88,8 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
   return rows == 0 ? 0.5 : static_cast<double>(inked) / rows;
 }
 
-constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFiveCode = 0x8254, kSixCode = 0x8255,
-                        kEightCode = 0x8257, kNineCode = 0x8258;
+constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFourCode = 0x8253, kFiveCode = 0x8254,
+                        kSixCode = 0x8255, kEightCode = 0x8257, kNineCode = 0x8258;
 // The kana the 5 of some faces is read as where the model's context fails.
 constexpr std::uint16_t kFiveLikeKana = 0x82E7;  // ら
 // The kanji a 4 is read as there: its slanted stroke meets the bar as the
@@ -423,7 +423,7 @@ std::uint16_t digitLookingLike(std::uint16_t code) {
     case 0x8261: case 'B': return kEightCode;
     case 0x8266: case 0x8282: case 'G': case 'b': return kSixCode;
     case kFiveLikeKana: return kFiveCode;
-    case kFourLikeKanji: return 0x8253;
+    case kFourLikeKanji: return kFourCode;
     default: return 0;
   }
 }

@@ -34,8 +34,6 @@
 
 namespace recognition {
 
-// A 1-bit image: a set bit is ink, bit 7 of a byte is the leftmost pixel,
-// rows are padded to a multiple of 16 bits (bytesPerRow = (width + 15) / 16 * 2).
 // The page a straightened engine image was turned from, as the readers may
 // look at it: whether there is ink at a point of the straightened image
 // (pixel centres at whole numbers), found on the page through the turn.
@@ -48,6 +46,8 @@ class TurnedPage {
   virtual bool inkAt(double x, double y) const = 0;
 };
 
+// A 1-bit image: a set bit is ink, bit 7 of a byte is the leftmost pixel,
+// rows are padded to a multiple of 16 bits (bytesPerRow = (width + 15) / 16 * 2).
 struct EngineImage {
   const std::uint8_t* bits = nullptr;
   std::uint16_t bytesPerRow = 0;

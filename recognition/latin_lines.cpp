@@ -113,4 +113,66 @@ std::vector<LatinRun> latin_runs(const std::vector<RecognizedChar>& line, const 
   return runs;
 }
 
+namespace {
+
+// The capitals whose small letters are the same shape, smaller.
+bool capitalOfSmallShape(std::uint16_t single) {
+  switch (single) {
+    case 'C': case 'O': case 'S': case 'V': case 'W': case 'X': case 'Z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The characters that stand the height of a capital on the baseline:
+// digits, the other capitals, and the small letters with an ascender.
+bool capitalHigh(std::uint16_t single) {
+  return (single >= '0' && single <= '9') || (single >= 'A' && single <= 'Z' && !capitalOfSmallShape(single)) ||
+         single == 'b' || single == 'd' || single == 'f' || single == 'h' || single == 'k' || single == 'l' ||
+         single == 't';
+}
+
+// Letters and digits in their single-byte form, any other code as it is.
+std::uint16_t asSingleByte(std::uint16_t code) { return toHalfWidth(code, {}); }
+
+}  // namespace
+
+void small_letters_read_as_capitals(std::vector<RecognizedChar>& line) {
+  // Small letters stand two thirds to four fifths as high as the capitals
+  // of the face; a capital O or C reaches a little over them.
+  constexpr int kSmallPercent = 85;
+  auto single = [&](std::size_t k) { return asSingleByte(line[k].result.best()); };
+  auto inWord = [&](std::size_t k) {
+    const std::uint16_t c = single(k);
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (!capitalOfSmallShape(single(k)) || line[k].rect.empty()) continue;
+    std::size_t first = k, last = k;
+    while (first > 0 && inWord(first - 1)) --first;
+    while (last + 1 < line.size() && inWord(last + 1)) ++last;
+    const RecognizedChar* tallest = nullptr;
+    for (std::size_t j = first; j <= last; ++j)
+      if (capitalHigh(single(j)) && !line[j].rect.empty() &&
+          (tallest == nullptr || line[j].rect.height() > tallest->rect.height()))
+        tallest = &line[j];
+    if (tallest == nullptr) continue;
+    const CharRect &mine = line[k].rect, &high = tallest->rect;
+    const bool onBaseline = mine.bottom >= high.bottom - high.height() / 8;
+    if (!onBaseline || mine.height() * 100 >= high.height() * kSmallPercent) continue;
+    const std::uint16_t code = line[k].result.best();
+    const std::uint16_t small = code < 0x80 ? static_cast<std::uint16_t>(code + ('a' - 'A'))
+                                            : static_cast<std::uint16_t>(code + (0x8281 - 0x8260));  // Ａ -> ａ
+    CellResult& r = line[k].result;
+    std::uint16_t* at = std::find(r.candidates, r.candidates + r.count, small);
+    if (at == r.candidates + r.count) {
+      if (r.count < CellResult::kMaxCandidates) ++r.count;
+      at = r.candidates + r.count - 1;
+      *at = small;
+    }
+    std::rotate(r.candidates, at, at + 1);
+  }
+}
+
 }  // namespace recognition

@@ -16,6 +16,7 @@
 //   latin_runs               the runs of Latin text inside a Japanese line
 //                            (a product name, an address in a sentence), which
 //                            are read again alike, each on its own ink
+//   small_letters_read_as_capitals  o read as Ｏ beside capitals, by its height
 
 #include <cstddef>
 #include <vector>
@@ -53,5 +54,12 @@ struct LatinRun {
 // three letters and no fewer letters than digits: the numbers, amounts and
 // dates of a form are no runs.
 std::vector<LatinRun> latin_runs(const std::vector<RecognizedChar>& line, const CharRect& lineRect);
+
+// A capital whose small letter has its shape (C O S V W X Z), read on ink
+// that stands on the baseline of the capitals, digits or tall small letters
+// beside it in its word and reaches well short of their height, is that
+// small letter: the o of "No." alone after the N reads as Ｏ. `line`: the
+// characters of one horizontal line, each on its ink.
+void small_letters_read_as_capitals(std::vector<RecognizedChar>& line);
 
 }  // namespace recognition

@@ -11,6 +11,7 @@
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/lattice_path.h"
+#include "recognition/latin_lines.h"
 #include "recognition/line_alignment.h"
 #include "recognition/number_reading.h"
 #include "recognition/sound_marks.h"
@@ -903,6 +904,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
         }
     }
   if (!dark) mendSoundMarks(characters, image);
+  if (direction == LineDirection::Horizontal) small_letters_read_as_capitals(characters);
   reading.symbols.clear();
   for (const RecognizedChar& c : characters) reading.symbols.push_back(LineSymbol{c.rect, c.result});
   fieldLines_.push_back(std::move(reading));

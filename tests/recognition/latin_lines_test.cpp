@@ -136,4 +136,35 @@ TEST(LatinLines, RunsOfLatinTextInsideAJapaneseLineReachIntoTheWhiteBesideThem) 
   EXPECT_EQ(both[1].rect.right, ends.back().rect.right + kLatinLineHeight / 4);
 }
 
+// The o of "No." read alone after the N as Ｏ: its ink, on the N's
+// baseline, stands three quarters as high. A capital's height, a raised
+// ring, or no letter of a capital's height in its word leave it a capital.
+TEST(LatinLines, ASmallLetterReadAsItsCapitalIsToldByItsHeight) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> read;
+    CharRect ring;  // the ink of the second symbol; the others stand 31 high on 643
+    const char* expected;  // the first two symbols, in full width
+  };
+  const Case cases[] = {
+      {"No.", {"Ｎ", "Ｏ", "．"}, rect(192, 622, 207, 644), "Ｎｏ"},
+      {"No. in single bytes", {"N", "O", "."}, rect(192, 622, 207, 644), "Ｎｏ"},
+      {"NO", {"Ｎ", "Ｏ"}, rect(192, 612, 210, 644), "ＮＯ"},
+      {"a raised ring", {"Ｎ", "Ｏ"}, rect(192, 612, 200, 620), "ＮＯ"},
+      {"no capital's height beside it", {"Ｓ", "Ｏ"}, rect(192, 622, 207, 644), "ＳＯ"},
+      {"a kanji is no letter of the word", {"番", "Ｏ"}, rect(192, 622, 207, 644), "番Ｏ"},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line;
+    for (std::size_t k = 0; k < c.read.size(); ++k) {
+      const int left = 171 + 21 * static_cast<int>(k);
+      line.push_back({k == 1 ? c.ring : rect(left, 613, left + 15, 643), reading(sjisCode(c.read[k], false), 510)});
+    }
+    small_letters_read_as_capitals(line);
+    std::string text;
+    for (std::size_t k = 0; k < 2; ++k) text += utf8OfCode(sjisCode(utf8OfCode(line[k].result.best()), true));
+    EXPECT_EQ(text, c.expected) << c.what;
+  }
+}
+
 }  // namespace

@@ -528,6 +528,19 @@ bool readable_for_a_blot(std::uint16_t code) {
 // ring the scan broke.
 bool told_by_the_ink(std::uint16_t code) { return code == kComma || readable_for_a_blot(code); }
 
+// The small kana without a counter that the vertical model at times gives
+// for the ring of a full stop set near the middle of its column, on a page
+// turned a degree or two (ッ and ゃ for Ume Mincho's 。): the ring's ink,
+// round paper in its middle, tells the stop from the kana itself.
+bool ring_read_as_small_kana(std::uint16_t code) {
+  switch (code) {
+    case 0x82C1: case 0x8362: case 0x82E1: case 0x8383:  // っ ッ ゃ ャ
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The paper inside `box` that the ink encloses, gaps in the ink narrower
 // than `gap` * 2 + 1 pixels closed: paper that no path of paper that wide
 // reaches from outside the box.
@@ -584,6 +597,25 @@ bool encloses_paper(const EngineImage& image, const CharRect& box) {
   return enclosed_paper(image, box, 0) >= kLeastRingHole || enclosed_paper(image, box, 1) >= kLeastClosedRingHole;
 }
 
+// Whether the ink in `box` goes round paper in its middle, though it may
+// not close round it: ink in each quarter of the box, none in its middle
+// ninth. A ring that the page's own turn broke open in two places (Ume
+// Mincho's 。 on a page skewed 1.5 degrees) does; the small kana the model
+// gives for it (ッ ゃ) have a stroke across the middle.
+bool goes_round(const EngineImage& image, const CharRect& box) {
+  const int w = box.width(), h = box.height();
+  if (w < 6 || h < 6) return false;
+  bool quarters[2][2] = {};
+  for (int y = box.top; y <= box.bottom; ++y)
+    for (int x = box.left; x <= box.right; ++x) {
+      if (!inkAt(image, x, y)) continue;
+      const int across = (x - box.left) * 3 / w, down = (y - box.top) * 3 / h;
+      if (across == 1 && down == 1) return false;
+      quarters[(y - box.top) * 2 / h][(x - box.left) * 2 / w] = true;
+    }
+  return quarters[0][0] && quarters[0][1] && quarters[1][0] && quarters[1][1];
+}
+
 // Whether the ink in `box` (down a column of `cross` pixels) is a stop's
 // blot: smaller than a character both ways and apart in its cell, with
 // white beside it down the column on one side, as a stop has (below it in
@@ -637,10 +669,12 @@ void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::
 
 namespace {
 
-// The stop whose blot `box` is, its reading `read` kept among the choices.
-CellResult stop_on_its_blot(const EngineImage& image, const CharRect& box, const CellResult& read, int distance) {
+// The stop whose blot `box` is (a full stop where it is a ring, or
+// `ring`), its reading `read` kept among the choices.
+CellResult stop_on_its_blot(const EngineImage& image, const CharRect& box, const CellResult& read, int distance,
+                            bool ring = false) {
   CellResult stop;
-  addCandidate(stop, encloses_paper(image, box) ? kFullStop : kComma);
+  addCandidate(stop, ring || encloses_paper(image, box) ? kFullStop : kComma);
   for (int k = 0; k < read.count; ++k) addCandidate(stop, read.candidates[k]);
   setDistance(stop, distance);
   return stop;
@@ -654,9 +688,14 @@ void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, 
   if (direction != LineDirection::Vertical || cross <= 0) return;
   for (std::size_t i = 0; i < boxes.size() && i < results.size(); ++i) {
     const CharRect& box = boxes[i];
-    if (!placed[i] || results[i].count == 0 || !told_by_the_ink(results[i].best())) continue;
+    if (!placed[i] || results[i].count == 0) continue;
+    const std::uint16_t read = results[i].best();
+    if (!told_by_the_ink(read) && !ring_read_as_small_kana(read)) continue;
     if (!a_stops_blot(box, segments, cross)) continue;
-    results[i] = stop_on_its_blot(image, box, results[i], results[i].distance);
+    if (told_by_the_ink(read))
+      results[i] = stop_on_its_blot(image, box, results[i], results[i].distance);
+    else if (encloses_paper(image, box) || goes_round(image, box))
+      results[i] = stop_on_its_blot(image, box, results[i], results[i].distance, true);
   }
 }
 

@@ -602,14 +602,19 @@ struct Column {
 // close to the rest of its character, a middle dot and a character's ink
 // keep their readings. A thin ring turned with a skewed page opens in gaps a
 // pixel wide and is still a full stop, which the model then at times reads
-// as 、; a hook open wider is a comma.
+// as 、; a hook open wider is a comma. A small kana the model gives for a
+// ring (ッ ゃ) is a full stop where the ink goes round an empty middle,
+// though it be broken open in two places.
 TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
   const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
                  blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240),
-                 gapped = rect(14, 256, 28, 269), hook = rect(14, 336, 28, 349), kanji3 = rect(4, 290, 42, 328);
+                 gapped = rect(14, 256, 28, 269), hook = rect(14, 336, 28, 349), kanji3 = rect(4, 290, 42, 328),
+                 broken = rect(14, 366, 28, 379);
   Column column;
   for (const CharRect& r : {kanji1, kanji2, blot, dot, kana, kanji3}) column.fill(r);
-  for (const CharRect& r : {ring, gapped, hook}) column.fill(r, true);
+  for (const CharRect& r : {ring, gapped, hook, broken}) column.fill(r, true);
+  column.clear(rect(14, 372, 16, 375));  // a ring broken four pixels wide at its left
+  column.clear(rect(18, 377, 21, 379));  // and at its foot
   column.clear(rect(20, 256, 20, 258));  // a pixel-wide gap through the top of the ring
   column.clear(rect(14, 262, 16, 262));  // and one through its left side
   column.clear(rect(19, 347, 23, 349));  // a hook: open five pixels wide at its foot
@@ -628,6 +633,8 @@ TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
       {"a ring read as 、", ring, "、", "。"},      {"a blot read as 、", blot, "、", "、"},
       {"a gapped ring read as 、", gapped, "、", "。"}, {"a gapped ring read as ロ", gapped, "ロ", "。"},
       {"a hook read as ロ", hook, "ロ", "、"},
+      {"a ring read as ゃ", ring, "ゃ", "。"},      {"a ring broken twice read as ッ", broken, "ッ", "。"},
+      {"a blot read as ッ", blot, "ッ", "ッ"},      {"a ring broken twice read as ロ", broken, "ロ", "、"},
   };
   const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
   for (const Case& c : cases) {

@@ -237,11 +237,17 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
         auto place = [&](int sym, int moves_j, double extra, int left_out) {
           Span span = along(segments[i].rect, d);
           CharRect cross = segments[i].rect;
+          const bool one_piece = sym < static_cast<int>(traits.size()) && traits[sym].widestGap > 0;
+          const double gap_limit = one_piece ? traits[sym].widestGap : kGapLimit;
           double gaps = 0;
           for (int b = 1; b <= kMaxParts && i + b <= m; ++b) {
             if (b > 1) {
               const Span next = along(segments[i + b - 1].rect, d);
-              if ((next.lo - span.hi - 1) > kGapLimit * c) gaps += kGapCost;
+              const int white = next.lo - span.hi - 1;
+              // A character of one piece (a digit) takes no speck across
+              // white: a separator stands apart beside it.
+              const bool speck = one_piece && white > 0 && (isSmall(i + b - 1) || isSmall(i + b - 2));
+              if (white > gap_limit * c || speck) gaps += kGapCost;
               span.hi = next.hi;
             }
             const double width = (span.hi - span.lo + 1) / c;

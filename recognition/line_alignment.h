@@ -66,6 +66,10 @@ struct SymbolTraits {
   // The next symbol is this kana's small form (え ぇ): where the ink has room
   // for one character only, the small one is the extra.
   bool small_form_next = false;
+  // The widest white along the line inside the symbol's ink, as a share of
+  // the cross size (0: the line's own limit for a character in parts): a
+  // digit is one piece of ink, with at most a break of a worn stroke.
+  double widestGap = 0;
 };
 void alignSymbols(const std::vector<InkSegment>& segments, LineDirection direction, int crossSize,
                   const std::vector<SymbolTraits>& traits, std::vector<CharRect>& boxes,

@@ -205,8 +205,24 @@ bool isSmallKana(std::uint16_t code) {
 // at least a quarter of a cell tall: at a fifth, a kanji made up before 明
 // at a column's head moved every symbol down to こ one character on, and お
 // took the upper stroke of こ.
+constexpr double kLeastDigitWidth = 0.15;
+constexpr double kWidestDigit = 0.9;
+constexpr std::uint16_t kFullWidthOne = 0x8250;
+// The white a worn stroke leaves inside a digit, of the row's height, is
+// far under the white between two characters: without a limit, the 9 of
+// 19日 above took its own ink and the first stroke of 日 across white a
+// quarter of the row high.
+constexpr double kWidestDigitGap = 0.2;
+
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
+  // A digit other than 1 is a good third of a row's height wide in every
+  // face, never one stroke of a kanji: on a row of a date tilted under a
+  // degree, with the boxes of 1 and 0 shifted, 1 took the ink of 1 and 0,
+  // every symbol after it moved one piece on, 9 the first stroke of 日, and
+  // 10月19日 read as 10月99日.
+  if (direction == LineDirection::Horizontal && (kind & kKindDigit) && code != kFullWidthOne && code != '1')
+    return kLeastDigitWidth;
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;
   if (isSmallKana(code)) return direction == LineDirection::Horizontal ? 0.3 : 0.2;
   if (direction == LineDirection::Horizontal) return 0.45;
@@ -232,12 +248,14 @@ double least_size(std::uint16_t code) {
   return 0.6;
 }
 
-// The widest ink along a row that a round, square or angle bracket has, as
-// a share of the row's height (0: any). A Latin capital before a dash (C-,
-// A-) read as （ or 』 took the letter's ink, and the letter, read too, was
-// left out.
+// The widest ink along a row that a digit, or a round, square or angle
+// bracket has, as a share of the row's height (0: any). A Latin capital
+// before a dash (C-, A-) read as （ or 』 took the letter's ink, and the
+// letter, read too, was left out. A digit is narrower than the row is high
+// in every face: of 4,449 read as 449, the second 4 took the ink of both.
 double widest_along(std::uint16_t code, LineDirection direction) {
   if (direction != LineDirection::Horizontal) return 0.0;
+  if (kindOfCode(code) & kKindDigit) return kWidestDigit;
   switch (code) {
     case 0x8169: case 0x816A: case 0x816D: case 0x816E:  // （ ） ［ ］
     case 0x8171: case 0x8172: case 0x8183: case 0x8184:  // 〈 〉 ＜ ＞
@@ -247,7 +265,9 @@ double widest_along(std::uint16_t code, LineDirection direction) {
   }
 }
 
-// A stop is a blot well under half a cell in every face: at three fifths,
+// A stop is a blot well under half a cell in every face (along a row, a
+// comma given for a digit and the separator after it moved each digit
+// before it one piece on: 7,449,750 read as 449,750): at three fifths,
 // a full stop took the body of the う before it in a Mincho face whose
 // こ stands in two strokes far apart, こ and う each moved a piece up, and
 // the stop's own blot, left over, was read alone as に.
@@ -280,8 +300,9 @@ SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction
   // along the column: they give the order, not the place.
   const bool vertical = direction == LineDirection::Vertical;
   return {leastExtent(code, direction), std::clamp((kNoReadingDistance - reading.distance) / 2000.0, 0.0, 1.0),
-          !vertical, vertical ? least_size(code) : 0.0, vertical ? most_size(code) : 0.0,
-          vertical && most_size(code) > 0, false, widest_along(code, direction)};
+          !vertical, vertical ? least_size(code) : 0.0, most_size(code),
+          vertical && most_size(code) > 0, false, widest_along(code, direction), false,
+          !vertical && (kindOfCode(code) & kKindDigit) ? kWidestDigitGap : 0.0};
 }
 
 std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& readings, LineDirection direction) {

@@ -381,7 +381,7 @@ TEST(LineAlignment, ACharacterReadTwiceTakesOneCharacter) {
         rect(107, 36, 107, 37), rect(110, 36, 110, 37), rect(141, 0, 180, 42)},
        {{"き", 573, rect(0, 0, 24, 45)}, {"ぎ", 640, rect(31, 0, 35, 45)}, {"は", 521, rect(49, 0, 82, 45)},
         {"、", 528, rect(94, 0, 105, 45)}, {"少", 528, rect(160, 0, 225, 45)}},
-       {unplaced, rect(0, 2, 35, 40), rect(48, 3, 83, 38), rect(86, 20, 110, 40), rect(141, 0, 180, 42)}},
+       {unplaced, rect(0, 2, 35, 40), rect(48, 3, 86, 38), rect(94, 30, 110, 40), rect(141, 0, 180, 42)}},
       {"白 ぐ く な on the ink of 白 く な",
        {rect(0, 1, 37, 44), rect(51, 4, 79, 40), rect(94, 2, 130, 42)},
        {{"白", 602, rect(8, 0, 67, 45)}, {"ぐ", 589, rect(68, 0, 87, 45)}, {"く", 629, rect(88, 0, 107, 45)},
@@ -481,6 +481,59 @@ TEST(LineAlignment, ABracketDoesNotTakeALettersInk) {
        {{"（", 540, rect(0, 0, 10, 35)}, {"株", 520, rect(12, 0, 50, 35)}, {"）", 540, rect(53, 0, 63, 35)}},
        {rect(0, 0, 8, 35), rect(14, 1, 49, 35), rect(55, 0, 63, 35)},
        36},
+  };
+  for (const RowCase& c : cases) expectRowPlaced(c);
+}
+
+// A digit other than 1 is never as narrow as one stroke of a kanji. The
+// row 2023年10月19日 of a date tilted by under a degree (Hanazono Mincho A),
+// with the model's boxes for 3 stretched and for 1, 0 and 月 shifted on:
+// 1 took 1 and 0, every symbol after it moved one piece on, and 9 took the
+// first stroke of 日.
+TEST(LineAlignment, ADigitDoesNotTakeOneStrokeOfAKanji) {
+  const RowCase date{
+      "１０月１９日 on the ink of 10月19日",
+      {rect(821, 373, 859, 412), rect(866, 378, 880, 409), rect(887, 378, 903, 409), rect(912, 375, 933, 412),
+       rect(937, 376, 941, 412), rect(953, 378, 967, 409), rect(974, 377, 990, 407), rect(1002, 376, 1005, 412),
+       rect(1009, 377, 1030, 411)},
+      {{"年", 520, rect(838, 373, 877, 412)}, {"１", 520, rect(877, 373, 894, 412)},
+       {"０", 520, rect(894, 373, 924, 412)}, {"月", 520, rect(924, 373, 955, 412)},
+       {"１", 520, rect(953, 373, 966, 412)}, {"９", 520, rect(974, 373, 1030, 412)},
+       {"日", 520, rect(1002, 373, 1033, 412)}},
+      {rect(821, 373, 859, 412), rect(866, 378, 880, 409), rect(887, 378, 903, 409), rect(912, 375, 941, 412),
+       rect(953, 378, 967, 409), rect(974, 377, 990, 407), rect(1002, 376, 1030, 412)},
+      40};
+  expectRowPlaced(date);
+}
+
+// A digit is one piece of ink no wider than the row is high, and a comma a
+// speck: a digit does not take a separator's speck beside it (37,200 read
+// as 37200, the 2 over ", 2"), nor two digits, and a comma takes no digit
+// (7,449,750 read as 449,750, each symbol one piece on, the comma over the 9
+// and its own speck).
+TEST(LineAlignment, DigitsAndSeparatorsKeepTheirOwnInk) {
+  const RowCase cases[] = {
+      {"３ ７ ２ ０ ０ on the ink of 37,200",
+       {rect(1441, 890, 1462, 921), rect(1469, 890, 1490, 921), rect(1495, 917, 1501, 928), rect(1508, 890, 1529, 921),
+        rect(1535, 890, 1557, 921), rect(1562, 890, 1584, 921)},
+       {{"３", 520, rect(1441, 890, 1462, 928)}, {"７", 520, rect(1469, 890, 1487, 928)},
+        {"２", 800, rect(1505, 890, 1529, 928)}, {"０", 520, rect(1535, 890, 1557, 928)},
+        {"０", 520, rect(1562, 890, 1584, 928)}},
+       {rect(1441, 890, 1462, 921), rect(1469, 890, 1490, 921), rect(1508, 890, 1529, 921), rect(1535, 890, 1557, 921),
+        rect(1562, 890, 1584, 921)},
+       39},
+      {"４ ４ ９ ， ７ ５ ０ on the ink of 7,449,750",
+       {rect(1879, 1418, 1900, 1449), rect(1904, 1445, 1910, 1456), rect(1916, 1418, 1940, 1449),
+        rect(1943, 1418, 1967, 1449), rect(1973, 1418, 1993, 1449), rect(1998, 1445, 2004, 1456),
+        rect(2012, 1418, 2033, 1449), rect(2040, 1418, 2060, 1449), rect(2066, 1418, 2088, 1449)},
+       {{"４", 700, rect(1879, 1418, 1940, 1456)}, {"４", 520, rect(1943, 1418, 1967, 1456)},
+        {"９", 520, rect(1973, 1418, 1993, 1456)}, {"，", 560, rect(1998, 1418, 2004, 1456)},
+        {"７", 520, rect(2012, 1418, 2033, 1456)}, {"５", 520, rect(2040, 1418, 2060, 1456)},
+        {"０", 520, rect(2066, 1418, 2088, 1456)}},
+       {rect(1916, 1418, 1940, 1449), rect(1943, 1418, 1967, 1449), rect(1973, 1418, 1993, 1449),
+        rect(1998, 1445, 2004, 1456), rect(2012, 1418, 2033, 1449), rect(2040, 1418, 2060, 1449),
+        rect(2066, 1418, 2088, 1449)},
+       39},
   };
   for (const RowCase& c : cases) expectRowPlaced(c);
 }

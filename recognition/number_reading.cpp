@@ -214,12 +214,29 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
   return out;
 }
 
+// The holes found with every narrow gap closed that can be counters: a hole
+// that only the closing finds must be as wide as a counter is, for a ball
+// terminal of an old-style face (the ends of its 3, its 6's hook, its 9's
+// tail) comes that near its own stroke and closes a narrow pocket beside it.
+// Measured on some twenty faces at 9 to 12 points: a counter is at least
+// four tenths of the digit's width, such a pocket about a third.
+std::vector<Hole> countersOnlyClosingFinds(std::vector<Hole> closed, const std::vector<Hole>& alongRows) {
+  std::erase_if(closed, [&](const Hole& h) {
+    const bool alsoAlongRows = std::any_of(alongRows.begin(), alongRows.end(), [&](const Hole& a) {
+      return a.top < h.bottom && h.top < a.bottom;
+    });
+    return !alsoAlongRows && h.right - h.left < 0.38;
+  });
+  return closed;
+}
 
 // The digit of 0, 6, 8 and 9 that the holes of the ink show, or 0 when they
 // show none of them: two holes one wholly above the other are an 8, two
 // side by side the halves of a slashed 0 (a slanted slash leaves them level
 // only in part), one tall hole a 0, one hole in the upper half a 9, in the
-// lower half a 6.
+// lower half a 6, unless closing the gaps finds a counter above it (an 8
+// of a thin face, its upper counter drawn open at the top: a 6's hook is
+// open on the right all the way down to its bowl).
 std::uint16_t digitByHoles(const EngineImage& image, const CharRect& box) {
   if (box.empty() || box.height() < 12 || box.width() > box.height()) return 0;
   const std::vector<Hole> holes = holesOf(image, box);
@@ -231,7 +248,12 @@ std::uint16_t digitByHoles(const EngineImage& image, const CharRect& box) {
   if (holes.size() != 1) return 0;
   if (holes[0].bottom - holes[0].top > 0.55) return kZeroCode;
   if (holes[0].middle() < 0.42) return kNineCode;
-  if (holes[0].middle() > 0.58) return kSixCode;
+  if (holes[0].middle() > 0.58) {
+    const std::vector<Hole> closed = countersOnlyClosingFinds(holesOf(image, box, Gaps::Closed), holes);
+    const bool upperCounter =
+        closed.size() == 2 && closed[0].bottom <= closed[1].top + 0.05 && closed[0].middle() < 0.45;
+    return upperCounter ? kEightCode : kSixCode;
+  }
   return 0;
 }
 
@@ -293,22 +315,6 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
     allowed = holes[0].bottom <= holes[1].top + 0.05 ? digitBit(8) : digitBit(0);
   }
   return allowed == 0 ? kAnyDigit : allowed;
-}
-
-// The holes found with every narrow gap closed that can be counters: a hole
-// that only the closing finds must be as wide as a counter is, for a ball
-// terminal of an old-style face (the ends of its 3, its 6's hook, its 9's
-// tail) comes that near its own stroke and closes a narrow pocket beside it.
-// Measured on some twenty faces at 9 to 12 points: a counter is at least
-// four tenths of the digit's width, such a pocket about a third.
-std::vector<Hole> countersOnlyClosingFinds(std::vector<Hole> closed, const std::vector<Hole>& alongRows) {
-  std::erase_if(closed, [&](const Hole& h) {
-    const bool alsoAlongRows = std::any_of(alongRows.begin(), alongRows.end(), [&](const Hole& a) {
-      return a.top < h.bottom && h.top < a.bottom;
-    });
-    return !alsoAlongRows && h.right - h.left < 0.38;
-  });
-  return closed;
 }
 
 // The digits the ink of `box` can be: a digit is ruled out only when the
@@ -737,6 +743,29 @@ std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std
 
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot) {
   return !piece.empty() && 2 * piece.height() < digit_height && piece.top > foot - digit_height / 2;
+}
+
+std::vector<DroppedSeparator> separators_no_symbol_took(const std::vector<RecognizedChar>& line,
+                                                        const std::vector<CharRect>& ink) {
+  std::vector<DroppedSeparator> out;
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (const CharRect& piece : ink) {
+    if (piece.empty()) continue;
+    std::size_t after = 0;
+    while (after < line.size() && line[after].rect.right < piece.left) ++after;
+    if (after == 0 || after == line.size() || line[after].rect.left <= piece.right) continue;
+    if (!isDigit(code(after - 1)) || !isDigit(code(after))) continue;
+    const CharRect &left = line[after - 1].rect, &right = line[after].rect;
+    const int height = std::min(left.height(), right.height());
+    const int foot = std::max(left.bottom, right.bottom);
+    // A speck far smaller than a separator is dust or salt of the scan.
+    if (!is_separator_speck(piece, height, foot) || 8 * std::max(piece.width(), piece.height()) < height) continue;
+    std::size_t end = after;
+    while (end < line.size() && isDigit(code(end))) ++end;
+    if (end - after != 3) continue;
+    out.push_back({after, piece, piece.bottom > foot + std::max(1, height / 12) ? kFullComma : kFullPeriod});
+  }
+  return out;
 }
 
 bool take_digits_read_as_number(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& number,

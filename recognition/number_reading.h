@@ -69,6 +69,19 @@ std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std
 // `foot` is a separator's speck: less than half their height, low in them.
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot);
 
+// A separator of thousands that the line reading dropped: a piece of `ink`
+// (runs of ink along a horizontal `line`, left to right) that no symbol lies
+// on, a separator's speck between two digits, with a group of exactly three
+// digits after it. Each as the index of the symbol it goes before, its ink
+// and its code (，, or ． where it does not reach below the digits' foot).
+struct DroppedSeparator {
+  std::size_t before;
+  CharRect ink;
+  std::uint16_t code;
+};
+std::vector<DroppedSeparator> separators_no_symbol_took(const std::vector<RecognizedChar>& line,
+                                                        const std::vector<CharRect>& ink);
+
 // Whether `amount` reads as digit groups of thousands: at most three digits,
 // then groups of three, each after one separator.
 bool reads_as_thousands(const std::vector<RecognizedChar>& amount);

@@ -1151,6 +1151,15 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
       if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
           kFillShare * piece.width())
         digit = as_digit(s.result);
+    // With its neighbours the model may read the piece into one of them
+    // again (the 7 of 7,449,750 into the 4 after it): a sure digit alone
+    // that the ink allows stands.
+    if (!digit) {
+      const CellResult alone = readAlone(image, piece, LineDirection::Horizontal, true);
+      if (alone.count > 0 && digitCode(alone.best()) && alone.distance <= kSureDigitDistance &&
+          ink_allows_digit(image, piece, alone.best()))
+        digit = alone;
+    }
     if (!digit) continue;
     characters.insert(next, RecognizedChar{piece, *digit});
   }
@@ -1164,6 +1173,15 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
     return;
   std::vector<CharRect> ink;
   for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  // A separator the reading dropped between digits that stand on their own
+  // ink: the amount's other digits are read right, and reading them piece
+  // by piece fails where a thin 0 falls apart into two runs of ink.
+  const std::vector<DroppedSeparator> dropped = separators_no_symbol_took(characters, ink);
+  for (auto separator = dropped.rbegin(); separator != dropped.rend(); ++separator) {
+    RecognizedChar c{separator->ink, {}};
+    settle(c.result, separator->code);
+    characters.insert(characters.begin() + static_cast<long>(separator->before), c);
+  }
   const auto amounts = numbers_off_their_ink(characters, ink);
   // From the last, so that the places of the earlier ones hold.
   for (auto amount = amounts.rbegin(); amount != amounts.rend(); ++amount) {

@@ -117,7 +117,7 @@ namespace {
 
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
-  HookedOpenSix, OpenZero, Four
+  HookedOpenSix, OpenZero, Four, TwoOpenTopEight
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -156,6 +156,10 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // An 8 whose upper counter is open by one pixel at the top.
     case Ink::OpenTopEight:
       return {{0, 0, 0.45, 0.12}, {0.52, 0, 1, 0.12}, kLeftSide, kRightSide, kFoot, kWaist};
+    // An 8 of a thin Mincho face, its upper counter open by two pixels at
+    // the top (Hanazono Mincho A, straightened from under a degree).
+    case Ink::TwoOpenTopEight:
+      return {{0, 0, 0.4, 0.12}, {0.5, 0, 1, 0.12}, kLeftSide, kRightSide, kFoot, kWaist};
     // A 3 of old type: the ball at the end of its top curls toward the
     // stroke beside it and leaves a narrow pocket open by two pixels.
     case Ink::BallThree:
@@ -331,6 +335,41 @@ TEST(NumberReading, NumbersOffTheirInkAreFound) {
   EXPECT_TRUE(is_separator_speck(CharRect{0, 26, 5, 36}, 31, 30));
   EXPECT_FALSE(is_separator_speck(CharRect{0, 0, 15, 30}, 31, 30));  // a digit
   EXPECT_FALSE(is_separator_speck(CharRect{0, 0, 5, 8}, 31, 30));    // a mark at the top
+}
+
+// A comma whose speck no symbol of the line took (1,483,300 read as
+// 1483,300 with each digit on its ink) goes back before its group of three;
+// dust, a speck before a group of other length, and a mark high up do not.
+TEST(NumberReading, ASeparatorTheReadingDroppedIsFoundOnItsInk) {
+  struct Case {
+    const char* read;
+    CharRect speck;  // the digits stand 20 apart, 15 wide, from 0 to 30
+    std::vector<std::size_t> before;
+    std::uint16_t code = 0x8143;
+  };
+  const Case cases[] = {
+      {"１４８３，３００", {16, 24, 19, 35}, {1}},
+      {"１４８３，３００", {16, 26, 19, 30}, {1}, 0x8144},  // on the foot: a period
+      {"１４８３，３００", {16, 28, 16, 29}, {}},           // dust
+      {"１４８３，３００", {16, 2, 19, 10}, {}},            // high up
+      {"１４８３３００", {16, 24, 19, 35}, {}},             // six digits after it
+      {"計４８３", {16, 24, 19, 35}, {}},                   // after a word
+      {"１４８，３００", {10, 24, 13, 35}, {}},             // under a digit's box
+  };
+  for (const Case& c : cases) {
+    const std::vector<RecognizedChar> line = lineOf(c.read);
+    std::vector<CharRect> ink;
+    for (const RecognizedChar& r : line) ink.push_back(r.rect);
+    ink.insert(ink.begin() + 1, c.speck);
+    const std::vector<DroppedSeparator> found = separators_no_symbol_took(line, ink);
+    std::vector<std::size_t> before;
+    for (const DroppedSeparator& d : found) {
+      before.push_back(d.before);
+      EXPECT_EQ(d.ink, c.speck) << c.read;
+      EXPECT_EQ(d.code, c.code) << c.read;
+    }
+    EXPECT_EQ(before, c.before) << c.read << " " << c.speck.top;
+  }
 }
 
 TEST(NumberReading, AmountsReadPieceByPieceMustBeThousands) {
@@ -561,6 +600,7 @@ TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
       {"Ｏ", Ink::FlatThree, "Ｏ"},  // ... unless the ink rules it out
       {"人", Ink::Four, "４"},       // a Gothic 4 the model gives as the kanji it looks like
       {"人", Ink::Eight, "８"},      // the counters decide first
+      {"Ｏ", Ink::TwoOpenTopEight, "８"},  // a counter closing finds above the lower one
       {"見", Ink::Five, "見"},       // a kanji is no hook
       {"うう", Ink::Five, "うう"},   // not alone
   };

@@ -248,11 +248,14 @@ double least_size(std::uint16_t code) {
   return 0.6;
 }
 
-// The widest ink along a row that a digit, or a round, square or angle
-// bracket has, as a share of the row's height (0: any). A Latin capital
-// before a dash (C-, A-) read as （ or 』 took the letter's ink, and the
-// letter, read too, was left out. A digit is narrower than the row is high
-// in every face: of 4,449 read as 449, the second 4 took the ink of both.
+// The widest ink along a row that a digit, a stop or a round, square or
+// angle bracket has, as a share of the row's height (0: any). A Latin
+// capital before a dash (C-, A-) read as （ or 』 took the letter's ink, and
+// the letter, read too, was left out. A digit is narrower than the row is
+// high in every face, a comma far narrower: of 7,449,750 read as 449,750,
+// the first 4 took the ink of 7 and 4, and the comma that of 9 and its own
+// speck. Across the row a worn comma may reach further, with the specks
+// about it.
 double widest_along(std::uint16_t code, LineDirection direction) {
   if (direction != LineDirection::Horizontal) return 0.0;
   if (kindOfCode(code) & kKindDigit) return kWidestDigit;
@@ -260,14 +263,14 @@ double widest_along(std::uint16_t code, LineDirection direction) {
     case 0x8169: case 0x816A: case 0x816D: case 0x816E:  // （ ） ［ ］
     case 0x8171: case 0x8172: case 0x8183: case 0x8184:  // 〈 〉 ＜ ＞
       return 0.4;
+    case 0x8141: case 0x8142: case 0x8143: case 0x8144:  // 、 。 ， ．
+      return 0.45;
     default:
       return 0.0;
   }
 }
 
-// A stop is a blot well under half a cell in every face (along a row, a
-// comma given for a digit and the separator after it moved each digit
-// before it one piece on: 7,449,750 read as 449,750): at three fifths,
+// A stop is a blot well under half a cell in every face: at three fifths,
 // a full stop took the body of the う before it in a Mincho face whose
 // こ stands in two strokes far apart, こ and う each moved a piece up, and
 // the stop's own blot, left over, was read alone as に.
@@ -300,7 +303,7 @@ SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction
   // along the column: they give the order, not the place.
   const bool vertical = direction == LineDirection::Vertical;
   return {leastExtent(code, direction), std::clamp((kNoReadingDistance - reading.distance) / 2000.0, 0.0, 1.0),
-          !vertical, vertical ? least_size(code) : 0.0, most_size(code),
+          !vertical, vertical ? least_size(code) : 0.0, vertical ? most_size(code) : 0.0,
           vertical && most_size(code) > 0, false, widest_along(code, direction), false,
           !vertical && (kindOfCode(code) & kKindDigit) ? kWidestDigitGap : 0.0};
 }

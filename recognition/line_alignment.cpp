@@ -27,6 +27,11 @@ constexpr double kWideLimit = 1.0;         // widths beyond this many cross size
 constexpr double kWideWeight = 4.0;
 constexpr double kGapLimit = 0.35;         // gaps inside a character beyond this cost
 constexpr double kGapCost = 2.0;
+// White past its own limit, or a speck across white, inside a character of
+// one piece (a digit): half a wide gap, so that where a reading dropped a
+// digit a kanji is not stretched over the stroke of the one before it
+// instead (年 over 年 and the 1 of 10 read as 1).
+constexpr double kPieceGapCost = 1.0;
 constexpr double kSharedMinWidth = 0.8;    // each of several symbols in one segment
 constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
@@ -247,7 +252,8 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
               // A character of one piece (a digit) takes no speck across
               // white: a separator stands apart beside it.
               const bool speck = one_piece && white > 0 && (isSmall(i + b - 1) || isSmall(i + b - 2));
-              if (white > gap_limit * c || speck) gaps += kGapCost;
+              if (white > kGapLimit * c) gaps += kGapCost;
+              else if (white > gap_limit * c || speck) gaps += kPieceGapCost;
               span.hi = next.hi;
             }
             const double width = (span.hi - span.lo + 1) / c;

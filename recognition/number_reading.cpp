@@ -323,7 +323,11 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
 std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) {
   const CharRect ink = inkBounds(image, box);
   if (ink.empty() || ink.height() < 16 || ink.width() > ink.height()) return kAnyDigit;
-  const bool leftHalfOnly = upperReach(image, ink) < 0.5;
+  // The upright of a 5 (or the stem of a 6) runs on through those rows: a
+  // flat-topped 3 of a Mincho face, its bar curled down at the left, has
+  // rows of paper there and is no 5.
+  const bool leftHalfOnly =
+      upperReach(image, ink) < 0.5 && rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75;
   const bool leftSideDown = leftSide(image, ink, 0.5, 0.7) >= 0.9;
   const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
   return digitsTheHolesAllow(alongRows, ink, leftHalfOnly, leftSideDown) |

@@ -117,7 +117,7 @@ namespace {
 
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
-  HookedOpenSix, OpenZero, Four, TwoOpenTopEight
+  HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -160,6 +160,10 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // the top (Hanazono Mincho A, straightened from under a degree).
     case Ink::TwoOpenTopEight:
       return {{0, 0, 0.4, 0.12}, {0.5, 0, 1, 0.12}, kLeftSide, kRightSide, kFoot, kWaist};
+    // A flat-topped Mincho 3 whose bar curls down at both ends, the rows
+    // below the curls paper down to its middle stroke (Ume Mincho).
+    case Ink::CurledFlatThree:
+      return {{0, 0, 1, 0.1}, {0, 0.1, 0.2, 0.2}, {0.85, 0.1, 1, 0.18}, {0.35, 0.34, 0.6, 0.44}, kLowRight, kFoot};
     // A 3 of old type: the ball at the end of its top curls toward the
     // stroke beside it and leaves a narrow pocket open by two pixels.
     case Ink::BallThree:
@@ -201,6 +205,7 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"０，７００", Ink::Nine, "９，７００"},
       {"う，７００", Ink::Nine, "９，７００"},     // a hook with a closed counter is no 3
       {"う，７００", Ink::FlatThree, "３，７００"},
+      {"３０", Ink::CurledFlatThree, "３０"},      // no 5: its upright would run on down
       {"Ｓ３，０００", Ink::Eight, "８３，０００"},  // a letter leading a digit group
       {"Ｓ３，０００", Ink::FlatThree, "Ｓ３，０００"},
       {"４Ｓ３", Ink::Eight, "４８３"},             // a letter between digits

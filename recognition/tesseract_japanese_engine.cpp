@@ -216,11 +216,11 @@ constexpr double kWidestDigitGap = 0.2;
 
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
-  // A digit other than 1 is a good third of a row's height wide in every
-  // face, never one stroke of a kanji: on a row of a date tilted under a
-  // degree, with the boxes of 1 and 0 shifted, 1 took the ink of 1 and 0,
-  // every symbol after it moved one piece on, 9 the first stroke of 日, and
-  // 10月19日 read as 10月99日.
+  // A digit other than 1 is some third of a row's height wide in every
+  // face; ink under a seventh is one stroke of a kanji. On a row of a date
+  // tilted under a degree, with the boxes of 1 and 0 shifted, 1 took the
+  // ink of 1 and 0, every symbol after it moved one piece on, 9 the first
+  // stroke of 日, and 10月19日 read as 10月99日.
   if (direction == LineDirection::Horizontal && (kind & kKindDigit) && code != kFullWidthOne && code != '1')
     return kLeastDigitWidth;
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;

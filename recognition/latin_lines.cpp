@@ -6,6 +6,7 @@
 #include "recognition/character_codes.h"
 #include "recognition/half_width.h"
 #include "recognition/lattice_path.h"
+#include "recognition/number_reading.h"
 
 namespace recognition {
 namespace {
@@ -164,14 +165,7 @@ void small_letters_read_as_capitals(std::vector<RecognizedChar>& line) {
     const std::uint16_t code = line[k].result.best();
     const std::uint16_t small = code < 0x80 ? static_cast<std::uint16_t>(code + ('a' - 'A'))
                                             : static_cast<std::uint16_t>(code + (0x8281 - 0x8260));  // Ａ -> ａ
-    CellResult& r = line[k].result;
-    std::uint16_t* at = std::find(r.candidates, r.candidates + r.count, small);
-    if (at == r.candidates + r.count) {
-      if (r.count < CellResult::kMaxCandidates) ++r.count;
-      at = r.candidates + r.count - 1;
-      *at = small;
-    }
-    std::rotate(r.candidates, at, at + 1);
+    putFirst(line[k].result, small);
   }
 }
 

@@ -7,6 +7,18 @@
 #include "recognition/character_codes.h"
 
 namespace recognition {
+
+void putFirst(CellResult& r, std::uint16_t code) {
+  if (r.best() == code) return;
+  CellResult out = r;
+  out.count = 0;
+  std::fill(std::begin(out.candidates), std::end(out.candidates), 0);
+  out.candidates[out.count++] = code;
+  for (int i = 0; i < r.count && out.count < CellResult::kMaxCandidates; ++i)
+    if (r.candidates[i] != code) out.candidates[out.count++] = r.candidates[i];
+  r = out;
+}
+
 namespace {
 
 constexpr std::uint16_t kFullComma = 0x8143;  // ，
@@ -38,18 +50,6 @@ bool isNumberUnit(std::uint16_t code) {
     default:
       return false;
   }
-}
-
-// The reading's best becomes `code`; the former best stays as an alternative.
-void putFirst(CellResult& r, std::uint16_t code) {
-  if (r.best() == code) return;
-  CellResult out = r;
-  out.count = 0;
-  std::fill(std::begin(out.candidates), std::end(out.candidates), 0);
-  out.candidates[out.count++] = code;
-  for (int i = 0; i < r.count && out.count < CellResult::kMaxCandidates; ++i)
-    if (r.candidates[i] != code) out.candidates[out.count++] = r.candidates[i];
-  r = out;
 }
 
 // Whether the ink of the separator at `sep` reaches below the foot of the

@@ -65,6 +65,10 @@ std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedC
 std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std::vector<RecognizedChar>& line,
                                                                         const std::vector<CharRect>& ink);
 
+// The reading's best becomes `code`; the former best stays as an
+// alternative.
+void putFirst(CellResult& r, std::uint16_t code);
+
 // Whether `piece` of ink beside digits `digit_height` high whose foot is at
 // `foot` is a separator's speck: less than half their height, low in them.
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot);

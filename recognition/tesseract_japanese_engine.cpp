@@ -713,10 +713,10 @@ void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, 
   for (std::size_t i = 0; i < boxes.size() && i < results.size(); ++i) {
     const CharRect& box = boxes[i];
     if (!placed[i] || results[i].count == 0) continue;
-    const std::uint16_t read = results[i].best();
-    if (!told_by_the_ink(read) && !ring_read_as_small_kana(read)) continue;
+    const bool told = told_by_the_ink(results[i].best());
+    if (!told && !ring_read_as_small_kana(results[i].best())) continue;
     if (!a_stops_blot(box, segments, cross)) continue;
-    if (told_by_the_ink(read))
+    if (told)
       results[i] = stop_on_its_blot(image, box, results[i], results[i].distance);
     else if (encloses_paper(image, box) || goes_round(image, box))
       results[i] = stop_on_its_blot(image, box, results[i], results[i].distance, true);

@@ -122,8 +122,12 @@ bool read_number_columns(userfld* first, int count, JapaneseEngine& engine, cons
   }
   std::vector<ReadLine> readLines;
   for (std::size_t i = 0; i < lines.size(); ++i) readLines.push_back(ReadLine{charRect(*lines[i]), &read[i]});
+  // The page's own digits, read surely in the numbers around, show how its
+  // face draws a digit that the model knows not at all alone.
+  const std::vector<RecognizedChar> page_digits = digits_of_numbers(readLines);
   for (const std::size_t i : lines_in_number_columns(readLines))
-    if (engine.readAsNumber(image, charRect(*lines[i]), read[i]) && !storeCharacters(lines[i], read[i])) return false;
+    if (engine.readAsNumber(image, charRect(*lines[i]), read[i], page_digits) && !storeCharacters(lines[i], read[i]))
+      return false;
   return true;
 }
 

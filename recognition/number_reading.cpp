@@ -1,6 +1,8 @@
 #include "recognition/number_reading.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "recognition/blank_insertion.h"
 #include "recognition/cell_image.h"
@@ -132,6 +134,10 @@ enum class Gaps {
   Closed,     // every gap of up to two pixels (ink grown by one pixel and shrunk again)
 };
 
+// The narrowest a counter of a digit is, as a share of its box's width with
+// a pixel of paper either side.
+constexpr double kNarrowestCounter = 0.25;
+
 std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps gaps = Gaps::AlongRows) {
   std::vector<Hole> out;
   const int w = box.width() + 2, h = box.height() + 2;  // a paper frame around the box
@@ -210,6 +216,19 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
     out.push_back(Hole{static_cast<double>(top) / h, static_cast<double>(bottom + 1) / h,
                        static_cast<double>(left) / w, static_cast<double>(right + 1) / w});
   }
+  // A slit between a stroke and a hairline beside it (the flourish right of
+  // the stem of a brush face's 4, the ball of an old-style 3 near its
+  // stroke) encloses paper too, but no counter is that narrow; the halves
+  // of a slashed 0 are, two of them side by side.
+  auto narrow = [](const Hole& hole) { return hole.right - hole.left < kNarrowestCounter; };
+  std::vector<Hole> counters;
+  for (const Hole& hole : out) {
+    const bool halfOfPair = std::any_of(out.begin(), out.end(), [&](const Hole& other) {
+      return &other != &hole && narrow(other) && other.top < hole.bottom && hole.top < other.bottom;
+    });
+    if (!narrow(hole) || halfOfPair) counters.push_back(hole);
+  }
+  out = std::move(counters);
   std::sort(out.begin(), out.end(), [](const Hole& a, const Hole& b) { return a.top < b.top; });
   return out;
 }
@@ -258,6 +277,10 @@ std::uint16_t digitByHoles(const EngineImage& image, const CharRect& box) {
 }
 
 constexpr std::uint16_t kAnyDigit = 0x3FF;
+// How near the ink of an unread symbol must come to a digit the page reads
+// surely elsewhere, and how much nearer than to any other digit, to be it.
+constexpr double kLikeDigitDistance = 0.12;
+constexpr double kLikeDigitMargin = 0.05;
 constexpr std::uint16_t digitBit(int d) { return static_cast<std::uint16_t>(1u << d); }
 int digitOf(std::uint16_t code) { return code >= kZeroCode && code <= kNineCode ? code - kZeroCode : -1; }
 
@@ -291,7 +314,7 @@ double leftSide(const EngineImage& image, const CharRect& box, double top, doubl
 }
 
 std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect& ink, bool leftHalfOnly,
-                                  bool leftSideDown) {
+                                  bool leftSideDown, bool bowlBelow) {
   std::uint16_t allowed = 0;
   if (holes.empty()) {
     allowed = digitBit(1) | digitBit(2) | digitBit(3) | digitBit(4) | digitBit(5) | digitBit(7);
@@ -314,6 +337,9 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
   } else if (holes.size() == 2) {
     allowed = holes[0].bottom <= holes[1].top + 0.05 ? digitBit(8) : digitBit(0);
   }
+  // Below a 4's bar only its stem stands; a 0, 6 and 8 are round down there,
+  // even where a counter of theirs is broken open.
+  if (!bowlBelow) allowed &= static_cast<std::uint16_t>(~(digitBit(0) | digitBit(6) | digitBit(8)));
   return allowed == 0 ? kAnyDigit : allowed;
 }
 
@@ -329,10 +355,11 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   const bool leftHalfOnly =
       upperReach(image, ink) < 0.5 && rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75;
   const bool leftSideDown = leftSide(image, ink, 0.5, 0.7) >= 0.9;
+  const bool bowlBelow = leftSide(image, ink, 0.78, 0.9) >= 0.5;
   const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
-  return digitsTheHolesAllow(alongRows, ink, leftHalfOnly, leftSideDown) |
+  return digitsTheHolesAllow(alongRows, ink, leftHalfOnly, leftSideDown, bowlBelow) |
          digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, leftHalfOnly,
-                             leftSideDown);
+                             leftSideDown, bowlBelow);
 }
 
 // The one digit of `allowed`, or 0 when it holds several.
@@ -591,6 +618,70 @@ std::uint16_t digit_of_unread_piece(const EngineImage& image, const CharRect& pi
   return dated || shown == kZeroCode ? shown : 0;
 }
 
+namespace {
+
+// A symbol's ink sampled on a grid over its ink's bounds: the share of ink
+// in each cell.
+constexpr int kGridColumns = 8, kGridRows = 12;
+struct InkGrid {
+  CharRect ink;
+  std::array<float, kGridColumns * kGridRows> cells{};
+};
+
+InkGrid gridOf(const EngineImage& image, const CharRect& box) {
+  InkGrid grid{inkBounds(image, box), {}};
+  const CharRect& ink = grid.ink;
+  if (ink.empty()) return grid;
+  const int w = ink.width(), h = ink.height();
+  for (int gy = 0; gy < kGridRows; ++gy)
+    for (int gx = 0; gx < kGridColumns; ++gx) {
+      const int x0 = ink.left + gx * w / kGridColumns, x1 = std::max(x0 + 1, ink.left + (gx + 1) * w / kGridColumns);
+      const int y0 = ink.top + gy * h / kGridRows, y1 = std::max(y0 + 1, ink.top + (gy + 1) * h / kGridRows);
+      int inked = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) inked += inkAt(image, x, y) ? 1 : 0;
+      grid.cells[static_cast<std::size_t>(gy * kGridColumns + gx)] =
+          static_cast<float>(inked) / static_cast<float>((x1 - x0) * (y1 - y0));
+    }
+  return grid;
+}
+
+double gridDistance(const InkGrid& a, const InkGrid& b) {
+  double sum = 0;
+  for (std::size_t k = 0; k < a.cells.size(); ++k) sum += std::abs(a.cells[k] - b.cells[k]);
+  return sum / static_cast<double>(a.cells.size());
+}
+
+// Whether two inks are of one size and shape of box, as the same digit of
+// one face on one page is.
+bool alikeInSize(const CharRect& a, const CharRect& b) {
+  return 5 * a.height() >= 4 * b.height() && 5 * b.height() >= 4 * a.height() && 3 * a.width() >= 2 * b.width() &&
+         3 * b.width() >= 2 * a.width();
+}
+
+}  // namespace
+
+std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
+                                          std::span<const RecognizedChar> sure_digits) {
+  const InkGrid target = gridOf(image, box);
+  if (target.ink.empty() || target.ink.height() < 12) return 0;
+  std::array<double, 10> nearest;
+  nearest.fill(1.0);
+  for (const RecognizedChar& c : sure_digits) {
+    const int d = digitOf(c.result.best());
+    if (d < 0) continue;
+    const InkGrid sample = gridOf(image, c.rect);
+    if (sample.ink.empty() || sample.ink == target.ink || !alikeInSize(sample.ink, target.ink)) continue;
+    nearest[static_cast<std::size_t>(d)] = std::min(nearest[static_cast<std::size_t>(d)], gridDistance(target, sample));
+  }
+  std::array<int, 10> order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return nearest[a] < nearest[b]; });
+  const double best = nearest[order[0]], second = nearest[order[1]];
+  if (best > kLikeDigitDistance || second - best < kLikeDigitMargin) return 0;
+  const auto code = static_cast<std::uint16_t>(kZeroCode + order[0]);
+  return ink_allows_digit(image, box, code) ? code : 0;
+}
+
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
   const int d = digitOf(digit);
   return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;
@@ -793,8 +884,19 @@ bool take_digits_read_as_number(std::vector<RecognizedChar>& line, const std::ve
   return changed;
 }
 
+bool is_number_unit(std::uint16_t code) { return isNumberUnit(code); }
+
 bool is_part_of_number(std::uint16_t code) {
   return code == kFullWidthBlank || isDigit(code) || isSeparatorOrSign(code) || isNumberUnit(code);
+}
+
+bool holds_no_unit(const std::vector<RecognizedChar>& line) {
+  int height = 0;
+  for (const RecognizedChar& c : line) height = std::max(height, c.rect.height());
+  return std::none_of(line.begin(), line.end(), [&](const RecognizedChar& c) {
+    // A unit read on ink of a digit's width is the digit's misreading.
+    return (isNumberUnit(c.result.best()) && 3 * c.rect.width() > 2 * height) || 4 * c.rect.width() > 3 * height;
+  });
 }
 
 bool reads_as_number(const std::vector<RecognizedChar>& line) {
@@ -825,7 +927,7 @@ bool could_be_number(const std::vector<RecognizedChar>& line) {
   for (const RecognizedChar& c : line) {
     const std::uint16_t code = c.result.best();
     if (code == kFullWidthBlank) continue;
-    if (c.rect.empty() || (!alone && kindOfCode(code) == kKindKanji && !isNumberUnit(code))) return false;
+    if (c.rect.empty()) return false;
     // A digit is about half as wide as high; a kana of a word is nearly
     // square.  A Gothic 4 alone, read as 人, has the box of the kanji it is
     // read as, wider than its ink.
@@ -837,6 +939,15 @@ bool could_be_number(const std::vector<RecognizedChar>& line) {
 }
 
 }  // namespace
+
+std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines) {
+  std::vector<RecognizedChar> out;
+  for (const ReadLine& line : lines)
+    if (line.characters != nullptr && reads_as_number(*line.characters))
+      std::copy_if(line.characters->begin(), line.characters->end(), std::back_inserter(out),
+                   [](const RecognizedChar& c) { return isDigit(c.result.best()); });
+  return out;
+}
 
 std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines) {
   std::vector<std::size_t> out;

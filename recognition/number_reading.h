@@ -148,18 +148,36 @@ struct ReadLine {
   const std::vector<RecognizedChar>* characters = nullptr;
 };
 
+// Whether `code` is a unit of an amount or date (円 年 月 日, an era's kanji).
+bool is_number_unit(std::uint16_t code);
+
 // Whether `code` is a digit, separator, sign or unit of a number, or a blank.
 bool is_part_of_number(std::uint16_t code);
+
+// The digit whose ink on `image` elsewhere (`sure_digits`: symbols read
+// surely as digits, in lines that read as numbers) the ink of `box` is
+// like, nearly and clearly nearer than any other digit, of the same size;
+// 0 when none is. The same face on one page draws a digit alike each time
+// it prints it, where the model, reading it alone, may know it not at all.
+std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
+                                          std::span<const RecognizedChar> sure_digits);
+
+// Whether no symbol of `line` is a unit of a number or as wide as one: the
+// kanji of units and eras are square, a digit about half as wide as high.
+bool holds_no_unit(const std::vector<RecognizedChar>& line);
 
 // Whether `line` reads as a number on a form: digits, with the separators of
 // digit groups, a yen sign, a closing dash and the units of amounts and
 // dates (円 年 月 日, the era) and nothing else (blanks aside).
 bool reads_as_number(const std::vector<RecognizedChar>& line);
 
+// The digits of the lines of `lines` that read as numbers.
+std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines);
+
 // The lines of `lines` that stand in a column of numbers and are no number
 // as read, though they could be one: each of their symbols is as narrow as
-// a digit is (a kana or letter the model gave for a digit's ink, 33 as うう),
-// none a kanji other than a unit. A column is the lines above and below a
+// a digit is (a kana, letter or kanji the model gave for a digit's ink, 33
+// as うう, a brush face's 44 as 利和). A column is the lines above and below a
 // line whose extents along the rows overlap its extent by most of the
 // narrower one; it is one of numbers when at least two of them read as
 // numbers, and no fewer than read as words (lines that could be numbers

@@ -6,7 +6,10 @@ namespace recognition {
 JapaneseEngine::~JapaneseEngine() = default;
 EnglishEngine::~EnglishEngine() = default;
 
-bool JapaneseEngine::readAsNumber(const EngineImage&, const CharRect&, std::vector<RecognizedChar>&) { return false; }
+bool JapaneseEngine::readAsNumber(const EngineImage&, const CharRect&, std::vector<RecognizedChar>&,
+                                  std::span<const RecognizedChar>) {
+  return false;
+}
 
 int EnglishEngine::readingConfidence(const EngineImage&, const CharRect&) { return -1; }
 std::vector<RecognizedChar> EnglishEngine::readLine(const EngineImage&, const CharRect&) { return {}; }

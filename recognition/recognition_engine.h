@@ -120,9 +120,12 @@ class JapaneseEngine {
   // A horizontal line that the caller knows for a number (it stands in a
   // column of numbers), read again as a number: the symbols of `characters`
   // (the line's characters as read, in order) that are no digit take the
-  // digit read surely on their ink; the numbers are then mended as a
-  // reading's are. True when any symbol changed. By default nothing is read.
-  virtual bool readAsNumber(const EngineImage& image, const CharRect& line, std::vector<RecognizedChar>& characters);
+  // digit read surely on their ink, or the digit of `page_digits` (the
+  // digits of the lines around it that read as numbers) their ink is like;
+  // the numbers are then mended as a reading's are. True when any symbol
+  // changed. By default nothing is read.
+  virtual bool readAsNumber(const EngineImage& image, const CharRect& line, std::vector<RecognizedChar>& characters,
+                            std::span<const RecognizedChar> page_digits = {});
 
   // User patterns ---------------------------------------------------------
   // Register the character `code` (lead byte high) drawn in `rect` (left, top,

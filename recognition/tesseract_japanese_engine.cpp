@@ -101,6 +101,9 @@ constexpr int kOtherCropBorderPercent = 30;
 // the units of amounts and dates, in both widths.
 const std::string kNumberCharacters =
     "0123456789,.-\\¥円年月日令和平成昭０１２３４５６７８９，．－￥＼";
+// The same without the kanji of units and eras, for a line whose ink holds
+// none: held to kNumberCharacters, the model gives a brush face's 4 as 和.
+const std::string kDigitCharacters = "0123456789,.-\\¥０１２３４５６７８９，．－￥＼";
 // A digit read with the model held to kNumberCharacters stands for the
 // symbol on its ink when at least this sure (confidence 85): the readings
 // that mended a kana or letter came at 92-99, the wrong ones below 60.
@@ -1228,15 +1231,19 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
 }
 
 bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharRect& line,
-                                           std::vector<RecognizedChar>& characters) {
+                                           std::vector<RecognizedChar>& characters,
+                                           std::span<const RecognizedChar> page_digits) {
   if (!loaded_ || !image.bits || mode_ != ReadingMode::LineContext) return false;
+  std::vector<RecognizedChar> sure_digits;
+  std::copy_if(page_digits.begin(), page_digits.end(), std::back_inserter(sure_digits),
+               [](const RecognizedChar& c) { return c.result.count > 0 && c.result.distance <= kSureDigitDistance; });
   const CharRect rect = clipToImage(image, line);
   if (rect.empty() || characters.empty()) return false;
   const std::vector<InkSegment> segments = inkSegments(image, rect, LineDirection::Horizontal);
   const std::vector<RecognizedChar> number =
       symbols_as_chars(readLineOnce(image, rect, LineDirection::Horizontal, segments,
                                     enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder,
-                                    false, kNumberCharacters));
+                                    false, holds_no_unit(characters) ? kDigitCharacters : kNumberCharacters));
   bool changed = take_digits_read_as_number(characters, number, kSureDigitDistance);
   // The symbols the number's reading gave no sure digit for: the digits
   // their ink read alone ranks first (7 read as ／ beside another), when
@@ -1244,10 +1251,17 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   // a 0); else the digit a lone hook or letter shows by its ink.
   std::vector<RecognizedChar> alone_read = characters;
   bool any_alone = false;
+  // A unit read on ink as narrow as a digit's is a misread digit too.
+  const bool unitless = holds_no_unit(characters);
   for (RecognizedChar& c : alone_read) {
-    if (c.rect.empty() || is_part_of_number(c.result.best())) continue;
+    const std::uint16_t code = c.result.best();
+    if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)))) continue;
     const CellResult alone = readAlone(image, c.rect, LineDirection::Horizontal, true);
-    const std::uint16_t d = ranked_digit(alone);
+    std::uint16_t d = ranked_digit(alone);
+    // Alone, the model knows some digits of a brush face not at all (its
+    // 4 as 利, 旬): the same digit printed and read elsewhere on the page
+    // shows it.
+    if (d == 0) d = digit_like_the_pages_digits(image, c.rect, sure_digits);
     if (d == 0 || !ink_allows_digit(image, c.rect, d) || !digit_may_stand_for(c.result.best(), d, image, c.rect))
       break;
     take_digit(c, d, alone);

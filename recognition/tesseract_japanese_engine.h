@@ -144,7 +144,8 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   std::vector<RecognizedChar> glanceAtLine(const EngineImage& image, const CharRect& line) override;
   std::int16_t readCell(const EngineImage& image, const CharRect& cell, CellResult& result) override;
   std::int16_t resolveLattice(const EngineImage& image, FieldLattice& field) override;
-  bool readAsNumber(const EngineImage& image, const CharRect& line, std::vector<RecognizedChar>& characters) override;
+  bool readAsNumber(const EngineImage& image, const CharRect& line, std::vector<RecognizedChar>& characters,
+                    std::span<const RecognizedChar> page_digits = {}) override;
   std::int32_t registerPattern(std::int16_t* number, const std::uint16_t* code,
                                const std::uint8_t* bits, std::uint16_t width,
                                std::uint16_t height, const std::int32_t rect[4]) override;

@@ -117,7 +117,7 @@ namespace {
 
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
-  HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree
+  HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -164,6 +164,17 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // below the curls paper down to its middle stroke (Ume Mincho).
     case Ink::CurledFlatThree:
       return {{0, 0, 1, 0.1}, {0, 0.1, 0.2, 0.2}, {0.85, 0.1, 1, 0.18}, {0.35, 0.34, 0.6, 0.44}, kLowRight, kFoot};
+    // A brush face's 4: its slant closed to the upright at the top, and a
+    // hairline right of the upright's lower half that leaves a slit of two
+    // pixels beside it down to the foot (Oradano Mincho).
+    case Ink::SlitFour: {
+      std::vector<Stroke> s{{0.3, 0, 0.8, 0.1},   {0, 0.6, 0.8, 0.7},     {0.6, 0, 0.8, 1},
+                            {0.9, 0.45, 1, 0.9},  {0.8, 0.4, 1, 0.47},    {0.45, 0.9, 1, 1}};
+      for (int i = 0; i < 6; ++i) s.push_back({0.3 - 0.05 * i, 0.1 * i, 0.45 - 0.05 * i, 0.1 * i + 0.12});
+      return s;
+    }
+    // An 8 whose lower counter the scan broke open at the right.
+    case Ink::OpenLowEight: return {kTop, kLeftSide, {0.78, 0, 1, 0.6}, {0.78, 0.75, 1, 1}, kFoot, kWaist};
     // A 3 of old type: the ball at the end of its top curls toward the
     // stroke beside it and leaves a narrow pocket open by two pixels.
     case Ink::BallThree:
@@ -201,7 +212,8 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"６０", Ink::SlantedZero, "００"},
       {"９０", Ink::Six, "６０"},
       {"６０", Ink::Six, "６０"},
-      {"８０", Ink::Nine, "８０"},                 // a counter broken open by the scan
+      {"８０", Ink::OpenLowEight, "８０"},         // a counter broken open by the scan
+      {"８０", Ink::Nine, "９０"},                 // nothing round below its counter
       {"０，７００", Ink::Nine, "９，７００"},
       {"う，７００", Ink::Nine, "９，７００"},     // a hook with a closed counter is no 3
       {"う，７００", Ink::FlatThree, "３，７００"},
@@ -466,6 +478,7 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"８０", Ink::FlatThree, 0x8252, "３０"},  // an 8 without counters: its alternative 3
       {"８０", Ink::FlatThree, 0x8258, "３０"},  // ... not a 9, which has one, but the 3 it is drawn from
       {"８０", Ink::BallThree, 0, "３０"},       // a ball's narrow pocket is no counter
+      {"８０", Ink::SlitFour, 0x8253, "４０"},   // ... nor a slit beside a stem, and a stem is no bowl
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
       {"６０", Ink::HookedOpenSix, 0x8254, "６０"},  // ... also with a hook that reaches right
       {"０１", Ink::OpenZero, 0x8254, "０１"},       // a 0 broken open stays
@@ -575,8 +588,9 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
       lineAt("なし", 100, 240, 28),
       lineAt("見", 120, 280),  // a digit alone in its cell, read as a kanji
       lineAt("人", 120, 320, 23),  // ... with the box of the kanji, wider than the digit's ink
+      lineAt("利和", 100, 360),    // a brush face's 44 read as kanji on a digit's ink
   };
-  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13, 14}));
+  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13, 14, 15}));
   const std::vector<std::vector<RecognizedChar>> words = {
       lineAt("１２", 100, 0), lineAt("うう", 100, 40), lineAt("ノト", 100, 80), lineAt("済", 100, 120, 30),
       lineAt("なし", 100, 160, 28),
@@ -623,6 +637,59 @@ TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
       EXPECT_EQ(utf8OfCode(line[0].result.candidates[1]), std::string(c.read)) << c.read;
     }
   }
+}
+
+// A line holds a unit only where a symbol is as wide as its square kanji:
+// a unit read on a digit's narrow ink is the digit misread.
+TEST(NumberReading, OnlyASymbolAsWideAsAKanjiCanBeAUnit) {
+  EXPECT_TRUE(holds_no_unit(lineAt("１２", 0, 0)));
+  EXPECT_TRUE(holds_no_unit(lineAt("利和", 0, 0)));
+  EXPECT_FALSE(holds_no_unit(lineAt("令和", 0, 0, 28)));
+  std::vector<RecognizedChar> dated = lineAt("５月", 0, 0);
+  dated[1].rect.right = static_cast<std::int16_t>(dated[1].rect.left + 27);
+  EXPECT_FALSE(holds_no_unit(dated));
+}
+
+// A symbol the model knows not at all is the digit that the page prints
+// alike elsewhere and reads surely there: nearly the same ink, clearly
+// nearer than to any other digit; never a digit its own ink rules out, nor
+// one printed at another size.
+TEST(NumberReading, AnUnreadSymbolIsTheDigitThePagePrintsAlike) {
+  struct Case {
+    Ink target;
+    std::vector<std::pair<Ink, const char*>> samples;  // in boxes 0, 1, ...
+    const char* digit;
+  };
+  const Case cases[] = {
+      {Ink::SlitFour, {{Ink::SlitFour, "４"}, {Ink::Eight, "８"}}, "４"},
+      {Ink::Eight, {{Ink::SlitFour, "４"}, {Ink::Eight, "８"}}, "８"},
+      {Ink::Zero, {{Ink::SlitFour, "４"}, {Ink::Eight, "８"}}, ""},       // near an 8, but a 0's counter is no 8's
+      {Ink::FlatThree, {{Ink::SlitFour, "４"}, {Ink::Eight, "８"}}, ""},  // like none
+      {Ink::SlitFour, {{Ink::SlitFour, "４"}, {Ink::SlitFour, "９"}}, ""},  // as like one digit as another
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    std::vector<RecognizedChar> sure;
+    int k = 0;
+    for (const auto& [ink, read] : c.samples) {
+      drawDigit(page, digitBox(k), ink);
+      RecognizedChar digit = lineOf(read)[0];
+      digit.rect = digitBox(k++);
+      sure.push_back(digit);
+    }
+    drawDigit(page, digitBox(3), c.target);
+    const EngineImage image = page.image();
+    const std::uint16_t found = digit_like_the_pages_digits(image, digitBox(3), sure);
+    EXPECT_EQ(found == 0 ? std::string() : utf8OfCode(found), std::string(c.digit)) << c.digit;
+  }
+  // The same 4 printed at half the size tells nothing.
+  DigitCanvas page;
+  const CharRect small{4, 8, 13, 23};
+  drawDigit(page, small, Ink::SlitFour);
+  drawDigit(page, digitBox(3), Ink::SlitFour);
+  RecognizedChar four = lineOf("４")[0];
+  four.rect = small;
+  EXPECT_EQ(digit_like_the_pages_digits(page.image(), digitBox(3), std::vector<RecognizedChar>{four}), 0);
 }
 
 // A digit read from a symbol's ink alone stands for what the line read

@@ -218,13 +218,15 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
   }
   // A slit between a stroke and a hairline beside it (the flourish right of
   // the stem of a brush face's 4, the ball of an old-style 3 near its
-  // stroke) encloses paper too, but no counter is that narrow; the halves
-  // of a slashed 0 are, two of them side by side.
+  // stroke) encloses paper too, but no counter is that narrow; a half of
+  // a slashed 0 is, beside the other half: as narrow, or across a slanted
+  // slash from it.
   auto narrow = [](const Hole& hole) { return hole.right - hole.left < kNarrowestCounter; };
   std::vector<Hole> counters;
   for (const Hole& hole : out) {
     const bool halfOfPair = std::any_of(out.begin(), out.end(), [&](const Hole& other) {
-      return &other != &hole && narrow(other) && other.top < hole.bottom && hole.top < other.bottom;
+      const bool acrossSlant = other.left < hole.right && hole.left < other.right;
+      return &other != &hole && (narrow(other) || acrossSlant) && other.top < hole.bottom && hole.top < other.bottom;
     });
     if (!narrow(hole) || halfOfPair) counters.push_back(hole);
   }
@@ -298,6 +300,20 @@ double upperReach(const EngineImage& image, const CharRect& box) {
   return reach;
 }
 
+// The share of the rows of `box` from `top` to `bottom` (shares of its
+// height) with ink in its left quarter.
+double leftSide(const EngineImage& image, const CharRect& box, double top, double bottom) {
+  return rowsWithInk(image, box, 0.0, 0.25, top, bottom);
+}
+
+// What the sides of a digit's ink show, beside its counters.
+struct InkSides {
+  bool leftHalfOnly;  // in the rows below the top, only the upright of a 5 (or a 6's stem)
+  bool leftSideDown;  // a left side that runs on down below the middle
+  bool bowlBelow;     // ink at the left low down, where an 8 is round
+  bool leftAtWaist;   // ink at the left about the middle, where an 8's bowls meet its side
+};
+
 // The digits (bit d for d) that the ink of a digit's `box` can be, by its
 // counters and the reach of its upper part; all of them when the ink is too
 // small or not shaped as one digit. Measured on the digits of some seventy
@@ -307,14 +323,8 @@ double upperReach(const EngineImage& image, const CharRect& box) {
 // two one above the other (or one, the other drawn open), 4 one within its
 // upper three quarters or none; a 9 without a counter is a face written by
 // hand, or a scan of less than 24 pixels a digit.
-// The share of the rows of `box` from `top` to `bottom` (shares of its
-// height) with ink in its left quarter.
-double leftSide(const EngineImage& image, const CharRect& box, double top, double bottom) {
-  return rowsWithInk(image, box, 0.0, 0.25, top, bottom);
-}
-
-std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect& ink, bool leftHalfOnly,
-                                  bool leftSideDown, bool bowlBelow) {
+std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect& ink, const InkSides& sides) {
+  const bool leftHalfOnly = sides.leftHalfOnly, leftSideDown = sides.leftSideDown;
   std::uint16_t allowed = 0;
   if (holes.empty()) {
     allowed = digitBit(1) | digitBit(2) | digitBit(3) | digitBit(4) | digitBit(5) | digitBit(7);
@@ -329,17 +339,21 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
   } else if (holes.size() == 1) {
     const Hole& h = holes.front();
     if (h.top <= 0.25 && h.bottom >= 0.75) allowed |= digitBit(0);
-    if (h.top >= 0.3) allowed |= digitBit(6) | digitBit(8);
-    if (h.bottom <= 0.68) allowed |= digitBit(9) | digitBit(4) | digitBit(8);
+    // A counter that ends high up is an 8's only where its lower counter is
+    // broken open: its ink is round at the left low down (below a 4's bar
+    // only its stem stands) and meets the left side about the waist (an
+    // old-style 3 whose upper ball closes a pocket against its arc is open
+    // there).
+    const bool high = h.bottom <= 0.68;
+    const std::uint16_t eight = !high || (sides.bowlBelow && sides.leftAtWaist) ? digitBit(8) : 0;
+    if (h.top >= 0.3) allowed |= digitBit(6) | eight;
+    if (high) allowed |= digitBit(9) | digitBit(4) | eight;
     if (h.top >= 0.08 && h.bottom <= 0.76) allowed |= digitBit(4);
     if (allowed == 0) allowed = digitBit(0) | digitBit(4) | digitBit(6) | digitBit(8) | digitBit(9);
     if (leftHalfOnly) allowed &= digitBit(6);
   } else if (holes.size() == 2) {
     allowed = holes[0].bottom <= holes[1].top + 0.05 ? digitBit(8) : digitBit(0);
   }
-  // Below a 4's bar only its stem stands; a 0, 6 and 8 are round down there,
-  // even where a counter of theirs is broken open.
-  if (!bowlBelow) allowed &= static_cast<std::uint16_t>(~(digitBit(0) | digitBit(6) | digitBit(8)));
   return allowed == 0 ? kAnyDigit : allowed;
 }
 
@@ -352,14 +366,15 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   // The upright of a 5 (or the stem of a 6) runs on through those rows: a
   // flat-topped 3 of a Mincho face, its bar curled down at the left, has
   // rows of paper there and is no 5.
-  const bool leftHalfOnly =
-      upperReach(image, ink) < 0.5 && rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75;
-  const bool leftSideDown = leftSide(image, ink, 0.5, 0.7) >= 0.9;
-  const bool bowlBelow = leftSide(image, ink, 0.78, 0.9) >= 0.5;
+  const InkSides sides{
+      upperReach(image, ink) < 0.5 && rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75,
+      leftSide(image, ink, 0.5, 0.7) >= 0.9,
+      leftSide(image, ink, 0.78, 0.9) >= 0.5,
+      leftSide(image, ink, 0.35, 0.55) >= 0.3,
+  };
   const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
-  return digitsTheHolesAllow(alongRows, ink, leftHalfOnly, leftSideDown, bowlBelow) |
-         digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, leftHalfOnly,
-                             leftSideDown, bowlBelow);
+  return digitsTheHolesAllow(alongRows, ink, sides) |
+         digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, sides);
 }
 
 // The one digit of `allowed`, or 0 when it holds several.

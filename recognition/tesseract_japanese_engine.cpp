@@ -1234,16 +1234,15 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
                                            std::vector<RecognizedChar>& characters,
                                            std::span<const RecognizedChar> page_digits) {
   if (!loaded_ || !image.bits || mode_ != ReadingMode::LineContext) return false;
-  std::vector<RecognizedChar> sure_digits;
-  std::copy_if(page_digits.begin(), page_digits.end(), std::back_inserter(sure_digits),
-               [](const RecognizedChar& c) { return c.result.count > 0 && c.result.distance <= kSureDigitDistance; });
   const CharRect rect = clipToImage(image, line);
   if (rect.empty() || characters.empty()) return false;
+  // A unit read on ink as narrow as a digit's is a misread digit too.
+  const bool unitless = holds_no_unit(characters);
   const std::vector<InkSegment> segments = inkSegments(image, rect, LineDirection::Horizontal);
   const std::vector<RecognizedChar> number =
       symbols_as_chars(readLineOnce(image, rect, LineDirection::Horizontal, segments,
                                     enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder,
-                                    false, holds_no_unit(characters) ? kDigitCharacters : kNumberCharacters));
+                                    false, unitless ? kDigitCharacters : kNumberCharacters));
   bool changed = take_digits_read_as_number(characters, number, kSureDigitDistance);
   // The symbols the number's reading gave no sure digit for: the digits
   // their ink read alone ranks first (7 read as ／ beside another), when
@@ -1251,8 +1250,9 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   // a 0); else the digit a lone hook or letter shows by its ink.
   std::vector<RecognizedChar> alone_read = characters;
   bool any_alone = false;
-  // A unit read on ink as narrow as a digit's is a misread digit too.
-  const bool unitless = holds_no_unit(characters);
+  std::vector<RecognizedChar> sure_digits;
+  std::copy_if(page_digits.begin(), page_digits.end(), std::back_inserter(sure_digits),
+               [](const RecognizedChar& c) { return c.result.count > 0 && c.result.distance <= kSureDigitDistance; });
   for (RecognizedChar& c : alone_read) {
     const std::uint16_t code = c.result.best();
     if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)))) continue;

@@ -218,15 +218,13 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
   }
   // A slit between a stroke and a hairline beside it (the flourish right of
   // the stem of a brush face's 4, the ball of an old-style 3 near its
-  // stroke) encloses paper too, but no counter is that narrow; a half of
-  // a slashed 0 is, beside the other half: as narrow, or across a slanted
-  // slash from it.
+  // stroke) encloses paper too, but no counter is that narrow; the halves
+  // of a slashed 0 are, two of them side by side.
   auto narrow = [](const Hole& hole) { return hole.right - hole.left < kNarrowestCounter; };
   std::vector<Hole> counters;
   for (const Hole& hole : out) {
     const bool halfOfPair = std::any_of(out.begin(), out.end(), [&](const Hole& other) {
-      const bool acrossSlant = other.left < hole.right && hole.left < other.right;
-      return &other != &hole && (narrow(other) || acrossSlant) && other.top < hole.bottom && hole.top < other.bottom;
+      return &other != &hole && narrow(other) && other.top < hole.bottom && hole.top < other.bottom;
     });
     if (!narrow(hole) || halfOfPair) counters.push_back(hole);
   }

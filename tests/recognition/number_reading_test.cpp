@@ -118,7 +118,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  PocketThree
+  PocketThree, ShortHookOpenSix
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -179,6 +179,11 @@ std::vector<Stroke> strokesOf(Ink ink) {
     case Ink::PocketThree:
       return {kTop, {0, 0, 0.2, 0.35}, {0.2, 0.3, 0.55, 0.36}, {0.65, 0, 1, 0.35}, {0.3, 0.42, 1, 0.52},
               kLowRight, kFoot, {0, 0.7, 0.2, 0.95}};
+    // A 6 whose hook ends a quarter down its right, its counter broken open
+    // where the bowl's top meets the stem (IPA Mincho, straightened from a
+    // degree).
+    case Ink::ShortHookOpenSix:
+      return {kTop, {0.78, 0, 1, 0.25}, kLeftSide, {0.45, 0.45, 1, 0.55}, {0.78, 0.45, 1, 1}, kFoot};
     // An 8 whose lower counter the scan broke open at the right.
     case Ink::OpenLowEight: return {kTop, kLeftSide, {0.78, 0, 1, 0.6}, {0.78, 0.75, 1, 1}, kFoot, kWaist};
     // A 3 of old type: the ball at the end of its top curls toward the
@@ -489,6 +494,7 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
       {"６０", Ink::HookedOpenSix, 0x8254, "６０"},  // ... also with a hook that reaches right
       {"０１", Ink::OpenZero, 0x8254, "０１"},       // a 0 broken open stays
+      {"０１", Ink::ShortHookOpenSix, 0x8255, "６１"},  // ... a 6's hook ends where a 0's side runs on
       {"６０", Ink::FlatThree, 0x8254, "５０"},      // a 6 without counter or stem is ruled out
       {"５０", Ink::Five, 0, "５０"},
       {"３０", Ink::FlatThree, 0, "３０"},

@@ -168,6 +168,7 @@ std::optional<std::vector<RecognizedChar>> latinLineInEnglish(JapaneseEngine& ja
   if (!reads_as_latin_text(glance, line)) return std::nullopt;
   std::vector<RecognizedChar> read = english.readLine(image, line);
   if (!english_reading_stands(glance, read, line)) return std::nullopt;
+  keep_digits_the_ink_allows(read, glance, image);
   return read;
 }
 
@@ -191,7 +192,9 @@ void readLatinRunsInEnglish(EnglishEngine& english, const EngineImage& image, co
       const int centre = (c.rect.left + c.rect.right) / 2;
       return isBlank(c) || centre < from || centre > to;
     });
-    if (!english_reading_stands(std::vector<RecognizedChar>(first, last), read, line)) continue;
+    const std::vector<RecognizedChar> japanese(first, last);
+    if (!english_reading_stands(japanese, read, line)) continue;
+    keep_digits_the_ink_allows(read, japanese, image);
     chars.insert(chars.erase(first, last), read.begin(), read.end());
   }
 }

@@ -705,6 +705,26 @@ std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRe
   return ink_allows_digit(image, box, code) ? code : 0;
 }
 
+bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
+                                const EngineImage& image) {
+  bool changed = false;
+  for (RecognizedChar& c : other) {
+    const int d = digitOf(c.result.best());
+    if (d < 0 || c.rect.empty() || (digitsTheInkAllows(image, c.rect) & digitBit(d)) != 0) continue;
+    for (const RecognizedChar& mine : line) {
+      const int shared = std::min(mine.rect.right, c.rect.right) - std::max(mine.rect.left, c.rect.left) + 1;
+      if (mine.rect.empty() || 4 * shared < 3 * std::max(mine.rect.width(), c.rect.width())) continue;
+      const std::uint16_t digit = mine.result.best();
+      if (digitOf(digit) >= 0 && ink_allows_digit(image, c.rect, digit)) {
+        putFirst(c.result, digit);
+        changed = true;
+      }
+      break;
+    }
+  }
+  return changed;
+}
+
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit) {
   const int d = digitOf(digit);
   return d >= 0 && (digitsTheInkAllows(image, box) & digitBit(d)) != 0;

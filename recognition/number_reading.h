@@ -162,6 +162,14 @@ bool is_part_of_number(std::uint16_t code);
 std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
                                           std::span<const RecognizedChar> sure_digits);
 
+// The digits of `other` (another engine's reading of the same ink, the
+// English one of a Latin run) that the ink of their boxes rules out take
+// the digit that `line` read on the same ink where the ink allows that one:
+// the English model gives a Japanese face's 0 as 8 or 6 now and then, where
+// the Japanese model read it right. True when any digit changed.
+bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
+                                const EngineImage& image);
+
 // Whether no symbol of `line` is a unit of a number or as wide as one: the
 // kanji of units and eras are square, a digit about half as wide as high.
 bool holds_no_unit(const std::vector<RecognizedChar>& line);

@@ -657,6 +657,30 @@ TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
   }
 }
 
+// A digit another engine read on ink that rules it out takes the digit the
+// line's own reading gave there, when the ink allows that one.
+TEST(NumberReading, ADigitTheInkRulesOutTakesTheLinesOwnDigit) {
+  struct Case {
+    const char* other;
+    const char* mine;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"８", "０", "０"},  // a 0's one tall counter is no 8's two
+      {"８", "Ｏ", "８"},  // the line read no digit there
+      {"８", "６", "８"},  // ... nor one the ink allows
+      {"０", "８", "０"},  // the other engine's digit stands where the ink allows it
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), Ink::Zero);
+    std::vector<RecognizedChar> other = lineOf(c.other), mine = lineOf(c.mine);
+    other[0].rect = mine[0].rect = digitBox(0);
+    EXPECT_EQ(keep_digits_the_ink_allows(other, mine, page.image()), std::string(c.kept) != c.other) << c.other;
+    EXPECT_EQ(textOf(other), c.kept) << c.other << " " << c.mine;
+  }
+}
+
 // A line holds a unit only where a symbol is as wide as its square kanji:
 // a unit read on a digit's narrow ink is the digit misread.
 TEST(NumberReading, OnlyASymbolAsWideAsAKanjiCanBeAUnit) {

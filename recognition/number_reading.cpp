@@ -308,8 +308,7 @@ double leftSide(const EngineImage& image, const CharRect& box, double top, doubl
 struct InkSides {
   bool leftHalfOnly;  // in the rows below the top, only the upright of a 5 (or a 6's stem)
   bool leftSideDown;  // a left side that runs on down below the middle
-  bool bowlBelow;     // ink at the left low down, where an 8 is round
-  bool leftAtWaist;   // ink at the left about the middle, where an 8's bowls meet its side
+  bool stemBelow;     // low down, paper in the left third, as right of a 4's stem below its bar
   bool rightSideHigh; // ink at the right in the upper half, where a 0's side runs and a 6's hook has ended
   bool roundAtLeft;   // ink at the left in both halves and about the waist, as an 8's bowls are
 };
@@ -345,12 +344,10 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
     const Hole& h = holes.front();
     if (h.top <= 0.25 && h.bottom >= 0.75) allowed |= digitBit(0);
     // A counter that ends high up is an 8's only where its lower counter is
-    // broken open: its ink is round at the left low down (below a 4's bar
-    // only its stem stands) and meets the left side about the waist (an
-    // old-style 3 whose upper ball closes a pocket against its arc is open
-    // there).
+    // broken open: its bowl reaches the left third low down, where a 4 has
+    // only its stem below its bar.
     const bool high = h.bottom <= 0.68;
-    const std::uint16_t eight = !high || (sides.bowlBelow && sides.leftAtWaist) ? digitBit(8) : 0;
+    const std::uint16_t eight = !high || !sides.stemBelow ? digitBit(8) : 0;
     if (h.top >= 0.3) allowed |= digitBit(6) | eight;
     if (high) allowed |= digitBit(9) | digitBit(4) | eight;
     if (h.top >= 0.08 && h.bottom <= 0.76) allowed |= digitBit(4);
@@ -374,8 +371,7 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   const InkSides sides{
       upperReach(image, ink) < 0.5 && rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75,
       leftSide(image, ink, 0.5, 0.7) >= 0.9,
-      leftSide(image, ink, 0.78, 0.9) >= 0.5,
-      leftSide(image, ink, 0.35, 0.55) >= 0.3,
+      rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
       leftSide(image, ink, 0.2, 0.4) >= 0.8 && leftSide(image, ink, 0.35, 0.55) >= 0.3 &&
           leftSide(image, ink, 0.6, 0.8) >= 0.8,

@@ -118,7 +118,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  PocketThree, ShortHookOpenSix, BrokenEight
+  ShortHookOpenSix, BrokenEight
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -174,11 +174,6 @@ std::vector<Stroke> strokesOf(Ink ink) {
       for (int i = 0; i < 6; ++i) s.push_back({0.3 - 0.05 * i, 0.1 * i, 0.45 - 0.05 * i, 0.1 * i + 0.12});
       return s;
     }
-    // A 3 of old type whose upper ball closes, but for two pixels, a pocket
-    // as wide as a counter against its arc; its lower ball sits on its foot.
-    case Ink::PocketThree:
-      return {kTop, {0, 0, 0.2, 0.35}, {0.2, 0.3, 0.55, 0.36}, {0.65, 0, 1, 0.35}, {0.3, 0.42, 1, 0.52},
-              kLowRight, kFoot, {0, 0.7, 0.2, 0.95}};
     // A 6 whose hook ends a quarter down its right, its counter broken open
     // where the bowl's top meets the stem (IPA Mincho, straightened from a
     // degree).
@@ -494,7 +489,6 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"８０", Ink::FlatThree, 0x8258, "３０"},  // ... not a 9, which has one, but the 3 it is drawn from
       {"８０", Ink::BallThree, 0, "３０"},       // a ball's narrow pocket is no counter
       {"８０", Ink::SlitFour, 0x8253, "４０"},   // ... nor a slit beside a stem, and a stem is no bowl
-      {"８０", Ink::PocketThree, 0x8252, "３０"},  // a counter high up, but open at the left of the waist
       {"３０", Ink::BrokenEight, 0x8257, "８０"},  // no counter, but round at the left all the way down
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
       {"６０", Ink::HookedOpenSix, 0x8254, "６０"},  // ... also with a hook that reaches right

@@ -955,6 +955,7 @@ namespace {
 // as narrow as a digit, whatever it was read as (the model gives the digit
 // of a row's number alone in its cell as a kanji: 5 as 見, 6 as 人).
 bool could_be_number(const std::vector<RecognizedChar>& line) {
+  const bool pairLeads = leads_as_digit_and_separator(line);
   int height = 0, symbols = 0;
   for (const RecognizedChar& c : line)
     if (c.result.best() != kFullWidthBlank && !c.rect.empty()) {
@@ -970,7 +971,9 @@ bool could_be_number(const std::vector<RecognizedChar>& line) {
     // A digit is about half as wide as high; a kana of a word is nearly
     // square.  A Gothic 4 alone, read as 人, has the box of the kanji it is
     // read as, wider than its ink.
-    if (!isSeparatorOrSign(code) && (alone ? 5 * c.rect.width() > 4 * height : 4 * c.rect.width() > 3 * height))
+    const bool pair = pairLeads && symbols == 0;
+    if (!isSeparatorOrSign(code) && !pair &&
+        (alone ? 5 * c.rect.width() > 4 * height : 4 * c.rect.width() > 3 * height))
       return false;
     ++symbols;
   }
@@ -978,6 +981,35 @@ bool could_be_number(const std::vector<RecognizedChar>& line) {
 }
 
 }  // namespace
+
+bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line) {
+  std::vector<const RecognizedChar*> symbols;
+  for (const RecognizedChar& c : line)
+    if (c.result.best() != kFullWidthBlank) symbols.push_back(&c);
+  if (symbols.size() < 4 || symbols.front()->rect.empty() || is_part_of_number(symbols.front()->result.best()))
+    return false;
+  std::vector<RecognizedChar> rest;
+  for (std::size_t k = 1; k < symbols.size(); ++k) rest.push_back(*symbols[k]);
+  // The groups after it: three digits, and more of three after separators.
+  std::vector<int> groups{0};
+  for (const RecognizedChar& c : rest) {
+    const std::uint16_t code = c.result.best();
+    if (isDigit(code)) ++groups.back();
+    else if (isCommaLike(code) || isPeriodLike(code)) groups.push_back(0);
+    else return false;
+  }
+  if (!std::all_of(groups.begin(), groups.end(), [](int g) { return g == 3; })) return false;
+  int height = 0, width = 0;
+  for (const RecognizedChar& c : rest)
+    if (isDigit(c.result.best())) {
+      height = std::max(height, c.rect.height());
+      width = std::max(width, c.rect.width());
+    }
+  // As wide as a digit and a separator beside it, no wider.
+  const CharRect& box = symbols.front()->rect;
+  return 5 * box.height() >= 4 * height && 4 * box.height() <= 5 * height && 4 * box.width() > 5 * width &&
+         box.width() <= 2 * width;
+}
 
 std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines) {
   std::vector<RecognizedChar> out;

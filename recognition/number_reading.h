@@ -179,6 +179,12 @@ bool holds_no_unit(const std::vector<RecognizedChar>& line);
 // dates (円 年 月 日, the era) and nothing else (blanks aside).
 bool reads_as_number(const std::vector<RecognizedChar>& line);
 
+// Whether the first symbol of `line`, no digit, stands where the leading
+// digit of an amount and the separator after it stand, read as one symbol
+// (a brush face's 4, with its comma, as 知): as high as the digits after it
+// and as wide as a digit and a separator, before groups of three digits.
+bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line);
+
 // The digits of the lines of `lines` that read as numbers.
 std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines);
 

@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/sjis_codec.h"
+#include "recognition/blank_insertion.h"
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/lattice_path.h"
@@ -1253,6 +1254,8 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   std::vector<RecognizedChar> sure_digits;
   std::copy_if(page_digits.begin(), page_digits.end(), std::back_inserter(sure_digits),
                [](const RecognizedChar& c) { return c.result.count > 0 && c.result.distance <= kSureDigitDistance; });
+  if (leads_as_digit_and_separator(alone_read) && split_digit_and_separator(image, alone_read, sure_digits))
+    any_alone = true;
   for (RecognizedChar& c : alone_read) {
     const std::uint16_t code = c.result.best();
     if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)))) continue;
@@ -1275,6 +1278,37 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   if (!changed) return false;
   mendNumbers(characters, LineDirection::Horizontal, &image);
   read_digits_the_ink_denies(image, characters);
+  return true;
+}
+
+bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image,
+                                                        std::vector<RecognizedChar>& characters,
+                                                        std::span<const RecognizedChar> sure_digits) {
+  const auto first = std::find_if(characters.begin(), characters.end(),
+                                  [](const RecognizedChar& c) { return c.result.best() != kFullWidthBlank; });
+  if (first == characters.end()) return false;
+  std::vector<CharRect> pieces;
+  for (const InkSegment& segment : inkSegments(image, first->rect, LineDirection::Horizontal))
+    pieces.push_back(segment.rect);
+  if (pieces.size() != 2) return false;
+  CharRect tallest;
+  for (auto c = first + 1; c != characters.end(); ++c)
+    if (digitCode(c->result.best()) && c->rect.height() > tallest.height()) tallest = c->rect;
+  if (tallest.empty() || !is_separator_speck(pieces[1], tallest.height(), tallest.bottom)) return false;
+  const CellResult alone = readAlone(image, pieces[0], LineDirection::Horizontal, true);
+  std::uint16_t d = ranked_digit(alone);
+  if (d == 0) d = digit_like_the_pages_digits(image, pieces[0], sure_digits);
+  if (d == 0 || !ink_allows_digit(image, pieces[0], d)) return false;
+  RecognizedChar digit{pieces[0], first->result};
+  take_digit(digit, d, alone);
+  // A comma's tail reaches below the digits' foot, or leaves the speck
+  // taller than wide; a period is a round dot on the foot.
+  RecognizedChar separator{pieces[1], {}};
+  const bool comma = pieces[1].bottom > tallest.bottom + std::max(1, tallest.height() / 12) ||
+                     2 * pieces[1].height() > 3 * pieces[1].width();
+  settle(separator.result, comma ? 0x8143 : 0x8144);  // ， ．
+  *first = digit;
+  characters.insert(first + 1, separator);
   return true;
 }
 

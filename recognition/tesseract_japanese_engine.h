@@ -213,6 +213,12 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
                        const std::string& allowed = {});
   // The digits of the line's numbers whose ink cannot be the digit read,
   // each read alone held to the digits its ink allows.
+  // A leading digit and the separator after it that the line read as one
+  // symbol (leads_as_digit_and_separator): the digit its first piece of ink
+  // shows, read alone or like `sure_digits`, and the separator its speck
+  // is. True when split.
+  bool split_digit_and_separator(const EngineImage& image, std::vector<RecognizedChar>& characters,
+                                 std::span<const RecognizedChar> sure_digits);
   void read_digits_the_ink_denies(const EngineImage& image, std::vector<RecognizedChar>& characters);
   std::optional<CellResult> fromPatterns(const EngineImage& image, const CharRect& cell) const;
   std::optional<CellResult> fromLine(const LineReading& line, const CharRect& cell) const;

@@ -675,6 +675,34 @@ TEST(NumberReading, ADigitTheInkRulesOutTakesTheLinesOwnDigit) {
   }
 }
 
+// A symbol as wide as a digit and a separator, before groups of three
+// digits, is where an amount's leading digit and its comma were read as one
+// (a brush face's 4, with its comma, as 知); the line then can be a number.
+TEST(NumberReading, ALeadingDigitAndItsSeparatorReadAsOneSymbolAreFound) {
+  struct Case {
+    const char* read;
+    int firstWidth;  // the digits are 16 wide
+    bool found;
+  };
+  const Case cases[] = {
+      {"知２２０", 26, true},      {"知２２０，０００", 26, true}, {"知２２", 26, false},  // no group of three
+      {"知２２０", 16, false},     // a digit's width: another rule's
+      {"知２２０", 40, false},     // wider than a digit and a separator
+      {"５２２０", 26, false},     // a digit leads
+      {"知２２０円", 26, false},   // a unit after the group
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineAt(c.read, 100, 0);
+    line[0].rect.right = static_cast<std::int16_t>(line[0].rect.left + c.firstWidth - 1);
+    EXPECT_EQ(leads_as_digit_and_separator(line), c.found) << c.read << " " << c.firstWidth;
+  }
+  // In a column of numbers such a line is read again as a number.
+  std::vector<std::vector<RecognizedChar>> column = {lineAt("５，２２０", 100, 0), lineAt("７，１００", 100, 40),
+                                                     lineAt("知２２０", 100, 80)};
+  column[2][0].rect.right = static_cast<std::int16_t>(column[2][0].rect.left + 25);
+  EXPECT_EQ(numberColumnsOf(column), (std::vector<std::size_t>{2}));
+}
+
 // A line holds a unit only where a symbol is as wide as its square kanji:
 // a unit read on a digit's narrow ink is the digit misread.
 TEST(NumberReading, OnlyASymbolAsWideAsAKanjiCanBeAUnit) {

@@ -128,6 +128,8 @@ bool read_number_columns(userfld* first, int count, JapaneseEngine& engine, cons
   for (const std::size_t i : lines_in_number_columns(readLines))
     if (engine.readAsNumber(image, charRect(*lines[i]), read[i], page_digits) && !storeCharacters(lines[i], read[i]))
       return false;
+  for (const std::size_t i : digits_unlike_the_pages_own(read, image))
+    if (!storeCharacters(lines[i], read[i])) return false;
   return true;
 }
 

@@ -680,25 +680,77 @@ bool alikeInSize(const CharRect& a, const CharRect& b) {
 
 }  // namespace
 
-std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
-                                          std::span<const RecognizedChar> sure_digits) {
-  const InkGrid target = gridOf(image, box);
-  if (target.ink.empty() || target.ink.height() < 12) return 0;
+namespace {
+
+// A sure digit of the page and its ink's grid.
+struct DigitSample {
+  int digit;
+  InkGrid grid;
+};
+
+std::vector<DigitSample> samplesOf(const EngineImage& image, std::span<const RecognizedChar> sure_digits) {
+  std::vector<DigitSample> out;
+  for (const RecognizedChar& c : sure_digits)
+    if (const int d = digitOf(c.result.best()); d >= 0 && !c.rect.empty())
+      if (InkGrid grid = gridOf(image, c.rect); !grid.ink.empty()) out.push_back({d, std::move(grid)});
+  return out;
+}
+
+// For each digit, how near the nearest of its samples of the same size
+// comes to `target` (1: none).
+std::array<double, 10> nearestByDigit(const InkGrid& target, const std::vector<DigitSample>& samples) {
   std::array<double, 10> nearest;
   nearest.fill(1.0);
-  for (const RecognizedChar& c : sure_digits) {
-    const int d = digitOf(c.result.best());
-    if (d < 0) continue;
-    const InkGrid sample = gridOf(image, c.rect);
-    if (sample.ink.empty() || sample.ink == target.ink || !alikeInSize(sample.ink, target.ink)) continue;
-    nearest[static_cast<std::size_t>(d)] = std::min(nearest[static_cast<std::size_t>(d)], gridDistance(target, sample));
+  for (const DigitSample& s : samples) {
+    if (s.grid.ink == target.ink || !alikeInSize(s.grid.ink, target.ink)) continue;
+    auto& n = nearest[static_cast<std::size_t>(s.digit)];
+    n = std::min(n, gridDistance(target, s.grid));
   }
+  return nearest;
+}
+
+// The digit other than `own` whose samples come nearly to `target` and
+// clearly nearer than those of any other digit, `own` among them; 0: none.
+std::uint16_t likestDigit(const EngineImage& image, const CharRect& box, const InkGrid& target,
+                          const std::vector<DigitSample>& samples, int own) {
+  if (target.ink.empty() || target.ink.height() < 12) return 0;
+  const std::array<double, 10> nearest = nearestByDigit(target, samples);
   std::array<int, 10> order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::sort(order.begin(), order.end(), [&](int a, int b) { return nearest[a] < nearest[b]; });
   const double best = nearest[order[0]], second = nearest[order[1]];
-  if (best > kLikeDigitDistance || second - best < kLikeDigitMargin) return 0;
+  if (order[0] == own || best > kLikeDigitDistance || second - best < kLikeDigitMargin) return 0;
   const auto code = static_cast<std::uint16_t>(kZeroCode + order[0]);
   return ink_allows_digit(image, box, code) ? code : 0;
+}
+
+}  // namespace
+
+std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
+                                          std::span<const RecognizedChar> sure_digits) {
+  return likestDigit(image, box, gridOf(image, box), samplesOf(image, sure_digits), -1);
+}
+
+std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<RecognizedChar>> lines,
+                                                     const EngineImage& image) {
+  std::vector<ReadLine> read;
+  for (const auto& line : lines) read.push_back(ReadLine{CharRect{}, &line});
+  const std::vector<RecognizedChar> sure = digits_of_numbers(read);
+  const std::vector<DigitSample> samples = samplesOf(image, sure);
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!reads_as_number(lines[i])) continue;
+    bool any = false;
+    for (RecognizedChar& c : lines[i]) {
+      const int own = digitOf(c.result.best());
+      if (own < 0 || c.rect.empty()) continue;
+      if (const std::uint16_t d = likestDigit(image, c.rect, gridOf(image, c.rect), samples, own); d != 0) {
+        putFirst(c.result, d);
+        any = true;
+      }
+    }
+    if (any) changed.push_back(i);
+  }
+  return changed;
 }
 
 bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
@@ -1016,7 +1068,9 @@ std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines) {
   for (const ReadLine& line : lines)
     if (line.characters != nullptr && reads_as_number(*line.characters))
       std::copy_if(line.characters->begin(), line.characters->end(), std::back_inserter(out),
-                   [](const RecognizedChar& c) { return isDigit(c.result.best()); });
+                   [](const RecognizedChar& c) {
+                     return isDigit(c.result.best()) && c.result.distance <= kSureDigitDistance;
+                   });
   return out;
 }
 

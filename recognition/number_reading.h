@@ -185,8 +185,21 @@ bool reads_as_number(const std::vector<RecognizedChar>& line);
 // and as wide as a digit and a separator, before groups of three digits.
 bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line);
 
-// The digits of the lines of `lines` that read as numbers.
+// A digit the engine read at least this sure (distance; confidence 85) stands
+// for its ink: the readings that mended a kana or letter came at 92-99, the
+// wrong ones below 60.
+inline constexpr std::int16_t kSureDigitDistance = 800;
+
+// The digits of the lines of `lines` that read as numbers, read surely.
 std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines);
+
+// The digits of the lines of `lines` that read as numbers whose ink is
+// like that of another digit the page reads surely elsewhere, nearly and
+// clearly nearer than any of the digit's own (an old-style 3 the model
+// gives as 9 here and there, where it reads the 3s of the page right),
+// take that digit where their ink allows it. The lines changed, in order.
+std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<RecognizedChar>> lines,
+                                                     const EngineImage& image);
 
 // The lines of `lines` that stand in a column of numbers and are no number
 // as read, though they could be one: each of their symbols is as narrow as

@@ -105,10 +105,6 @@ const std::string kNumberCharacters =
 // The same without the kanji of units and eras, for a line whose ink holds
 // none: held to kNumberCharacters, the model gives a brush face's 4 as 和.
 const std::string kDigitCharacters = "0123456789,.-\\¥０１２３４５６７８９，．－￥＼";
-// A digit read with the model held to kNumberCharacters stands for the
-// symbol on its ink when at least this sure (confidence 85): the readings
-// that mended a kana or letter came at 92-99, the wrong ones below 60.
-constexpr std::int16_t kSureDigitDistance = 800;
 // Symbols of a number read with a piece of ink beside it that the line's
 // reading left out (read_digits_out_of_context).
 constexpr std::size_t kDroppedDigitContext = 3;
@@ -1251,10 +1247,7 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   // a 0); else the digit a lone hook or letter shows by its ink.
   std::vector<RecognizedChar> alone_read = characters;
   bool any_alone = false;
-  std::vector<RecognizedChar> sure_digits;
-  std::copy_if(page_digits.begin(), page_digits.end(), std::back_inserter(sure_digits),
-               [](const RecognizedChar& c) { return c.result.count > 0 && c.result.distance <= kSureDigitDistance; });
-  if (leads_as_digit_and_separator(alone_read) && split_digit_and_separator(image, alone_read, sure_digits))
+  if (leads_as_digit_and_separator(alone_read) && split_digit_and_separator(image, alone_read, page_digits))
     any_alone = true;
   for (RecognizedChar& c : alone_read) {
     const std::uint16_t code = c.result.best();
@@ -1264,7 +1257,7 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
     // Alone, the model knows some digits of a brush face not at all (its
     // 4 as 利, 旬): the same digit printed and read elsewhere on the page
     // shows it.
-    if (d == 0) d = digit_like_the_pages_digits(image, c.rect, sure_digits);
+    if (d == 0) d = digit_like_the_pages_digits(image, c.rect, page_digits);
     if (d == 0 || !ink_allows_digit(image, c.rect, d) || !digit_may_stand_for(c.result.best(), d, image, c.rect))
       break;
     take_digit(c, d, alone);

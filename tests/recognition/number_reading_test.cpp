@@ -651,6 +651,38 @@ TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
   }
 }
 
+// A digit of a number whose ink is like that of another digit the page
+// reads surely elsewhere, and unlike its own, takes that digit; a digit like
+// its own stays, and an unsure reading is no sample.
+TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
+  struct Case {
+    const char* read;  // the lines: a 3, a 9, and the one told
+    Ink ink;
+    int distance;  // of the samples' readings
+    const char* told;
+  };
+  const Case cases[] = {
+      {"９", Ink::FlatThree, 300, "３"},  // an old-style 3 read as 9 on one line
+      {"９", Ink::Nine, 300, "９"},
+      {"３", Ink::FlatThree, 300, "３"},
+      {"９", Ink::FlatThree, 1200, "９"},  // the samples read unsurely
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), Ink::FlatThree);
+    drawDigit(page, digitBox(1), Ink::Nine);
+    drawDigit(page, digitBox(2), c.ink);
+    std::vector<std::vector<RecognizedChar>> lines = {lineOf("３"), lineOf("９"), lineOf(c.read)};
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      lines[k][0].rect = digitBox(static_cast<int>(k));
+      if (k < 2) lines[k][0].result.distance = static_cast<std::int16_t>(c.distance);
+    }
+    const auto changed = digits_unlike_the_pages_own(lines, page.image());
+    EXPECT_EQ(textOf(lines[2]), c.told) << c.read << " " << c.distance;
+    EXPECT_EQ(changed, std::string(c.told) != c.read ? std::vector<std::size_t>{2} : std::vector<std::size_t>{});
+  }
+}
+
 // A digit another engine read on ink that rules it out takes the digit the
 // line's own reading gave there, when the ink allows that one.
 TEST(NumberReading, ADigitTheInkRulesOutTakesTheLinesOwnDigit) {

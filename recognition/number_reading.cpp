@@ -310,7 +310,6 @@ struct InkSides {
   bool leftSideDown;  // a left side that runs on down below the middle
   bool stemBelow;     // low down, paper in the left third, as right of a 4's stem below its bar
   bool rightSideHigh; // ink at the right in the upper half, where a 0's side runs and a 6's hook has ended
-  bool roundAtLeft;   // ink at the left in both halves and about the waist, as an 8's bowls are
 };
 
 // The digits (bit d for d) that the ink of a digit's `box` can be, by its
@@ -333,10 +332,6 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
     // open: a 1, 2, 3, 5 and 7 are open there. A 0's right side runs down
     // the upper half too, where a 6's hook has ended.
     if (leftSideDown) allowed |= (sides.rightSideHigh ? digitBit(0) : 0) | digitBit(6);
-    // Ink round at the left above, about and below the waist is an 8 whose
-    // hairlines the scan (or straightening) broke open: a 3 is open at the
-    // left about its waist.
-    if (sides.roundAtLeft) allowed = static_cast<std::uint16_t>((allowed & ~digitBit(3)) | digitBit(8));
     // Only the upright of a 5 there, or the stem of a 6 whose counter the
     // scan broke open (its left side runs on down, a 5's bowl is open there).
     if (leftHalfOnly) allowed = leftSideDown ? digitBit(5) | digitBit(6) : digitBit(5);
@@ -373,8 +368,6 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
       leftSide(image, ink, 0.5, 0.7) >= 0.9,
       rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
-      leftSide(image, ink, 0.2, 0.4) >= 0.8 && leftSide(image, ink, 0.35, 0.55) >= 0.3 &&
-          leftSide(image, ink, 0.6, 0.8) >= 0.8,
   };
   const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
   return digitsTheHolesAllow(alongRows, ink, sides) |

@@ -118,7 +118,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix, BrokenEight
+  ShortHookOpenSix
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -179,10 +179,6 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // degree).
     case Ink::ShortHookOpenSix:
       return {kTop, {0.78, 0, 1, 0.25}, kLeftSide, {0.45, 0.45, 1, 0.55}, {0.78, 0.45, 1, 1}, kFoot};
-    // An 8 whose hairlines are broken at its top and at its lower right,
-    // wider than closing mends: no counter left, but round at the left.
-    case Ink::BrokenEight:
-      return {{0, 0, 0.35, 0.12}, {0.55, 0, 1, 0.12}, kLeftSide, {0.78, 0, 1, 0.6}, {0.78, 0.75, 1, 1}, kFoot, kWaist};
     // An 8 whose lower counter the scan broke open at the right.
     case Ink::OpenLowEight: return {kTop, kLeftSide, {0.78, 0, 1, 0.6}, {0.78, 0.75, 1, 1}, kFoot, kWaist};
     // A 3 of old type: the ball at the end of its top curls toward the
@@ -489,7 +485,6 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"８０", Ink::FlatThree, 0x8258, "３０"},  // ... not a 9, which has one, but the 3 it is drawn from
       {"８０", Ink::BallThree, 0, "３０"},       // a ball's narrow pocket is no counter
       {"８０", Ink::SlitFour, 0x8253, "４０"},   // ... nor a slit beside a stem, and a stem is no bowl
-      {"３０", Ink::BrokenEight, 0x8257, "８０"},  // no counter, but round at the left all the way down
       {"６０", Ink::OpenSix, 0, "６０"},         // a 6 broken open stays
       {"６０", Ink::HookedOpenSix, 0x8254, "６０"},  // ... also with a hook that reaches right
       {"０１", Ink::OpenZero, 0x8254, "０１"},       // a 0 broken open stays

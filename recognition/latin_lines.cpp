@@ -148,14 +148,24 @@ void small_letters_read_as_capitals(std::vector<RecognizedChar>& line) {
     const std::uint16_t c = single(k);
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   };
+  auto isDigit = [&](std::size_t k) { return single(k) >= '0' && single(k) <= '9'; };
   for (std::size_t k = 0; k < line.size(); ++k) {
-    if (!capitalOfSmallShape(single(k)) || line[k].rect.empty()) continue;
+    const bool zero = single(k) == '0';
+    if ((!capitalOfSmallShape(single(k)) && !zero) || line[k].rect.empty()) continue;
     std::size_t first = k, last = k;
     while (first > 0 && inWord(first - 1)) --first;
     while (last + 1 < line.size() && inWord(last + 1)) ++last;
+    // A 0 among letters only (No. read as N0.) may be their o; among other
+    // digits it is a digit.
+    bool letters = false, otherDigits = false;
+    for (std::size_t j = first; j <= last; ++j) {
+      letters = letters || !isDigit(j);
+      otherDigits = otherDigits || (j != k && isDigit(j));
+    }
+    if (zero && (!letters || otherDigits)) continue;
     const RecognizedChar* tallest = nullptr;
     for (std::size_t j = first; j <= last; ++j)
-      if (capitalHigh(single(j)) && !line[j].rect.empty() &&
+      if (j != k && capitalHigh(single(j)) && !line[j].rect.empty() &&
           (tallest == nullptr || line[j].rect.height() > tallest->rect.height()))
         tallest = &line[j];
     if (tallest == nullptr) continue;
@@ -163,8 +173,9 @@ void small_letters_read_as_capitals(std::vector<RecognizedChar>& line) {
     const bool onBaseline = mine.bottom >= high.bottom - high.height() / 8;
     if (!onBaseline || mine.height() * 100 >= high.height() * kSmallPercent) continue;
     const std::uint16_t code = line[k].result.best();
-    const std::uint16_t small = code < 0x80 ? static_cast<std::uint16_t>(code + ('a' - 'A'))
-                                            : static_cast<std::uint16_t>(code + (0x8281 - 0x8260));  // Ａ -> ａ
+    const std::uint16_t capital = zero ? (code < 0x80 ? 'O' : 0x826E) : code;  // Ｏ
+    const std::uint16_t small = capital < 0x80 ? static_cast<std::uint16_t>(capital + ('a' - 'A'))
+                                               : static_cast<std::uint16_t>(capital + (0x8281 - 0x8260));  // Ａ -> ａ
     putFirst(line[k].result, small);
   }
 }

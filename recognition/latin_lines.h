@@ -16,7 +16,7 @@
 //   latin_runs               the runs of Latin text inside a Japanese line
 //                            (a product name, an address in a sentence), which
 //                            are read again alike, each on its own ink
-//   small_letters_read_as_capitals  o read as Ｏ beside capitals, by its height
+//   small_letters_read_as_capitals  o read as Ｏ (or ０) beside capitals, by its height
 
 #include <cstddef>
 #include <vector>
@@ -58,8 +58,9 @@ std::vector<LatinRun> latin_runs(const std::vector<RecognizedChar>& line, const 
 // A capital whose small letter has its shape (C O S V W X Z), read on ink
 // that stands on the baseline of the capitals, digits or tall small letters
 // beside it in its word and reaches well short of their height, is that
-// small letter: the o of "No." alone after the N reads as Ｏ. `line`: the
-// characters of one horizontal line, each on its ink.
+// small letter: the o of "No." alone after the N reads as Ｏ. So is a 0 so
+// short among letters and no other digit (the o of "No." read as ０).
+// `line`: the characters of one horizontal line, each on its ink.
 void small_letters_read_as_capitals(std::vector<RecognizedChar>& line);
 
 }  // namespace recognition

@@ -153,6 +153,9 @@ TEST(LatinLines, ASmallLetterReadAsItsCapitalIsToldByItsHeight) {
       {"a raised ring", {"Ｎ", "Ｏ"}, rect(192, 612, 200, 620), "ＮＯ"},
       {"no capital's height beside it", {"Ｓ", "Ｏ"}, rect(192, 622, 207, 644), "ＳＯ"},
       {"a kanji is no letter of the word", {"番", "Ｏ"}, rect(192, 622, 207, 644), "番Ｏ"},
+      {"No. read with a zero", {"Ｎ", "０", "．"}, rect(192, 622, 207, 644), "Ｎｏ"},
+      {"a zero as high as the capital", {"Ｂ", "０"}, rect(192, 612, 207, 644), "Ｂ０"},
+      {"a zero among digits", {"１", "０", "５"}, rect(192, 622, 207, 644), "１０"},
   };
   for (const Case& c : cases) {
     std::vector<RecognizedChar> line;

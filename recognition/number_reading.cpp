@@ -362,9 +362,11 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   if (ink.empty() || ink.height() < 16 || ink.width() > ink.height()) return kAnyDigit;
   // The upright of a 5 (or the stem of a 6) runs on through those rows: a
   // flat-topped 3 of a Mincho face, its bar curled down at the left, has
-  // rows of paper there and is no 5.
+  // rows of paper there and is no 5. A 5 is about half as wide as high; a
+  // 1's stem stands left of the middle of its foot's serif as well.
   const InkSides sides{
-      upperReach(image, ink) < 0.5 && rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75,
+      20 * ink.width() >= 9 * ink.height() && upperReach(image, ink) < 0.5 &&
+          rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75,
       leftSide(image, ink, 0.5, 0.7) >= 0.9,
       rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,

@@ -118,7 +118,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix
+  ShortHookOpenSix, SerifOne
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -179,6 +179,9 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // degree).
     case Ink::ShortHookOpenSix:
       return {kTop, {0.78, 0, 1, 0.25}, kLeftSide, {0.45, 0.45, 1, 0.55}, {0.78, 0.45, 1, 1}, kFoot};
+    // A Mincho 1: its flag at the upper left, its stem left of the middle
+    // of its foot's serif (Ume Mincho, straightened from a degree).
+    case Ink::SerifOne: return {{0.15, 0.08, 0.3, 0.12}, {0.3, 0, 0.4, 0.95}, {0.2, 0.95, 0.7, 1}};
     // An 8 whose lower counter the scan broke open at the right.
     case Ink::OpenLowEight: return {kTop, kLeftSide, {0.78, 0, 1, 0.6}, {0.78, 0.75, 1, 1}, kFoot, kWaist};
     // A 3 of old type: the ball at the end of its top curls toward the
@@ -491,6 +494,7 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
       {"０１", Ink::ShortHookOpenSix, 0x8255, "６１"},  // ... a 6's hook ends where a 0's side runs on
       {"６０", Ink::FlatThree, 0x8254, "５０"},      // a 6 without counter or stem is ruled out
       {"５０", Ink::Five, 0, "５０"},
+      {"１０", Ink::SerifOne, 0, "１０"},          // a 1 is no 5, its stem left of the middle as a 5's upright
       {"３０", Ink::FlatThree, 0, "３０"},
       {"５月", Ink::OpenFive, 0, "５月"},        // a figure of a date is told too...
       {"３月", Ink::OpenFive, 0, "５月"},

@@ -1090,6 +1090,17 @@ std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines
   return out;
 }
 
+bool one_leading_keeps_thousands(const std::vector<RecognizedChar>& line, std::size_t k) {
+  std::vector<RecognizedChar> amount{line[k]};
+  putFirst(amount.front().result, 0x8250);  // １
+  for (std::size_t j = k + 1; j < line.size(); ++j) {
+    const std::uint16_t code = line[j].result.best();
+    if (!isDigit(code) && !isCommaLike(code) && !isPeriodLike(code)) break;
+    amount.push_back(line[j]);
+  }
+  return reads_as_thousands(amount);
+}
+
 bool reads_as_thousands(const std::vector<RecognizedChar>& amount) {
   std::vector<int> groups{0};
   for (const RecognizedChar& c : amount) {

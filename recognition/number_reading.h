@@ -193,6 +193,11 @@ inline constexpr std::int16_t kSureDigitDistance = 800;
 // The digits of the lines of `lines` that read as numbers, read surely.
 std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines);
 
+// Whether a 1 at `k`, the symbols after it up to the end of their number
+// (digits and separators), reads as thousands (1,814,019 where ］,814,019
+// was read, or 11,814,019 for ］1,814,019).
+bool one_leading_keeps_thousands(const std::vector<RecognizedChar>& line, std::size_t k);
+
 // The digits of the lines of `lines` that read as numbers whose ink is
 // like that of another digit the page reads surely elsewhere, nearly and
 // clearly nearer than any of the digit's own (an old-style 3 the model

@@ -949,12 +949,24 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_digits_the_ink_denies(image, characters);
   // A leading digit the line's context read as a sign: its ink alone says
   // more, and a digit it shows makes the amount whole again.
+  bool leadingTaken = false;
   if (!dark && direction == LineDirection::Horizontal)
     for (const std::size_t k : leading_digits_read_as_other(characters)) {
       const CellResult alone = readAlone(image, characters[k].rect, direction, true);
       if (alone.count == 0) continue;
       if ((kindOfCode(alone.best()) & kKindDigit) != 0) {
         take_alone_reading(characters[k], alone);
+        leadingTaken = true;
+        continue;
+      }
+      // A closing bracket or upright letter, alone too (a Mincho 1 as ］),
+      // where a 1 keeps the amount's digits grouped by thousands: none of
+      // them leads an amount, and the place says 1. An opening bracket may.
+      constexpr std::uint16_t kOne = 0x8250;  // １
+      if (digit_looking_like(characters[k].result.best()) == kOne && digit_looking_like(alone.best()) == kOne &&
+          one_leading_keeps_thousands(characters, k) && ink_allows_digit(image, characters[k].rect, kOne)) {
+        take_digit(characters[k], kOne, alone);
+        leadingTaken = true;
         continue;
       }
       // A kana a digit looks like (5 as ら), with a digit among the choices
@@ -966,6 +978,8 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
           break;
         }
     }
+  // The amount a leading digit made whole takes its signs and separators.
+  if (leadingTaken) mendNumbers(characters, direction, &image);
   if (!dark) mendSoundMarks(characters, image);
   if (direction == LineDirection::Horizontal) small_letters_read_as_capitals(characters);
   reading.symbols.clear();

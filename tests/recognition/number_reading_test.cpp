@@ -734,6 +734,18 @@ TEST(NumberReading, ALeadingDigitAndItsSeparatorReadAsOneSymbolAreFound) {
   EXPECT_EQ(numberColumnsOf(column), (std::vector<std::size_t>{2}));
 }
 
+// A 1 leading an amount must leave its digits grouped by thousands.
+TEST(NumberReading, ALeadingOneMustKeepTheAmountInThousands) {
+  const std::pair<const char*, bool> cases[] = {
+      {"］１，８１４，０１９", true},  // 11,814,019
+      {"］，８１４", true},            // 1,814
+      {"］１２３，８１４", false},     // 1123,814
+      {"］８１４", false},             // no separator: no amount in thousands
+      {"］１，８１４円", true},        // the unit ends the number
+  };
+  for (const auto& [read, keeps] : cases) EXPECT_EQ(one_leading_keeps_thousands(lineOf(read), 0), keeps) << read;
+}
+
 // A line holds a unit only where a symbol is as wide as its square kanji:
 // a unit read on a digit's narrow ink is the digit misread.
 TEST(NumberReading, OnlyASymbolAsWideAsAKanjiCanBeAUnit) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "recognition/blank_insertion.h"
 #include "recognition/cell_image.h"
@@ -39,6 +40,19 @@ bool isYenLike(std::uint16_t code) { return code == kFullYen || code == 0x815F |
 bool isFlatStroke(std::uint16_t code) {
   return code == 0x88EA || code == 0x815B || code == 0x815C || code == 0x815D;  // 一 ー ― ‐
 }
+// The sizes of the digit groups of `symbols`, digits and separators only,
+// split at each separator; nothing when another symbol is among them.
+std::optional<std::vector<int>> digitGroups(const std::vector<RecognizedChar>& symbols) {
+  std::vector<int> groups{0};
+  for (const RecognizedChar& c : symbols) {
+    const std::uint16_t code = c.result.best();
+    if (isDigit(code)) ++groups.back();
+    else if (isCommaLike(code) || isPeriodLike(code)) groups.push_back(0);
+    else return std::nullopt;
+  }
+  return groups;
+}
+
 bool isSeparatorOrSign(std::uint16_t code) {
   return isCommaLike(code) || isPeriodLike(code) || isYenLike(code) || isFlatStroke(code) || code == kFullDash ||
          code == '-';
@@ -1038,14 +1052,8 @@ bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line) {
   std::vector<RecognizedChar> rest;
   for (std::size_t k = 1; k < symbols.size(); ++k) rest.push_back(*symbols[k]);
   // The groups after it: three digits, and more of three after separators.
-  std::vector<int> groups{0};
-  for (const RecognizedChar& c : rest) {
-    const std::uint16_t code = c.result.best();
-    if (isDigit(code)) ++groups.back();
-    else if (isCommaLike(code) || isPeriodLike(code)) groups.push_back(0);
-    else return false;
-  }
-  if (!std::all_of(groups.begin(), groups.end(), [](int g) { return g == 3; })) return false;
+  const std::optional<std::vector<int>> groups = digitGroups(rest);
+  if (!groups || !std::all_of(groups->begin(), groups->end(), [](int g) { return g == 3; })) return false;
   int height = 0, width = 0;
   for (const RecognizedChar& c : rest)
     if (isDigit(c.result.best())) {
@@ -1102,13 +1110,9 @@ bool one_leading_keeps_thousands(const std::vector<RecognizedChar>& line, std::s
 }
 
 bool reads_as_thousands(const std::vector<RecognizedChar>& amount) {
-  std::vector<int> groups{0};
-  for (const RecognizedChar& c : amount) {
-    const std::uint16_t code = c.result.best();
-    if (isDigit(code)) ++groups.back();
-    else if (isCommaLike(code) || isPeriodLike(code)) groups.push_back(0);
-    else return false;
-  }
+  const std::optional<std::vector<int>> found = digitGroups(amount);
+  if (!found) return false;
+  const std::vector<int>& groups = *found;
   return groups.size() >= 2 && groups.front() >= 1 && groups.front() <= 3 &&
          std::all_of(groups.begin() + 1, groups.end(), [](int g) { return g == 3; });
 }

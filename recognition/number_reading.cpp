@@ -687,10 +687,6 @@ bool alikeInSize(const CharRect& a, const CharRect& b) {
          3 * b.width() >= 2 * a.width();
 }
 
-}  // namespace
-
-namespace {
-
 // A sure digit of the page and its ink's grid.
 struct DigitSample {
   int digit;

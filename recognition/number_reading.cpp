@@ -68,6 +68,24 @@ bool isNumberUnit(std::uint16_t code) {
   }
 }
 
+// The kanji of the eras: 令 和 平 成 昭.
+bool isEraKanji(std::uint16_t code) {
+  return code == 0x97DF || code == 0x9861 || code == 0x95BD || code == 0x90AC || code == 0x8FBA;
+}
+
+// Whether `line` is an era's kanji before an amount grouped by thousands: an
+// era leads a date's year, never an amount (a brush 4 and its comma read as
+// 和 before 111,466).
+bool eraBeforeThousands(const std::vector<RecognizedChar>& line) {
+  std::vector<RecognizedChar> symbols;
+  std::copy_if(line.begin(), line.end(), std::back_inserter(symbols),
+               [](const RecognizedChar& c) { return c.result.best() != kFullWidthBlank; });
+  if (symbols.size() < 5 || !isEraKanji(symbols.front().result.best())) return false;
+  const std::optional<std::vector<int>> groups =
+      digitGroups(std::vector<RecognizedChar>(symbols.begin() + 1, symbols.end()));
+  return groups && groups->size() >= 2 && std::all_of(groups->begin() + 1, groups->end(), [](int g) { return g == 3; });
+}
+
 // Whether the ink of the separator at `sep` reaches below the foot of the
 // digits of its number (a comma's tail; a period sits on the foot).
 bool reachesBelowDigits(const std::vector<RecognizedChar>& line, std::size_t from, std::size_t to, std::size_t sep) {
@@ -1002,7 +1020,7 @@ bool reads_as_number(const std::vector<RecognizedChar>& line) {
     if (isDigit(code)) ++digits;
     else if (code != kFullWidthBlank && !isSeparatorOrSign(code) && !isNumberUnit(code)) return false;
   }
-  return digits > 0;
+  return digits > 0 && !eraBeforeThousands(line);
 }
 
 namespace {
@@ -1043,7 +1061,8 @@ bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line) {
   std::vector<const RecognizedChar*> symbols;
   for (const RecognizedChar& c : line)
     if (c.result.best() != kFullWidthBlank) symbols.push_back(&c);
-  if (symbols.size() < 4 || symbols.front()->rect.empty() || is_part_of_number(symbols.front()->result.best()))
+  const std::uint16_t front = symbols.empty() ? 0 : symbols.front()->result.best();
+  if (symbols.size() < 4 || symbols.front()->rect.empty() || (is_part_of_number(front) && !isEraKanji(front)))
     return false;
   std::vector<RecognizedChar> rest;
   for (std::size_t k = 1; k < symbols.size(); ++k) rest.push_back(*symbols[k]);

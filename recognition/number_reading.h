@@ -176,12 +176,14 @@ bool holds_no_unit(const std::vector<RecognizedChar>& line);
 
 // Whether `line` reads as a number on a form: digits, with the separators of
 // digit groups, a yen sign, a closing dash and the units of amounts and
-// dates (円 年 月 日, the era) and nothing else (blanks aside).
+// dates (円 年 月 日, the era) and nothing else (blanks aside); an era's
+// kanji before an amount grouped by thousands is none (an era leads a year).
 bool reads_as_number(const std::vector<RecognizedChar>& line);
 
-// Whether the first symbol of `line`, no digit, stands where the leading
-// digit of an amount and the separator after it stand, read as one symbol
-// (a brush face's 4, with its comma, as 知): as high as the digits after it
+// Whether the first symbol of `line`, no digit, sign or unit but an era's
+// kanji, stands where the leading digit of an amount and the separator
+// after it stand, read as one symbol (a brush face's 4, with its comma, as
+// 知 or 和): as high as the digits after it
 // and as wide as a digit and a separator, before groups of three digits.
 bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line);
 

@@ -721,12 +721,18 @@ TEST(NumberReading, ALeadingDigitAndItsSeparatorReadAsOneSymbolAreFound) {
       {"知２２０", 40, false},     // wider than a digit and a separator
       {"５２２０", 26, false},     // a digit leads
       {"知２２０円", 26, false},   // a unit after the group
+      {"和２２０", 26, true},      // an era's kanji leads no amount
   };
   for (const Case& c : cases) {
     std::vector<RecognizedChar> line = lineAt(c.read, 100, 0);
     line[0].rect.right = static_cast<std::int16_t>(line[0].rect.left + c.firstWidth - 1);
     EXPECT_EQ(leads_as_digit_and_separator(line), c.found) << c.read << " " << c.firstWidth;
   }
+  // An era's kanji before an amount in thousands is no number; before a
+  // year it is a date's.
+  EXPECT_FALSE(reads_as_number(lineOf("和１１１，４６６")));
+  EXPECT_TRUE(reads_as_number(lineOf("令和５年")));
+  EXPECT_TRUE(reads_as_number(lineOf("１１１，４６６円")));
   // In a column of numbers such a line is read again as a number.
   std::vector<std::vector<RecognizedChar>> column = {lineAt("５，２２０", 100, 0), lineAt("７，１００", 100, 40),
                                                      lineAt("知２２０", 100, 80)};

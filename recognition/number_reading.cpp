@@ -100,7 +100,7 @@ bool reachesBelowDigits(const std::vector<RecognizedChar>& line, std::size_t fro
   std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
   const int foot = feet[feet.size() / 2];
   const int height = heights[heights.size() / 2];
-  return line[sep].rect.bottom > foot + std::max(1, height / 12);
+  return reaches_below_foot(line[sep].rect, height, foot);
 }
 
 // The share of the rows of `box` between `top` and `bottom` (shares of its
@@ -479,7 +479,7 @@ void separators_read_as_digits(std::vector<RecognizedChar>& line) {
       if (isCommaLike(r.candidates[a]) || isPeriodLike(r.candidates[a])) separator = r.candidates[a];
     if (separator == 0) {
       const int foot = std::max(before.bottom, after.bottom);
-      separator = speck.bottom > foot + std::max(1, height / 12) ? kFullComma : kFullPeriod;
+      separator = reaches_below_foot(speck, height, foot) ? kFullComma : kFullPeriod;
     }
     putFirst(line[k].result, separator);
   }
@@ -950,6 +950,10 @@ std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std
   return out;
 }
 
+bool reaches_below_foot(const CharRect& piece, int digit_height, int foot) {
+  return piece.bottom > foot + std::max(1, digit_height / 12);
+}
+
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot) {
   return !piece.empty() && 2 * piece.height() < digit_height && piece.top > foot - digit_height / 2;
 }
@@ -972,7 +976,7 @@ std::vector<DroppedSeparator> separators_no_symbol_took(const std::vector<Recogn
     std::size_t end = after;
     while (end < line.size() && isDigit(code(end))) ++end;
     if (end - after != 3) continue;
-    out.push_back({after, piece, piece.bottom > foot + std::max(1, height / 12) ? kFullComma : kFullPeriod});
+    out.push_back({after, piece, reaches_below_foot(piece, height, foot) ? kFullComma : kFullPeriod});
   }
   return out;
 }

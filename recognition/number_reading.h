@@ -69,6 +69,10 @@ std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std
 // alternative.
 void putFirst(CellResult& r, std::uint16_t code);
 
+// Whether a separator's `piece` reaches below the `foot` of digits
+// `digit_height` high, as a comma's tail does (a period sits on the foot).
+bool reaches_below_foot(const CharRect& piece, int digit_height, int foot);
+
 // Whether `piece` of ink beside digits `digit_height` high whose foot is at
 // `foot` is a separator's speck: less than half their height, low in them.
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot);

@@ -1218,7 +1218,7 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
       RecognizedChar c{piece, {}};
       if (is_separator_speck(piece, tallest.height(), tallest.bottom)) {
         // Its kind of separator is for the digit groups to decide.
-        settle(c.result, piece.bottom > tallest.bottom + std::max(1, tallest.height() / 12) ? 0x8143 : 0x8144);
+        settle(c.result, reaches_below_foot(piece, tallest.height(), tallest.bottom) ? 0x8143 : 0x8144);
       } else {
         const CellResult alone = readAlone(image, piece, LineDirection::Horizontal, true);
         const std::optional<CellResult> digit = as_digit(alone);
@@ -1311,7 +1311,7 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   // A comma's tail reaches below the digits' foot, or leaves the speck
   // taller than wide; a period is a round dot on the foot.
   RecognizedChar separator{pieces[1], {}};
-  const bool comma = pieces[1].bottom > tallest.bottom + std::max(1, tallest.height() / 12) ||
+  const bool comma = reaches_below_foot(pieces[1], tallest.height(), tallest.bottom) ||
                      2 * pieces[1].height() > 3 * pieces[1].width();
   settle(separator.result, comma ? 0x8143 : 0x8144);  // ， ．
   *first = digit;

@@ -120,11 +120,14 @@ bool read_number_columns(userfld* first, int count, JapaneseEngine& engine, cons
       read.push_back(charactersOf(l));
     });
   }
-  std::vector<ReadLine> readLines;
-  for (std::size_t i = 0; i < lines.size(); ++i) readLines.push_back(ReadLine{charRect(*lines[i]), &read[i]});
   // The page's own digits, read surely in the numbers around, show how its
   // face draws a digit that the model knows not at all alone.
-  const std::vector<RecognizedChar> page_digits = digits_of_numbers(readLines);
+  std::vector<std::size_t> mended;
+  const std::vector<RecognizedChar> page_digits = page_digit_samples(read, image, mended);
+  for (const std::size_t i : mended)
+    if (!storeCharacters(lines[i], read[i])) return false;
+  std::vector<ReadLine> readLines;
+  for (std::size_t i = 0; i < lines.size(); ++i) readLines.push_back(ReadLine{charRect(*lines[i]), &read[i]});
   for (const std::size_t i : lines_in_number_columns(readLines))
     if (engine.readAsNumber(image, charRect(*lines[i]), read[i], page_digits) && !storeCharacters(lines[i], read[i]))
       return false;

@@ -776,6 +776,14 @@ std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<Recog
   return changed;
 }
 
+std::vector<RecognizedChar> page_digit_samples(std::span<std::vector<RecognizedChar>> lines, const EngineImage& image,
+                                               std::vector<std::size_t>& mended) {
+  mended = digits_unlike_the_pages_own(lines, image);
+  std::vector<ReadLine> read;
+  for (const auto& line : lines) read.push_back(ReadLine{CharRect{}, &line});
+  return digits_of_numbers(read);
+}
+
 bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
                                 const EngineImage& image) {
   bool changed = false;
@@ -868,8 +876,9 @@ std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<R
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
     const std::uint16_t c = code(k);
-    if (c == 0 || isDigit(c) || isCommaLike(c) || isPeriodLike(c) || isDateUnit(c) || !isDigit(code(k - 1)))
-      continue;
+    // A separator stands too where its box is a digit's (a brush 7 read as
+    // ，): the height below leaves out the speck of a true one.
+    if (c == 0 || isDigit(c) || isDateUnit(c) || !isDigit(code(k - 1))) continue;
     // The last figure of a date's number stands before its unit (２０２０年).
     const bool beforeUnit = isDateUnit(code(k + 1));
     if (!isDigit(code(k + 1)) && !beforeUnit) continue;
@@ -882,6 +891,14 @@ std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<R
     out.push_back(k);
   }
   return out;
+}
+
+bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink) {
+  return std::any_of(ink.begin(), ink.end(), [&](const CharRect& piece) {
+    const int middle = (piece.left + piece.right) / 2;
+    return !piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit_height &&
+           3 * piece.width() >= digit_height;
+  });
 }
 
 std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedChar>& line,
@@ -1007,6 +1024,8 @@ bool is_number_unit(std::uint16_t code) { return isNumberUnit(code); }
 bool is_part_of_number(std::uint16_t code) {
   return code == kFullWidthBlank || isDigit(code) || isSeparatorOrSign(code) || isNumberUnit(code);
 }
+
+bool is_separator(std::uint16_t code) { return isCommaLike(code) || isPeriodLike(code); }
 
 bool holds_no_unit(const std::vector<RecognizedChar>& line) {
   int height = 0;

@@ -45,9 +45,15 @@ std::vector<std::size_t> leading_digits_read_as_other(const std::vector<Recogniz
 
 // The symbols of a horizontal `line` that stand between two digits, or
 // between a digit and the unit of a date (年 月 日), as wide and as high as
-// the digits, but were read as no digit nor separator (7 as 了, 1 as ］, 0 as
-// 人): read alone, without the line's context, the ink may show the digit.
+// the digits, but were read as no digit (7 as 了 or as a separator, 1 as ］,
+// 0 as 人): read alone, without the line's context, the ink may show the
+// digit.
 std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<RecognizedChar>& line);
+
+// Whether a piece of `ink` (a line's runs of ink) with its middle inside
+// `box` is nearly `digit_height` tall and a third of it wide: a digit's
+// ink, no separator's speck (nor a worn page's hairline streak).
+bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink);
 
 // The pieces of `ink` (runs of ink along a horizontal `line`, left to right)
 // that no symbol of the line lies on, next to a digit of it and as high as
@@ -158,6 +164,10 @@ bool is_number_unit(std::uint16_t code);
 // Whether `code` is a digit, separator, sign or unit of a number, or a blank.
 bool is_part_of_number(std::uint16_t code);
 
+// A comma or period of a number, full or half width, or the stops it is
+// read as (、 。).
+bool is_separator(std::uint16_t code);
+
 // The digit whose ink on `image` elsewhere (`sure_digits`: symbols read
 // surely as digits, in lines that read as numbers) the ink of `box` is
 // like, nearly and clearly nearer than any other digit, of the same size;
@@ -211,6 +221,13 @@ bool one_leading_keeps_thousands(const std::vector<RecognizedChar>& line, std::s
 // take that digit where their ink allows it. The lines changed, in order.
 std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<RecognizedChar>> lines,
                                                      const EngineImage& image);
+
+// The sure digits of the numbers of `lines`, the samples of how the page's
+// face draws each digit, taken once the numbers are mended by them
+// (digits_unlike_the_pages_own): a brush 4 read surely as 3 would teach the
+// samples of 3 its ink. `mended` gets the lines changed.
+std::vector<RecognizedChar> page_digit_samples(std::span<std::vector<RecognizedChar>> lines, const EngineImage& image,
+                                               std::vector<std::size_t>& mended);
 
 // The lines of `lines` that stand in a column of numbers and are no number
 // as read, though they could be one: each of their symbols is as narrow as

@@ -1115,7 +1115,19 @@ std::uint16_t ranked_digit(const CellResult& alone) {
 
 void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
                                                          std::vector<RecognizedChar>& characters) {
+  std::vector<CharRect> ink;
+  auto lineInk = [&]() -> const std::vector<CharRect>& {
+    if (ink.empty())
+      for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+    return ink;
+  };
   for (const std::size_t k : digits_read_as_other_inside_numbers(characters)) {
+    // The box the line gives a separator spans the line and reaches into
+    // its neighbours: only a piece of ink of its own as tall as a digit
+    // makes it a misread digit.
+    if (is_separator(characters[k].result.best()) &&
+        !holds_digit_tall_piece(characters[k].rect, characters[k - 1].rect.height(), lineInk()))
+      continue;
     const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
     const std::optional<CellResult> digit = as_digit(alone);
     if (!digit) {
@@ -1141,9 +1153,7 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
   if (std::none_of(characters.begin(), characters.end(),
                    [](const RecognizedChar& c) { return digitCode(c.result.best()); }))
     return;
-  std::vector<CharRect> ink;
-  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
-  const std::vector<std::size_t> dropped = ink_dropped_beside_digits(characters, ink);
+  const std::vector<std::size_t> dropped = ink_dropped_beside_digits(characters, lineInk());
   // From the last, so that the places of the earlier ones hold.
   for (auto p = dropped.rbegin(); p != dropped.rend(); ++p) {
     const CharRect& piece = ink[*p];

@@ -439,6 +439,33 @@ TEST(NumberReading, OtherSymbolsOfADigitsSizeInsideNumbersAreFound) {
   }
 }
 
+// A separator read on a box as tall as the digits is a misread digit (a
+// brush 5 read as the comma of 45,140, the comma's own speck then left to
+// no symbol): it is read again where a piece of ink of its own is a
+// digit's, not where its box only reaches over a speck, a worn page's
+// hairline streak or its neighbour's ink.
+TEST(NumberReading, ASeparatorOnADigitsInkIsReadAgain) {
+  std::vector<RecognizedChar> line = lineOf("４，１４０");
+  EXPECT_TRUE(digits_read_as_other_inside_numbers(line).empty());
+  line[1].rect = CharRect{20, 0, 35, 30};
+  EXPECT_EQ(digits_read_as_other_inside_numbers(line), std::vector<std::size_t>{1});
+
+  struct Case {
+    CharRect piece;
+    bool digit;
+  };
+  const Case cases[] = {
+      {CharRect{21, 1, 34, 30}, true},    // the digit's own ink
+      {CharRect{26, 24, 30, 34}, false},  // a comma's speck
+      {CharRect{27, 0, 29, 30}, false},   // a hairline streak
+      {CharRect{0, 0, 15, 30}, false},    // the digit before, its middle outside the box
+  };
+  for (const Case& c : cases) {
+    const std::vector<CharRect> ink{CharRect{0, 0, 15, 30}, c.piece};
+    EXPECT_EQ(holds_digit_tall_piece(CharRect{20, 0, 35, 30}, 31, ink), c.digit) << c.piece.left << "," << c.piece.top;
+  }
+}
+
 // Ink beside a digit that no symbol of the line lies on, of the digit's
 // height (a 1 the model lost after another 1), is found; specks, ink under a
 // symbol, far or wide ink and ink beside words are not.
@@ -680,6 +707,26 @@ TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
     EXPECT_EQ(textOf(lines[2]), c.told) << c.read << " " << c.distance;
     EXPECT_EQ(changed, std::string(c.told) != c.read ? std::vector<std::size_t>{2} : std::vector<std::size_t>{});
   }
+}
+
+// The page's samples of its digits are taken once its numbers are mended by
+// them: an old-style 3 read surely as 9 on one line is a sample of 3, not
+// of 9, and its line is named as mended.
+TEST(NumberReading, ThePagesSamplesAreTakenFromItsMendedNumbers) {
+  DigitCanvas page;
+  drawDigit(page, digitBox(0), Ink::FlatThree);
+  drawDigit(page, digitBox(1), Ink::Nine);
+  drawDigit(page, digitBox(2), Ink::FlatThree);
+  std::vector<std::vector<RecognizedChar>> lines = {lineOf("３"), lineOf("９"), lineOf("９")};
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    lines[k][0].rect = digitBox(static_cast<int>(k));
+    lines[k][0].result.distance = 300;
+  }
+  std::vector<std::size_t> mended;
+  const std::vector<RecognizedChar> samples = page_digit_samples(lines, page.image(), mended);
+  EXPECT_EQ(mended, std::vector<std::size_t>{2});
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_EQ(utf8OfCode(samples[2].result.best()), "３");
 }
 
 // A digit another engine read on ink that rules it out takes the digit the

@@ -814,6 +814,16 @@ bool digit_may_stand_for(std::uint16_t read, std::uint16_t digit, const EngineIm
   return look == 0 || digit == look || digit == digitByHoles(image, box);
 }
 
+bool flat_stroke_on_digit_ink(const EngineImage& image, const RecognizedChar& c,
+                              std::span<const RecognizedChar> page_digits) {
+  if (!isFlatStroke(c.result.best()) || page_digits.empty()) return false;
+  std::vector<int> heights;
+  for (const RecognizedChar& d : page_digits) heights.push_back(d.rect.height());
+  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+  const CharRect ink = inkBounds(image, c.rect);
+  return !ink.empty() && 5 * ink.height() >= 4 * heights[heights.size() / 2];
+}
+
 bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& image) {
   RecognizedChar* lone = nullptr;
   for (RecognizedChar& c : line) {
@@ -893,12 +903,37 @@ std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<R
   return out;
 }
 
-bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink) {
-  return std::any_of(ink.begin(), ink.end(), [&](const CharRect& piece) {
+std::vector<CharRect> digit_tall_pieces(const CharRect& box, int digit_height, const std::vector<CharRect>& ink) {
+  std::vector<CharRect> out;
+  std::copy_if(ink.begin(), ink.end(), std::back_inserter(out), [&](const CharRect& piece) {
     const int middle = (piece.left + piece.right) / 2;
     return !piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit_height &&
            3 * piece.width() >= digit_height;
   });
+  return out;
+}
+
+bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink) {
+  return !digit_tall_pieces(box, digit_height, ink).empty();
+}
+
+std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  auto code = [&](std::size_t k) { return line[k].result.best(); };
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const std::uint16_t c = code(k);
+    const CharRect& box = line[k].rect;
+    if (c == 0 || c == kFullWidthBlank || box.empty() || is_part_of_number(c)) continue;
+    if (10 * box.width() < 11 * box.height() || box.width() > 2 * box.height()) continue;
+    const bool alone = std::all_of(line.begin(), line.end(), [&](const RecognizedChar& other) {
+      return &other == &line[k] || other.result.best() == kFullWidthBlank;
+    });
+    const bool afterDigit = k > 0 && isDigit(code(k - 1));
+    const bool beforeNumber = k + 1 < line.size() && (isDigit(code(k + 1)) || isCommaLike(code(k + 1)) ||
+                                                      isPeriodLike(code(k + 1)));
+    if (alone || afterDigit || beforeNumber) out.push_back(k);
+  }
+  return out;
 }
 
 std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedChar>& line,

@@ -50,10 +50,17 @@ std::vector<std::size_t> leading_digits_read_as_other(const std::vector<Recogniz
 // digit.
 std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<RecognizedChar>& line);
 
-// Whether a piece of `ink` (a line's runs of ink) with its middle inside
-// `box` is nearly `digit_height` tall and a third of it wide: a digit's
+// The pieces of `ink` (a line's runs of ink) with their middle inside `box`
+// that are nearly `digit_height` tall and a third of it wide: a digit's
 // ink, no separator's speck (nor a worn page's hairline streak).
+std::vector<CharRect> digit_tall_pieces(const CharRect& box, int digit_height, const std::vector<CharRect>& ink);
 bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink);
+
+// The symbols of a horizontal `line` that may be two digits read as one (75
+// as の, 44 as 中): read as no digit nor part of a number, alone on the line,
+// after a digit or before a digit or separator, and wider than high as two
+// digits side by side are, no wider than twice as high.
+std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedChar>& line);
 
 // The pieces of `ink` (runs of ink along a horizontal `line`, left to right)
 // that no symbol of the line lies on, next to a digit of it and as high as
@@ -144,6 +151,13 @@ bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16
 // reading stays as an alternative. Nothing when the ink rules that digit
 // out. True when the symbol changed.
 bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& image);
+
+// Whether `c`, read as a flat stroke (一 ー ― ‐), stands on ink nearly as
+// tall as the page's sure digits (`page_digits`, the middle of their
+// heights): no dash nor minus sign, but a misread digit (a worn brush 2
+// alone in its cell read as ー).
+bool flat_stroke_on_digit_ink(const EngineImage& image, const RecognizedChar& c,
+                              std::span<const RecognizedChar> page_digits);
 
 // Whether `digit`, read from the ink of `box` alone, may stand for the
 // symbol the line read there as `read`: a letter or sign a digit looks like

@@ -944,6 +944,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
   if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
   if (!dark && direction == LineDirection::Horizontal) read_digits_the_ink_denies(image, characters);
@@ -1192,6 +1193,53 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
   }
 }
 
+void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,
+                                                           std::vector<RecognizedChar>& characters) {
+  const std::vector<std::size_t> found = digit_pairs_read_as_one(characters);
+  if (found.empty()) return;
+  std::vector<CharRect> ink;
+  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  // From the last, so that the places of the earlier ones hold.
+  for (auto k = found.rbegin(); k != found.rend(); ++k) {
+    const CharRect& box = characters[*k].rect;
+    const std::vector<CharRect> pieces = digit_tall_pieces(box, box.height(), ink);
+    if (pieces.size() != 2) continue;
+    // Read as a number of two digits, the model sees each digit beside the
+    // other (a Hanazono 5 alone reads as う); a digit it gives unsurely is
+    // read again alone.
+    const CharRect both{pieces[0].left, rect.top, pieces[1].right, rect.bottom};
+    std::vector<InkSegment> segments;
+    for (const CharRect& piece : pieces) segments.push_back(InkSegment{piece});
+    const std::vector<LineSymbol> number =
+        readLineOnce(image, both, LineDirection::Horizontal, segments,
+                     enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
+                     kDigitCharacters);
+    std::vector<RecognizedChar> pair;
+    for (const CharRect& piece : pieces) {
+      std::uint16_t d = 0;
+      CellResult reading;
+      for (const LineSymbol& s : number)
+        if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
+                kFillShare * piece.width() &&
+            digitCode(s.result.best()) && s.result.distance <= kSureDigitDistance) {
+          d = s.result.best();
+          reading = s.result;
+        }
+      if (d == 0) {
+        reading = readAlone(image, piece, LineDirection::Horizontal, true);
+        d = ranked_digit(reading);
+      }
+      if (d == 0 || !ink_allows_digit(image, piece, d)) break;
+      RecognizedChar digit{piece, reading};
+      take_digit(digit, d, reading);
+      pair.push_back(digit);
+    }
+    if (pair.size() != 2) continue;
+    characters[*k] = pair[0];
+    characters.insert(characters.begin() + static_cast<long>(*k) + 1, pair[1]);
+  }
+}
+
 void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,
                                                           std::vector<RecognizedChar>& characters) {
   // Most lines hold no number: they need not be cut into ink again.
@@ -1275,7 +1323,9 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
     any_alone = true;
   for (RecognizedChar& c : alone_read) {
     const std::uint16_t code = c.result.best();
-    if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)))) continue;
+    if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)) &&
+                           !flat_stroke_on_digit_ink(image, c, page_digits)))
+      continue;
     const CellResult alone = readAlone(image, c.rect, LineDirection::Horizontal, true);
     std::uint16_t d = ranked_digit(alone);
     // Alone, the model knows some digits of a brush face not at all (its

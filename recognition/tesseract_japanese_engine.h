@@ -186,6 +186,10 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // it, read from their ink alone.
   void read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
                                   std::vector<RecognizedChar>& characters);
+  // Two digits the line read as one symbol (75 as の, 44 as 中) where its
+  // ink is two digits' pieces, each read alone as a sure digit.
+  void read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,
+                                    std::vector<RecognizedChar>& characters);
   // The amounts of a horizontal line whose symbols do not lie one on each
   // piece of their ink, read again piece by piece: each piece a digit read
   // alone or a separator's speck; an amount with any other piece stands.

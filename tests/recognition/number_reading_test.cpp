@@ -466,6 +466,39 @@ TEST(NumberReading, ASeparatorOnADigitsInkIsReadAgain) {
   }
 }
 
+// A symbol as wide as two digits side by side, read as no part of a number,
+// alone on its line or beside a number, may be two digits read as one (75
+// as の before its comma, 44 as 中 alone in a quantity cell); a square kanji,
+// a symbol far from any number and one wider than two digits are not.
+TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
+  struct Case {
+    const char* read;
+    std::size_t wide;  // the symbol drawn 36 pixels wide, 30 high
+    std::vector<std::size_t> found;
+  };
+  const Case cases[] = {
+      {"の，６６０", 0, {0}},  // before an amount's comma
+      {"４四，３００", 1, {1}},  // after a digit
+      {"中", 0, {0}},            // alone in its cell
+      {"の，６６０", 5, {}},     // as wide as high: drawn square below
+      {"包材", 1, {}},           // a word's kanji, no number beside it
+      {"６６０円", 3, {}},       // a unit is part of the number
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    if (c.wide < line.size()) line[c.wide].rect.right = static_cast<std::int16_t>(line[c.wide].rect.left + 36);
+    else line[0].rect.right = static_cast<std::int16_t>(line[0].rect.left + 30);
+    EXPECT_EQ(digit_pairs_read_as_one(line), c.found) << c.read;
+  }
+  std::vector<RecognizedChar> wider = lineOf("中");
+  wider[0].rect.right = 70;
+  EXPECT_TRUE(digit_pairs_read_as_one(wider).empty());
+  // The two digits' pieces of ink under the symbol's box, a speck beside
+  // them left out.
+  const std::vector<CharRect> ink{CharRect{0, 0, 16, 30}, CharRect{20, 0, 36, 30}, CharRect{28, 26, 31, 34}};
+  EXPECT_EQ(digit_tall_pieces(CharRect{0, 0, 36, 30}, 31, ink).size(), 2u);
+}
+
 // Ink beside a digit that no symbol of the line lies on, of the digit's
 // height (a 1 the model lost after another 1), is found; specks, ink under a
 // symbol, far or wide ink and ink beside words are not.
@@ -727,6 +760,26 @@ TEST(NumberReading, ThePagesSamplesAreTakenFromItsMendedNumbers) {
   EXPECT_EQ(mended, std::vector<std::size_t>{2});
   ASSERT_EQ(samples.size(), 3u);
   EXPECT_EQ(utf8OfCode(samples[2].result.best()), "３");
+}
+
+// A flat stroke alone in a column of numbers is a misread digit where its
+// ink is as tall as the page's digits (a worn 2 read as ー), and the dash of
+// a cell left empty where it is flat.
+TEST(NumberReading, AFlatStrokeOnADigitsInkIsNoDash) {
+  DigitCanvas page;
+  drawDigit(page, digitBox(0), Ink::Nine);
+  drawDigit(page, digitBox(1), Ink::FlatThree);
+  page.bar(digitBox(2), 0.1, 0.45, 0.9, 0.55);
+  std::vector<RecognizedChar> digits = lineOf("９３");
+  for (std::size_t k = 0; k < digits.size(); ++k) digits[k].rect = digitBox(static_cast<int>(k));
+  RecognizedChar stroke = lineOf("ー")[0];
+  stroke.rect = digitBox(1);
+  EXPECT_TRUE(flat_stroke_on_digit_ink(page.image(), stroke, digits));
+  stroke.rect = digitBox(2);
+  EXPECT_FALSE(flat_stroke_on_digit_ink(page.image(), stroke, digits));
+  stroke.rect = digitBox(1);
+  EXPECT_FALSE(flat_stroke_on_digit_ink(page.image(), stroke, {}));
+  EXPECT_FALSE(flat_stroke_on_digit_ink(page.image(), lineOf("あ")[0], digits));
 }
 
 // A digit another engine read on ink that rules it out takes the digit the

@@ -1105,7 +1105,9 @@ bool could_be_number(const std::vector<RecognizedChar>& line) {
     // square.  A Gothic 4 alone, read as 人, has the box of the kanji it is
     // read as, wider than its ink.
     const bool pair = pairLeads && symbols == 0;
-    if (!isSeparatorOrSign(code) && !pair &&
+    // Alone, two digits read as one symbol are wider than high.
+    const bool twoDigits = alone && 10 * c.rect.width() >= 11 * height && c.rect.width() <= 2 * height;
+    if (!isSeparatorOrSign(code) && !pair && !twoDigits &&
         (alone ? 5 * c.rect.width() > 4 * height : 4 * c.rect.width() > 3 * height))
       return false;
     ++symbols;

@@ -1195,10 +1195,18 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
 
 void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,
                                                            std::vector<RecognizedChar>& characters) {
+  if (digit_pairs_read_as_one(characters).empty()) return;
+  split_digit_pairs(image, inkSegments(image, rect, LineDirection::Horizontal), characters, {});
+}
+
+bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const std::vector<InkSegment>& segments,
+                                                std::vector<RecognizedChar>& characters,
+                                                std::span<const RecognizedChar> page_digits) {
   const std::vector<std::size_t> found = digit_pairs_read_as_one(characters);
-  if (found.empty()) return;
+  if (found.empty()) return false;
   std::vector<CharRect> ink;
-  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  for (const InkSegment& segment : segments) ink.push_back(segment.rect);
+  bool split = false;
   // From the last, so that the places of the earlier ones hold.
   for (auto k = found.rbegin(); k != found.rend(); ++k) {
     const CharRect& box = characters[*k].rect;
@@ -1206,13 +1214,14 @@ void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& im
     if (pieces.size() != 2) continue;
     // Read as a number of two digits, the model sees each digit beside the
     // other (a Hanazono 5 alone reads as う); a digit it gives unsurely is
-    // read again alone.
-    const CharRect both{pieces[0].left, rect.top, pieces[1].right, rect.bottom};
-    std::vector<InkSegment> segments;
-    for (const CharRect& piece : pieces) segments.push_back(InkSegment{piece});
+    // read again alone, and one it knows not at all is the digit the page
+    // prints alike.
+    const CharRect both{pieces[0].left, box.top, pieces[1].right, box.bottom};
+    std::vector<InkSegment> pair_ink;
+    for (const CharRect& piece : pieces) pair_ink.push_back(InkSegment{piece});
     const std::vector<LineSymbol> number =
-        readLineOnce(image, both, LineDirection::Horizontal, segments,
-                     enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
+        readLineOnce(image, both, LineDirection::Horizontal, pair_ink,
+                     enlargementFor(box.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
                      kDigitCharacters);
     std::vector<RecognizedChar> pair;
     for (const CharRect& piece : pieces) {
@@ -1229,6 +1238,7 @@ void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& im
         reading = readAlone(image, piece, LineDirection::Horizontal, true);
         d = ranked_digit(reading);
       }
+      if (d == 0) d = digit_like_the_pages_digits(image, piece, page_digits);
       if (d == 0 || !ink_allows_digit(image, piece, d)) break;
       RecognizedChar digit{piece, reading};
       take_digit(digit, d, reading);
@@ -1237,7 +1247,9 @@ void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& im
     if (pair.size() != 2) continue;
     characters[*k] = pair[0];
     characters.insert(characters.begin() + static_cast<long>(*k) + 1, pair[1]);
+    split = true;
   }
+  return split;
 }
 
 void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,
@@ -1321,6 +1333,7 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   bool any_alone = false;
   if (leads_as_digit_and_separator(alone_read) && split_digit_and_separator(image, alone_read, page_digits))
     any_alone = true;
+  if (split_digit_pairs(image, segments, alone_read, page_digits)) any_alone = true;
   for (RecognizedChar& c : alone_read) {
     const std::uint16_t code = c.result.best();
     if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)) &&

@@ -190,6 +190,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // ink is two digits' pieces, each read alone as a sure digit.
   void read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,
                                     std::vector<RecognizedChar>& characters);
+  // The same over a line's ink `segments`, a digit the model knows not at
+  // all taken from `page_digits` (the page's sure digits); true when any
+  // symbol was split.
+  bool split_digit_pairs(const EngineImage& image, const std::vector<InkSegment>& segments,
+                         std::vector<RecognizedChar>& characters, std::span<const RecognizedChar> page_digits);
   // The amounts of a horizontal line whose symbols do not lie one on each
   // piece of their ink, read again piece by piece: each piece a digit read
   // alone or a separator's speck; an amount with any other piece stands.

@@ -645,7 +645,8 @@ std::vector<std::size_t> numberColumnsOf(const std::vector<std::vector<Recognize
 }  // namespace
 
 // In a column of numbers a line that is no number but whose symbols are as
-// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ, 5 alone as 見, 4 as 人) is one; its
+// narrow as digits (33 read as うう, 22 as ＺＺ, 83 as ６Ｊ, 5 alone as 見, 4 as 人,
+// 44 alone as 中 on the box of two digits) is one; its
 // heading of kanji, a word of square kana, and lines of a column of words
 // are not, nor a column where numbers are few.
 TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
@@ -660,8 +661,9 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
       lineAt("見", 120, 280),  // a digit alone in its cell, read as a kanji
       lineAt("人", 120, 320, 23),  // ... with the box of the kanji, wider than the digit's ink
       lineAt("利和", 100, 360),    // a brush face's 44 read as kanji on a digit's ink
+      lineAt("中", 100, 400, 36),  // ... or as one kanji as wide as the two digits
   };
-  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13, 14, 15}));
+  EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13, 14, 15, 16}));
   const std::vector<std::vector<RecognizedChar>> words = {
       lineAt("１２", 100, 0), lineAt("うう", 100, 40), lineAt("ノト", 100, 80), lineAt("済", 100, 120, 30),
       lineAt("なし", 100, 160, 28),

@@ -923,8 +923,14 @@ std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedCha
   for (std::size_t k = 0; k < line.size(); ++k) {
     const std::uint16_t c = code(k);
     const CharRect& box = line[k].rect;
-    if (c == 0 || c == kFullWidthBlank || box.empty() || is_part_of_number(c)) continue;
+    if (c == 0 || c == kFullWidthBlank || box.empty()) continue;
     if (10 * box.width() < 11 * box.height() || box.width() > 2 * box.height()) continue;
+    // No one digit is wider than high: a digit's box that is covers two.
+    if (isDigit(c)) {
+      out.push_back(k);
+      continue;
+    }
+    if (is_part_of_number(c)) continue;
     const bool alone = std::all_of(line.begin(), line.end(), [&](const RecognizedChar& other) {
       return &other == &line[k] || other.result.best() == kFullWidthBlank;
     });

@@ -57,9 +57,9 @@ std::vector<CharRect> digit_tall_pieces(const CharRect& box, int digit_height, c
 bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink);
 
 // The symbols of a horizontal `line` that may be two digits read as one (75
-// as の, 44 as 中): read as no digit nor part of a number, alone on the line,
-// after a digit or before a digit or separator, and wider than high as two
-// digits side by side are, no wider than twice as high.
+// as の, 44 as 中, 77 as 7), wider than high as two digits side by side are,
+// no wider than twice as high: a digit, or a symbol read as no part of a
+// number alone on the line, after a digit or before a digit or separator.
 std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedChar>& line);
 
 // The pieces of `ink` (runs of ink along a horizontal `line`, left to right)

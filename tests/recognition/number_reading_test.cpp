@@ -466,10 +466,11 @@ TEST(NumberReading, ASeparatorOnADigitsInkIsReadAgain) {
   }
 }
 
-// A symbol as wide as two digits side by side, read as no part of a number,
-// alone on its line or beside a number, may be two digits read as one (75
-// as の before its comma, 44 as 中 alone in a quantity cell); a square kanji,
-// a symbol far from any number and one wider than two digits are not.
+// A symbol as wide as two digits side by side, read as a digit, or as no
+// part of a number alone on its line or beside a number, may be two digits
+// read as one (77 as 7, 75 as の before its comma, 44 as 中 alone in a
+// quantity cell); a square kanji, a symbol far from any number and one
+// wider than two digits are not.
 TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
   struct Case {
     const char* read;
@@ -480,6 +481,7 @@ TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
       {"の，６６０", 0, {0}},  // before an amount's comma
       {"４四，３００", 1, {1}},  // after a digit
       {"中", 0, {0}},            // alone in its cell
+      {"７７０", 1, {1}},        // a digit's box wider than any one digit is
       {"の，６６０", 5, {}},     // as wide as high: drawn square below
       {"包材", 1, {}},           // a word's kanji, no number beside it
       {"６６０円", 3, {}},       // a unit is part of the number

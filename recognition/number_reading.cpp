@@ -860,14 +860,18 @@ std::vector<std::size_t> leading_digits_read_as_other(const std::vector<Recogniz
     }
     return digits;
   };
-  for (std::size_t k = 0; k + 3 < line.size(); ++k) {
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
     const std::uint16_t c = code(k);
-    if (isDigit(c) || isCommaLike(c) || isPeriodLike(c) || isYenLike(c) || isFlatStroke(c) ||
-        ((kindOfCode(c) & (kKindHiragana | kKindKanji)) != 0 && c != kFiveLikeKana))
+    // A separator or stop leads no number; one as high as the digits after
+    // it (a 7 read as 。) is a misread digit, and the height below tells.
+    if (isDigit(c) || isYenLike(c) || isFlatStroke(c) ||
+        ((kindOfCode(c) & (kKindHiragana | kKindKanji)) != 0 && c != kFiveLikeKana && !isCommaLike(c) &&
+         !isPeriodLike(c)))
       continue;
     if (k > 0 && isDigit(code(k - 1))) continue;
     const std::vector<std::size_t> digits = digitsFrom(k + 1);
-    if (digits.size() < 3) continue;
+    const bool stop = isCommaLike(c) || isPeriodLike(c);
+    if (digits.size() < (stop ? 1u : 3u)) continue;
     const CharRect& box = line[k].rect;
     int height = 0, width = 0;
     for (const std::size_t j : digits) {

@@ -953,6 +953,13 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   bool leadingTaken = false;
   if (!dark && direction == LineDirection::Horizontal)
     for (const std::size_t k : leading_digits_read_as_other(characters)) {
+      // The box the line gives a stop reaches over the line: only ink of
+      // its own as tall as the digit after it is a digit's.
+      if (is_separator(characters[k].result.best())) {
+        std::vector<CharRect> ink;
+        for (const InkSegment& segment : inkSegments(image, rect, direction)) ink.push_back(segment.rect);
+        if (!holds_digit_tall_piece(characters[k].rect, characters[k + 1].rect.height(), ink)) continue;
+      }
       const CellResult alone = readAlone(image, characters[k].rect, direction, true);
       if (alone.count == 0) continue;
       if ((kindOfCode(alone.best()) & kKindDigit) != 0) {

@@ -295,8 +295,9 @@ TEST(NumberReading, ASpeckAtTheDigitsFootIsTheirSeparator) {
   EXPECT_EQ(textOf(line), "２");
 }
 
-// Where an amount's leading digit stands but a sign was read, the ink is
-// read again alone; words, signs of amounts and pieces of other width stay.
+// Where an amount's leading digit stands but a sign or stop was read, the
+// ink is read again alone; words, signs of amounts and pieces of other
+// width stay.
 TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
   struct Case {
     const char* read;
@@ -318,6 +319,12 @@ TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
   std::vector<RecognizedChar> wide = lineOf("？，７６７");
   wide[0].rect.right = static_cast<std::int16_t>(wide[0].rect.left + 30);
   EXPECT_TRUE(leading_digits_read_as_other(wide).empty());
+  // A stop leads no number: one on a digit's box before a digit (the 7 of a
+  // quantity 70 read as 。) is found, a stop's speck is not.
+  std::vector<RecognizedChar> stop = lineOf("。０");
+  EXPECT_TRUE(leading_digits_read_as_other(stop).empty());
+  stop[0].rect = CharRect{0, 0, 15, 30};
+  EXPECT_EQ(leading_digits_read_as_other(stop), std::vector<std::size_t>{0});
 }
 
 // An amount whose symbols were stretched over ink the model skipped (the

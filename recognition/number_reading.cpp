@@ -921,6 +921,35 @@ bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::ve
   return !digit_tall_pieces(box, digit_height, ink).empty();
 }
 
+std::vector<std::size_t> leading_digits_too_wide(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k + 2 < line.size(); ++k) {
+    const CharRect& box = line[k].rect;
+    if (!isDigit(line[k].result.best()) || (k > 0 && isDigit(line[k - 1].result.best())) || box.empty()) continue;
+    int widest = 0, digits = 0;
+    for (std::size_t j = k + 1; j < line.size(); ++j) {
+      const std::uint16_t c = line[j].result.best();
+      if (isDigit(c)) {
+        widest = std::max(widest, line[j].rect.width());
+        ++digits;
+      } else if (!isCommaLike(c) && !isPeriodLike(c)) {
+        break;
+      }
+    }
+    if (digits >= 2 && 2 * box.width() > 3 * widest && box.width() >= box.height()) out.push_back(k);
+  }
+  return out;
+}
+
+bool is_yen_like(std::uint16_t code) { return isYenLike(code); }
+
+int digit_height_beside(const std::vector<RecognizedChar>& line, std::size_t k) {
+  int height = 0;
+  for (std::size_t j = 0; j < line.size(); ++j)
+    if (j != k && isDigit(line[j].result.best())) height = std::max(height, line[j].rect.height());
+  return height > 0 ? height : line[k].rect.height();
+}
+
 std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };
@@ -928,7 +957,10 @@ std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedCha
     const std::uint16_t c = code(k);
     const CharRect& box = line[k].rect;
     if (c == 0 || c == kFullWidthBlank || box.empty()) continue;
-    if (10 * box.width() < 11 * box.height() || box.width() > 2 * box.height()) continue;
+    // Measured against the digits beside it: a worn page's specks stretch
+    // the symbol's own box.
+    const int height = digit_height_beside(line, k);
+    if (10 * box.width() < 11 * height || box.width() > 2 * height) continue;
     // No one digit is wider than high: a digit's box that is covers two.
     if (isDigit(c)) {
       out.push_back(k);
@@ -1200,6 +1232,21 @@ bool reads_as_thousands(const std::vector<RecognizedChar>& amount) {
   const std::vector<int>& groups = *found;
   return groups.size() >= 2 && groups.front() >= 1 && groups.front() <= 3 &&
          std::all_of(groups.begin() + 1, groups.end(), [](int g) { return g == 3; });
+}
+
+bool number_keeps_its_groups(const std::vector<RecognizedChar>& line, std::size_t k) {
+  auto inNumber = [&](std::size_t j) {
+    const std::uint16_t c = line[j].result.best();
+    return isDigit(c) || isCommaLike(c) || isPeriodLike(c);
+  };
+  if (k >= line.size() || !inNumber(k)) return true;
+  std::size_t from = k, to = k + 1;
+  while (from > 0 && inNumber(from - 1)) --from;
+  while (to < line.size() && inNumber(to)) ++to;
+  const std::vector<RecognizedChar> number(line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(to));
+  const bool grouped = std::any_of(number.begin(), number.end(),
+                                   [](const RecognizedChar& c) { return isCommaLike(c.result.best()); });
+  return !grouped || reads_as_thousands(number);
 }
 
 bool reads_as_date_number(const std::vector<RecognizedChar>& figures) {

@@ -62,6 +62,25 @@ bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::ve
 // number alone on the line, after a digit or before a digit or separator.
 std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedChar>& line);
 
+// Whether the number of `line` that the symbol at `k` stands in (its run of
+// digits, commas and periods) is grouped by thousands where it holds a
+// comma: digits found where a symbol stood must keep the form the page
+// prints (a yen sign read as a kanji before 11,691,097 is no two digits).
+bool number_keeps_its_groups(const std::vector<RecognizedChar>& line, std::size_t k);
+
+// The digits of a horizontal `line` that lead a number (no digit before
+// them) on a box half as wide again as any of the number's other digits and
+// at least as wide as high (a yen sign read as 1): no digit is that wide,
+// and the ink read alone says what it is.
+std::vector<std::size_t> leading_digits_too_wide(const std::vector<RecognizedChar>& line);
+
+// Whether `code` is a yen sign or what the model gives for one (＼ \).
+bool is_yen_like(std::uint16_t code);
+
+// The height of the digits of `line` beside the symbol at `k` (the tallest
+// digit's box), or the symbol's own when the line holds no other digit.
+int digit_height_beside(const std::vector<RecognizedChar>& line, std::size_t k);
+
 // The pieces of `ink` (runs of ink along a horizontal `line`, left to right)
 // that no symbol of the line lies on, next to a digit of it and as high as
 // that digit and no wider than a character: a digit the line reading dropped

@@ -945,6 +945,15 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
   if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal)
+    for (const std::size_t k : leading_digits_too_wide(characters)) {
+      // Alone the model gives the yen sign of a face it knows less well as
+      // a kanji (疾); no digit is as wide, so the amount keeps its digits.
+      const CellResult alone = readAlone(image, characters[k].rect, direction, true);
+      if (alone.count == 0 || digitCode(alone.best())) continue;
+      if (is_yen_like(alone.best())) settle(characters[k].result, 0x818F);  // ￥
+      else take_alone_reading(characters[k], alone);
+    }
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
   if (!dark && direction == LineDirection::Horizontal) read_digits_the_ink_denies(image, characters);
@@ -1217,7 +1226,7 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
   // From the last, so that the places of the earlier ones hold.
   for (auto k = found.rbegin(); k != found.rend(); ++k) {
     const CharRect& box = characters[*k].rect;
-    const std::vector<CharRect> pieces = digit_tall_pieces(box, box.height(), ink);
+    const std::vector<CharRect> pieces = digit_tall_pieces(box, digit_height_beside(characters, *k), ink);
     if (pieces.size() != 2) continue;
     // Read as a number of two digits, the model sees each digit beside the
     // other (a Hanazono 5 alone reads as う); a digit it gives unsurely is
@@ -1252,8 +1261,11 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
       pair.push_back(digit);
     }
     if (pair.size() != 2) continue;
-    characters[*k] = pair[0];
-    characters.insert(characters.begin() + static_cast<long>(*k) + 1, pair[1]);
+    std::vector<RecognizedChar> read = characters;
+    read[*k] = pair[0];
+    read.insert(read.begin() + static_cast<long>(*k) + 1, pair[1]);
+    if (!number_keeps_its_groups(read, *k)) continue;
+    characters = std::move(read);
     split = true;
   }
   return split;

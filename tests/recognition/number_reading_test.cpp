@@ -508,6 +508,29 @@ TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
   EXPECT_EQ(digit_tall_pieces(CharRect{0, 0, 36, 30}, 31, ink).size(), 2u);
 }
 
+// A worn page's specks stretch a symbol's own box: whether it is as wide as
+// two digits is asked of the digits beside it. Digits found where a symbol
+// stood keep the grouping of the number they join, and a digit leading an
+// amount on a box wider than high and half as wide again as its other
+// digits (a yen sign read as 1) is no digit.
+TEST(NumberReading, TwoDigitsReadAsOneKeepTheirNumbersForm) {
+  std::vector<RecognizedChar> line = lineOf("４四，３００");
+  line[1].rect = CharRect{20, -4, 54, 34};  // 35 wide, 39 high: the digits are 31
+  EXPECT_EQ(digit_height_beside(line, 1), 31);
+  EXPECT_EQ(digit_pairs_read_as_one(line), std::vector<std::size_t>{1});
+
+  const std::pair<const char*, bool> grouped[] = {
+      {"７５，６６０", true},    {"７１，３００", true},  {"４４", true},
+      {"１１１１，６９１", false}, {"７７７０", true},    {"円", true},
+  };
+  for (const auto& [read, kept] : grouped) EXPECT_EQ(number_keeps_its_groups(lineOf(read), 0), kept) << read;
+
+  std::vector<RecognizedChar> amount = lineOf("額１１，６９１");
+  amount[1].rect.right = static_cast<std::int16_t>(amount[1].rect.left + 31);
+  EXPECT_EQ(leading_digits_too_wide(amount), std::vector<std::size_t>{1});
+  EXPECT_TRUE(leading_digits_too_wide(lineOf("額１１，６９１")).empty());
+}
+
 // Ink beside a digit that no symbol of the line lies on, of the digit's
 // height (a 1 the model lost after another 1), is found; specks, ink under a
 // symbol, far or wide ink and ink beside words are not.

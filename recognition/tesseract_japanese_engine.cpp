@@ -906,6 +906,18 @@ std::int16_t TesseractJapaneseEngine::setFieldParams(std::uint16_t kindMask, std
   return kEngineDone;
 }
 
+namespace {
+
+// The runs of ink of a horizontal line, found the first time a step asks
+// for them and kept in `ink`.
+const std::vector<CharRect>& lineInk(const EngineImage& image, const CharRect& rect, std::vector<CharRect>& ink) {
+  if (ink.empty())
+    for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  return ink;
+}
+
+}  // namespace
+
 std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const CharRect& line,
                                                 LineDirection direction) {
   if (!loaded_) return kEngineRefused;
@@ -945,30 +957,21 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
   if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
-  if (!dark && direction == LineDirection::Horizontal)
-    for (const std::size_t k : leading_digits_too_wide(characters)) {
-      // Alone the model gives the yen sign of a face it knows less well as
-      // a kanji (疾); no digit is as wide, so the amount keeps its digits.
-      const CellResult alone = readAlone(image, characters[k].rect, direction, true);
-      if (alone.count == 0 || digitCode(alone.best())) continue;
-      if (is_yen_like(alone.best())) settle(characters[k].result, 0x818F);  // ￥
-      else take_alone_reading(characters[k], alone);
-    }
+  if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
   if (!dark && direction == LineDirection::Horizontal) read_digits_the_ink_denies(image, characters);
   // A leading digit the line's context read as a sign: its ink alone says
   // more, and a digit it shows makes the amount whole again.
   bool leadingTaken = false;
+  std::vector<CharRect> ink;
   if (!dark && direction == LineDirection::Horizontal)
     for (const std::size_t k : leading_digits_read_as_other(characters)) {
       // The box the line gives a stop reaches over the line: only ink of
       // its own as tall as the digit after it is a digit's.
-      if (is_separator(characters[k].result.best())) {
-        std::vector<CharRect> ink;
-        for (const InkSegment& segment : inkSegments(image, rect, direction)) ink.push_back(segment.rect);
-        if (!holds_digit_tall_piece(characters[k].rect, characters[k + 1].rect.height(), ink)) continue;
-      }
+      if (is_separator(characters[k].result.best()) &&
+          !holds_digit_tall_piece(characters[k].rect, characters[k + 1].rect.height(), lineInk(image, rect, ink)))
+        continue;
       const CellResult alone = readAlone(image, characters[k].rect, direction, true);
       if (alone.count == 0) continue;
       if ((kindOfCode(alone.best()) & kKindDigit) != 0) {
@@ -1133,17 +1136,12 @@ std::uint16_t ranked_digit(const CellResult& alone) {
 void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
                                                          std::vector<RecognizedChar>& characters) {
   std::vector<CharRect> ink;
-  auto lineInk = [&]() -> const std::vector<CharRect>& {
-    if (ink.empty())
-      for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
-    return ink;
-  };
   for (const std::size_t k : digits_read_as_other_inside_numbers(characters)) {
     // The box the line gives a separator spans the line and reaches into
     // its neighbours: only a piece of ink of its own as tall as a digit
     // makes it a misread digit.
     if (is_separator(characters[k].result.best()) &&
-        !holds_digit_tall_piece(characters[k].rect, characters[k - 1].rect.height(), lineInk()))
+        !holds_digit_tall_piece(characters[k].rect, characters[k - 1].rect.height(), lineInk(image, rect, ink)))
       continue;
     const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
     const std::optional<CellResult> digit = as_digit(alone);
@@ -1170,7 +1168,7 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
   if (std::none_of(characters.begin(), characters.end(),
                    [](const RecognizedChar& c) { return digitCode(c.result.best()); }))
     return;
-  const std::vector<std::size_t> dropped = ink_dropped_beside_digits(characters, lineInk());
+  const std::vector<std::size_t> dropped = ink_dropped_beside_digits(characters, lineInk(image, rect, ink));
   // From the last, so that the places of the earlier ones hold.
   for (auto p = dropped.rbegin(); p != dropped.rend(); ++p) {
     const CharRect& piece = ink[*p];
@@ -1206,6 +1204,19 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
     }
     if (!digit) continue;
     characters.insert(next, RecognizedChar{piece, *digit});
+  }
+}
+
+void TesseractJapaneseEngine::read_leading_digits_too_wide(const EngineImage& image,
+                                                           std::vector<RecognizedChar>& characters) {
+  constexpr std::uint16_t kYen = 0x818F;  // ￥
+  for (const std::size_t k : leading_digits_too_wide(characters)) {
+    // Alone the model gives the yen sign of a face it knows less well as a
+    // kanji (疾); no digit is as wide, so the amount keeps its digits.
+    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
+    if (alone.count == 0 || digitCode(alone.best())) continue;
+    if (is_yen_like(alone.best())) settle(characters[k].result, kYen);
+    else take_alone_reading(characters[k], alone);
   }
 }
 

@@ -186,6 +186,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // it, read from their ink alone.
   void read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
                                   std::vector<RecognizedChar>& characters);
+  // A digit leading an amount on a box wider than any digit (a yen sign
+  // read as 1) takes what its ink reads alone: the yen sign, or no digit.
+  void read_leading_digits_too_wide(const EngineImage& image, std::vector<RecognizedChar>& characters);
   // Two digits the line read as one symbol (75 as の, 44 as 中) where its
   // ink is two digits' pieces, each read alone as a sure digit.
   void read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,

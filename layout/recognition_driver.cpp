@@ -107,7 +107,9 @@ std::vector<RecognizedChar> charactersOf(const line_record* line) {
 // The horizontal lines of a group that stand in a column of numbers and
 // were not read as numbers (the model, reading a quantity alone in its
 // cell out of context, gives 33 as うう, 7 as ／) are read again as numbers.
-// Fields whose kind mask leaves digits out keep their reading.
+// Fields whose kind mask leaves digits out keep their reading. Last, the
+// digits among words (a code or an address in an English line) are held to
+// the digits the page reads surely.
 bool read_number_columns(userfld* first, int count, JapaneseEngine& engine, const EngineImage& image) {
   std::vector<line_record*> lines;
   std::vector<std::vector<RecognizedChar>> read;
@@ -132,6 +134,8 @@ bool read_number_columns(userfld* first, int count, JapaneseEngine& engine, cons
     if (engine.readAsNumber(image, charRect(*lines[i]), read[i], page_digits) && !storeCharacters(lines[i], read[i]))
       return false;
   for (const std::size_t i : digits_unlike_the_pages_own(read, image))
+    if (!storeCharacters(lines[i], read[i])) return false;
+  for (const std::size_t i : digits_in_words_unlike_the_pages_own(read, image))
     if (!storeCharacters(lines[i], read[i])) return false;
   return true;
 }

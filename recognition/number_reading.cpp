@@ -315,6 +315,7 @@ constexpr double kLikeDigitDistance = 0.12;
 constexpr double kLikeDigitMargin = 0.05;
 constexpr std::uint16_t digitBit(int d) { return static_cast<std::uint16_t>(1u << d); }
 int digitOf(std::uint16_t code) { return code >= kZeroCode && code <= kNineCode ? code - kZeroCode : -1; }
+bool isSureDigit(const RecognizedChar& c) { return isDigit(c.result.best()) && c.result.distance <= kSureDigitDistance; }
 
 // How far right (a share of the width) the ink of a digit's box reaches in
 // the rows just below its top: a 5 has only its upright there, at the left
@@ -753,15 +754,17 @@ std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRe
   return likestDigit(image, box, gridOf(image, box), samplesOf(image, sure_digits), -1);
 }
 
-std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<RecognizedChar>> lines,
-                                                     const EngineImage& image) {
-  std::vector<ReadLine> read;
-  for (const auto& line : lines) read.push_back(ReadLine{CharRect{}, &line});
-  const std::vector<RecognizedChar> sure = digits_of_numbers(read);
-  const std::vector<DigitSample> samples = samplesOf(image, sure);
+namespace {
+
+// The digits of the lines of `lines` that `which` names take the digit of
+// `samples` their ink is nearly and clearly nearer to than to their own's.
+// The lines changed, in order.
+template <class Which>
+std::vector<std::size_t> digitsLikeOtherSamples(std::span<std::vector<RecognizedChar>> lines, const EngineImage& image,
+                                                const std::vector<DigitSample>& samples, Which which) {
   std::vector<std::size_t> changed;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!reads_as_number(lines[i])) continue;
+    if (!which(lines[i])) continue;
     bool any = false;
     for (RecognizedChar& c : lines[i]) {
       const int own = digitOf(c.result.best());
@@ -774,6 +777,26 @@ std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<Recog
     if (any) changed.push_back(i);
   }
   return changed;
+}
+
+}  // namespace
+
+std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<RecognizedChar>> lines,
+                                                     const EngineImage& image) {
+  std::vector<ReadLine> read;
+  for (const auto& line : lines) read.push_back(ReadLine{CharRect{}, &line});
+  const std::vector<DigitSample> samples = samplesOf(image, digits_of_numbers(read));
+  return digitsLikeOtherSamples(lines, image, samples, reads_as_number);
+}
+
+std::vector<std::size_t> digits_in_words_unlike_the_pages_own(std::span<std::vector<RecognizedChar>> lines,
+                                                              const EngineImage& image) {
+  std::vector<RecognizedChar> sure;
+  for (const auto& line : lines)
+    std::copy_if(line.begin(), line.end(), std::back_inserter(sure), isSureDigit);
+  const std::vector<DigitSample> samples = samplesOf(image, sure);
+  return digitsLikeOtherSamples(lines, image, samples,
+                                [](const std::vector<RecognizedChar>& line) { return !reads_as_number(line); });
 }
 
 std::vector<RecognizedChar> page_digit_samples(std::span<std::vector<RecognizedChar>> lines, const EngineImage& image,
@@ -1187,10 +1210,7 @@ std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines) {
   std::vector<RecognizedChar> out;
   for (const ReadLine& line : lines)
     if (line.characters != nullptr && reads_as_number(*line.characters))
-      std::copy_if(line.characters->begin(), line.characters->end(), std::back_inserter(out),
-                   [](const RecognizedChar& c) {
-                     return isDigit(c.result.best()) && c.result.distance <= kSureDigitDistance;
-                   });
+      std::copy_if(line.characters->begin(), line.characters->end(), std::back_inserter(out), isSureDigit);
   return out;
 }
 

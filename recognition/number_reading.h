@@ -262,6 +262,16 @@ std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<Recog
 std::vector<RecognizedChar> page_digit_samples(std::span<std::vector<RecognizedChar>> lines, const EngineImage& image,
                                                std::vector<std::size_t>& mended);
 
+// The digits of the lines of `lines` that read as no number (a code or an
+// address in a line of words) take the digit of the page they are like, as
+// digits_unlike_the_pages_own does for numbers; the samples are the page's
+// sure digits wherever they stand. The English engine reads VL Gothic's
+// slashed 0 as 8 or 6 in one place and as 0 in the next: with half its
+// counter cut by the slash, its ink allows all three. The lines changed, in
+// order.
+std::vector<std::size_t> digits_in_words_unlike_the_pages_own(std::span<std::vector<RecognizedChar>> lines,
+                                                              const EngineImage& image);
+
 // The lines of `lines` that stand in a column of numbers and are no number
 // as read, though they could be one: each of their symbols is as narrow as
 // a digit is (a kana, letter or kanji the model gave for a digit's ink, 33

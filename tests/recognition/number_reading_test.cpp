@@ -776,6 +776,40 @@ TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
   }
 }
 
+// A digit among words (a code in an English line) takes the digit it is
+// like among the page's sure digits, wherever they stand; a digit like its
+// own stays, an unsure reading is no sample, and a number's digits are left
+// to the numbers' own rule.
+TEST(NumberReading, ADigitAmongWordsUnlikeThePagesOwnTakesTheDigitItIsLike) {
+  struct Case {
+    const char* read;  // the line told; its digit last
+    Ink ink;
+    int distance;  // of the samples' readings
+    const char* told;
+  };
+  const Case cases[] = {
+      {"Ｘ８", Ink::SlantedZero, 300, "Ｘ０"},  // a slashed 0 read as 8 by the English engine
+      {"Ｘ８", Ink::Eight, 300, "Ｘ８"},
+      {"Ｘ８", Ink::SlantedZero, 1200, "Ｘ８"},
+      {"８", Ink::SlantedZero, 300, "８"},
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), Ink::SlantedZero);
+    drawDigit(page, digitBox(1), Ink::Eight);
+    drawDigit(page, digitBox(2), c.ink);
+    std::vector<std::vector<RecognizedChar>> lines = {lineOf("Ｎｏ０"), lineOf("Ｎｏ８"), lineOf(c.read)};
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      RecognizedChar& digit = lines[k].back();
+      digit.rect = digitBox(static_cast<int>(k));
+      digit.result.distance = static_cast<std::int16_t>(k < 2 ? c.distance : 300);
+    }
+    const auto changed = digits_in_words_unlike_the_pages_own(lines, page.image());
+    EXPECT_EQ(textOf(lines[2]), c.told) << c.read << " " << c.distance;
+    EXPECT_EQ(changed, std::string(c.told) != c.read ? std::vector<std::size_t>{2} : std::vector<std::size_t>{});
+  }
+}
+
 // The page's samples of its digits are taken once its numbers are mended by
 // them: an old-style 3 read surely as 9 on one line is a sample of 3, not
 // of 9, and its line is named as mended.

@@ -393,13 +393,15 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
 std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) {
   const CharRect ink = inkBounds(image, box);
   if (ink.empty() || ink.height() < 16 || ink.width() > ink.height()) return kAnyDigit;
-  // The upright of a 5 (or the stem of a 6) runs on through those rows: a
-  // flat-topped 3 of a Mincho face, its bar curled down at the left, has
-  // rows of paper there and is no 5. A 5 is about half as wide as high; a
-  // 1's stem stands left of the middle of its foot's serif as well.
+  // The upright of a 5 (or the stem of a 6) runs on through those rows,
+  // unbroken down to its waist: a flat-topped 3 of a Mincho face, its bar
+  // curled down at the left, has rows of paper there and is no 5, though
+  // straightened its curl can reach a row or two further down. A 5 is about
+  // half as wide as high; a 1's stem stands left of the middle of its foot's
+  // serif as well.
   const InkSides sides{
       20 * ink.width() >= 9 * ink.height() && upperReach(image, ink) < 0.5 &&
-          rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75,
+          rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.32) >= 0.75 && rowsWithInk(image, ink, 0.0, 0.5, 0.2, 0.4) >= 0.9,
       leftSide(image, ink, 0.5, 0.7) >= 0.9,
       rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
@@ -721,40 +723,77 @@ std::vector<DigitSample> samplesOf(const EngineImage& image, std::span<const Rec
 }
 
 // For each digit, how near the nearest of its samples of the same size
-// comes to `target` (1: none).
-std::array<double, 10> nearestByDigit(const InkGrid& target, const std::vector<DigitSample>& samples) {
-  std::array<double, 10> nearest;
-  nearest.fill(1.0);
+// comes to `target` (1: none), and that sample's ink; `besides` is left out.
+struct NearestSample {
+  double distance = 1.0;
+  CharRect ink{};
+};
+std::array<NearestSample, 10> nearestByDigit(const InkGrid& target, const std::vector<DigitSample>& samples,
+                                             const CharRect& besides = {}) {
+  std::array<NearestSample, 10> nearest{};
   for (const DigitSample& s : samples) {
-    if (s.grid.ink == target.ink || !alikeInSize(s.grid.ink, target.ink)) continue;
+    if (s.grid.ink == target.ink || s.grid.ink == besides || !alikeInSize(s.grid.ink, target.ink)) continue;
     auto& n = nearest[static_cast<std::size_t>(s.digit)];
-    n = std::min(n, gridDistance(target, s.grid));
+    if (const double d = gridDistance(target, s.grid); d < n.distance) n = {d, s.grid.ink};
   }
   return nearest;
 }
 
 // The digit other than `own` whose samples come nearly to `target` and
-// clearly nearer than those of any other digit, `own` among them; 0: none.
-std::uint16_t likestDigit(const EngineImage& image, const CharRect& box, const InkGrid& target,
-                          const std::vector<DigitSample>& samples, int own) {
-  if (target.ink.empty() || target.ink.height() < 12) return 0;
-  const std::array<double, 10> nearest = nearestByDigit(target, samples);
+// clearly nearer than those of any other digit, `own` among them, with the
+// ink of its sample that came nearest; code 0: none.
+struct LikestDigit {
+  std::uint16_t code = 0;
+  CharRect sample{};
+};
+LikestDigit likestDigit(const EngineImage& image, const CharRect& box, const InkGrid& target,
+                        const std::vector<DigitSample>& samples, int own) {
+  if (target.ink.empty() || target.ink.height() < 12) return {};
+  const std::array<NearestSample, 10> nearest = nearestByDigit(target, samples);
   std::array<int, 10> order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return nearest[a] < nearest[b]; });
-  const double best = nearest[order[0]], second = nearest[order[1]];
-  if (order[0] == own || best > kLikeDigitDistance || second - best < kLikeDigitMargin) return 0;
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return nearest[a].distance < nearest[b].distance; });
+  const double best = nearest[order[0]].distance, second = nearest[order[1]].distance;
+  if (order[0] == own || best > kLikeDigitDistance || second - best < kLikeDigitMargin) return {};
   const auto code = static_cast<std::uint16_t>(kZeroCode + order[0]);
-  return ink_allows_digit(image, box, code) ? code : 0;
+  if (!ink_allows_digit(image, box, code)) return {};
+  return {code, nearest[order[0]].ink};
 }
 
 }  // namespace
 
 std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
                                           std::span<const RecognizedChar> sure_digits) {
-  return likestDigit(image, box, gridOf(image, box), samplesOf(image, sure_digits), -1);
+  return likestDigit(image, box, gridOf(image, box), samplesOf(image, sure_digits), -1).code;
 }
 
 namespace {
+
+// A digit whose ink is like another digit's sample.
+struct DigitLikeAnother {
+  std::size_t line;
+  RecognizedChar* symbol;
+  int own;
+  InkGrid grid;
+  LikestDigit likest;
+};
+
+// Whether `a` and `b` are two inks of one digit read as two, each the
+// sample that takes the other to its reading (the same slashed 0 read as 0
+// and as 8 in one date): by that alone each would take the other's.
+bool eachTheOthersSample(const DigitLikeAnother& a, const DigitLikeAnother& b) {
+  return a.likest.sample == b.grid.ink && b.likest.sample == a.grid.ink && digitOf(b.likest.code) == a.own;
+}
+
+// Whether `like`, whose likest sample is `other`'s ink read as another
+// digit and which is `other`'s likest sample in turn, takes that digit: the
+// page's other samples of the two digits decide, those of the one clearly
+// nearer than the other's.
+bool pairTakesTheOthersDigit(const DigitLikeAnother& like, const DigitLikeAnother& other,
+                             const std::vector<DigitSample>& samples) {
+  const std::array<NearestSample, 10> nearest = nearestByDigit(like.grid, samples, other.grid.ink);
+  return nearest[static_cast<std::size_t>(digitOf(like.likest.code))].distance + kLikeDigitMargin <=
+         nearest[static_cast<std::size_t>(like.own)].distance;
+}
 
 // The digits of the lines of `lines` that `which` names take the digit of
 // `samples` their ink is nearly and clearly nearer to than to their own's.
@@ -762,19 +801,24 @@ namespace {
 template <class Which>
 std::vector<std::size_t> digitsLikeOtherSamples(std::span<std::vector<RecognizedChar>> lines, const EngineImage& image,
                                                 const std::vector<DigitSample>& samples, Which which) {
-  std::vector<std::size_t> changed;
+  std::vector<DigitLikeAnother> likes;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!which(lines[i])) continue;
-    bool any = false;
     for (RecognizedChar& c : lines[i]) {
       const int own = digitOf(c.result.best());
       if (own < 0 || c.rect.empty()) continue;
-      if (const std::uint16_t d = likestDigit(image, c.rect, gridOf(image, c.rect), samples, own); d != 0) {
-        putFirst(c.result, d);
-        any = true;
-      }
+      InkGrid grid = gridOf(image, c.rect);
+      if (const LikestDigit likest = likestDigit(image, c.rect, grid, samples, own); likest.code != 0)
+        likes.push_back({i, &c, own, std::move(grid), likest});
     }
-    if (any) changed.push_back(i);
+  }
+  std::vector<std::size_t> changed;
+  for (const DigitLikeAnother& like : likes) {
+    const auto other = std::find_if(likes.begin(), likes.end(),
+                                    [&](const DigitLikeAnother& o) { return eachTheOthersSample(like, o); });
+    if (other != likes.end() && !pairTakesTheOthersDigit(like, *other, samples)) continue;
+    putFirst(like.symbol->result, like.likest.code);
+    if (changed.empty() || changed.back() != like.line) changed.push_back(like.line);
   }
   return changed;
 }

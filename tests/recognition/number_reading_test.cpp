@@ -118,7 +118,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix, SerifOne
+  ShortHookOpenSix, SerifOne, LongCurledFlatThree
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -165,6 +165,10 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // below the curls paper down to its middle stroke (Ume Mincho).
     case Ink::CurledFlatThree:
       return {{0, 0, 1, 0.1}, {0, 0.1, 0.2, 0.2}, {0.85, 0.1, 1, 0.18}, {0.35, 0.34, 0.6, 0.44}, kLowRight, kFoot};
+    // ... whose curl, straightened from a degree and a half, reaches
+    // nearly a third down.
+    case Ink::LongCurledFlatThree:
+      return {{0, 0, 1, 0.1}, {0, 0.1, 0.2, 0.3}, {0.85, 0.1, 1, 0.18}, {0.35, 0.34, 0.6, 0.44}, kLowRight, kFoot};
     // A brush face's 4: its slant closed to the upright at the top, and a
     // hairline right of the upright's lower half that leaves a slit of two
     // pixels beside it down to the foot (Oradano Mincho).
@@ -227,6 +231,7 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"う，７００", Ink::Nine, "９，７００"},     // a hook with a closed counter is no 3
       {"う，７００", Ink::FlatThree, "３，７００"},
       {"３０", Ink::CurledFlatThree, "３０"},      // no 5: its upright would run on down
+      {"３０", Ink::LongCurledFlatThree, "３０"},
       {"Ｓ３，０００", Ink::Eight, "８３，０００"},  // a letter leading a digit group
       {"Ｓ３，０００", Ink::FlatThree, "Ｓ３，０００"},
       {"４Ｓ３", Ink::Eight, "４８３"},             // a letter between digits
@@ -808,6 +813,26 @@ TEST(NumberReading, ADigitAmongWordsUnlikeThePagesOwnTakesTheDigitItIsLike) {
     EXPECT_EQ(textOf(lines[2]), c.told) << c.read << " " << c.distance;
     EXPECT_EQ(changed, std::string(c.told) != c.read ? std::vector<std::size_t>{2} : std::vector<std::size_t>{});
   }
+}
+
+// Two inks of one digit read as two digits, each the other's likest sample
+// (one date's slashed 0s read as 0 and as 8), do not trade their readings:
+// both take the digit whose other samples on the page come clearly nearer.
+TEST(NumberReading, OneDigitReadAsTwoTakesTheDigitOfThePagesOtherSamples) {
+  DigitCanvas page;
+  drawDigit(page, digitBox(0), Ink::FlatThree);
+  drawDigit(page, digitBox(1), Ink::FlatThree);
+  // Another 3 of the page, its top bar a little shorter: less like the two.
+  for (const Stroke& s : strokesOf(Ink::FlatThree)) page.bar(digitBox(2), std::max(s.l, 0.2), s.t, s.r, s.b);
+  drawDigit(page, digitBox(3), Ink::Five);
+  std::vector<std::vector<RecognizedChar>> lines = {lineOf("３"), lineOf("５"), lineOf("３"), lineOf("５")};
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    lines[k][0].rect = digitBox(static_cast<int>(k));
+    lines[k][0].result.distance = 300;
+  }
+  const auto changed = digits_unlike_the_pages_own(lines, page.image());
+  EXPECT_EQ(textOf(lines[0]) + textOf(lines[1]) + textOf(lines[2]) + textOf(lines[3]), "３３３５");
+  EXPECT_EQ(changed, std::vector<std::size_t>{1});
 }
 
 // The page's samples of its digits are taken once its numbers are mended by

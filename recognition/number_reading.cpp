@@ -1,6 +1,7 @@
 #include "recognition/number_reading.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -516,14 +517,17 @@ std::uint16_t digitLookingLike(std::uint16_t code) {
 
 bool isEraEnd(std::uint16_t code) { return code == 0x9861 || code == 0x90AC; }                      // 和 成
 
-// A figure of a date is a digit: a letter or sign read just before 年, 月 or
-// 日, after a digit, an era or another unit of the date (令和Ｓ年, ２０２７年］月),
-// is the digit it looks like, or the digit its counters show.
+// A figure of a date is a digit: a letter or sign read before 年, 月 or 日,
+// or before the digits that run on to it, after a digit, an era or another
+// unit of the date (令和Ｓ年, ２０２７年］月, ２０２７年］１月), is the digit it
+// looks like, or the digit its counters show.
 void figures_of_dates(std::vector<RecognizedChar>& line, const EngineImage* image) {
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
     const std::uint16_t look = digitLookingLike(code(k));
-    if (look == 0 || !isDateUnit(code(k + 1))) continue;
+    std::size_t unit = k + 1;
+    while (unit < line.size() && unit - k <= 3 && isDigit(code(unit))) ++unit;
+    if (look == 0 || unit >= line.size() || !isDateUnit(code(unit))) continue;
     const std::uint16_t before = code(k - 1);
     if (!isDigit(before) && !isEraEnd(before) && !isDateUnit(before)) continue;
     const std::uint16_t byHoles = image != nullptr ? digitByHoles(*image, line[k].rect) : 0;
@@ -1051,8 +1055,7 @@ std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedC
   for (std::size_t p = 0; p < ink.size(); ++p) {
     const CharRect& piece = ink[p];
     if (piece.empty()) continue;
-    const RecognizedChar* nearest = nullptr;
-    int gap = 0;
+    const RecognizedChar *before = nullptr, *after = nullptr;
     bool covered = false;
     for (const RecognizedChar& c : line) {
       if (c.rect.empty()) continue;
@@ -1060,13 +1063,25 @@ std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedC
         covered = true;
         break;
       }
-      const int g = c.rect.left > piece.right ? c.rect.left - piece.right : piece.left - c.rect.right;
-      if (nearest == nullptr || g < gap) {
-        nearest = &c;
-        gap = g;
-      }
+      if (c.rect.right < piece.left && (before == nullptr || c.rect.right > before->rect.right)) before = &c;
+      if (c.rect.left > piece.right && (after == nullptr || c.rect.left < after->rect.left)) after = &c;
     }
-    if (covered || nearest == nullptr || !isDigit(nearest->result.best())) continue;
+    if (covered) continue;
+    const int gapBefore = before != nullptr ? piece.left - before->rect.right : INT_MAX;
+    const int gapAfter = after != nullptr ? after->rect.left - piece.right : INT_MAX;
+    const RecognizedChar* nearest = gapBefore <= gapAfter ? before : after;
+    int gap = std::min(gapBefore, gapAfter);
+    // The last figure of a date's number, lost between the figure before it
+    // and the unit (the second 1 of 11月, the first read as ］), is nearer
+    // the unit than the figure.
+    if (nearest != nullptr && !isDigit(nearest->result.best()) && before != nullptr && after != nullptr &&
+        isDateUnit(after->result.best()) &&
+        (isDigit(before->result.best()) || digit_looking_like(before->result.best()) != 0)) {
+      nearest = before;
+      gap = gapBefore;
+    } else if (nearest == nullptr || !isDigit(nearest->result.best())) {
+      continue;
+    }
     const CharRect& digit = nearest->rect;
     // Within a character's pitch of the digit, of its height, no wider than
     // a square: a separator's speck or a word's piece of ink is none.

@@ -84,7 +84,8 @@ int digit_height_beside(const std::vector<RecognizedChar>& line, std::size_t k);
 // The pieces of `ink` (runs of ink along a horizontal `line`, left to right)
 // that no symbol of the line lies on, next to a digit of it and as high as
 // that digit and no wider than a character: a digit the line reading dropped
-// (a narrow 1 at the end of a number).
+// (a narrow 1 at the end of a number), also between a digit, or a symbol a
+// digit looks like, and a date's unit after it.
 std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedChar>& line,
                                                    const std::vector<CharRect>& ink);
 

@@ -64,6 +64,8 @@ TEST(NumberReading, SeparatorsSignsAndDashesOfAmounts) {
       {"２０２７年ら月", "", "２０２７年５月"},
       {"２０２７年＄月１１日", "", "２０２７年５月１１日"},
       {"３年］月Ｚ日", "", "３年１月２日"},
+      {"２００５年］１月", "", "２００５年１１月"},  // ... also before the figure after it
+      {"ＵＳＢ１年", "", "ＵＳＢ１年"},
       {"ＵＳＢ日", "", "ＵＳＢ日"},
       {"Ｓ月", "", "Ｓ月"},
       // Signs away from digits stay.
@@ -553,9 +555,14 @@ TEST(NumberReading, InkTheLineReadingDroppedBesideDigitsIsFound) {
       {"１１３７１", CharRect{160, 0, 168, 30}, false},   // far from the number
       {"１１３７１", CharRect{100, 0, 140, 30}, false},   // wider than a character
       {"請求金額", CharRect{80, 0, 88, 30}, false},       // beside a word
+      {"２０年］月", CharRect{90, 0, 96, 30}, true},      // a date's last figure, nearer its unit
+      {"２０年１月", CharRect{82, 0, 88, 30}, true},
+      {"２０年今月", CharRect{82, 0, 88, 30}, false},     // after a word
   };
   for (const Case& c : cases) {
-    const std::vector<RecognizedChar> line = lineOf(c.read);
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    // A date's unit stands a pitch further on, past the ink before it.
+    if (line.back().result.best() == sjisCode("月", true)) line.back().rect = CharRect{100, 0, 115, 30};
     std::vector<CharRect> ink;
     for (const RecognizedChar& r : line) ink.push_back(r.rect);
     ink.push_back(c.piece);

@@ -1031,12 +1031,15 @@ std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedCha
     // Measured against the digits beside it: a worn page's specks stretch
     // the symbol's own box.
     const int height = digit_height_beside(line, k);
-    if (10 * box.width() < 11 * height || box.width() > 2 * height) continue;
-    // No one digit is wider than high: a digit's box that is covers two.
+    if (10 * box.width() < 9 * height || box.width() > 2 * height) continue;
+    // No one digit is nearly as wide as high: a digit's box that is covers
+    // two (a narrow Gothic 30 read as 3).
     if (isDigit(c)) {
       out.push_back(k);
       continue;
     }
+    // A kanji is about as wide as high, two digits wider.
+    if (10 * box.width() < 11 * height) continue;
     if (is_part_of_number(c)) continue;
     const bool alone = std::all_of(line.begin(), line.end(), [&](const RecognizedChar& other) {
       return &other == &line[k] || other.result.best() == kFullWidthBlank;

@@ -1240,9 +1240,10 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
     const std::vector<CharRect> pieces = digit_tall_pieces(box, digit_height_beside(characters, *k), ink);
     if (pieces.size() != 2) continue;
     // Read as a number of two digits, the model sees each digit beside the
-    // other (a Hanazono 5 alone reads as う); a digit it gives unsurely is
-    // read again alone, and one it knows not at all is the digit the page
-    // prints alike.
+    // other (a Hanazono 5 alone reads as う); a digit it gives unsurely, or
+    // that the ink rules out (one symbol read over both, 30 as 33), is read
+    // again alone, and one it knows not at all is the digit the page prints
+    // alike.
     const CharRect both{pieces[0].left, box.top, pieces[1].right, box.bottom};
     std::vector<InkSegment> pair_ink;
     for (const CharRect& piece : pieces) pair_ink.push_back(InkSegment{piece});
@@ -1257,13 +1258,18 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
       for (const LineSymbol& s : number)
         if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
                 kFillShare * piece.width() &&
-            digitCode(s.result.best()) && s.result.distance <= kSureDigitDistance) {
+            digitCode(s.result.best()) && s.result.distance <= kSureDigitDistance &&
+            ink_allows_digit(image, piece, s.result.best())) {
           d = s.result.best();
           reading = s.result;
         }
       if (d == 0) {
         reading = readAlone(image, piece, LineDirection::Horizontal, true);
         d = ranked_digit(reading);
+        // Alone too the model may see nothing (a Gothic 0 beside the 3 it
+        // was read into): a counter that fills the piece's height is a 0.
+        if (d == 0 && (reading.count == 0 || !digitCode(reading.best())))
+          d = digit_of_unread_piece(image, piece, false);
       }
       if (d == 0) d = digit_like_the_pages_digits(image, piece, page_digits);
       if (d == 0 || !ink_allows_digit(image, piece, d)) break;

@@ -509,6 +509,11 @@ TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
   std::vector<RecognizedChar> wider = lineOf("中");
   wider[0].rect.right = 70;
   EXPECT_TRUE(digit_pairs_read_as_one(wider).empty());
+  // A digit's box as wide as high covers two (a narrow Gothic 30 read as 3).
+  std::vector<RecognizedChar> square = lineOf("３");
+  square[0].rect.right = 30;
+  EXPECT_EQ(digit_pairs_read_as_one(square), std::vector<std::size_t>{0});
+  EXPECT_TRUE(digit_pairs_read_as_one(lineOf("３")).empty());
   // The two digits' pieces of ink under the symbol's box, a speck beside
   // them left out.
   const std::vector<CharRect> ink{CharRect{0, 0, 16, 30}, CharRect{20, 0, 36, 30}, CharRect{28, 26, 31, 34}};

@@ -1378,10 +1378,16 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
     const CellResult alone = readAlone(image, c.rect, LineDirection::Horizontal, true);
     std::uint16_t d = ranked_digit(alone);
     // Alone, the model knows some digits of a brush face not at all (its
-    // 4 as 利, 旬): the same digit printed and read elsewhere on the page
-    // shows it.
-    if (d == 0) d = digit_like_the_pages_digits(image, c.rect, page_digits);
-    if (d == 0 || !ink_allows_digit(image, c.rect, d) || !digit_may_stand_for(c.result.best(), d, image, c.rect))
+    // 4 as 利, 旬, its 8 as a 9 the ink rules out): the same digit printed
+    // and read elsewhere on the page shows it, also where the line read a
+    // letter another digit looks like (the 8 as Ｓ).
+    bool bySamples = false;
+    if (d == 0 || !ink_allows_digit(image, c.rect, d)) {
+      d = digit_like_the_pages_digits(image, c.rect, page_digits);
+      bySamples = d != 0;
+    }
+    if (d == 0 || !ink_allows_digit(image, c.rect, d) ||
+        (!bySamples && !digit_may_stand_for(c.result.best(), d, image, c.rect)))
       break;
     take_digit(c, d, alone);
     any_alone = true;

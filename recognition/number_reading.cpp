@@ -1,8 +1,8 @@
 #include "recognition/number_reading.h"
 
 #include <algorithm>
-#include <climits>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -316,7 +316,9 @@ constexpr double kLikeDigitDistance = 0.12;
 constexpr double kLikeDigitMargin = 0.05;
 constexpr std::uint16_t digitBit(int d) { return static_cast<std::uint16_t>(1u << d); }
 int digitOf(std::uint16_t code) { return code >= kZeroCode && code <= kNineCode ? code - kZeroCode : -1; }
-bool isSureDigit(const RecognizedChar& c) { return isDigit(c.result.best()) && c.result.distance <= kSureDigitDistance; }
+bool isSureDigit(const RecognizedChar& c) {
+  return isDigit(c.result.best()) && c.result.distance <= kSureDigitDistance;
+}
 
 // How far right (a share of the width) the ink of a digit's box reaches in
 // the rows just below its top: a 5 has only its upright there, at the left

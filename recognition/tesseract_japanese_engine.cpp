@@ -1380,15 +1380,15 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
     // Alone, the model knows some digits of a brush face not at all (its
     // 4 as 利, 旬, its 8 as a 9 the ink rules out): the same digit printed
     // and read elsewhere on the page shows it, also where the line read a
-    // letter another digit looks like (the 8 as Ｓ).
+    // letter another digit looks like (the 8 as Ｓ). Either way the digit
+    // is one the ink allows: the page's digits are asked only of ink that
+    // allows theirs.
     bool bySamples = false;
     if (d == 0 || !ink_allows_digit(image, c.rect, d)) {
       d = digit_like_the_pages_digits(image, c.rect, page_digits);
       bySamples = d != 0;
     }
-    if (d == 0 || !ink_allows_digit(image, c.rect, d) ||
-        (!bySamples && !digit_may_stand_for(c.result.best(), d, image, c.rect)))
-      break;
+    if (d == 0 || (!bySamples && !digit_may_stand_for(c.result.best(), d, image, c.rect))) break;
     take_digit(c, d, alone);
     any_alone = true;
   }

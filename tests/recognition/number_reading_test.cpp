@@ -761,6 +761,19 @@ TEST(NumberReading, ALoneHookOrLetterInAColumnOfNumbersIsTheDigitItsInkShows) {
   }
 }
 
+namespace {
+
+// Puts the last symbol of the k-th line on the k-th digit box, read at
+// `distances[k]` (a sure reading at 800 or less).
+void onDigitBoxes(std::vector<std::vector<RecognizedChar>>& lines, const std::vector<int>& distances) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    lines[k].back().rect = digitBox(static_cast<int>(k));
+    lines[k].back().result.distance = static_cast<std::int16_t>(distances[k]);
+  }
+}
+
+}  // namespace
+
 // A digit of a number whose ink is like that of another digit the page
 // reads surely elsewhere, and unlike its own, takes that digit; a digit like
 // its own stays, and an unsure reading is no sample.
@@ -783,10 +796,7 @@ TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
     drawDigit(page, digitBox(1), Ink::Nine);
     drawDigit(page, digitBox(2), c.ink);
     std::vector<std::vector<RecognizedChar>> lines = {lineOf("３"), lineOf("９"), lineOf(c.read)};
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      lines[k][0].rect = digitBox(static_cast<int>(k));
-      if (k < 2) lines[k][0].result.distance = static_cast<std::int16_t>(c.distance);
-    }
+    onDigitBoxes(lines, {c.distance, c.distance, 300});
     const auto changed = digits_unlike_the_pages_own(lines, page.image());
     EXPECT_EQ(textOf(lines[2]), c.told) << c.read << " " << c.distance;
     EXPECT_EQ(changed, std::string(c.told) != c.read ? std::vector<std::size_t>{2} : std::vector<std::size_t>{});
@@ -816,11 +826,7 @@ TEST(NumberReading, ADigitAmongWordsUnlikeThePagesOwnTakesTheDigitItIsLike) {
     drawDigit(page, digitBox(1), Ink::Eight);
     drawDigit(page, digitBox(2), c.ink);
     std::vector<std::vector<RecognizedChar>> lines = {lineOf("Ｎｏ０"), lineOf("Ｎｏ８"), lineOf(c.read)};
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      RecognizedChar& digit = lines[k].back();
-      digit.rect = digitBox(static_cast<int>(k));
-      digit.result.distance = static_cast<std::int16_t>(k < 2 ? c.distance : 300);
-    }
+    onDigitBoxes(lines, {c.distance, c.distance, 300});
     const auto changed = digits_in_words_unlike_the_pages_own(lines, page.image());
     EXPECT_EQ(textOf(lines[2]), c.told) << c.read << " " << c.distance;
     EXPECT_EQ(changed, std::string(c.told) != c.read ? std::vector<std::size_t>{2} : std::vector<std::size_t>{});
@@ -838,10 +844,7 @@ TEST(NumberReading, OneDigitReadAsTwoTakesTheDigitOfThePagesOtherSamples) {
   for (const Stroke& s : strokesOf(Ink::FlatThree)) page.bar(digitBox(2), std::max(s.l, 0.2), s.t, s.r, s.b);
   drawDigit(page, digitBox(3), Ink::Five);
   std::vector<std::vector<RecognizedChar>> lines = {lineOf("３"), lineOf("５"), lineOf("３"), lineOf("５")};
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    lines[k][0].rect = digitBox(static_cast<int>(k));
-    lines[k][0].result.distance = 300;
-  }
+  onDigitBoxes(lines, {300, 300, 300, 300});
   const auto changed = digits_unlike_the_pages_own(lines, page.image());
   EXPECT_EQ(textOf(lines[0]) + textOf(lines[1]) + textOf(lines[2]) + textOf(lines[3]), "３３３５");
   EXPECT_EQ(changed, std::vector<std::size_t>{1});
@@ -856,10 +859,7 @@ TEST(NumberReading, ThePagesSamplesAreTakenFromItsMendedNumbers) {
   drawDigit(page, digitBox(1), Ink::Nine);
   drawDigit(page, digitBox(2), Ink::FlatThree);
   std::vector<std::vector<RecognizedChar>> lines = {lineOf("３"), lineOf("９"), lineOf("９")};
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    lines[k][0].rect = digitBox(static_cast<int>(k));
-    lines[k][0].result.distance = 300;
-  }
+  onDigitBoxes(lines, {300, 300, 300});
   std::vector<std::size_t> mended;
   const std::vector<RecognizedChar> samples = page_digit_samples(lines, page.image(), mended);
   EXPECT_EQ(mended, std::vector<std::size_t>{2});

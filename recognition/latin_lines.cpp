@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "recognition/blank_insertion.h"
+#include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/half_width.h"
 #include "recognition/lattice_path.h"
@@ -178,6 +179,24 @@ void small_letters_read_as_capitals(std::vector<RecognizedChar>& line) {
                                                : static_cast<std::uint16_t>(capital + (0x8281 - 0x8260));  // Ａ -> ａ
     putFirst(line[k].result, small);
   }
+}
+
+std::vector<std::size_t> letters_read_as_brackets(const std::vector<RecognizedChar>& line, const EngineImage& image) {
+  // Measured: brackets 0.22 to 0.32 of their height wide, the C 0.5.
+  constexpr int kWidestBracketPercent = 40;
+  std::vector<std::size_t> letters;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const std::uint16_t code = line[k].result.best();
+    if (code != 0x8169 && code != 0x816A && code != '(' && code != ')') continue;  // （ ）
+    const CharRect ink = inkBounds(image, line[k].rect);
+    if (!ink.empty() && ink.width() * 100 >= ink.height() * kWidestBracketPercent) letters.push_back(k);
+  }
+  return letters;
+}
+
+bool is_latin_capital(std::uint16_t code) {
+  constexpr std::uint16_t kFullA = 0x8260, kFullZ = 0x8279;  // Ａ Ｚ
+  return (code >= 'A' && code <= 'Z') || (code >= kFullA && code <= kFullZ);
 }
 
 }  // namespace recognition

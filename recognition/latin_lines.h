@@ -17,11 +17,13 @@
 //                            (a product name, an address in a sentence), which
 //                            are read again alike, each on its own ink
 //   small_letters_read_as_capitals  o read as Ｏ (or ０) beside capitals, by its height
+//   letters_read_as_brackets  a C read as （ (C-73015), by the width of its ink
 
 #include <cstddef>
 #include <vector>
 
 #include "recognition/cut_lattice.h"
+#include "recognition/recognition_engine.h"
 
 namespace recognition {
 
@@ -62,5 +64,14 @@ std::vector<LatinRun> latin_runs(const std::vector<RecognizedChar>& line, const 
 // short among letters and no other digit (the o of "No." read as ０).
 // `line`: the characters of one horizontal line, each on its ink.
 void small_letters_read_as_capitals(std::vector<RecognizedChar>& line);
+
+// The round brackets of a horizontal line whose ink is too wide for a
+// bracket: a bracket's curve is at most a third as wide as it is high in
+// every face, the C of a code before its dash (C-73015) about half, and the
+// model at times reads that C as （. Their inks are letters to read again.
+std::vector<std::size_t> letters_read_as_brackets(const std::vector<RecognizedChar>& line, const EngineImage& image);
+
+// A Latin capital, full-width or single-byte.
+bool is_latin_capital(std::uint16_t code);
 
 }  // namespace recognition

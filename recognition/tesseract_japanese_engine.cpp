@@ -1000,6 +1000,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
     }
   // The amount a leading digit made whole takes its signs and separators.
   if (leadingTaken) mendNumbers(characters, direction, &image);
+  if (!dark && direction == LineDirection::Horizontal) read_letters_read_as_brackets(image, characters);
   if (!dark) mendSoundMarks(characters, image);
   if (direction == LineDirection::Horizontal) small_letters_read_as_capitals(characters);
   reading.symbols.clear();
@@ -1448,6 +1449,18 @@ void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& imag
     const std::uint16_t d = alone.best() >= 0x824F ? alone.best() - 0x824F : 10;
     if (d > 9 || (allowed & (1u << d)) == 0) continue;
     take_alone_reading(characters[k], alone);
+  }
+}
+
+void TesseractJapaneseEngine::read_letters_read_as_brackets(const EngineImage& image,
+                                                            std::vector<RecognizedChar>& characters) {
+  for (const std::size_t k : letters_read_as_brackets(characters, image)) {
+    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
+    for (int i = 0; i < alone.count; ++i)
+      if (is_latin_capital(alone.candidates[i])) {
+        take_digit(characters[k], alone.candidates[i], alone);
+        break;
+      }
   }
 }
 

@@ -232,6 +232,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   bool split_digit_and_separator(const EngineImage& image, std::vector<RecognizedChar>& characters,
                                  std::span<const RecognizedChar> sure_digits);
   void read_digits_the_ink_denies(const EngineImage& image, std::vector<RecognizedChar>& characters);
+  // A bracket too wide for one (letters_read_as_brackets) whose ink read
+  // alone gives a Latin capital among its choices is that capital.
+  void read_letters_read_as_brackets(const EngineImage& image, std::vector<RecognizedChar>& characters);
   std::optional<CellResult> fromPatterns(const EngineImage& image, const CharRect& cell) const;
   std::optional<CellResult> fromLine(const LineReading& line, const CharRect& cell) const;
   const LineReading* lineFor(const LatticeLine& line) const;

@@ -170,4 +170,28 @@ TEST(LatinLines, ASmallLetterReadAsItsCapitalIsToldByItsHeight) {
   }
 }
 
+// Brackets are thin curves; a C read as one (the C of C-73015 as （) stands
+// on ink half as wide as high.
+TEST(LatinLines, ABracketOnInkAsWideAsALettersIsALetterToReadAgain) {
+  constexpr int kWidth = 160, kHeight = 48;
+  std::vector<std::uint8_t> bits(kWidth / 8 * kHeight, 0);
+  auto fill = [&](int l, int t, int r, int b) {
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= 0x80 >> (x % 8);
+  };
+  // A bracket's curve as three bars, 9 wide and 38 high, on a box 20 wide.
+  fill(8, 4, 13, 6), fill(4, 7, 7, 38), fill(8, 39, 12, 41);
+  // A C, 19 wide and 36 high: left side, top and foot.
+  for (const int left : {32, 64, 96}) fill(left, 5, left + 4, 40), fill(left, 5, left + 18, 8), fill(left, 37, left + 18, 40);
+  const EngineImage image{bits.data(), kWidth / 8, kHeight, 300};
+  const std::vector<RecognizedChar> line = {
+      {rect(0, 2, 19, 43), reading(0x8169, 510)},   // （ on a bracket's ink
+      {rect(30, 2, 53, 43), reading(0x8169, 510)},  // （ on a C
+      {rect(62, 2, 85, 43), reading('(', 510)},     // ( on a C
+      {rect(94, 2, 117, 43), reading(0x8262, 510)},  // Ｃ on a C
+      {rect(120, 2, 140, 43), reading(0x816A, 510)},  // ） on no ink
+  };
+  EXPECT_EQ(letters_read_as_brackets(line, image), (std::vector<std::size_t>{1, 2}));
+}
+
 }  // namespace

@@ -469,10 +469,11 @@ bool holds_in_order(const std::vector<std::uint16_t>& codes, const std::vector<s
 }
 
 // The first reading of `line` from `from` to `to` (exclusive), against the
-// reduced reading's `other` symbols of the same ink.
+// reduced reading's `other` symbols of the same ink. `before`: the symbol
+// both read alike just before the stretch.
 bool first_reading_out_of_step(const std::vector<RecognizedChar>& line, std::size_t from, std::size_t to,
                                const std::vector<RecognizedChar>& other, std::size_t otherFrom,
-                               std::size_t otherTo) {
+                               std::size_t otherTo, std::uint16_t before) {
   if (otherFrom >= otherTo || otherTo - otherFrom > to - from) return false;
   std::vector<std::uint16_t> sure;
   int firstWorst = 0;
@@ -495,6 +496,11 @@ bool first_reading_out_of_step(const std::vector<RecognizedChar>& line, std::siz
                   (j + 1 < other.size() && other[j + 1].result.best() == r.best())))
       return false;
   }
+  // Where the reduced stretch gives fewer symbols, a sure symbol of the
+  // first that repeats the one before the stretch may be that symbol read
+  // twice: バッテリーを交換し came out バッテ ラ テリーを交換, the テ read
+  // again and the し after it dropped.
+  if (otherTo - otherFrom < to - from) codes.insert(codes.begin(), before);
   return otherWorst < firstWorst && holds_in_order(codes, sure);
 }
 
@@ -522,7 +528,9 @@ void take_stretches_read_in_step(std::vector<RecognizedChar>& line, const std::v
     const auto [before, otherBefore] = anchors[k - 1];
     const auto [after, otherAfter] = anchors[k];
     if (after - before < 2) continue;
-    if (!first_reading_out_of_step(line, before + 1, after, other, otherBefore + 1, otherAfter)) continue;
+    if (!first_reading_out_of_step(line, before + 1, after, other, otherBefore + 1, otherAfter,
+                                   line[before].result.best()))
+      continue;
     line.erase(line.begin() + static_cast<long>(before + 1), line.begin() + static_cast<long>(after));
     line.insert(line.begin() + static_cast<long>(before + 1), other.begin() + static_cast<long>(otherBefore + 1),
                 other.begin() + static_cast<long>(otherAfter));

@@ -357,7 +357,10 @@ TEST(LineReadings, AFirstReadingOutOfStepTakesTheReducedStretch) {
   constexpr std::uint16_t kRyou = 0x97B9 /* 了 */, kHito = 0x906C /* 人 */, kWa = 0x9861 /* 和 */,
                           kShi = 0x8E91 /* 資 */, kRyouFee = 0x97BF /* 料 */, kNo = 0x82CC /* の */,
                           kBan = 0x94D4 /* 番 */, kGou = 0x8D86 /* 号 */, kTo = 0x82C6 /* と */,
-                          kHi = 0x93FA /* 日 */, kWo = 0x82F0 /* を */;
+                          kHi = 0x93FA /* 日 */, kWo = 0x82F0 /* を */, kBa = 0x836F /* バ */,
+                          kTe = 0x8365 /* テ */, kRa = 0x8389 /* ラ */, kRi = 0x838A /* リ */,
+                          kBar = 0x815B /* ー */, kKou = 0x8CF0 /* 交 */, kKan = 0x8AB7 /* 換 */,
+                          kShiKana = 0x82B5 /* し */, kComma = 0x8141 /* 、 */;
   // A symbol over the pieces of ink from..to (a character of two pieces, as
   // 号 down a column, is two places).
   const auto over = [](int from, int to, std::uint16_t code, int distance) {
@@ -386,6 +389,17 @@ TEST(LineReadings, AFirstReadingOutOfStepTakesTheReducedStretch) {
        {on(0, kStop, 520), on(1, kHou, 908), on(2, kFu, 520), on(3, kWa, 700), on(4, kWo, 520)},
        {on(0, kStop, 520), on(1, kFu, 560), over(2, 3, kFu, 560), on(4, kWo, 520)},
        {kStop, kHou, kFu, kWa, kWo}},
+      // BIZ UDMincho down a column: バッテリーを交換し、 read バッテラテリーを交換、.
+      {"a symbol read twice and a later one dropped: the column reads as printed",
+       {on(0, kBa, 511), on(1, kTe, 509), on(2, kRa, 622), on(3, kTe, 509), on(4, kRi, 511), on(5, kBar, 509),
+        on(6, kWo, 509), on(7, kKou, 511), on(8, kKan, 515), on(9, kComma, 524)},
+       {on(0, kBa, 511), on(1, kTe, 510), on(2, kRi, 523), on(3, kBar, 521), on(4, kWo, 520), on(5, kKou, 519),
+        on(6, kKan, 510), on(7, kShiKana, 519), on(9, kComma, 532)},
+       {kBa, kTe, kRi, kBar, kWo, kKou, kKan, kShiKana, kComma}},
+      {"a repeated symbol is kept where the reduced stretch gives as many symbols",
+       {on(0, kBa, 511), on(1, kTe, 509), on(2, kRa, 622), on(3, kTe, 509), on(4, kComma, 524)},
+       {on(0, kBa, 511), on(1, kTe, 510), on(2, kRi, 523), on(3, kBar, 521), on(4, kComma, 532)},
+       {kBa, kTe, kRi, kTe, kComma}},
       {"the reduced stretch is no surer than the first",
        {on(0, kStop, 520), on(1, kHou, 700), on(2, kFu, 520), on(3, kWo, 520)},
        {on(0, kStop, 520), over(1, 2, kFu, 720), on(3, kWo, 520)},

@@ -314,6 +314,9 @@ constexpr std::uint16_t kAnyDigit = 0x3FF;
 // surely elsewhere, and how much nearer than to any other digit, to be it.
 constexpr double kLikeDigitDistance = 0.12;
 constexpr double kLikeDigitMargin = 0.05;
+// How many samples of another digit a sure digit's ink must be like for the
+// page to doubt the reading.
+constexpr int kLeastDoubtingSamples = 3;
 constexpr std::uint16_t digitBit(int d) { return static_cast<std::uint16_t>(1u << d); }
 int digitOf(std::uint16_t code) { return code >= kZeroCode && code <= kNineCode ? code - kZeroCode : -1; }
 bool isSureDigit(const RecognizedChar& c) {
@@ -390,11 +393,38 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
   return allowed == 0 ? kAnyDigit : allowed;
 }
 
+// The bounds of a digit's ink without the dust about it: on a worn or dusty
+// page a speck inside the box stretched the bounds that the ink's rules and
+// the page's samples measure by (an open 5 ruled out for a speck below it).
+CharRect digitInkBounds(const EngineImage& image, const CharRect& box) {
+  const CharRect all = inkBounds(image, box);
+  if (all.empty()) return all;
+  const std::vector<CharRect> specks = dust_specks(image, all, std::max(2, all.height() / 8), 1);
+  if (specks.empty()) return all;
+  const auto inSpeck = [&](int x, int y) {
+    return std::any_of(specks.begin(), specks.end(), [&](const CharRect& s) {
+      return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
+    });
+  };
+  int left = all.right + 1, right = all.left - 1, top = all.bottom + 1, bottom = all.top - 1;
+  for (int y = all.top; y <= all.bottom; ++y)
+    for (int x = all.left; x <= all.right; ++x)
+      if (inkAt(image, x, y) && !inSpeck(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (left > right) return all;
+  return CharRect{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
+                  static_cast<std::int16_t>(bottom)};
+}
+
 // The digits the ink of `box` can be: a digit is ruled out only when the
 // holes along rows and the holes with every narrow gap closed both rule it
 // out.
 std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) {
-  const CharRect ink = inkBounds(image, box);
+  const CharRect ink = digitInkBounds(image, box);
   if (ink.empty() || ink.height() < 16 || ink.width() > ink.height()) return kAnyDigit;
   // The upright of a 5 (or the stem of a 6) runs on through those rows,
   // unbroken down to its waist: a flat-topped 3 of a Mincho face, its bar
@@ -684,7 +714,7 @@ struct InkGrid {
 };
 
 InkGrid gridOf(const EngineImage& image, const CharRect& box) {
-  InkGrid grid{inkBounds(image, box), {}};
+  InkGrid grid{digitInkBounds(image, box), {}};
   const CharRect& ink = grid.ink;
   if (ink.empty()) return grid;
   const int w = ink.width(), h = ink.height();
@@ -745,6 +775,30 @@ std::array<NearestSample, 10> nearestByDigit(const InkGrid& target, const std::v
   return nearest;
 }
 
+// The page's sure digits that serve as samples: a sure digit whose ink
+// comes nearly to three or more samples of another digit, and to fewer of
+// its own, is left out (with fewer, the page does not tell which reading of
+// two alike inks is the wrong one). A face's slashed 0 read surely as 8 in
+// one place and as 6 in the next (2,800 as 2,886 on a dusty page) otherwise
+// took the 0s beside it to those digits, and held them there.
+std::vector<DigitSample> trustedSamples(const EngineImage& image, std::span<const RecognizedChar> sure_digits) {
+  std::vector<DigitSample> samples = samplesOf(image, sure_digits);
+  std::vector<bool> doubtful(samples.size(), false);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::array<int, 10> near{};
+    for (std::size_t j = 0; j < samples.size(); ++j)
+      if (j != i && alikeInSize(samples[i].grid.ink, samples[j].grid.ink) &&
+          gridDistance(samples[i].grid, samples[j].grid) <= kLikeDigitDistance)
+        ++near[static_cast<std::size_t>(samples[j].digit)];
+    const int own = near[static_cast<std::size_t>(samples[i].digit)];
+    doubtful[i] = std::any_of(near.begin(), near.end(), [&](int n) { return n >= kLeastDoubtingSamples && n > own; });
+  }
+  std::vector<DigitSample> trusted;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    if (!doubtful[i]) trusted.push_back(std::move(samples[i]));
+  return trusted;
+}
+
 // The digit other than `own` whose samples come nearly to `target` and
 // clearly nearer than those of any other digit, `own` among them, with the
 // ink of its sample that came nearest; code 0: none.
@@ -769,7 +823,7 @@ LikestDigit likestDigit(const EngineImage& image, const CharRect& box, const Ink
 
 std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
                                           std::span<const RecognizedChar> sure_digits) {
-  return likestDigit(image, box, gridOf(image, box), samplesOf(image, sure_digits), -1).code;
+  return likestDigit(image, box, gridOf(image, box), trustedSamples(image, sure_digits), -1).code;
 }
 
 namespace {
@@ -835,7 +889,7 @@ std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<Recog
                                                      const EngineImage& image) {
   std::vector<ReadLine> read;
   for (const auto& line : lines) read.push_back(ReadLine{CharRect{}, &line});
-  const std::vector<DigitSample> samples = samplesOf(image, digits_of_numbers(read));
+  const std::vector<DigitSample> samples = trustedSamples(image, digits_of_numbers(read));
   return digitsLikeOtherSamples(lines, image, samples, reads_as_number);
 }
 
@@ -844,7 +898,7 @@ std::vector<std::size_t> digits_in_words_unlike_the_pages_own(std::span<std::vec
   std::vector<RecognizedChar> sure;
   for (const auto& line : lines)
     std::copy_if(line.begin(), line.end(), std::back_inserter(sure), isSureDigit);
-  const std::vector<DigitSample> samples = samplesOf(image, sure);
+  const std::vector<DigitSample> samples = trustedSamples(image, sure);
   return digitsLikeOtherSamples(lines, image, samples,
                                 [](const std::vector<RecognizedChar>& line) { return !reads_as_number(line); });
 }

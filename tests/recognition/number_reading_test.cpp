@@ -93,7 +93,7 @@ namespace {
 // Digits drawn from bars on a 1-bit page, each 20 x 32 pixels: bars are
 // {left, top, right, bottom} in shares of the digit's box.
 struct DigitCanvas {
-  static constexpr int kWidth = 128, kHeight = 48;
+  static constexpr int kWidth = 160, kHeight = 48;
   std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
   void bar(const CharRect& box, double l, double t, double r, double b) {
     for (int y = box.top + static_cast<int>(t * box.height()); y < box.top + static_cast<int>(b * box.height()); ++y)
@@ -850,6 +850,22 @@ TEST(NumberReading, OneDigitReadAsTwoTakesTheDigitOfThePagesOtherSamples) {
   EXPECT_EQ(changed, std::vector<std::size_t>{1});
 }
 
+// A face's slashed 0 read surely as 8 in two places, where the page prints
+// it alike three times and reads it 0 there: the 8s are no samples of 8,
+// and take the 0 (2,800 read as 2,886 on a dusty page).
+TEST(NumberReading, ADigitThePagePrintsAlikeAsAnotherDigitIsNoSample) {
+  DigitCanvas page;
+  for (int k = 0; k < 5; ++k) drawDigit(page, digitBox(k), Ink::SlantedZero);
+  std::vector<std::vector<RecognizedChar>> lines = {lineOf("０"), lineOf("０"), lineOf("０"), lineOf("８"),
+                                                    lineOf("８")};
+  onDigitBoxes(lines, {300, 300, 300, 300, 300});
+  const auto changed = digits_unlike_the_pages_own(lines, page.image());
+  std::string text;
+  for (const auto& line : lines) text += textOf(line);
+  EXPECT_EQ(text, "０００００");
+  EXPECT_EQ(changed, (std::vector<std::size_t>{3, 4}));
+}
+
 // The page's samples of its digits are taken once its numbers are mended by
 // them: an old-style 3 read surely as 9 on one line is a sample of 3, not
 // of 9, and its line is named as mended.
@@ -1008,6 +1024,14 @@ TEST(NumberReading, AnUnreadSymbolIsTheDigitThePagePrintsAlike) {
   RecognizedChar four = lineOf("４")[0];
   four.rect = small;
   EXPECT_EQ(digit_like_the_pages_digits(page.image(), digitBox(3), std::vector<RecognizedChar>{four}), 0);
+  // A speck of dust in the symbol's box below its ink is no part of it.
+  DigitCanvas dusty;
+  drawDigit(dusty, digitBox(0), Ink::SlitFour);
+  drawDigit(dusty, digitBox(3), Ink::SlitFour);
+  dusty.bar(CharRect{96, 45, 97, 46}, 0, 0, 1, 1);
+  four.rect = digitBox(0);
+  const CharRect overSpeck{digitBox(3).left, digitBox(3).top, digitBox(3).right, 47};
+  EXPECT_EQ(digit_like_the_pages_digits(dusty.image(), overSpeck, std::vector<RecognizedChar>{four}), 0x8253);  // ４
 }
 
 // A digit read from a symbol's ink alone stands for what the line read

@@ -112,6 +112,13 @@ TEST_F(Cleaning, NarrowBlocksGoWithTheSpecksOnThem) {
       {"one line exactly 3 ch high, narrower", 31, 192, 1, true},
       {"one line 3 ch + 1 high, narrower", 31, 193, 1, false},
       {"two narrow lines", 31, 100, 2, false},
+      // A figure broken across in two (a thin Mincho 3's bar and bowl):
+      // three tenths of a character wide or more, three fifths to one high.
+      {"two lines a figure's size", 20, 39, 2, true},
+      {"two lines a character high", 20, 64, 2, true},
+      {"two lines under a figure's height", 20, 38, 2, false},
+      {"two lines taller than a character", 20, 65, 2, false},
+      {"two lines narrower than a figure", 19, 50, 2, false},
       {"thinner than 0.4 mm", 5, 100, 1, false},
       {"no line at all", 100, 100, 0, true},
   };

@@ -209,7 +209,8 @@ short drop_narrow_blocks(layctx* ctx) {
     // A character broken across in two (a thin Mincho 3's bar and bowl) is
     // a block of two lines a figure's size: a lone figure in a form's cell.
     const bool brokenFigure = n == 2 && rectHeight(*b) <= ctx->charHeight &&
-                              rectHeight(*b) * 100 >= ctx->charHeight * 60 && rectWidth(*b) * 100 >= ctx->charWidth * 30;
+                              rectHeight(*b) * 100 >= ctx->charHeight * 60 &&
+                              rectWidth(*b) * 100 >= ctx->charWidth * 30;
     const bool stays = sized && (widest >= ctx->charWidth * 50 / 100 || n == 0 || brokenFigure ||
                                  (n == 1 && rectHeight(*b) <= ctx->charHeight * 300 / 100));
     if (stays) continue;

@@ -821,7 +821,7 @@ CharRect callerRect(const std::int32_t rect[4]) {
 }
 
 // `taken` first, then the symbol's own readings as alternatives.
-void take_digit(RecognizedChar& c, std::uint16_t taken, const CellResult& alone) {
+void take_reading(RecognizedChar& c, std::uint16_t taken, const CellResult& alone) {
   CellResult merged = alone;
   merged.count = 1;
   merged.candidates[0] = taken;
@@ -993,7 +993,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
       constexpr std::uint16_t kOne = 0x8250;  // １
       if (digit_looking_like(characters[k].result.best()) == kOne && digit_looking_like(alone.best()) == kOne &&
           one_leading_keeps_thousands(characters, k) && ink_allows_digit(image, characters[k].rect, kOne)) {
-        take_digit(characters[k], kOne, alone);
+        take_reading(characters[k], kOne, alone);
         leadingTaken = true;
         continue;
       }
@@ -1002,7 +1002,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
       if (!is_digit_like_kana(characters[k].result.best())) continue;
       for (int a = 1; a < alone.count; ++a)
         if (digitCode(alone.candidates[a]) && ink_allows_digit(image, characters[k].rect, alone.candidates[a])) {
-          take_digit(characters[k], alone.candidates[a], alone);
+          take_reading(characters[k], alone.candidates[a], alone);
           break;
         }
     }
@@ -1164,7 +1164,7 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
       for (int a = 0; a < alone.count; ++a)
         if (const std::uint16_t look = digit_looking_like(alone.candidates[a]);
             look != 0 && ink_allows_digit(image, characters[k].rect, look)) {
-          take_digit(characters[k], look, alone);
+          take_reading(characters[k], look, alone);
           break;
         }
       continue;
@@ -1283,7 +1283,7 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
       if (d == 0) d = digit_like_the_pages_digits(image, piece, page_digits);
       if (d == 0 || !ink_allows_digit(image, piece, d)) break;
       RecognizedChar digit{piece, reading};
-      take_digit(digit, d, reading);
+      take_reading(digit, d, reading);
       pair.push_back(digit);
     }
     if (pair.size() != 2) continue;
@@ -1398,7 +1398,7 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
       bySamples = d != 0;
     }
     if (d == 0 || (!bySamples && !digit_may_stand_for(c.result.best(), d, image, c.rect))) break;
-    take_digit(c, d, alone);
+    take_reading(c, d, alone);
     any_alone = true;
   }
   if (any_alone && reads_as_number(alone_read)) {
@@ -1431,7 +1431,7 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   if (d == 0) d = digit_like_the_pages_digits(image, pieces[0], sure_digits);
   if (d == 0 || !ink_allows_digit(image, pieces[0], d)) return false;
   RecognizedChar digit{pieces[0], first->result};
-  take_digit(digit, d, alone);
+  take_reading(digit, d, alone);
   // A comma's tail reaches below the digits' foot, or leaves the speck
   // taller than wide; a period is a round dot on the foot.
   RecognizedChar separator{pieces[1], {}};
@@ -1466,7 +1466,7 @@ void TesseractJapaneseEngine::read_letters_read_as_brackets(const EngineImage& i
     const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
     for (int i = 0; i < alone.count; ++i)
       if (is_latin_capital(alone.candidates[i])) {
-        take_digit(characters[k], alone.candidates[i], alone);
+        take_reading(characters[k], alone.candidates[i], alone);
         break;
       }
   }

@@ -180,9 +180,15 @@ TEST(LatinLines, ABracketOnInkAsWideAsALettersIsALetterToReadAgain) {
       for (int x = l; x <= r; ++x) bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= 0x80 >> (x % 8);
   };
   // A bracket's curve as three bars, 9 wide and 38 high, on a box 20 wide.
-  fill(8, 4, 13, 6), fill(4, 7, 7, 38), fill(8, 39, 12, 41);
+  fill(8, 4, 13, 6);
+  fill(4, 7, 7, 38);
+  fill(8, 39, 12, 41);
   // A C, 19 wide and 36 high: left side, top and foot.
-  for (const int left : {32, 64, 96}) fill(left, 5, left + 4, 40), fill(left, 5, left + 18, 8), fill(left, 37, left + 18, 40);
+  for (const int left : {32, 64, 96}) {
+    fill(left, 5, left + 4, 40);
+    fill(left, 5, left + 18, 8);
+    fill(left, 37, left + 18, 40);
+  }
   const EngineImage image{bits.data(), kWidth / 8, kHeight, 300};
   const std::vector<RecognizedChar> line = {
       {rect(0, 2, 19, 43), reading(0x8169, 510)},   // （ on a bracket's ink

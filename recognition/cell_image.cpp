@@ -141,13 +141,18 @@ std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect
   return specks;
 }
 
-CharRect inkBounds(const EngineImage& image, const CharRect& rect) {
+CharRect inkBounds(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& leave_out) {
   const CharRect r = clipToImage(image, rect);
   if (r.empty()) return r;
+  const auto left_out = [&](int x, int y) {
+    return std::any_of(leave_out.begin(), leave_out.end(), [&](const CharRect& o) {
+      return x >= o.left && x <= o.right && y >= o.top && y <= o.bottom;
+    });
+  };
   int left = r.right + 1, right = r.left - 1, top = r.bottom + 1, bottom = r.top - 1;
   for (int y = r.top; y <= r.bottom; ++y)
     for (int x = r.left; x <= r.right; ++x)
-      if (inkAt(image, x, y)) {
+      if (inkAt(image, x, y) && (leave_out.empty() || !left_out(x, y))) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);

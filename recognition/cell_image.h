@@ -52,8 +52,9 @@ inline constexpr int kLineCrossPixels = 36;
 // line model reads as stops and colons. A piece that the rectangle cuts has
 // ink beside it outside, and is kept.
 std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect, int most, int gap);
-// The ink's bounding box inside `rect` (clipped); empty when there is no ink.
-CharRect inkBounds(const EngineImage& image, const CharRect& rect);
+// The ink's bounding box inside `rect` (clipped), the pixels inside
+// `leave_out` not counted; empty when there is no ink.
+CharRect inkBounds(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& leave_out = {});
 // The ink pixels inside `rect` (clipped).
 long inkPixels(const EngineImage& image, const CharRect& rect);
 

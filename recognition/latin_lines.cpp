@@ -195,8 +195,8 @@ std::vector<std::size_t> letters_read_as_brackets(const std::vector<RecognizedCh
 }
 
 bool is_latin_capital(std::uint16_t code) {
-  constexpr std::uint16_t kFullA = 0x8260, kFullZ = 0x8279;  // Ａ Ｚ
-  return (code >= 'A' && code <= 'Z') || (code >= kFullA && code <= kFullZ);
+  const std::uint16_t single = asSingleByte(code);
+  return single >= 'A' && single <= 'Z';
 }
 
 }  // namespace recognition

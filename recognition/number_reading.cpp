@@ -401,23 +401,9 @@ CharRect digitInkBounds(const EngineImage& image, const CharRect& box) {
   if (all.empty()) return all;
   const std::vector<CharRect> specks = dust_specks(image, all, std::max(2, all.height() / 8), 1);
   if (specks.empty()) return all;
-  const auto inSpeck = [&](int x, int y) {
-    return std::any_of(specks.begin(), specks.end(), [&](const CharRect& s) {
-      return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
-    });
-  };
-  int left = all.right + 1, right = all.left - 1, top = all.bottom + 1, bottom = all.top - 1;
-  for (int y = all.top; y <= all.bottom; ++y)
-    for (int x = all.left; x <= all.right; ++x)
-      if (inkAt(image, x, y) && !inSpeck(x, y)) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (left > right) return all;
-  return CharRect{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), static_cast<std::int16_t>(right),
-                  static_cast<std::int16_t>(bottom)};
+  // Dust alone in the box: its bounds are all there is.
+  const CharRect digit = inkBounds(image, all, specks);
+  return digit.empty() ? all : digit;
 }
 
 // The digits the ink of `box` can be: a digit is ruled out only when the
@@ -782,8 +768,8 @@ std::array<NearestSample, 10> nearestByDigit(const InkGrid& target, const std::v
 // one place and as 6 in the next (2,800 as 2,886 on a dusty page) otherwise
 // took the 0s beside it to those digits, and held them there.
 std::vector<DigitSample> trustedSamples(const EngineImage& image, std::span<const RecognizedChar> sure_digits) {
-  std::vector<DigitSample> samples = samplesOf(image, sure_digits);
-  std::vector<bool> doubtful(samples.size(), false);
+  const std::vector<DigitSample> samples = samplesOf(image, sure_digits);
+  std::vector<DigitSample> trusted;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     std::array<int, 10> near{};
     for (std::size_t j = 0; j < samples.size(); ++j)
@@ -791,11 +777,9 @@ std::vector<DigitSample> trustedSamples(const EngineImage& image, std::span<cons
           gridDistance(samples[i].grid, samples[j].grid) <= kLikeDigitDistance)
         ++near[static_cast<std::size_t>(samples[j].digit)];
     const int own = near[static_cast<std::size_t>(samples[i].digit)];
-    doubtful[i] = std::any_of(near.begin(), near.end(), [&](int n) { return n >= kLeastDoubtingSamples && n > own; });
+    if (std::none_of(near.begin(), near.end(), [&](int n) { return n >= kLeastDoubtingSamples && n > own; }))
+      trusted.push_back(samples[i]);
   }
-  std::vector<DigitSample> trusted;
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    if (!doubtful[i]) trusted.push_back(std::move(samples[i]));
   return trusted;
 }
 

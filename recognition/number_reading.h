@@ -205,8 +205,9 @@ bool is_separator(std::uint16_t code);
 // The digit whose ink on `image` elsewhere (`sure_digits`: symbols read
 // surely as digits, in lines that read as numbers) the ink of `box` is
 // like, nearly and clearly nearer than any other digit, of the same size,
-// and allowed by the ink of `box` (ink_allows_digit); 0 when none is. The same face on one page draws a digit alike each time
-// it prints it, where the model, reading it alone, may know it not at all.
+// and allowed by the ink of `box` (ink_allows_digit); 0 when none is. The
+// same face on one page draws a digit alike each time it prints it, where
+// the model, reading it alone, may know it not at all.
 std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
                                           std::span<const RecognizedChar> sure_digits);
 

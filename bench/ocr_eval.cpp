@@ -1899,13 +1899,13 @@ int main(int argc, char** argv) {
   bool quick = false;
   bool verbose = false;
   bool scans = true, others = true;
-  bool check = false, roadOnly = false, wayUpOnly = false;
+  bool check = false, roadOnly = false, wayUpOnly = false, list = false;
   std::string only;  // --only NAME: the kinds whose name contains NAME
   std::string pageFolder;  // --pages DIR
   std::string pageFile, truthFile;  // --page IMAGE [--truth TEXT]
   // A mistyped flag must not start a run of half an hour.
   constexpr const char* kUsage =
-      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--pages DIR]\n"
+      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--list] [--pages DIR]\n"
       "  --quick       one page per kind\n"
       "  --only NAME   the kinds whose name holds NAME\n"
       "  -v            the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)\n"
@@ -1918,6 +1918,8 @@ int main(int argc, char** argv) {
       "                the check set's), upright, turned by a half turn and by the kind's own turn,\n"
       "                at 300 and 400 dpi, and moved copies of the upright and half-turned pages\n"
       "                (their way up, and whether their skew changed with the move)\n"
+      "  --list        the names of the road kinds (with --check: the check set's), one a line,\n"
+      "                to run them apart with --only\n"
       "  --pages DIR   only the page images of DIR (PNG, TIFF, PBM), each beside its true text\n"
       "                (NAME.txt), on the program's road beside Tesseract (jpn_vert when the name\n"
       "                holds \"vertical\"): pages that show a fault, not an evaluation set\n"
@@ -1943,6 +1945,8 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--wayup") {
       wayUpOnly = true;
+    } else if (arg == "--list") {
+      list = true;
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (arg == "--pages" && i + 1 < argc) {
@@ -1963,6 +1967,10 @@ int main(int argc, char** argv) {
   if (!scans && !others) {
     std::fprintf(stderr, "ocr_eval: --no-scans and --scans-only leave nothing to run\n%s", kUsage);
     return 2;
+  }
+  if (list) {
+    for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) std::printf("%s\n", kind.name.c_str());
+    return 0;
   }
   const int variants = quick ? 1 : 3;
   Readers readers;

@@ -334,6 +334,18 @@ void growAlongRules(rect_record* table, const rect_record* separators, int slack
   }
 }
 
+// A block that lies across the table's edge by no more than `slack` is the
+// table's: the broken-off end of a border with the rules it met, or a
+// last cell's text reaching a pixel or two past a worn frame. Left out it
+// was read again as loose text after the table (a digit of the border's
+// ink, a row of amounts twice). The table takes it in whole.
+void takeInBlocksAtEdge(rect_record* table, const rect_record* blocks, int slack) {
+  if (blocks == nullptr) return;
+  const Box reach{table->left - slack, table->top - slack, table->right + slack, table->bottom + slack};
+  for (const rect_record* b = blocks->next; b != blocks; b = b->next)
+    if (intersects(*b, *table) && !liesInside(*b, *table) && liesInside(*b, reach)) layout::uniteInto(*table, *b);
+}
+
 }  // namespace
 
 short find_table_regions(layctx* ctx) {
@@ -361,6 +373,7 @@ short find_table_regions(layctx* ctx) {
         r->label = layout::kKindTableRegion;
         growAlongRules(r, ctx->sepList, mmToPixels(1, dpi));
         if (ctx->params.signedByte(ParamBlock::kForm) == 0) {
+          takeInBlocksAtEdge(r, ctx->textList, mmToPixels(1, dpi));
           // The table is analysed again on its own later.
           dropInside(ctx->speckList, *r);
           dropInside(ctx->textList, *r);

@@ -33,6 +33,7 @@ struct Snapshot {
     short style;
   };
   std::vector<Region> regions;
+  std::vector<QRect> blocksBesideTables;  // the text blocks the table regions left
 };
 
 Snapshot g_snapshot;
@@ -44,6 +45,9 @@ void keep(const layout::LayoutStep& step, short, const layout::LayoutRun& run) {
     g_snapshot.regions.clear();
     if (const rect_record* h = run.ctx->largeList; h != nullptr)
       for (const rect_record* r = h->next; r != h; r = r->next) g_snapshot.regions.push_back({qrect(*r), r->label, r->extra});
+    g_snapshot.blocksBesideTables.clear();
+    if (const rect_record* h = run.ctx->textList; h != nullptr)
+      for (const rect_record* b = h->next; b != h; b = b->next) g_snapshot.blocksBesideTables.push_back(qrect(*b));
   }
   if (std::strcmp(step.name, "drop_flat_lines") == 0 || std::strcmp(step.name, "drop_speckled_lines") == 0) {
     g_snapshot.blocks.clear();
@@ -179,6 +183,50 @@ TEST_F(TextBlockPages, ARuledTableBecomesATableRegionWithItsFrameStyle) {
     ASSERT_NE(b, nullptr) << c.name;
     EXPECT_EQ(b->lines.size(), 3u) << c.name;
   }
+}
+
+// A worn frame's corner broken off whole: the top of the right border with
+// the ends of the two rules it meets, a few pixels further out than the
+// rules' ends. It is the table's, not a block of loose text across its edge
+// (read as a 1 after the table's rows).
+TEST_F(TextBlockPages, ABorderPieceAcrossATablesEdgeIsTheTables) {
+  const int dpi = 300;
+  const int mm = testpages::libraryMm(1, dpi);
+  PageBuilder builder(210 * mm, 150 * mm, dpi);
+  const int left = 20 * mm, top = 20 * mm, colW = 40 * mm, rowH = 12 * mm, rows = 8, cols = 4;
+  const int right = left + cols * colW, cornerFrom = right - 12 * mm, gap = 4;
+  for (int r = 0; r <= rows; ++r) {
+    if (r > 1) {
+      builder.addRule(QRect(left, top + r * rowH, cols * colW + 2, 2), true);
+      continue;
+    }
+    builder.addRule(QRect(left, top + r * rowH, cornerFrom - left, 2), true);
+    builder.addRule(QRect(cornerFrom + gap, top + r * rowH, right + 2 - cornerFrom - gap, 2), true);
+  }
+  for (int k = 0; k < cols; ++k) builder.addRule(QRect(left + k * colW, top, 2, rows * rowH + 2), false);
+  // The right border: its corner piece down to the middle of the second row
+  // three pixels wider to the right, then the rest after a gap.
+  const int cornerBottom = top + rowH + rowH / 2;
+  builder.addRule(QRect(right, top, 5, cornerBottom - top), false);
+  builder.addRule(QRect(right, cornerBottom + gap, 2, top + rows * rowH + 2 - cornerBottom - gap), false);
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < cols; ++k)
+      builder.addText({left + k * colW + 3 * mm, top + r * rowH + 3 * mm}, kParagraphText.mid(r * 3 + k, 4), 10.5, 4, 1);
+  RenderedPage page = builder.render();
+  ParamBlock params;
+  params.setByte(ParamBlock::kDirection, 0);
+  const Snapshot s = run(page, params);
+  const QRect table(QPoint(left, top), QPoint(right + 4, top + rows * rowH + 1));
+  int tables = 0;
+  for (const auto& r : s.regions) {
+    if (r.kind != layout::kKindTableRegion) continue;
+    ++tables;
+    EXPECT_TRUE(r.rect.contains(QRect(QPoint(right, top), QPoint(right + 4, cornerBottom - 1)))) << "the corner piece";
+  }
+  EXPECT_EQ(tables, 1);
+  for (const QRect& b : s.blocksBesideTables)
+    EXPECT_FALSE(b.intersects(table)) << "a block across the table's edge at " << b.x() << "," << b.y() << " "
+                                      << b.width() << "x" << b.height();
 }
 
 TEST_F(TextBlockPages, UnderlinedEnglishWordsStayInTheirLines) {

@@ -178,6 +178,7 @@ std::optional<std::vector<RecognizedChar>> latinLineInEnglish(JapaneseEngine& ja
   std::vector<RecognizedChar> read = english.readLine(image, line);
   if (!english_reading_stands(glance, read, line)) return std::nullopt;
   keep_digits_the_ink_allows(read, glance, image);
+  slashed_zeros_read_as_letters(read, image);
   return read;
 }
 
@@ -204,6 +205,7 @@ void readLatinRunsInEnglish(EnglishEngine& english, const EngineImage& image, co
     const std::vector<RecognizedChar> japanese(first, last);
     if (!english_reading_stands(japanese, read, line)) continue;
     keep_digits_the_ink_allows(read, japanese, image);
+    slashed_zeros_read_as_letters(read, image);
     chars.insert(chars.erase(first, last), read.begin(), read.end());
   }
 }

@@ -9,6 +9,7 @@
 #include "recognition/blank_insertion.h"
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
+#include "recognition/half_width.h"
 
 namespace recognition {
 
@@ -165,11 +166,29 @@ struct Hole {
 enum class Gaps {
   AlongRows,  // gaps of one pixel along a row: no digit opens that narrow
   Closed,     // every gap of up to two pixels (ink grown by one pixel and shrunk again)
+  Bridged,    // as closed, and a pixel of paper between two strokes that pass it on either side
 };
 
 // The narrowest a counter of a digit is, as a share of its box's width with
 // a pixel of paper either side.
 constexpr double kNarrowestCounter = 0.25;
+
+// How many strokes pass the pixel at (x, y): the runs of ink round it, its
+// eight neighbours taken in turn. Two are strokes that a straightened
+// hairline has parted by a step of one pixel, on a slant as well as along a
+// row or a column.
+template <typename Inked>
+int strokesPassedAround(const Inked& inked, int x, int y) {
+  static constexpr int kAround[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+  int runs = 0;
+  bool before = inked(x + kAround[7][0], y + kAround[7][1]);
+  for (const auto& d : kAround) {
+    const bool now = inked(x + d[0], y + d[1]);
+    if (now && !before) ++runs;
+    before = now;
+  }
+  return runs;
+}
 
 std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps gaps = Gaps::AlongRows) {
   std::vector<Hole> out;
@@ -206,7 +225,8 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
         bool all = true;
         for (int dy = -1; dy <= 1 && all; ++dy)
           for (int dx = -1; dx <= 1 && all; ++dx) all = grownAt(x + dx, y + dy);
-        if (all) mark[static_cast<std::size_t>(y) * w + x] = 1;
+        if (all || (gaps == Gaps::Bridged && strokesPassedAround(inked, x, y) >= 2))
+          mark[static_cast<std::size_t>(y) * w + x] = 1;
       }
   }
   std::vector<int> stack;
@@ -426,8 +446,15 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
   };
   const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
+  // Strokes bridged where they pass a pixel of paper between them close a
+  // thin 8 straightened in steps, but also a brush face's pocket beside its
+  // ball or its stem: only the two counters of an 8, one above the other,
+  // count.
+  const std::vector<Hole> bridged = countersOnlyClosingFinds(holesOf(image, ink, Gaps::Bridged), alongRows);
+  const bool eightBridged = bridged.size() == 2 && bridged[0].bottom <= bridged[1].top + 0.05;
   return digitsTheHolesAllow(alongRows, ink, sides) |
-         digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, sides);
+         digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, sides) |
+         (eightBridged ? digitBit(8) : 0);
 }
 
 // The one digit of `allowed`, or 0 when it holds several.
@@ -482,14 +509,15 @@ bool isDigitLikeLetter(std::uint16_t code) {
   }
 }
 
-// A symbol read as a digit between two digits whose ink is a speck at their
-// foot (less than half their height, its top below their middle) is the
+// A symbol read as a digit or a Latin letter (a worn comma as Ｌ) between two
+// digits whose ink is a speck at their foot (less than half their height, its top below their middle) is the
 // separator of their number: the separator among its alternatives, else a
 // comma when it reaches below their foot, else a period.
 void separators_read_as_digits(std::vector<RecognizedChar>& line) {
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
-    if (!isDigit(code(k)) || !isDigit(code(k - 1)) || !isDigit(code(k + 1))) continue;
+    const bool letter = (kindOfCode(code(k)) & kKindLatin) != 0;
+    if ((!isDigit(code(k)) && !letter) || !isDigit(code(k - 1)) || !isDigit(code(k + 1))) continue;
     const CharRect &before = line[k - 1].rect, &speck = line[k].rect, &after = line[k + 1].rect;
     if (before.empty() || speck.empty() || after.empty()) continue;
     const int height = std::min(before.height(), after.height());
@@ -911,6 +939,27 @@ bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::v
       }
       break;
     }
+  }
+  return changed;
+}
+
+bool slashed_zeros_read_as_letters(std::vector<RecognizedChar>& other, const EngineImage& image) {
+  bool changed = false;
+  for (std::size_t k = 1; k < other.size(); ++k) {
+    RecognizedChar& c = other[k];
+    const std::uint16_t read = toHalfWidth(c.result.best(), {});
+    if ((read != 'Q' && read != 'O' && read != 'D') || !isDigit(other[k - 1].result.best()) || c.rect.empty()) continue;
+    const CharRect ink = inkBounds(image, c.rect);
+    if (ink.empty() || ink.height() < 12 || ink.width() > ink.height()) continue;
+    const std::vector<Hole> holes = holesOf(image, ink);
+    // The halves beside a slash, each of most of the height, level in part
+    // where the slash slants; a Q's tail closes no more than a pocket low down.
+    const auto tall = [](const Hole& h) { return h.bottom - h.top >= 0.4; };
+    const bool sideBySide = holes.size() == 2 && tall(holes[0]) && tall(holes[1]) &&
+                            std::min(holes[0].bottom, holes[1].bottom) - holes[1].top > 0.2;
+    if (!sideBySide) continue;
+    putFirst(c.result, kZeroCode);
+    changed = true;
   }
   return changed;
 }

@@ -211,6 +211,12 @@ bool is_separator(std::uint16_t code);
 std::uint16_t digit_like_the_pages_digits(const EngineImage& image, const CharRect& box,
                                           std::span<const RecognizedChar> sure_digits);
 
+// A Q, O or D that `other` (the English reading of a Latin run) gives right
+// after a digit, on ink that encloses two counters side by side, is a slashed
+// 0 (LX-420 read as LX-42Q): no capital divides its counter down the middle.
+// True when any changed.
+bool slashed_zeros_read_as_letters(std::vector<RecognizedChar>& other, const EngineImage& image);
+
 // The digits of `other` (another engine's reading of the same ink, the
 // English one of a Latin run) that the ink of their boxes rules out take
 // the digit that `line` read on the same ink where the ink allows that one:

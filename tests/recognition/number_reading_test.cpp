@@ -120,7 +120,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix, SerifOne, LongCurledFlatThree
+  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -188,6 +188,13 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // A Mincho 1: its flag at the upper left, its stem left of the middle
     // of its foot's serif (Ume Mincho, straightened from a degree).
     case Ink::SerifOne: return {{0.15, 0.08, 0.3, 0.12}, {0.3, 0, 0.4, 0.95}, {0.2, 0.95, 0.7, 1}};
+    // A thin 8 straightened from a degree: the hairlines of its top and of
+    // its lower bowl's left parted where they step down a row, the two ends
+    // a pixel apart across a corner (IPA Mincho); no row or column closes
+    // either gap.
+    case Ink::SteppedEight:
+      return {{0, 0, 0.45, 0.12},  {0.5, 0.12, 1, 0.24}, kRightSide, kFoot, kWaist, {0, 0, 0.22, 0.7},
+              {0.25, 0.7, 0.45, 1}};
     // An 8 whose lower counter the scan broke open at the right.
     case Ink::OpenLowEight: return {kTop, kLeftSide, {0.78, 0, 1, 0.6}, {0.78, 0.75, 1, 1}, kFoot, kWaist};
     // A 3 of old type: the ball at the end of its top curls toward the
@@ -266,8 +273,8 @@ TEST(NumberReading, DigitsAreToldApartByTheInkThatDiffers) {
   EXPECT_EQ(textOf(line), "５３０９");
 }
 
-// A comma or period the model read as a digit: its box is a speck at the
-// foot of the digits beside it.
+// A comma or period the model read as a digit or a letter: its box is a
+// speck at the foot of the digits beside it.
 TEST(NumberReading, ASpeckAtTheDigitsFootIsTheirSeparator) {
   struct Case {
     const char* read;
@@ -281,6 +288,7 @@ TEST(NumberReading, ASpeckAtTheDigitsFootIsTheirSeparator) {
       {"９９１２２８４０", 4, 38, 0, "９９１２，８４０"},            // a comma's tail
       {"３２１４", 1, 30, 0, "３．１４"},                            // on the foot: a period
       {"９１２２８４０", 3, 30, 0, "９１２．８４０"},
+      {"１Ｌ８７４，４００", 1, 38, 0, "１，８７４，４００"},  // a comma read as a letter
   };
   for (const Case& c : cases) {
     std::vector<RecognizedChar> line = lineOf(c.read);
@@ -296,6 +304,9 @@ TEST(NumberReading, ASpeckAtTheDigitsFootIsTheirSeparator) {
   std::vector<RecognizedChar> line = lineOf("９１２２８４０");
   mendNumbers(line, LineDirection::Horizontal);
   EXPECT_EQ(textOf(line), "９１２２８４０");
+  line = lineOf("４Ｌ８");
+  mendNumbers(line, LineDirection::Horizontal);
+  EXPECT_EQ(textOf(line), "４Ｌ８");
   line = lineOf("２");
   line[0].rect.top = 24;
   mendNumbers(line, LineDirection::Horizontal);
@@ -624,6 +635,27 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
   }
 }
 
+// Whether the ink allows an 8 where its strokes are parted by a step: a
+// counter open only across a pixel's corner is still a counter.
+TEST(NumberReading, AThinEightPartedWhereItsHairlinesStepIsStillAnEight) {
+  struct Case {
+    Ink ink;
+    std::uint16_t digit;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {Ink::SteppedEight, 0x8257, true},
+      {Ink::FlatThree, 0x8257, false},  // a 3 stays open wide at the left
+      {Ink::BallThree, 0x8257, false},
+      {Ink::Five, 0x8257, false},
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), c.ink);
+    EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), c.digit), c.allowed) << static_cast<int>(c.ink);
+  }
+}
+
 // A digit the ink rules out and nothing mends is named with the digits its
 // ink allows, for the engine to read it again held to them.
 TEST(NumberReading, DigitsTheInkDeniesAreNamedWithTheDigitsItAllows) {
@@ -924,6 +956,32 @@ TEST(NumberReading, ADigitTheInkRulesOutTakesTheLinesOwnDigit) {
     other[0].rect = mine[0].rect = digitBox(0);
     EXPECT_EQ(keep_digits_the_ink_allows(other, mine, page.image()), std::string(c.kept) != c.other) << c.other;
     EXPECT_EQ(textOf(other), c.kept) << c.other << " " << c.mine;
+  }
+}
+
+// A letter the English engine read after a digit on a slashed 0's ink
+// (LX-420 as LX-42Q) is the 0.
+TEST(NumberReading, ASlashedZeroReadAsALetterAfterADigitIsAZero) {
+  struct Case {
+    const char* read;
+    Ink ink;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"２Ｑ", Ink::SlashedZero, "２０"},
+      {"２Ｏ", Ink::SlantedZero, "２０"},
+      {"２Ｑ", Ink::Zero, "２Ｑ"},         // one counter: a Q or an O as drawn
+      {"ＸＱ", Ink::SlashedZero, "ＸＱ"},  // no digit before it
+      {"２Ｃ", Ink::SlashedZero, "２Ｃ"},  // no letter a 0 is taken for
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(1), c.ink);
+    std::vector<RecognizedChar> read = lineOf(c.read);
+    read[0].rect = digitBox(0);
+    read[1].rect = digitBox(1);
+    EXPECT_EQ(slashed_zeros_read_as_letters(read, page.image()), std::string(c.kept) != c.read) << c.read;
+    EXPECT_EQ(textOf(read), c.kept) << c.read;
   }
 }
 

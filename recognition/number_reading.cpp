@@ -445,15 +445,25 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
       rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
   };
-  const std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
+  // The ball at the top of an old-style 3 (Oradano Mincho) meets its arc
+  // and closes a pocket there, high up and narrower than any counter, and
+  // below it the 3 is open at the left where an 8's lower bowl runs: no
+  // counter, so the ink is no 8 or 9 for it.
+  const bool openLowLeft = rowsWithInk(image, ink, 0.0, 0.3, 0.5, 0.7) < 0.5;
+  const auto ballPocket = [&](const std::vector<Hole>& holes) {
+    return openLowLeft && holes.size() == 1 && holes[0].bottom <= 0.5 && holes[0].right - holes[0].left < 0.38;
+  };
+  std::vector<Hole> alongRows = holesOf(image, ink, Gaps::AlongRows);
+  std::vector<Hole> closed = countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows);
+  if (ballPocket(alongRows)) alongRows.clear();
+  if (ballPocket(closed)) closed.clear();
   // Strokes bridged where they pass a pixel of paper between them close a
   // thin 8 straightened in steps, but also a brush face's pocket beside its
   // ball or its stem: only the two counters of an 8, one above the other,
   // count.
   const std::vector<Hole> bridged = countersOnlyClosingFinds(holesOf(image, ink, Gaps::Bridged), alongRows);
   const bool eightBridged = bridged.size() == 2 && bridged[0].bottom <= bridged[1].top + 0.05;
-  return digitsTheHolesAllow(alongRows, ink, sides) |
-         digitsTheHolesAllow(countersOnlyClosingFinds(holesOf(image, ink, Gaps::Closed), alongRows), ink, sides) |
+  return digitsTheHolesAllow(alongRows, ink, sides) | digitsTheHolesAllow(closed, ink, sides) |
          (eightBridged ? digitBit(8) : 0);
 }
 

@@ -120,7 +120,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight
+  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight, PocketThree
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -195,6 +195,12 @@ std::vector<Stroke> strokesOf(Ink ink) {
     case Ink::SteppedEight:
       return {{0, 0, 0.45, 0.12},  {0.5, 0.12, 1, 0.24}, kRightSide, kFoot, kWaist, {0, 0, 0.22, 0.7},
               {0.25, 0.7, 0.45, 1}};
+    // An old-style 3 whose top ball meets its arc and its waist, closing a
+    // pocket a third as wide as the digit, and whose lower ball hangs low
+    // (Oradano Mincho).
+    case Ink::PocketThree:
+      return {{0.4, 0, 0.9, 0.1},  {0, 0.1, 0.4, 0.38}, {0.75, 0.05, 0.95, 0.45}, {0.4, 0.38, 0.95, 0.48},
+              kLowRight, kFoot,     {0, 0.72, 0.3, 0.88}};
     // An 8 whose lower counter the scan broke open at the right.
     case Ink::OpenLowEight: return {kTop, kLeftSide, {0.78, 0, 1, 0.6}, {0.78, 0.75, 1, 1}, kFoot, kWaist};
     // A 3 of old type: the ball at the end of its top curls toward the
@@ -653,6 +659,27 @@ TEST(NumberReading, AThinEightPartedWhereItsHairlinesStepIsStillAnEight) {
     DigitCanvas page;
     drawDigit(page, digitBox(0), c.ink);
     EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), c.digit), c.allowed) << static_cast<int>(c.ink);
+  }
+}
+
+// The pocket an old-style 3's ball closes against its arc is no counter:
+// narrower than a 9's, and the 3 is open below it at the left.
+TEST(NumberReading, AnOldStyleThreesBallPocketIsNoCounter) {
+  struct Case {
+    Ink ink;
+    int digit;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {Ink::PocketThree, 3, true}, {Ink::PocketThree, 8, false}, {Ink::PocketThree, 9, false},
+      {Ink::Nine, 9, true},        {Ink::Nine, 3, false},        {Ink::Eight, 8, true},
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), c.ink);
+    const auto digit = static_cast<std::uint16_t>(0x824F + c.digit);
+    EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), digit), c.allowed)
+        << static_cast<int>(c.ink) << " as " << c.digit;
   }
 }
 

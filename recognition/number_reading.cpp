@@ -449,7 +449,7 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   // and closes a pocket there, high up and narrower than any counter, and
   // below it the 3 is open at the left where an 8's lower bowl runs: no
   // counter, so the ink is no 8 or 9 for it.
-  const bool openLowLeft = rowsWithInk(image, ink, 0.0, 0.3, 0.5, 0.7) < 0.5;
+  const bool openLowLeft = leftSide(image, ink, 0.5, 0.7) < 0.5;
   const auto ballPocket = [&](const std::vector<Hole>& holes) {
     return openLowLeft && holes.size() == 1 && holes[0].bottom <= 0.5 && holes[0].right - holes[0].left < 0.38;
   };

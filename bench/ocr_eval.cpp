@@ -1905,7 +1905,8 @@ int main(int argc, char** argv) {
   std::string pageFile, truthFile;  // --page IMAGE [--truth TEXT]
   // A mistyped flag must not start a run of half an hour.
   constexpr const char* kUsage =
-      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--list] [--pages DIR]\n"
+      "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--list]\n"
+      "                [--pages DIR]\n"
       "  --quick       one page per kind\n"
       "  --only NAME   the kinds whose name holds NAME\n"
       "  -v            the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)\n"

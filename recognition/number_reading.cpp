@@ -519,10 +519,11 @@ bool isDigitLikeLetter(std::uint16_t code) {
   }
 }
 
-// A symbol read as a digit or a Latin letter (a worn comma as Ｌ) between two
-// digits whose ink is a speck at their foot (less than half their height, its top below their middle) is the
-// separator of their number: the separator among its alternatives, else a
-// comma when it reaches below their foot, else a period.
+// A symbol read as a digit or a Latin letter (a worn comma as Ｌ) between
+// two digits whose ink is a speck at their foot (less than half their
+// height, its top below their middle) is the separator of their number: the
+// separator among its alternatives, else a comma when it reaches below their
+// foot, else a period.
 void separators_read_as_digits(std::vector<RecognizedChar>& line) {
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
@@ -958,7 +959,8 @@ bool slashed_zeros_read_as_letters(std::vector<RecognizedChar>& other, const Eng
   for (std::size_t k = 1; k < other.size(); ++k) {
     RecognizedChar& c = other[k];
     const std::uint16_t read = toHalfWidth(c.result.best(), {});
-    if ((read != 'Q' && read != 'O' && read != 'D') || !isDigit(other[k - 1].result.best()) || c.rect.empty()) continue;
+    const bool zeroLike = read == 'Q' || read == 'O' || read == 'D';
+    if (!zeroLike || !isDigit(other[k - 1].result.best()) || c.rect.empty()) continue;
     const CharRect ink = inkBounds(image, c.rect);
     if (ink.empty() || ink.height() < 12 || ink.width() > ink.height()) continue;
     const std::vector<Hole> holes = holesOf(image, ink);

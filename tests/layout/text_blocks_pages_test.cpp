@@ -210,8 +210,10 @@ TEST_F(TextBlockPages, ABorderPieceAcrossATablesEdgeIsTheTables) {
   builder.addRule(QRect(right, top, 5, cornerBottom - top), false);
   builder.addRule(QRect(right, cornerBottom + gap, 2, top + rows * rowH + 2 - cornerBottom - gap), false);
   for (int r = 0; r < rows; ++r)
-    for (int k = 0; k < cols; ++k)
-      builder.addText({left + k * colW + 3 * mm, top + r * rowH + 3 * mm}, kParagraphText.mid(r * 3 + k, 4), 10.5, 4, 1);
+    for (int k = 0; k < cols; ++k) {
+      const QPoint at(left + k * colW + 3 * mm, top + r * rowH + 3 * mm);
+      builder.addText(at, kParagraphText.mid(r * 3 + k, 4), 10.5, 4, 1);
+    }
   RenderedPage page = builder.render();
   ParamBlock params;
   params.setByte(ParamBlock::kDirection, 0);

@@ -166,7 +166,8 @@ struct Hole {
 enum class Gaps {
   AlongRows,  // gaps of one pixel along a row: no digit opens that narrow
   Closed,     // every gap of up to two pixels (ink grown by one pixel and shrunk again)
-  Bridged,    // as closed, and a pixel of paper between two strokes that pass it on either side
+  Bridged,    // as closed, and a pixel of paper between two strokes that pass it on either side,
+              // and a few pixels worn off the hairline of the top or the foot
 };
 
 // The narrowest a counter of a digit is, as a share of its box's width with
@@ -228,6 +229,22 @@ std::vector<Hole> holesOf(const EngineImage& image, const CharRect& box, Gaps ga
         if (all || (gaps == Gaps::Bridged && strokesPassedAround(inked, x, y) >= 2))
           mark[static_cast<std::size_t>(y) * w + x] = 1;
       }
+    if (gaps == Gaps::Bridged) {
+      // A thin 8's top and foot are hairlines that straightening can wear
+      // away over a few pixels: along its first two rows and its last two a
+      // gap of up to a fifth of its width closes. No digit opens there.
+      const int widest = std::max(2, (w - 2) / 5);
+      for (const int y : {1, 2, h - 3, h - 2}) {
+        if (y < 1 || y > h - 2) continue;
+        int last = -1;
+        for (int x = 1; x + 1 < w; ++x) {
+          if (mark[static_cast<std::size_t>(y) * w + x] != 1) continue;
+          if (last >= 0 && x - last - 1 <= widest)
+            for (int k = last + 1; k < x; ++k) mark[static_cast<std::size_t>(y) * w + k] = 1;
+          last = x;
+        }
+      }
+    }
   }
   std::vector<int> stack;
   int left = w, right = 0;

@@ -120,7 +120,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight, PocketThree
+  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight, PocketThree, WornEight
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -195,6 +195,10 @@ std::vector<Stroke> strokesOf(Ink ink) {
     case Ink::SteppedEight:
       return {{0, 0, 0.45, 0.12},  {0.5, 0.12, 1, 0.24}, kRightSide, kFoot, kWaist, {0, 0, 0.22, 0.7},
               {0.25, 0.7, 0.45, 1}};
+    // ... and one whose top and foot hairlines are worn away over three
+    // pixels (IPA Mincho and Hanazono Mincho A, straightened from a degree).
+    case Ink::WornEight:
+      return {{0, 0, 0.4, 0.12}, {0.55, 0, 1, 0.12}, kLeftSide, kRightSide, kWaist, {0, 0.88, 0.4, 1}, {0.55, 0.88, 1, 1}};
     // An old-style 3 whose top ball meets its arc and its waist, closing a
     // pocket a third as wide as the digit, and whose lower ball hangs low
     // (Oradano Mincho).
@@ -641,9 +645,10 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
   }
 }
 
-// Whether the ink allows an 8 where its strokes are parted by a step: a
-// counter open only across a pixel's corner is still a counter.
-TEST(NumberReading, AThinEightPartedWhereItsHairlinesStepIsStillAnEight) {
+// Whether the ink allows an 8 where its strokes are parted by a step, or
+// its top and foot worn away over a few pixels: a counter open only across
+// a pixel's corner, or through a hairline's gap, is still a counter.
+TEST(NumberReading, AThinEightWhoseHairlinesStraighteningPartedIsStillAnEight) {
   struct Case {
     Ink ink;
     std::uint16_t digit;
@@ -651,6 +656,7 @@ TEST(NumberReading, AThinEightPartedWhereItsHairlinesStepIsStillAnEight) {
   };
   const Case cases[] = {
       {Ink::SteppedEight, 0x8257, true},
+      {Ink::WornEight, 0x8257, true},
       {Ink::FlatThree, 0x8257, false},  // a 3 stays open wide at the left
       {Ink::BallThree, 0x8257, false},
       {Ink::Five, 0x8257, false},

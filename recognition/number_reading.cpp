@@ -319,6 +319,14 @@ std::vector<Hole> countersOnlyClosingFinds(std::vector<Hole> closed, const std::
   return closed;
 }
 
+// Whether two holes (sorted by their tops) stand side by side, level over
+// a fifth of the height at least: the halves of a slashed 0 (a slanted
+// slash leaves them level only in part).
+bool sideBySide(const std::vector<Hole>& holes) {
+  return holes.size() == 2 && holes[0].bottom > holes[1].top &&
+         std::min(holes[0].bottom, holes[1].bottom) - holes[1].top > 0.2;
+}
+
 // The digit of 0, 6, 8 and 9 that the holes of the ink show, or 0 when they
 // show none of them: two holes one wholly above the other are an 8, two
 // side by side the halves of a slashed 0 (a slanted slash leaves them level
@@ -331,8 +339,7 @@ std::uint16_t digitByHoles(const EngineImage& image, const CharRect& box) {
   const std::vector<Hole> holes = holesOf(image, box);
   if (holes.size() == 2) {
     if (holes[0].bottom <= holes[1].top) return holes[0].middle() < 0.45 && holes[1].middle() > 0.55 ? kEightCode : 0;
-    const double shared = std::min(holes[0].bottom, holes[1].bottom) - holes[1].top;
-    return shared > 0.2 ? kZeroCode : 0;
+    return sideBySide(holes) ? kZeroCode : 0;
   }
   if (holes.size() != 1) return 0;
   if (holes[0].bottom - holes[0].top > 0.55) return kZeroCode;
@@ -479,9 +486,8 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
   // ball or its stem: only the two counters of an 8, one above the other,
   // count.
   const std::vector<Hole> bridged = countersOnlyClosingFinds(holesOf(image, ink, Gaps::Bridged), alongRows);
-  const bool eightBridged = bridged.size() == 2 && bridged[0].bottom <= bridged[1].top + 0.05;
-  return digitsTheHolesAllow(alongRows, ink, sides) | digitsTheHolesAllow(closed, ink, sides) |
-         (eightBridged ? digitBit(8) : 0);
+  const std::uint16_t eightBridged = bridged.size() == 2 ? digitsTheHolesAllow(bridged, ink, sides) & digitBit(8) : 0;
+  return digitsTheHolesAllow(alongRows, ink, sides) | digitsTheHolesAllow(closed, ink, sides) | eightBridged;
 }
 
 // The one digit of `allowed`, or 0 when it holds several.
@@ -984,9 +990,7 @@ bool slashed_zeros_read_as_letters(std::vector<RecognizedChar>& other, const Eng
     // The halves beside a slash, each of most of the height, level in part
     // where the slash slants; a Q's tail closes no more than a pocket low down.
     const auto tall = [](const Hole& h) { return h.bottom - h.top >= 0.4; };
-    const bool sideBySide = holes.size() == 2 && tall(holes[0]) && tall(holes[1]) &&
-                            std::min(holes[0].bottom, holes[1].bottom) - holes[1].top > 0.2;
-    if (!sideBySide) continue;
+    if (!sideBySide(holes) || !tall(holes[0]) || !tall(holes[1])) continue;
     putFirst(c.result, kZeroCode);
     changed = true;
   }

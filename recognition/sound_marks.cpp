@@ -437,10 +437,25 @@ void katakana_before_katakana(std::vector<RecognizedChar>& line) {
   }
 }
 
+// へ is drawn as ヘ is, and after a katakana word the model gives the
+// katakana: サーバーへ送ります came out サーバーヘ送ります. No word in
+// katakana ends in ヘ, so one after katakana that no katakana follows (a
+// kanji, a kana, a sign or the line's end) is the particle.
+void particle_after_katakana(std::vector<RecognizedChar>& line) {
+  constexpr std::uint16_t kKatakanaHe = 0x8377, kHiraganaHe = 0x82D6;
+  const auto katakana = [&](std::size_t i) { return kindOfCode(line[i].result.best()) == kKindKatakana; };
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i].result.best() != kKatakanaHe || !katakana(i - 1)) continue;
+    if (i + 1 < line.size() && katakana(i + 1)) continue;
+    take_as_reading(line[i].result, kHiraganaHe);
+  }
+}
+
 }  // namespace
 
 void mendSoundMarks(std::vector<RecognizedChar>& line, const EngineImage& image) {
   katakana_before_katakana(line);
+  particle_after_katakana(line);
   for (RecognizedChar& c : line) {
     const std::uint16_t read_code = c.result.best();
     // A kana read with no mark at all (フ for プ: the model lost a thin

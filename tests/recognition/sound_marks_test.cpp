@@ -437,41 +437,60 @@ TEST(SoundMarks, AThinRingLeftAsSpecksBesideTheBoxIsARing) {
   }
 }
 
+// A line of kana each on paper of its own, where no mark is seen, read as
+// `read`: after mending it reads `expected`, and where a kana changed the
+// model's own reading stays the first alternative.
+struct KanaCase {
+  const char* what;
+  std::vector<std::uint16_t> read, expected;
+};
+
+void expectKindsMended(const KanaCase& c) {
+  const Page blank;
+  std::vector<RecognizedChar> line(c.read.size());
+  for (std::size_t i = 0; i < c.read.size(); ++i) {
+    line[i].rect = CharRect{static_cast<std::int16_t>(2 + 10 * i), 2, static_cast<std::int16_t>(10 + 10 * i), 12};
+    line[i].result.candidates[0] = c.read[i];
+    line[i].result.count = 1;
+  }
+  mendSoundMarks(line, blank.image());
+  std::vector<std::uint16_t> got;
+  for (const RecognizedChar& r : line) got.push_back(r.result.best());
+  EXPECT_EQ(got, c.expected) << c.what;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (c.read[i] != c.expected[i]) {
+      EXPECT_EQ(line[i].result.candidates[1], c.read[i]) << c.what;
+    }
+  }
+}
+
 // べ and ぺ look as ベ and ペ do: before katakana they are katakana. The
 // particle へ before a katakana word, and べ before hiragana, stay.
 TEST(SoundMarks, TheKanaOfAMarkBeforeKatakanaIsKatakana) {
-  struct Case {
-    const char* what;
-    std::vector<std::uint16_t> read, expected;
-  };
   constexpr std::uint16_t kTo = 0x82C6, kDa = 0x835F, kHiraganaBe = 0x82D7, kHiraganaPe = 0x82D8,
                           kKatakanaBe = 0x8378, kKatakanaPe = 0x8379, kHiraganaHe = 0x82D6, kTe = 0x82C4,
                           kBar = 0x815B, kBa2 = 0x836F;
-  const Case cases[] = {
+  const KanaCase cases[] = {
       {"と ぺ ダ", {kTo, kHiraganaPe, kDa}, {kTo, kKatakanaPe, kDa}},
       {"べ ー", {kHiraganaBe, kBar}, {kKatakanaBe, kBar}},
       {"へ バ", {kHiraganaHe, kBa2}, {kHiraganaHe, kBa2}},
       {"べ て", {kHiraganaBe, kTe}, {kHiraganaBe, kTe}},
       {"ぺ at the end", {kTo, kHiraganaPe}, {kTo, kHiraganaPe}},
   };
-  const Page blank;
-  for (const Case& c : cases) {
-    std::vector<RecognizedChar> line(c.read.size());
-    for (std::size_t i = 0; i < c.read.size(); ++i) {
-      // Each on paper of its own, where no mark is seen.
-      line[i].rect = CharRect{static_cast<std::int16_t>(2 + 12 * i), 2, static_cast<std::int16_t>(12 + 12 * i), 12};
-      line[i].result.candidates[0] = c.read[i];
-      line[i].result.count = 1;
-    }
-    mendSoundMarks(line, blank.image());
-    std::vector<std::uint16_t> got;
-    for (const RecognizedChar& r : line) got.push_back(r.result.best());
-    EXPECT_EQ(got, c.expected) << c.what;
-    // The model's own reading stays the first alternative.
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (c.read[i] != c.expected[i]) {
-        EXPECT_EQ(line[i].result.candidates[1], c.read[i]) << c.what;
-      }
-    }
-  }
+  for (const KanaCase& c : cases) expectKindsMended(c);
+}
+
+// ヘ after a katakana word is the particle へ unless katakana follows it.
+TEST(SoundMarks, HeAfterAKatakanaWordIsTheParticle) {
+  constexpr std::uint16_t kSa = 0x8354, kBar = 0x815B, kBa = 0x836F, kKatakanaHe = 0x8377, kHiraganaHe = 0x82D6,
+                          kOku = 0x9197, kRu = 0x838B, kPu = 0x8376, kNo = 0x82CC, kComma = 0x8141;
+  const KanaCase cases[] = {
+      {"サーバーヘ送", {kSa, kBar, kBa, kBar, kKatakanaHe, kOku}, {kSa, kBar, kBa, kBar, kHiraganaHe, kOku}},
+      {"バーヘ at the column's end", {kBa, kBar, kKatakanaHe}, {kBa, kBar, kHiraganaHe}},
+      {"バヘ、", {kBa, kKatakanaHe, kComma}, {kBa, kHiraganaHe, kComma}},
+      {"ヘルプ at the start", {kKatakanaHe, kRu, kPu}, {kKatakanaHe, kRu, kPu}},
+      {"のヘルプ", {kNo, kKatakanaHe, kRu}, {kNo, kKatakanaHe, kRu}},
+      {"サヘル: katakana after it", {kSa, kKatakanaHe, kRu}, {kSa, kKatakanaHe, kRu}},
+  };
+  for (const KanaCase& c : cases) expectKindsMended(c);
 }

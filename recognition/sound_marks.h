@@ -5,7 +5,10 @@
 //                    ink at its upper right shows the other; one of は ひ ふ
 //                    へ ほ read with no mark takes the semi-voiced one when
 //                    that ink shows a ring (or, for a katakana, the scatter
-//                    of specks a thin ring leaves on a skewed page)
+//                    of specks a thin ring leaves on a skewed page); and
+//                    the kana that look alike in both kinds take the kind
+//                    their neighbours say (べ before katakana is ベ, ヘ
+//                    ending a katakana word is the particle へ)
 //
 // Models trained on a few faces swap バ and パ, ビ and ピ, ボ and ポ in
 // faces they have not seen: the mark is small, and at 200 dpi the ring of

@@ -1576,7 +1576,11 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
   // The symbols before it, each on the ink of the one after it: walk back
   // while the ink reads alone as the next symbol. The first symbol of that
   // run is the one the model made up (its ink was the next one's); the run
-  // moves one on.
+  // moves one on. Read alone, a small kana has nothing to be small beside
+  // and comes out in its full size (っ as つ): that is its reading too.
+  const auto reads_as = [&](std::uint16_t alone, int i) {
+    return alone == code(i) || (isSmallKana(code(i)) && alone == code(i) + 1);
+  };
   int first = left_out, evidence = 0;
   for (int j = left_out - 1; j >= 0 && left_out - j <= kShiftedRun; --j) {
     if (!placed[j] || !japanese(j)) return;
@@ -1585,7 +1589,7 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
       continue;
     }
     const std::uint16_t alone = readAlone(image, boxes[j], direction, false).best();
-    if (alone == code(j + 1)) {
+    if (reads_as(alone, j + 1)) {
       first = j;
       ++evidence;
       continue;
@@ -1594,7 +1598,7 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
     // it ends there only where the model put the run's first symbol on that
     // ink too (に read as に and た, た inside に's ink); else either of the
     // two may be the one made up (上白 for 白, 上 on 白's ink).
-    if (alone != code(j)) {
+    if (!reads_as(alone, j)) {
       const Extent made_up = alongLine(reported[static_cast<std::size_t>(first)], direction);
       if (2 * overlap(made_up, alongLine(boxes[j], direction)) < made_up.length()) return;
     }

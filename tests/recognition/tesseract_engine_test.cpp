@@ -240,6 +240,10 @@ TEST_F(LoadedEngine, ALineReadWithASymbolTooManyKeepsEachSymbolOnItsOwnInk) {
       // one reading against another is no run of symbols each on its
       // neighbour's ink.
       {"gothic_line_of_a_kana_read_twice.pbm", "春はあけぼの"},
+      // 人 made up before 彼 and each symbol after it a character on, up to
+      // っ, left out: っ's ink read alone says つ, as a small kana alone,
+      // with nothing to be small beside, reads (言た for 言った).
+      {"gothic_line_of_a_small_kana_pushed_off.pbm", "と彼女は言った"},
   };
   for (const auto& l : lines) {
     SCOPED_TRACE(l.fixture);

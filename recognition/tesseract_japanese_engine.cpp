@@ -1595,18 +1595,10 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
       continue;
     }
     // On its own ink the run ends after it. On ink that reads as neither,
-    // an unsure symbol before a run already shown is the one made up (和白
-    // for 白く in a Mincho face, 和 unsure on 白's ink, which reads alone as
-    // 日, 白 on く's ink). Else the run ends there only where the model put
-    // the run's first symbol on that ink too (に read as に and た, た inside
-    // に's ink); else either of the two may be the one made up (上白 for 白,
-    // 上 on 白's ink).
+    // it ends there only where the model put the run's first symbol on that
+    // ink too (に read as に and た, た inside に's ink); else either of the
+    // two may be the one made up (上白 for 白, 上 on 白's ink).
     if (!reads_as(alone, j)) {
-      if (evidence > 0 && traits[j].sureness < kSureToLeaveOut) {
-        first = j;
-        ++evidence;
-        break;
-      }
       const Extent made_up = alongLine(reported[static_cast<std::size_t>(first)], direction);
       if (2 * overlap(made_up, alongLine(boxes[j], direction)) < made_up.length()) return;
     }

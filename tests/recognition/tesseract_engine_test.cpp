@@ -244,10 +244,6 @@ TEST_F(LoadedEngine, ALineReadWithASymbolTooManyKeepsEachSymbolOnItsOwnInk) {
       // っ, left out: っ's ink read alone says つ, as a small kana alone,
       // with nothing to be small beside, reads (言た for 言った).
       {"gothic_line_of_a_small_kana_pushed_off.pbm", "と彼女は言った"},
-      // 和 made up, unsure, on 白's ink, which reads alone as neither 和 nor
-      // 白, and each symbol after it a character on up to な, left out (和白
-      // くりゆく): the unsure symbol is the one made up.
-      {"mincho_line_of_an_unsure_made_up_kanji.pbm", "やうやう白くなりゆく"},
   };
   for (const auto& l : lines) {
     SCOPED_TRACE(l.fixture);

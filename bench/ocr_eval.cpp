@@ -471,6 +471,14 @@ void degrade(RenderedPage& page, unsigned seed) {
 
 // The noise of a degraded road page: its own for each face and variant (the
 // check set's variants are never a tuning page's).
+// Whether --only asks for the kind `name`: a part of its name, or, after
+// "=", the whole of it (kinds whose names begin alike run apart).
+bool wantedKind(const std::string& name, const std::string& only) {
+  if (only.empty()) return true;
+  if (only[0] == '=') return name == only.substr(1);
+  return name.find(only) != std::string::npos;
+}
+
 unsigned roadDegradeSeed(const benchpages::RoadStyle& style) {
   return 4099u + 31u * static_cast<unsigned>(style.faceIndex) + static_cast<unsigned>(style.variant);
 }
@@ -1340,7 +1348,7 @@ void runRoadPages(Readers& readers, bool quick, bool check, const std::string& o
   UprightWayUp allOursUpright[] = {UprightWayUp(300), UprightWayUp(400)};
   UprightWayUp allTessUpright;
   for (const benchpages::RoadKind& kind : benchpages::roadKinds(check)) {
-    if (!only.empty() && kind.name.find(only) == std::string::npos) continue;
+    if (!wantedKind(kind.name, only)) continue;
     const std::vector<benchpages::RoadStyle> styles = kindStyles(kind, check, faces, minchos, installed, quick ? 1 : 2);
     if (styles.empty()) continue;
     const bool oursEnglish = kind.english && !kind.defaultLanguage;
@@ -1908,7 +1916,7 @@ int main(int argc, char** argv) {
       "usage: ocr_eval [--quick] [--only NAME] [-v] [--no-scans | --scans-only] [--road] [--check] [--list]\n"
       "                [--pages DIR]\n"
       "  --quick       one page per kind\n"
-      "  --only NAME   the kinds whose name holds NAME\n"
+      "  --only NAME   the kinds whose name holds NAME (=NAME: the road kind named NAME alone)\n"
       "  -v            the texts (OCR_EVAL_FIELDS=1 also lists the fields of GetLayout, =2 their lines)\n"
       "  --no-scans    the rendered kinds only\n"
       "  --scans-only  the scanned kinds only\n"

@@ -346,6 +346,18 @@ void takeInBlocksAtEdge(rect_record* table, const rect_record* blocks, int slack
     if (intersects(*b, *table) && !liesInside(*b, *table) && liesInside(*b, reach)) layout::uniteInto(*table, *b);
 }
 
+// A table reaches along its rules and takes in what lies across its edge;
+// what it holds is analysed again on its own later, so it leaves the
+// page's lists.
+void settleTable(rect_record* table, layctx* ctx) {
+  const int slack = mmToPixels(1, ctx->page.dpi);
+  growAlongRules(table, ctx->sepList, slack);
+  takeInBlocksAtEdge(table, ctx->textList, slack);
+  dropInside(ctx->speckList, *table);
+  dropInside(ctx->textList, *table);
+  dropInside(ctx->sepList, *table);
+}
+
 }  // namespace
 
 short find_table_regions(layctx* ctx) {
@@ -359,8 +371,19 @@ short find_table_regions(layctx* ctx) {
 
   for (rect_record* r = regions->next; r != regions; r = r->next) {
     bool meetsKept = false;
-    for (rect_record* b = regions->next; b != r && !meetsKept; b = b->next) {
-      meetsKept = b->label == layout::kKindRegion && overlapsStrictly(*b, *r);
+    rect_record* tableCrossed = nullptr;
+    for (rect_record* b = regions->next; b != r; b = b->next) {
+      meetsKept = meetsKept || (b->label == layout::kKindRegion && overlapsStrictly(*b, *r));
+      if (b->label == layout::kKindTableRegion && overlapsStrictly(*b, *r) && !liesInside(*b, *r)) tableCrossed = b;
+    }
+    // The pieces of a worn table's ink lie across each other: a piece that
+    // crosses a table found before it, without holding it, is more of that
+    // table. Judged alone it is mostly rules, kept as a figure, and the
+    // region that holds the whole table would be passed over for meeting it.
+    if (tableCrossed != nullptr) {
+      layout::uniteInto(*tableCrossed, *r);
+      r = drop_rect(r);
+      continue;
     }
     const int w = rectWidth(*r);
     const int h = rectHeight(*r);
@@ -371,16 +394,8 @@ short find_table_regions(layctx* ctx) {
         r = keepNonText(r, ctx, w80, h80);
       } else if (kind == layout::kRegionTable) {
         r->label = layout::kKindTableRegion;
-        growAlongRules(r, ctx->sepList, mmToPixels(1, dpi));
-        if (ctx->params.signedByte(ParamBlock::kForm) == 0) {
-          takeInBlocksAtEdge(r, ctx->textList, mmToPixels(1, dpi));
-          // The table is analysed again on its own later.
-          dropInside(ctx->speckList, *r);
-          dropInside(ctx->textList, *r);
-          dropInside(ctx->sepList, *r);
-        } else {
-          r = drop_rect(r);
-        }
+        if (ctx->params.signedByte(ParamBlock::kForm) == 0) settleTable(r, ctx);
+        else r = drop_rect(r);
       } else {
         r = drop_rect(r);
       }
@@ -407,6 +422,12 @@ short find_table_regions(layctx* ctx) {
       b = regions;  // again from the first region
     }
   }
+  // A worn table is several pieces of ink, none of them across most of a
+  // row rule, so none was carried along the rules; united, they are, and
+  // the cells beyond the last piece are the table's rather than loose text.
+  if (ctx->params.signedByte(ParamBlock::kForm) == 0)
+    for (rect_record* r = regions->next; r != regions; r = r->next)
+      if (r->label == layout::kKindTableRegion) settleTable(r, ctx);
   return kStatusDone;
 }
 

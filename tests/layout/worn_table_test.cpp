@@ -1,0 +1,110 @@
+// Worn ruled tables on the program's road (GetLines, then GetLayout as the
+// program calls it): scanned pages whose rules are broken every few
+// centimetres, so that the table's ink falls into pieces. Every cell of the
+// table must be read as the table's, never again as loose text after it.
+#include "layout/field_rings.h"
+#include "layout/later_steps.h"
+#include "layout/library_state.h"
+#include "layout/vulay30.h"
+#include "tests/layout/fake_engines.h"
+
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Page {
+  std::vector<std::uint8_t> bits;  // rows padded to 16 bits, 1 is ink
+  int width = 0, height = 0;
+};
+
+Page loadPage(const std::string& name) {
+  Page page;
+  Pix* read = pixRead((std::string(BRINDEL_TEST_DATA_DIR) + "/" + name).c_str());
+  if (read == nullptr) return page;
+  Pix* grey = pixConvertTo8(read, 0);
+  pixDestroy(&read);
+  Pix* pix = pixThresholdToBinary(grey, 128);
+  pixDestroy(&grey);
+  pixEndianByteSwap(pix);
+  page.width = static_cast<int>(pixGetWidth(pix));
+  page.height = static_cast<int>(pixGetHeight(pix));
+  const int bytesPerRow = paddedRowBytes(page.width);
+  page.bits.assign(static_cast<std::size_t>(bytesPerRow) * page.height, 0);
+  const auto* src = reinterpret_cast<const std::uint8_t*>(pixGetData(pix));
+  const int wpl = pixGetWpl(pix);
+  for (int y = 0; y < page.height; ++y)
+    std::memcpy(page.bits.data() + static_cast<std::size_t>(y) * bytesPerRow,
+                src + static_cast<std::size_t>(y) * wpl * 4, static_cast<std::size_t>(std::min(bytesPerRow, wpl * 4)));
+  pixDestroy(&pix);
+  return page;
+}
+
+class WornTables : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    while (layout::layoutState().initCount > 0) CloseAlloc();
+  }
+};
+
+TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
+  struct Case {
+    const char* file;
+    const char* what;
+  };
+  const Case cases[] = {
+      // Level: the rules' gaps part the ink into pieces none of which
+      // reaches across half a row rule, and the last column's cells lie
+      // beyond every piece that is a table.
+      {"worn_table_in_pieces.png", "pieces each short of half the table"},
+      // Skewed 1.5 degrees and straightened: the pieces' boxes lie across
+      // each other, and the middle one alone looks like a figure.
+      {"worn_table_skewed_in_crossing_pieces.png", "pieces lying across each other"},
+  };
+  layouttest::ScriptedEngines engines;
+  ASSERT_EQ(InitLayout("/d", "/l", 1), 1);
+  for (const Case& c : cases) {
+    Page page = loadPage(c.file);
+    ASSERT_GT(page.width, 0) << c.file;
+    // A page of its own each time: fields left in the library would keep
+    // the next page level.
+    free_fld_list(&layout::layoutState().Sfld);
+    ParamBlock params;
+    params.setByte(ParamBlock::kDirection, 3);
+    params.setByte(ParamBlock::kNoVerticalMargin, 1);
+    params.setByte(ParamBlock::kNoHorizontalMargin, 1);
+    params.setByte(ParamBlock::kLineEnds, 1);
+    int window = 0;
+    const auto w = static_cast<short>(page.width);
+    const auto h = static_cast<short>(page.height);
+    std::uint16_t horizontal = 0, vertical = 0;
+    ASSERT_EQ(GetLines(&window, page.bits.data(), w, h, 300, &horizontal, &vertical), 1) << c.what;
+    userfld* list = nullptr;
+    ASSERT_EQ(GetLayout(&window, &params, page.bits.data(), &list, w, h, 300, nullptr, -1), 1) << c.what;
+    int cells = 0, emptyCells = 0, looseText = 0;
+    const userfld* fields = layout::layoutState().Sfld;
+    ASSERT_NE(fields, nullptr) << c.what;
+    for (const userfld* f = fields->next; f != fields; f = f->next) {
+      const int kind = f->params.byte(ParamBlock::kFieldKind);
+      if (kind == layout::kFieldCell) {
+        ++cells;
+        emptyCells += f->right <= f->left;
+      } else if (kind == layout::kFieldText) {
+        ++looseText;
+      }
+    }
+    // A header row and eleven or nine rows of four cells; nothing but the
+    // title outside the table.
+    EXPECT_GE(cells, 40) << c.what;
+    EXPECT_EQ(emptyCells, 0) << c.what;
+    EXPECT_LE(looseText, 1) << c.what;
+    free_userfld_ring(&list);
+  }
+}
+
+}  // namespace

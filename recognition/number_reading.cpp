@@ -598,15 +598,16 @@ std::uint16_t digitLookingLike(std::uint16_t code) {
 bool isEraEnd(std::uint16_t code) { return code == 0x9861 || code == 0x90AC; }                      // 和 成
 
 // A figure of a date is a digit: a letter or sign read before 年, 月 or 日,
-// or before the digits that run on to it, after a digit, an era or another
-// unit of the date (令和Ｓ年, ２０２７年］月, ２０２７年］１月), is the digit it
-// looks like, or the digit its counters show.
+// or before the digits (or other such letters) that run on to it, after a
+// digit, an era or another unit of the date (令和Ｓ年, ２０２７年］月,
+// ２０２７年］１月, ２０２７年］］月), is the digit it looks like, or the digit
+// its counters show.
 void figures_of_dates(std::vector<RecognizedChar>& line, const EngineImage* image) {
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
     const std::uint16_t look = digitLookingLike(code(k));
     std::size_t unit = k + 1;
-    while (unit < line.size() && unit - k <= 3 && isDigit(code(unit))) ++unit;
+    while (unit < line.size() && unit - k <= 3 && (isDigit(code(unit)) || digitLookingLike(code(unit)) != 0)) ++unit;
     if (look == 0 || unit >= line.size() || !isDateUnit(code(unit))) continue;
     const std::uint16_t before = code(k - 1);
     if (!isDigit(before) && !isEraEnd(before) && !isDateUnit(before)) continue;

@@ -358,6 +358,26 @@ void settleTable(rect_record* table, layctx* ctx) {
   dropInside(ctx->sepList, *table);
 }
 
+// Near tables become one; the larger one's frame style wins. Whether any
+// two did.
+bool uniteNearTables(rect_record* regions, int dx, int dy) {
+  bool united = false;
+  for (rect_record* r = regions->next; r != regions; r = r->next) {
+    if (r->label != layout::kKindTableRegion) continue;
+    for (rect_record* b = regions->next; b != regions; b = b->next) {
+      if (b == r || b->label != layout::kKindTableRegion) continue;
+      if (r->left - dx > b->right || b->left > r->right + dx || r->top - dy > b->bottom || b->top > r->bottom + dy)
+        continue;
+      if (plainArea(*b) > plainArea(*r)) r->extra = b->extra;
+      layout::uniteInto(*r, *b);
+      drop_rect(b);
+      united = true;
+      b = regions;  // again from the first region
+    }
+  }
+  return united;
+}
+
 }  // namespace
 
 short find_table_regions(layctx* ctx) {
@@ -407,27 +427,21 @@ short find_table_regions(layctx* ctx) {
     r = cls == layout::kKindText ? drop_rect(r) : keepNonText(r, ctx, w80, h80);
   }
 
-  // Near tables become one; the larger one's frame style wins.
-  const int dx = mmToPixels(5, dpi);
-  const int dy = mmToPixels(3, dpi);
-  for (rect_record* r = regions->next; r != regions; r = r->next) {
-    if (r->label != layout::kKindTableRegion) continue;
-    for (rect_record* b = regions->next; b != regions; b = b->next) {
-      if (b == r || b->label != layout::kKindTableRegion) continue;
-      if (r->left - dx > b->right || b->left > r->right + dx || r->top - dy > b->bottom || b->top > r->bottom + dy)
-        continue;
-      if (plainArea(*b) > plainArea(*r)) r->extra = b->extra;
-      layout::uniteInto(*r, *b);
-      drop_rect(b);
-      b = regions;  // again from the first region
-    }
-  }
+  uniteNearTables(regions, mmToPixels(5, dpi), mmToPixels(3, dpi));
   // A worn table is several pieces of ink, none of them across most of a
   // row rule, so none was carried along the rules; united, they are, and
   // the cells beyond the last piece are the table's rather than loose text.
-  if (ctx->params.signedByte(ParamBlock::kForm) == 0)
-    for (rect_record* r = regions->next; r != regions; r = r->next)
-      if (r->label == layout::kKindTableRegion) settleTable(r, ctx);
+  // Carried along, a table can come to meet a piece that stood apart (a
+  // last column of its own), which is then the same table: else each would
+  // give that column's cells.
+  if (ctx->params.signedByte(ParamBlock::kForm) == 0) {
+    bool united = true;
+    while (united) {
+      for (rect_record* r = regions->next; r != regions; r = r->next)
+        if (r->label == layout::kKindTableRegion) settleTable(r, ctx);
+      united = uniteNearTables(regions, mmToPixels(5, dpi), mmToPixels(3, dpi));
+    }
+  }
   return kStatusDone;
 }
 

@@ -8,6 +8,7 @@
 #include "layout/vulay30.h"
 #include "tests/layout/fake_engines.h"
 
+#include <QRect>
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
@@ -65,6 +66,10 @@ TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
       // Skewed 1.5 degrees and straightened: the pieces' boxes lie across
       // each other, and the middle one alone looks like a figure.
       {"worn_table_skewed_in_crossing_pieces.png", "pieces lying across each other"},
+      // The last column a piece of its own, too far from the rest to be
+      // united with it until the rest is carried along the rules: else its
+      // cells are given twice.
+      {"worn_table_with_a_column_apart.png", "a column standing apart"},
   };
   layouttest::ScriptedEngines engines;
   ASSERT_EQ(InitLayout("/d", "/l", 1), 1);
@@ -87,6 +92,7 @@ TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
     userfld* list = nullptr;
     ASSERT_EQ(GetLayout(&window, &params, page.bits.data(), &list, w, h, 300, nullptr, -1), 1) << c.what;
     int cells = 0, emptyCells = 0, looseText = 0;
+    std::vector<QRect> cellBoxes;
     const userfld* fields = layout::layoutState().Sfld;
     ASSERT_NE(fields, nullptr) << c.what;
     for (const userfld* f = fields->next; f != fields; f = f->next) {
@@ -94,13 +100,21 @@ TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
       if (kind == layout::kFieldCell) {
         ++cells;
         emptyCells += f->right <= f->left;
+        const QRect box(QPoint(f->left, f->top), QPoint(f->right, f->bottom));
+        if (f->right > f->left) {
+          for (const QRect& other : cellBoxes) {
+            EXPECT_FALSE(other.intersects(box)) << c.what << ": a cell given twice";
+          }
+        }
+        cellBoxes.push_back(box);
       } else if (kind == layout::kFieldText) {
         ++looseText;
       }
     }
-    // A header row and eleven or nine rows of four cells; nothing but the
+    // A header row and nine to thirteen rows of four cells; nothing but the
     // title outside the table.
     EXPECT_GE(cells, 40) << c.what;
+    EXPECT_LE(cells, 56) << c.what;
     EXPECT_EQ(emptyCells, 0) << c.what;
     EXPECT_LE(looseText, 1) << c.what;
     free_userfld_ring(&list);

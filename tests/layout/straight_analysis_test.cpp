@@ -8,6 +8,7 @@
 #include "layout/vulay30.h"
 #include "recognition/cell_image.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/layout/program_road.h"
 #include "tests/layout/ring_checker.h"
 #include "tests/layout/test_pages.h"
 
@@ -114,23 +115,10 @@ class StraightLayout : public layouttest::LayoutLibraryTest {
   // `keep`, when given, is the caller's list, left for GetRecg (the caller
   // frees it).
   static Lines layoutOf(RenderedPage& page, userfld** keep = nullptr) {
-    free_fld_list(&layout::layoutState().Sfld);
-    free_fld_list(&layout::layoutState().ruleFields);
-    ParamBlock params;
-    params.setByte(ParamBlock::kDirection, 3);
-    params.setByte(ParamBlock::kNoVerticalMargin, 1);
-    params.setByte(ParamBlock::kNoHorizontalMargin, 1);
-    params.setByte(ParamBlock::kLineEnds, 1);
-    int window = 0;
-    std::uint16_t h = 0, v = 0;
-    const auto w = static_cast<short>(page.width);
-    const auto ht = static_cast<short>(page.height);
-    const auto dpi = static_cast<std::uint16_t>(page.dpi);
-    EXPECT_EQ(GetLines(&window, page.bits.data(), w, ht, dpi, &h, &v), 1);
     userfld* local = nullptr;
     userfld** list = keep != nullptr ? keep : &local;
     Lines out;
-    out.status = GetLayout(&window, &params, page.bits.data(), list, w, ht, dpi, nullptr, -1);
+    out.status = layouttest::layoutOnProgramRoad(page.bits.data(), page.width, page.height, page.dpi, list);
     if (*list != nullptr)
       for (const userfld* f = (*list)->next; f != *list; f = f->next)
         out.fields.push_back(QRect(QPoint(f->left, f->top), QPoint(f->right, f->bottom)));
@@ -160,11 +148,7 @@ TEST_F(StraightLayout, LevelPagesTakeThePathTheyAlwaysTook) {
     // The same page through the layout alone, without the skew look.
     free_fld_list(&layout::layoutState().Sfld);
     free_fld_list(&layout::layoutState().ruleFields);
-    ParamBlock params;
-    params.setByte(ParamBlock::kDirection, 3);
-    params.setByte(ParamBlock::kNoVerticalMargin, 1);
-    params.setByte(ParamBlock::kNoHorizontalMargin, 1);
-    params.setByte(ParamBlock::kLineEnds, 1);
+    ParamBlock params = layouttest::programRoadParams();
     userfld* list = nullptr;
     short status = 0;
     {

@@ -7,6 +7,7 @@
 #include "layout/library_state.h"
 #include "layout/vulay30.h"
 #include "tests/layout/fake_engines.h"
+#include "tests/layout/program_road.h"
 
 #include <QRect>
 #include <gtest/gtest.h>
@@ -76,21 +77,8 @@ TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
   for (const Case& c : cases) {
     Page page = loadPage(c.file);
     ASSERT_GT(page.width, 0) << c.file;
-    // A page of its own each time: fields left in the library would keep
-    // the next page level.
-    free_fld_list(&layout::layoutState().Sfld);
-    ParamBlock params;
-    params.setByte(ParamBlock::kDirection, 3);
-    params.setByte(ParamBlock::kNoVerticalMargin, 1);
-    params.setByte(ParamBlock::kNoHorizontalMargin, 1);
-    params.setByte(ParamBlock::kLineEnds, 1);
-    int window = 0;
-    const auto w = static_cast<short>(page.width);
-    const auto h = static_cast<short>(page.height);
-    std::uint16_t horizontal = 0, vertical = 0;
-    ASSERT_EQ(GetLines(&window, page.bits.data(), w, h, 300, &horizontal, &vertical), 1) << c.what;
     userfld* list = nullptr;
-    ASSERT_EQ(GetLayout(&window, &params, page.bits.data(), &list, w, h, 300, nullptr, -1), 1) << c.what;
+    ASSERT_EQ(layouttest::layoutOnProgramRoad(page.bits.data(), page.width, page.height, 300, &list), 1) << c.what;
     int cells = 0, emptyCells = 0, looseText = 0;
     std::vector<QRect> cellBoxes;
     const userfld* fields = layout::layoutState().Sfld;

@@ -57,6 +57,7 @@
 #include "layout/library_state.h"
 #include "layout/line_field_steps.h"
 #include "layout/vulay30.h"
+#include "tests/layout/program_road.h"
 #include "tests/layout/region_runner.h"
 #include "tests/layout/test_pages.h"
 #include "tests/support/vertical_table_page.h"
@@ -782,11 +783,7 @@ void runSkewedPages(bool quick) {
         for (const auto& line : block.lines) truth.push_back(line.rect);
       // Ours.
       free_fld_list(&layout::layoutState().Sfld);
-      ParamBlock params;
-      params.setByte(ParamBlock::kDirection, 3);
-      params.setByte(ParamBlock::kNoVerticalMargin, 1);
-      params.setByte(ParamBlock::kNoHorizontalMargin, 1);
-      params.setByte(ParamBlock::kLineEnds, 1);
+      ParamBlock params = layouttest::programRoadParams();
       int window = 0;
       std::uint16_t h = 0, v = 0;
       const auto w = static_cast<short>(page.width);

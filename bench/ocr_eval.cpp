@@ -113,6 +113,7 @@
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/tesseract_reader.h"
+#include "tests/layout/program_road.h"
 #include "tests/recognition/line_driver.h"
 #include "tests/support/page_renderer.h"
 #include "tests/support/vertical_table_page.h"
@@ -469,8 +470,6 @@ void degrade(RenderedPage& page, unsigned seed) {
   }
 }
 
-// The noise of a degraded road page: its own for each face and variant (the
-// check set's variants are never a tuning page's).
 // Whether --only asks for the kind `name`: a part of its name, or, after
 // "=", the whole of it (kinds whose names begin alike run apart).
 bool wantedKind(const std::string& name, const std::string& only) {
@@ -479,6 +478,8 @@ bool wantedKind(const std::string& name, const std::string& only) {
   return name.find(only) != std::string::npos;
 }
 
+// The noise of a degraded road page: its own for each face and variant (the
+// check set's variants are never a tuning page's).
 unsigned roadDegradeSeed(const benchpages::RoadStyle& style) {
   return 4099u + 31u * static_cast<unsigned>(style.faceIndex) + static_cast<unsigned>(style.variant);
 }
@@ -819,20 +820,7 @@ ScanPage scanPageOf(Pix* pix) {
   page.width = static_cast<int>(pixGetWidth(pix));
   page.height = static_cast<int>(pixGetHeight(pix));
   page.dpi = pixGetXRes(pix) > 0 ? static_cast<int>(pixGetXRes(pix)) : 300;
-  const int bytesPerRow = paddedRowBytes(page.width);
-  page.bits.assign(static_cast<std::size_t>(bytesPerRow) * page.height, 0);
-  Pix* copy = pixCopy(nullptr, pix);
-  pixEndianByteSwap(copy);
-  const auto* src = reinterpret_cast<const std::uint8_t*>(pixGetData(copy));
-  const int wpl = pixGetWpl(copy);
-  for (int y = 0; y < page.height; ++y)
-    std::memcpy(page.bits.data() + static_cast<std::size_t>(y) * bytesPerRow, src + static_cast<std::size_t>(y) * wpl * 4,
-                static_cast<std::size_t>(std::min(bytesPerRow, wpl * 4)));
-  pixDestroy(&copy);
-  if (page.width % 8 != 0)
-    for (int y = 0; y < page.height; ++y)
-      page.bits[static_cast<std::size_t>(y) * bytesPerRow + page.width / 8] &=
-          static_cast<std::uint8_t>(0xFF << (8 - page.width % 8));
+  page.bits = LibraryBitsOfPix(pix);
   return page;
 }
 
@@ -871,11 +859,7 @@ Pix* scannedPix(const RenderedPage& page, double degrees, int quarterTurns, bool
 QString programText(ScanPage& page, bool english, double* cpu) {
   const double start = cpuSeconds();
   free_fld_list(&layout::layoutState().Sfld);
-  ParamBlock params;
-  params.setByte(ParamBlock::kDirection, 3);
-  params.setByte(ParamBlock::kNoVerticalMargin, 1);
-  params.setByte(ParamBlock::kNoHorizontalMargin, 1);
-  params.setByte(ParamBlock::kLineEnds, 1);
+  ParamBlock params = layouttest::programRoadParams();
   if (english) params.setWord(ParamBlock::kLanguageWord, 1);
   int window = 0;
   std::uint16_t h = 0, v = 0;

@@ -177,20 +177,9 @@ struct LibraryImage {
 
 LibraryImage libraryImage(Pix* pix, int dpi) {
   LibraryImage image;
-  const int w = pixGetWidth(pix), h = pixGetHeight(pix);
-  const int bytesPerRow = paddedRowBytes(w);
-  image.bits.assign(static_cast<std::size_t>(bytesPerRow) * h, 0);
-  Pix* copy = pixCopy(nullptr, pix);
-  pixEndianByteSwap(copy);
-  const auto* src = reinterpret_cast<const std::uint8_t*>(pixGetData(copy));
-  const int wpl = pixGetWpl(copy);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(image.bits.data() + static_cast<std::size_t>(y) * bytesPerRow, src + static_cast<std::size_t>(y) * wpl * 4,
-                static_cast<std::size_t>(std::min(bytesPerRow, wpl * 4)));
-  pixDestroy(&copy);
-  // Clear the padding bits beyond the width.
-  if (w % 8 != 0)
-    for (int y = 0; y < h; ++y) image.bits[static_cast<std::size_t>(y) * bytesPerRow + w / 8] &= static_cast<std::uint8_t>(0xFF << (8 - w % 8));
+  const int h = pixGetHeight(pix);
+  const int bytesPerRow = paddedRowBytes(pixGetWidth(pix));
+  image.bits = LibraryBitsOfPix(pix);
   image.desc = ImageDesc{image.bits.data(), static_cast<std::uint16_t>(bytesPerRow), static_cast<std::uint16_t>(h),
                          static_cast<std::uint16_t>(dpi)};
   return image;

@@ -427,7 +427,8 @@ short find_table_regions(layctx* ctx) {
     r = cls == layout::kKindText ? drop_rect(r) : keepNonText(r, ctx, w80, h80);
   }
 
-  uniteNearTables(regions, mmToPixels(5, dpi), mmToPixels(3, dpi));
+  const int nearX = mmToPixels(5, dpi), nearY = mmToPixels(3, dpi);
+  uniteNearTables(regions, nearX, nearY);
   // A worn table is several pieces of ink, none of them across most of a
   // row rule, so none was carried along the rules; united, they are, and
   // the cells beyond the last piece are the table's rather than loose text.
@@ -439,7 +440,7 @@ short find_table_regions(layctx* ctx) {
     while (united) {
       for (rect_record* r = regions->next; r != regions; r = r->next)
         if (r->label == layout::kKindTableRegion) settleTable(r, ctx);
-      united = uniteNearTables(regions, mmToPixels(5, dpi), mmToPixels(3, dpi));
+      united = uniteNearTables(regions, nearX, nearY);
     }
   }
   return kStatusDone;

@@ -192,6 +192,10 @@ bool isSmallKana(std::uint16_t code) {
   }
 }
 
+// Whether `full` is the full-size form of the small kana `small`: each small
+// kana's code comes just before its full-size form's.
+bool isSmallFormOf(std::uint16_t small, std::uint16_t full) { return isSmallKana(small) && full == small + 1; }
+
 // The least extent along the line that the ink of a character can have, as a
 // share of the line's cross size: kanji and kana are never mere strokes
 // across a horizontal line. Down a column flat kana exist (へ is a third of
@@ -331,8 +335,7 @@ std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& r
   for (std::size_t i = 0; i + 1 < readings.size(); ++i) {
     const std::uint16_t a = readings[i].best(), b = readings[i + 1].best();
     traits[i].read_twice = look_alikes(a, b);
-    // Each small kana's code comes just before its full-size form's.
-    traits[i].small_form_next = isSmallKana(b) && a == b + 1;
+    traits[i].small_form_next = isSmallFormOf(b, a);
   }
   return traits;
 }
@@ -1579,7 +1582,7 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
   // moves one on. Read alone, a small kana has nothing to be small beside
   // and comes out in its full size (っ as つ): that is its reading too.
   const auto reads_as = [&](std::uint16_t alone, int i) {
-    return alone == code(i) || (isSmallKana(code(i)) && alone == code(i) + 1);
+    return alone == code(i) || isSmallFormOf(code(i), alone);
   };
   int first = left_out, evidence = 0;
   for (int j = left_out - 1; j >= 0 && left_out - j <= kShiftedRun; --j) {

@@ -6,6 +6,7 @@
 #include "layout/later_steps.h"
 #include "layout/library_state.h"
 #include "layout/vulay30.h"
+#include "bench/page_pix.h"
 #include "tests/layout/fake_engines.h"
 #include "tests/layout/program_road.h"
 
@@ -33,16 +34,9 @@ Page loadPage(const std::string& name) {
   pixDestroy(&read);
   Pix* pix = pixThresholdToBinary(grey, 128);
   pixDestroy(&grey);
-  pixEndianByteSwap(pix);
   page.width = static_cast<int>(pixGetWidth(pix));
   page.height = static_cast<int>(pixGetHeight(pix));
-  const int bytesPerRow = paddedRowBytes(page.width);
-  page.bits.assign(static_cast<std::size_t>(bytesPerRow) * page.height, 0);
-  const auto* src = reinterpret_cast<const std::uint8_t*>(pixGetData(pix));
-  const int wpl = pixGetWpl(pix);
-  for (int y = 0; y < page.height; ++y)
-    std::memcpy(page.bits.data() + static_cast<std::size_t>(y) * bytesPerRow,
-                src + static_cast<std::size_t>(y) * wpl * 4, static_cast<std::size_t>(std::min(bytesPerRow, wpl * 4)));
+  page.bits = LibraryBitsOfPix(pix);
   pixDestroy(&pix);
   return page;
 }

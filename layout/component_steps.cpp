@@ -9,7 +9,9 @@
 #include "layout/step_support.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 using layout::Box;
 using layout::intersects;
@@ -37,6 +39,118 @@ bool isSeparator(int w, int h, int cw, int ch, const layout::PieceLimits& limits
   return !ordinary;
 }
 
+// A worn table's rules fall into pieces, and where a piece of a row rule still
+// meets a piece of a column rule the two make one L or T of ink: too square to
+// be a separator by its box and small enough to pass for a character, it was
+// read with the cell beside it (15,000 as ,00, a ｜ before an item) and let the
+// cells on either side of its column rule run into one line.  Such a piece is
+// told by its ink: full rows along its top or bottom, full columns across its
+// height, and nothing else of its own (the box may hold the cell's characters,
+// which are pieces of their own).
+class RuleCorner {
+ public:
+  RuleCorner(const layctx& ctx, const rect_record& piece) : ctx_(ctx), box_(boxOf(piece)) {}
+
+  // The piece's row and column rules, or nothing when it is not only rules.
+  std::vector<Box> arms() const {
+    const int w = box_.right - box_.left + 1;
+    const int h = box_.bottom - box_.top + 1;
+    const int dpi = ctx_.page.dpi;
+    const int thick = std::max(2, tenthsToPixels(8, dpi));
+    if (std::max(w, h) < mmToPixels(8, dpi) || std::min(w, h) < 3 * thick) return {};
+    // A character standing on a rule makes a T as well, no taller than itself
+    // and the rule; a column rule runs the height of a row.
+    if (h * 4 < ctx_.charHeight * 5) return {};
+    if (box_.left < 0 || box_.top < 0 || box_.right >= ctx_.page.widthPixels() || box_.bottom >= ctx_.page.height)
+      return {};
+    std::vector<int> rowInk(static_cast<std::size_t>(h)), columnInk(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (black(box_.left + x, box_.top + y)) {
+          ++rowInk[static_cast<std::size_t>(y)];
+          ++columnInk[static_cast<std::size_t>(x)];
+        }
+    const auto full = [](int ink, int length) { return ink * 10 >= length * 7; };
+    std::vector<bool> ruleRow(static_cast<std::size_t>(h)), ruleColumn(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) ruleRow[static_cast<std::size_t>(y)] = full(rowInk[static_cast<std::size_t>(y)], w);
+    for (int x = 0; x < w; ++x)
+      ruleColumn[static_cast<std::size_t>(x)] = full(columnInk[static_cast<std::size_t>(x)], h);
+    const std::vector<Box> rows = bands(ruleRow, true);
+    const std::vector<Box> columns = bands(ruleColumn, false);
+    if (rows.empty() || columns.empty()) return {};
+    // A row rule lies along the top or the bottom of the piece; any band
+    // thicker than a rule is a stroke of something else.
+    for (const Box& b : rows)
+      if (b.bottom - b.top + 1 > thick || (b.top > box_.top + thick && b.bottom < box_.bottom - thick)) return {};
+    for (const Box& b : columns)
+      if (b.right - b.left + 1 > thick) return {};
+    if (!onlyRules(rows, columns)) return {};
+    std::vector<Box> result = rows;
+    result.insert(result.end(), columns.begin(), columns.end());
+    return result;
+  }
+
+ private:
+  bool black(int x, int y) const {
+    const std::uint8_t* row = ctx_.page.bits + static_cast<std::size_t>(y) * ctx_.page.bytesPerRow;
+    return (row[x / 8] & (0x80u >> (x % 8))) != 0;
+  }
+
+  // Runs of rule rows (or columns), each widened by the pixel or two of its
+  // worn edges, as boxes in page coordinates.
+  std::vector<Box> bands(const std::vector<bool>& rule, bool rows) const {
+    std::vector<Box> result;
+    const int n = static_cast<int>(rule.size());
+    for (int i = 0; i < n;) {
+      if (!rule[static_cast<std::size_t>(i)]) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j + 1 < n && rule[static_cast<std::size_t>(j + 1)]) ++j;
+      const int from = std::max(0, i - 2);
+      const int to = std::min(n - 1, j + 2);
+      if (rows)
+        result.push_back({box_.left, box_.top + from, box_.right, box_.top + to});
+      else
+        result.push_back({box_.left + from, box_.top, box_.left + to, box_.bottom});
+      i = j + 1;
+    }
+    return result;
+  }
+
+  static bool holds(const Box& b, int x, int y) { return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom; }
+
+  // Every black pixel of the box outside the rules belongs to another piece
+  // (a character of the cell, a speck), save a few of the rules' worn edges.
+  bool onlyRules(const std::vector<Box>& rows, const std::vector<Box>& columns) const {
+    std::vector<Box> others;
+    for (rect_record* list : {ctx_.textList, ctx_.largeList, ctx_.sepList, ctx_.speckList}) {
+      if (list == nullptr) continue;
+      for (const rect_record* r = list->next; r != list; r = r->next) {
+        const Box b = boxOf(*r);
+        if (b.left == box_.left && b.top == box_.top && b.right == box_.right && b.bottom == box_.bottom) continue;
+        if (intersects(b, box_)) others.push_back(b);
+      }
+    }
+    long ruled = 0;
+    long stray = 0;
+    for (int y = box_.top; y <= box_.bottom; ++y)
+      for (int x = box_.left; x <= box_.right; ++x) {
+        if (!black(x, y)) continue;
+        const auto in = [&](const Box& b) { return holds(b, x, y); };
+        if (std::any_of(rows.begin(), rows.end(), in) || std::any_of(columns.begin(), columns.end(), in))
+          ++ruled;
+        else if (std::none_of(others.begin(), others.end(), in))
+          ++stray;
+      }
+    return stray * 40 <= ruled;
+  }
+
+  const layctx& ctx_;
+  Box box_;
+};
+
 }  // namespace
 
 short classify_pieces(layctx* ctx, const layout::PieceLimits& limits) {
@@ -51,6 +165,21 @@ short classify_pieces(layctx* ctx, const layout::PieceLimits& limits) {
     if (limits.frameTest && w > limits.frameWidth && h > limits.frameHeight) {
       r = drop_rect(r);
       continue;
+    }
+    if (limits.ruleCorners && !isSeparator(w, h, ctx->charWidth, ctx->charHeight, limits)) {
+      if (const std::vector<Box> arms = RuleCorner(*ctx, *r).arms(); !arms.empty()) {
+        for (const Box& a : arms) {
+          rect_record* sep = append_rect(&ctx->sepList);
+          if (sep == nullptr) return kStatusNoMemory;
+          sep->left = static_cast<std::int16_t>(a.left);
+          sep->top = static_cast<std::int16_t>(a.top);
+          sep->right = static_cast<std::int16_t>(a.right);
+          sep->bottom = static_cast<std::int16_t>(a.bottom);
+          sep->label = a.bottom - a.top < a.right - a.left ? layout::kKindWideSeparator : layout::kKindTallSeparator;
+        }
+        r = drop_rect(r);
+        continue;
+      }
     }
     if (isSeparator(w, h, ctx->charWidth, ctx->charHeight, limits)) {
       target = &ctx->sepList;
@@ -116,6 +245,7 @@ short classify_components_in_area(layctx* ctx, const Rect16* area, short margin)
   limits.frameTest = false;
   limits.textHeight = std::min(rectHeight(*area) - less, mmToPixels(10, dpi));
   limits.textWidth = std::min(rectWidth(*area) - less, mmToPixels(20, dpi));
+  limits.ruleCorners = ctx->areaMode();
   return classify_pieces(ctx, limits);
 }
 

@@ -41,6 +41,9 @@ struct PieceLimits {
   bool frameTest = false;
   int frameWidth = 0, frameHeight = 0;
   int textWidth = 0, textHeight = 0;
+  // Inside a table's area: a piece that is only a row rule and a column rule
+  // meeting (a worn table's corner or crossing) becomes its two separators.
+  bool ruleCorners = false;
 };
 
 }  // namespace layout

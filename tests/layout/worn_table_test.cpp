@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -65,6 +66,11 @@ TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
       // united with it until the rest is carried along the rules: else its
       // cells are given twice.
       {"worn_table_with_a_column_apart.png", "a column standing apart"},
+      // The bottom rule's pieces still meet the column rules of the last
+      // row: each L or T of ink passes for a character by its size, and the
+      // row's cells ran into one another through it.
+      {"worn_table_with_worn_corners.png", "rules meeting at a worn corner"},
+      {"worn_table_with_rules_meeting_in_the_last_row.png", "every column rule of the last row meeting the bottom rule"},
   };
   layouttest::ScriptedEngines engines;
   ASSERT_EQ(InitLayout("/d", "/l", 1), 1);
@@ -99,6 +105,14 @@ TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
     EXPECT_LE(cells, 56) << c.what;
     EXPECT_EQ(emptyCells, 0) << c.what;
     EXPECT_LE(looseText, 1) << c.what;
+    // A cell holds one line of text; one much taller holds a rule's ink.
+    std::vector<int> heights;
+    for (const QRect& box : cellBoxes)
+      if (box.width() > 1) heights.push_back(box.height());
+    ASSERT_FALSE(heights.empty()) << c.what;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+    const int median = heights[heights.size() / 2];
+    for (const QRect& box : cellBoxes) EXPECT_LE(box.height(), 2 * median) << c.what << ": a cell holding a rule";
     free_userfld_ring(&list);
   }
 }

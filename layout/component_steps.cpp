@@ -61,7 +61,7 @@ class RuleCorner {
     // A character standing on a rule makes a T as well, no taller than itself
     // and the rule; a column rule runs the height of a row.
     if (h * 4 < ctx_.charHeight * 5) return {};
-    if (box_.left < 0 || box_.top < 0 || box_.right >= ctx_.page.widthPixels() || box_.bottom >= ctx_.page.height)
+    if (ctx_.page.bits == nullptr || box_.left < 0 || box_.top < 0 || box_.right >= ctx_.page.widthPixels() || box_.bottom >= ctx_.page.height)
       return {};
     std::vector<int> rowInk(static_cast<std::size_t>(h)), columnInk(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -72,6 +74,53 @@ TEST_F(LayoutSteps, InATableFormTheTextLimitsFollowTheArea) {
     ASSERT_EQ(classify_components_in_area(&ctx_, &area, 16), 1);
     EXPECT_EQ(count_rects(ctx_.largeList), expectedRegions) << "byte 11 " << byte11 << ", height " << h;
     free_context_lists(&ctx_);
+  }
+}
+
+TEST_F(LayoutSteps, InATableFormAWornCornerOfRulesBecomesItsSeparators) {
+  // At 400 dpi a rule is up to 12 px thick; the piece is 300 x 120 px at
+  // (100, 100), characters 64 px high.
+  struct Case {
+    const char* name;
+    std::vector<Rect16> ink;   // the piece's own ink
+    std::vector<Rect16> cell;  // characters inside its box, pieces of their own
+    int separators;  // 0: the piece stays as it was sorted
+  };
+  const Rect16 bottomRule{100, 214, 399, 219}, columnRule{392, 100, 399, 219};
+  const Case cases[] = {
+      {"an L of a row rule and a column rule, an amount beside it", {bottomRule, columnRule},
+       {{200, 130, 239, 193}, {250, 130, 289, 193}}, 2},
+      {"a T: the column rule standing on the middle of the row rule", {bottomRule, {246, 100, 253, 219}}, {}, 2},
+      {"an L with a stroke of its own besides the rules", {bottomRule, columnRule, {150, 150, 199, 169}}, {}, 0},
+      {"a 1 standing on an underline, no taller than a character and the rule", {bottomRule, {392, 146, 397, 219}},
+       {}, 0},
+      {"a rule of a thick stroke", {{100, 190, 399, 219}, columnRule}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    useDpi(400);
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(ctx_.page.bytesPerRow) * ctx_.page.height);
+    for (const std::vector<Rect16>* rs : {&c.ink, &c.cell})
+      for (const Rect16& r : *rs)
+        for (int y = r.top; y <= r.bottom; ++y)
+          for (int x = r.left; x <= r.right; ++x)
+            bits[static_cast<std::size_t>(y) * ctx_.page.bytesPerRow + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    ctx_.page.bits = bits.data();
+    ctx_.params.setByte(ParamBlock::kForm, 0xFF);
+    ctx_.charWidth = ctx_.charHeight = 64;
+    int top = 219;
+    for (const Rect16& r : c.ink) top = std::min<int>(top, r.top);
+    add(&ctx_.textList, 100, top, 399, 219);
+    for (const Rect16& r : c.cell) add(&ctx_.textList, r.left, r.top, r.right, r.bottom);
+    const Rect16 area{0, 0, 999, 999};
+    ASSERT_EQ(classify_components_in_area(&ctx_, &area, 16), 1) << c.name;
+    EXPECT_EQ(count_rects(ctx_.sepList), c.separators) << c.name;
+    EXPECT_EQ(count_rects(ctx_.textList), static_cast<int>(c.cell.size()) + (c.separators == 0 ? 1 : 0)) << c.name;
+    if (c.separators == 2) {
+      EXPECT_EQ(labels(ctx_.sepList), (std::vector<short>{1, 2})) << c.name << ": a wide and a tall separator";
+      EXPECT_EQ(rects(ctx_.sepList).at(0).top, 212) << c.name << ": the row rule with its worn edge";
+    }
+    free_context_lists(&ctx_);
+    ctx_.page.bits = nullptr;
   }
 }
 

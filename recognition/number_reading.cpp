@@ -1337,7 +1337,7 @@ namespace {
 // narrow as a digit's ink and none is a kanji but a unit; or a lone symbol
 // as narrow as a digit, whatever it was read as (the model gives the digit
 // of a row's number alone in its cell as a kanji: 5 as 見, 6 as 人).
-bool could_be_number(const std::vector<RecognizedChar>& line) {
+bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPercent = 75) {
   const bool pairLeads = leads_as_digit_and_separator(line);
   int height = 0, symbols = 0;
   for (const RecognizedChar& c : line)
@@ -1358,7 +1358,7 @@ bool could_be_number(const std::vector<RecognizedChar>& line) {
     // Alone, two digits read as one symbol are wider than high.
     const bool twoDigits = alone && 10 * c.rect.width() >= 11 * height && c.rect.width() <= 2 * height;
     if (!isSeparatorOrSign(code) && !pair && !twoDigits &&
-        (alone ? 5 * c.rect.width() > 4 * height : 4 * c.rect.width() > 3 * height))
+        (alone ? 5 * c.rect.width() > 4 * height : 100 * c.rect.width() > digitWidthPercent * height))
       return false;
     ++symbols;
   }
@@ -1399,11 +1399,33 @@ std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines) {
   return out;
 }
 
+namespace {
+
+// How wide the digits of a number line are, at most, in hundredths of the
+// line's tallest symbol; 0 for a line without digits.
+int widestDigitPercent(const std::vector<RecognizedChar>& line) {
+  int height = 0;
+  for (const RecognizedChar& c : line)
+    if (!c.rect.empty()) height = std::max(height, c.rect.height());
+  int widest = 0;
+  if (height > 0)
+    for (const RecognizedChar& c : line)
+      if (isDigit(c.result.best()) && !c.rect.empty()) widest = std::max(widest, 100 * c.rect.width() / height);
+  return widest;
+}
+
+}  // namespace
+
 std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines) {
+  // A digit is about half as wide as high, a kana of a word nearly square;
+  // a round face's digits (M+ 1's 8) are wider, and its numbers in the
+  // column say how wide.
+  constexpr int kDigitWidth = 75, kWidestFace = 85;
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ReadLine& line = lines[i];
-    if (line.characters == nullptr || !could_be_number(*line.characters)) continue;
+    if (line.characters == nullptr || !could_be_number(*line.characters, kWidestFace)) continue;
+    int widestDigit = 0;
     int words = 0, numbers = 0;
     for (std::size_t j = 0; j < lines.size(); ++j) {
       const CharRect &a = line.rect, &b = lines[j].rect;
@@ -1412,10 +1434,15 @@ std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines
       if (b.top <= a.bottom && a.top <= b.bottom) continue;
       const int shared = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
       if (5 * shared < 3 * std::min(a.width(), b.width())) continue;
-      if (reads_as_number(*lines[j].characters)) ++numbers;
-      else if (!could_be_number(*lines[j].characters)) ++words;
+      if (reads_as_number(*lines[j].characters)) {
+        ++numbers;
+        widestDigit = std::max(widestDigit, widestDigitPercent(*lines[j].characters));
+      } else if (!could_be_number(*lines[j].characters)) {
+        ++words;
+      }
     }
-    if (numbers >= 2 && numbers >= words) out.push_back(i);
+    const int digitWidth = std::clamp(widestDigit + 5, kDigitWidth, kWidestFace);
+    if (numbers >= 2 && numbers >= words && could_be_number(*line.characters, digitWidth)) out.push_back(i);
   }
   return out;
 }

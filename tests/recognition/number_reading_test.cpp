@@ -788,6 +788,25 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
   EXPECT_TRUE(numberColumnsOf(words).empty());
 }
 
+// A round face's digits are wider (M+ 1's 8 is four fifths as wide as
+// high): in its column of numbers 88 read as らら is a number as wide as the
+// column's digits; where the column's digits are narrow, kana that wide are
+// a word's, and nothing wider than a square kana's box is a number.
+TEST(NumberReading, HowWideADigitMayBeIsTheColumnsOwn) {
+  const std::vector<std::vector<RecognizedChar>> round = {
+      lineAt("３", 100, 0, 24), lineAt("６８", 100, 40, 24), lineAt("らら", 100, 80, 24), lineAt("４", 100, 120, 24),
+  };
+  EXPECT_EQ(numberColumnsOf(round), (std::vector<std::size_t>{2}));
+  const std::vector<std::vector<RecognizedChar>> narrow = {
+      lineAt("３", 100, 0), lineAt("６８", 100, 40), lineAt("らら", 100, 80, 24), lineAt("４", 100, 120),
+  };
+  EXPECT_TRUE(numberColumnsOf(narrow).empty());
+  const std::vector<std::vector<RecognizedChar>> square = {
+      lineAt("３", 100, 0, 28), lineAt("６８", 100, 40, 28), lineAt("らら", 100, 80, 27), lineAt("４", 100, 120, 28),
+  };
+  EXPECT_TRUE(numberColumnsOf(square).empty());
+}
+
 // A symbol alone on its line in a column of numbers, read as a hook kana or
 // a letter, is the digit its ink shows: its counters, else the upright of a
 // 5's upper left; never a digit its ink rules out, nor for a word.

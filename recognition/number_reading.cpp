@@ -1219,6 +1219,81 @@ std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedC
   return out;
 }
 
+namespace {
+
+// Whether the symbol at `k` is followed by an amount's digit, over any
+// separators and symbols as tall as digits.
+bool amountFollows(const std::vector<RecognizedChar>& line, std::size_t k) {
+  for (std::size_t j = k + 1; j < line.size() && j <= k + 3; ++j) {
+    const std::uint16_t c = line[j].result.best();
+    if (isDigit(c)) return true;
+    if (!isCommaLike(c) && !isPeriodLike(c)) return false;
+  }
+  return false;
+}
+
+// The tallest digit of `line` but the symbol at `k`, or an empty box.
+CharRect tallestDigitBeside(const std::vector<RecognizedChar>& line, std::size_t k) {
+  CharRect tallest{};
+  for (std::size_t j = 0; j < line.size(); ++j)
+    if (j != k && isDigit(line[j].result.best()) && line[j].rect.height() > tallest.height()) tallest = line[j].rect;
+  return tallest;
+}
+
+}  // namespace
+
+std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
+                                                 const std::vector<CharRect>& ink) {
+  std::vector<DigitInSign> out;
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    const CharRect& box = line[k].rect;
+    if (!isYenLike(line[k].result.best()) || box.empty() || !amountFollows(line, k)) continue;
+    const CharRect digit = tallestDigitBeside(line, k);
+    if (digit.empty()) continue;
+    std::vector<CharRect> pieces;
+    for (const CharRect& piece : ink) {
+      const int middle = (piece.left + piece.right) / 2;
+      if (!piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit.height())
+        pieces.push_back(piece);
+    }
+    // The sign's own ink, then the digit's, no wider than a digit, and the
+    // sign no wider than the box less the digit.
+    if (pieces.size() != 2 || pieces[1].width() > digit.width() + digit.width() / 4) continue;
+    out.push_back({k, pieces[0], pieces[1]});
+  }
+  return out;
+}
+
+std::vector<std::size_t> separators_as_tall_as_digits(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const std::uint16_t c = line[k].result.best();
+    const CharRect& box = line[k].rect;
+    if ((!isCommaLike(c) && !isPeriodLike(c)) || box.empty()) continue;
+    const bool afterAmountsSign = k > 0 && (isDigit(line[k - 1].result.best()) || isYenLike(line[k - 1].result.best()) ||
+                                            isCommaLike(line[k - 1].result.best()));
+    if (!afterAmountsSign || !amountFollows(line, k)) continue;
+    const CharRect digit = tallestDigitBeside(line, k);
+    if (digit.empty()) continue;
+    if (5 * box.height() >= 4 * digit.height() && 4 * (box.top - digit.top) <= digit.height()) out.push_back(k);
+  }
+  return out;
+}
+
+bool holds_upright_stroke(const EngineImage& image, const CharRect& box, int length) {
+  if (image.bits == nullptr || box.empty()) return false;
+  const int left = std::max<int>(0, box.left), right = std::min(image.widthInPixels() - 1, static_cast<int>(box.right));
+  const int top = std::max<int>(0, box.top), bottom = std::min(image.height - 1, static_cast<int>(box.bottom));
+  for (int x = left; x <= right; ++x) {
+    int run = 0;
+    for (int y = top; y <= bottom; ++y) {
+      run = inkAt(image, x, y) ? run + 1 : 0;
+      if (run >= length) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std::vector<RecognizedChar>& line,
                                                                         const std::vector<CharRect>& ink) {
   std::vector<std::pair<std::size_t, std::size_t>> out;

@@ -89,6 +89,25 @@ int digit_height_beside(const std::vector<RecognizedChar>& line, std::size_t k);
 std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedChar>& line,
                                                    const std::vector<CharRect>& ink);
 
+// A yen sign before an amount whose box holds a second piece of ink as tall
+// as the amount's digits right of its own (a tight face's ¥1 read as one ￥
+// or ＼, the 1 lost with it): the sign's place in `line`, its own ink and
+// the digit's. `ink`: runs of ink along the line, left to right.
+struct DigitInSign {
+  std::size_t sign;
+  CharRect signInk, digitInk;
+};
+std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
+                                                 const std::vector<CharRect>& ink);
+
+// The separators of an amount as tall as its digits and standing as high
+// (a 1 of a plain face read as a comma): no comma or stop reaches up there.
+// Their boxes only: a worn comma's box stretched over a speck above it is
+// as tall, and only `holds_upright_stroke` tells a 1's ink.
+std::vector<std::size_t> separators_as_tall_as_digits(const std::vector<RecognizedChar>& line);
+// Whether some column of `box` holds an unbroken run of ink `length` long.
+bool holds_upright_stroke(const EngineImage& image, const CharRect& box, int length);
+
 // The amounts of a horizontal `line` (digits with a separator between them)
 // and the numbers of its dates (digits just before 年, 月 or 日) whose
 // symbols do not lie one on each piece of ink (`ink`: runs of ink along the

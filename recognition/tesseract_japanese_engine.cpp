@@ -969,6 +969,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_digits_taken_for_signs(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
   if (!dark && direction == LineDirection::Horizontal) read_digits_the_ink_denies(image, characters);
@@ -1229,6 +1230,49 @@ void TesseractJapaneseEngine::read_leading_digits_too_wide(const EngineImage& im
     if (alone.count == 0 || digitCode(alone.best())) continue;
     if (is_yen_like(alone.best())) settle(characters[k].result, kYen);
     else take_alone_reading(characters[k], alone);
+  }
+}
+
+void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& image, const CharRect& rect,
+                                                          std::vector<RecognizedChar>& characters) {
+  // Only a 1 is read as a separator whole: its upright runs the digits'
+  // height, where a worn comma's box stretched over a speck holds no stroke.
+  constexpr std::uint16_t kOne = 0x8250;  // １
+  for (const std::size_t k : separators_as_tall_as_digits(characters)) {
+    // The stroke's own ink, off its neighbours' boxes that a stretched box
+    // may reach over (the 1 after a comma).
+    CharRect box = characters[k].rect;
+    if (k > 0 && !characters[k - 1].rect.empty())
+      box.left = std::max<std::int16_t>(box.left, static_cast<std::int16_t>(characters[k - 1].rect.right + 1));
+    if (k + 1 < characters.size() && !characters[k + 1].rect.empty())
+      box.right = std::min<std::int16_t>(box.right, static_cast<std::int16_t>(characters[k + 1].rect.left - 1));
+    const int height = digit_height_beside(characters, k);
+    // Boxes shifted off their symbols (the comma's on the 1's ink, the 1's
+    // on a speck) leave the labels right where the boxes are wrong.
+    if (k + 1 < characters.size() && 4 * characters[k + 1].rect.height() < height &&
+        4 * characters[k + 1].rect.width() < height)
+      continue;
+    if (!holds_upright_stroke(image, box, 4 * height / 5)) continue;
+    const CellResult alone = readAlone(image, box, LineDirection::Horizontal, true);
+    const std::optional<CellResult> digit = as_digit(alone);
+    if (digit && digit->best() == kOne && ink_allows_digit(image, box, kOne)) take_reading(characters[k], kOne, *digit);
+  }
+  if (std::none_of(characters.begin(), characters.end(),
+                   [](const RecognizedChar& c) { return is_yen_like(c.result.best()); }))
+    return;
+  std::vector<CharRect> ink;
+  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, ink);
+  // From the last, so that the places of the earlier ones hold.
+  for (auto f = found.rbegin(); f != found.rend(); ++f) {
+    const CellResult alone = readAlone(image, f->digitInk, LineDirection::Horizontal, true);
+    const std::optional<CellResult> digit = as_digit(alone);
+    if (!digit || !ink_allows_digit(image, f->digitInk, digit->best())) continue;
+    RecognizedChar& sign = characters[f->sign];
+    sign.rect.left = f->signInk.left;
+    sign.rect.right = f->signInk.right;
+    const RecognizedChar read{f->digitInk, *digit};
+    characters.insert(characters.begin() + static_cast<long>(f->sign) + 1, read);
   }
 }
 

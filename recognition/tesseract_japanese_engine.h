@@ -189,6 +189,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A digit leading an amount on a box wider than any digit (a yen sign
   // read as 1) takes what its ink reads alone: the yen sign, or no digit.
   void read_leading_digits_too_wide(const EngineImage& image, std::vector<RecognizedChar>& characters);
+  // Digits the line read as signs: a separator as tall as the digits (a
+  // plain 1 as a comma), and a digit whose ink a yen sign's box took in
+  // (¥1 as ￥), each read alone as a digit its ink allows.
+  void read_digits_taken_for_signs(const EngineImage& image, const CharRect& rect,
+                                   std::vector<RecognizedChar>& characters);
   // Two digits the line read as one symbol (75 as の, 44 as 中) where its
   // ink is two digits' pieces, each read alone as a sure digit.
   void read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,

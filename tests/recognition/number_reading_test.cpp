@@ -807,6 +807,59 @@ TEST(NumberReading, HowWideADigitMayBeIsTheColumnsOwn) {
   EXPECT_TRUE(numberColumnsOf(square).empty());
 }
 
+namespace {
+
+// `text` with each symbol on the box given, in order.
+std::vector<RecognizedChar> boxed(const std::string& text, const std::vector<CharRect>& boxes) {
+  std::vector<RecognizedChar> line = lineOf(text);
+  for (std::size_t k = 0; k < line.size() && k < boxes.size(); ++k) line[k].rect = boxes[k];
+  return line;
+}
+
+}  // namespace
+
+// A tight face's ¥1 read as one yen sign over both: the sign's box holds
+// the sign's ink and a digit-tall piece no wider than a digit right of it.
+// A sign on its own ink, a wide second piece, or a sign before no amount
+// holds none.
+TEST(NumberReading, ADigitInsideAYenSignsBoxIsItsOwnPiece) {
+  const CharRect yenAndOne{10, 0, 42, 34}, yen{10, 0, 29, 34}, one{33, 0, 42, 34}, comma{50, 28, 55, 38},
+      two{60, 0, 75, 34}, seven{80, 0, 95, 34};
+  const std::vector<CharRect> ink{yen, one, comma, two, seven};
+  const std::vector<DigitInSign> found = digits_inside_yen_signs(boxed("￥，２７", {yenAndOne, comma, two, seven}), ink);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].sign, 0u);
+  EXPECT_EQ(found[0].signInk, yen);
+  EXPECT_EQ(found[0].digitInk, one);
+  EXPECT_TRUE(digits_inside_yen_signs(boxed("￥２７", {yen, two, seven}), {yen, two, seven}).empty());
+  const CharRect wide{33, 0, 62, 34};
+  EXPECT_TRUE(digits_inside_yen_signs(boxed("￥２７", {{10, 0, 62, 34}, two, seven}), {yen, wide, two, seven}).empty());
+  EXPECT_TRUE(digits_inside_yen_signs(boxed("￥円", {yenAndOne, {60, 0, 90, 34}}), {yen, one, {60, 0, 90, 34}}).empty());
+}
+
+// A plain 1 read as a comma inside an amount stands as tall and as high as
+// the digits; a comma sits at their foot, and its box alone (a worn comma's
+// stretched over a speck) is for the ink to judge: only an unbroken upright
+// is a 1's.
+TEST(NumberReading, ASeparatorAsTallAsTheDigitsIsNone) {
+  const CharRect yen{10, 0, 29, 34}, tall{33, 0, 42, 34}, comma{50, 28, 55, 38}, two{60, 0, 75, 34},
+      seven{80, 0, 95, 34}, low{33, 24, 40, 38};
+  EXPECT_EQ(separators_as_tall_as_digits(boxed("￥，，２７", {yen, tall, comma, two, seven})),
+            (std::vector<std::size_t>{1}));
+  EXPECT_TRUE(separators_as_tall_as_digits(boxed("２，２７", {yen, low, two, seven})).empty());
+  EXPECT_TRUE(separators_as_tall_as_digits(boxed("円，２７", {yen, tall, two, seven})).empty());
+  EXPECT_TRUE(separators_as_tall_as_digits(boxed("２，円", {two, tall, {60, 0, 90, 34}})).empty());
+
+  DigitCanvas page;
+  const CharRect stroke = digitBox(1);
+  page.bar(stroke, 0.4, 0.0, 0.6, 1.0);  // a 1's upright, the box's height
+  page.bar(digitBox(2), 0.4, 0.0, 0.6, 0.45);  // a speck over a comma, apart
+  page.bar(digitBox(2), 0.4, 0.55, 0.6, 1.0);
+  const EngineImage image = page.image();
+  EXPECT_TRUE(holds_upright_stroke(image, stroke, 4 * stroke.height() / 5));
+  EXPECT_FALSE(holds_upright_stroke(image, digitBox(2), 4 * stroke.height() / 5));
+}
+
 // A symbol alone on its line in a column of numbers, read as a hook kana or
 // a letter, is the digit its ink shows: its counters, else the upright of a
 // 5's upper left; never a digit its ink rules out, nor for a word.

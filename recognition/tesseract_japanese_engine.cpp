@@ -1293,8 +1293,14 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
   // From the last, so that the places of the earlier ones hold.
   for (auto k = found.rbegin(); k != found.rend(); ++k) {
     const CharRect& box = characters[*k].rect;
-    const std::vector<CharRect> pieces = digit_tall_pieces(box, digit_height_beside(characters, *k), ink);
+    const int height = digit_height_beside(characters, *k);
+    const std::vector<CharRect> pieces = digit_tall_pieces(box, height, ink);
     if (pieces.size() != 2) continue;
+    // Both digits stand on the line's foot: the first stroke of a 年 that
+    // the model read with the 1 before it as one symbol ends above it.
+    if (std::any_of(pieces.begin(), pieces.end(),
+                    [&](const CharRect& piece) { return 6 * (box.bottom - piece.bottom) > height; }))
+      continue;
     // Read as a number of two digits, the model sees each digit beside the
     // other (a Hanazono 5 alone reads as う); a digit it gives unsurely, or
     // that the ink rules out (one symbol read over both, 30 as 33), is read

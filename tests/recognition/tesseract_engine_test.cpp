@@ -220,6 +220,16 @@ TEST_F(LoadedEngine, ATotalLineTheWordFindingGivesUpOnIsReadWhole) {
   EXPECT_NE(text.find("合計金額￥１０，６７７，８９０－"), std::string::npos) << text;
 }
 
+// A date whose year's last 1 the model read with the first stroke of 年 as
+// one symbol: that stroke ends above the digits' foot and is no digit of
+// the year (2021年 came out 20214年).
+TEST_F(LoadedEngine, TheFirstStrokeOfAYearUnitIsNoDigit) {
+  const auto line = loadLineFixture("serif_date_line.pbm", 300);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("２０２１年８月１６日"), std::string::npos) << text;
+}
+
 // Lines the model reads with a symbol too many, the alignment leaving a
 // sure symbol out. Each is read right: the symbols a made-up one pushed
 // onto their neighbours' ink move back, and only then.

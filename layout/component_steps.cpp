@@ -169,13 +169,8 @@ short classify_pieces(layctx* ctx, const layout::PieceLimits& limits) {
     if (limits.ruleCorners && !isSeparator(w, h, ctx->charWidth, ctx->charHeight, limits)) {
       if (const std::vector<Box> arms = RuleCorner(*ctx, *r).arms(); !arms.empty()) {
         for (const Box& a : arms) {
-          rect_record* sep = append_rect(&ctx->sepList);
-          if (sep == nullptr) return kStatusNoMemory;
-          sep->left = static_cast<std::int16_t>(a.left);
-          sep->top = static_cast<std::int16_t>(a.top);
-          sep->right = static_cast<std::int16_t>(a.right);
-          sep->bottom = static_cast<std::int16_t>(a.bottom);
-          sep->label = a.bottom - a.top < a.right - a.left ? layout::kKindWideSeparator : layout::kKindTallSeparator;
+          const short kind = a.bottom - a.top < a.right - a.left ? layout::kKindWideSeparator : layout::kKindTallSeparator;
+          if (layout::appendBox(&ctx->sepList, a, kind) == nullptr) return kStatusNoMemory;
         }
         r = drop_rect(r);
         continue;

@@ -18,6 +18,17 @@ rect_record* movePiece(rect_record* r, rect_record** target, short kind) {
   return drop_rect(r);
 }
 
+rect_record* appendBox(rect_record** list, const Box& box, short label) {
+  rect_record* r = append_rect(list);
+  if (r == nullptr) return nullptr;
+  r->left = static_cast<std::int16_t>(box.left);
+  r->top = static_cast<std::int16_t>(box.top);
+  r->right = static_cast<std::int16_t>(box.right);
+  r->bottom = static_cast<std::int16_t>(box.bottom);
+  r->label = label;
+  return r;
+}
+
 short sortInOrder(RingOrder order, rect_record* head) {
   if (order == RingOrder::ByRightDesc) return qsort_rects_by_right_desc(head);
   sort_rects_by_top(head);

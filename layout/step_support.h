@@ -89,6 +89,8 @@ inline Rect16 rectOf(const rect_record& r) { return Rect16{r.left, r.top, r.righ
 // goes on with its next), or null when no record could be had; r then stays
 // where it was.
 rect_record* movePiece(rect_record* r, rect_record** target, short kind);
+// Appends `box` to *list with `label`; null when no record could be had.
+rect_record* appendBox(rect_record** list, const Box& box, short label);
 
 // Cuts a block apart: for each cut in turn, the lines of `block` still
 // there for which `taken(line, cut)` holds move, in order, into a new block

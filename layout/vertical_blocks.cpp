@@ -155,15 +155,8 @@ short frame_vBoxes(layctx* ctx) {
                          {l->left, l->top, l->left, l->bottom},
                          {l->left, l->bottom, l->right, l->bottom},
                          {l->right, l->top, l->right, l->bottom}};
-    for (const Box& e : edges) {
-      rect_record* s = append_rect(&ctx->sepList);
-      if (s == nullptr) return kStatusNoMemory;
-      s->left = static_cast<std::int16_t>(e.left);
-      s->top = static_cast<std::int16_t>(e.top);
-      s->right = static_cast<std::int16_t>(e.right);
-      s->bottom = static_cast<std::int16_t>(e.bottom);
-      s->label = layout::kKindBoxEdge;
-    }
+    for (const Box& e : edges)
+      if (layout::appendBox(&ctx->sepList, e, layout::kKindBoxEdge) == nullptr) return kStatusNoMemory;
   }
   return kStatusDone;
 }

@@ -1261,8 +1261,7 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
                    [](const RecognizedChar& c) { return is_yen_like(c.result.best()); }))
     return;
   std::vector<CharRect> ink;
-  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
-  const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, ink);
+  const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, lineInk(image, rect, ink));
   // From the last, so that the places of the earlier ones hold.
   for (auto f = found.rbegin(); f != found.rend(); ++f) {
     const CellResult alone = readAlone(image, f->digitInk, LineDirection::Horizontal, true);
@@ -1357,7 +1356,7 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
                    [](const RecognizedChar& c) { return digitCode(c.result.best()); }))
     return;
   std::vector<CharRect> ink;
-  for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+  lineInk(image, rect, ink);
   // A separator the reading dropped between digits that stand on their own
   // ink: the amount's other digits are read right, and reading them piece
   // by piece fails where a thin 0 falls apart into two runs of ink.

@@ -1256,8 +1256,7 @@ std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedCha
       if (!piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit.height())
         pieces.push_back(piece);
     }
-    // The sign's own ink, then the digit's, no wider than a digit, and the
-    // sign no wider than the box less the digit.
+    // The sign's own ink, then the digit's, no wider than a digit.
     if (pieces.size() != 2 || pieces[1].width() > digit.width() + digit.width() / 4) continue;
     out.push_back({k, pieces[0], pieces[1]});
   }

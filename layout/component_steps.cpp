@@ -119,30 +119,37 @@ class RuleCorner {
     return result;
   }
 
-  static bool holds(const Box& b, int x, int y) { return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom; }
-
   // Every black pixel of the box outside the rules belongs to another piece
   // (a character of the cell, a speck), save a few of the rules' worn edges.
   bool onlyRules(const std::vector<Box>& rows, const std::vector<Box>& columns) const {
-    std::vector<Box> others;
+    // What covers each pixel of the box, marked once: another piece, then a
+    // rule over it.
+    enum : std::uint8_t { kNothing, kOtherPiece, kRule };
+    const int w = box_.right - box_.left + 1;
+    std::vector<std::uint8_t> cover(static_cast<std::size_t>(w) * (box_.bottom - box_.top + 1), kNothing);
+    const auto mark = [&](const Box& b, std::uint8_t what) {
+      for (int y = std::max(b.top, box_.top); y <= std::min(b.bottom, box_.bottom); ++y)
+        for (int x = std::max(b.left, box_.left); x <= std::min(b.right, box_.right); ++x)
+          cover[static_cast<std::size_t>(y - box_.top) * w + (x - box_.left)] = what;
+    };
     for (rect_record* list : {ctx_.textList, ctx_.largeList, ctx_.sepList, ctx_.speckList}) {
       if (list == nullptr) continue;
       for (const rect_record* r = list->next; r != list; r = r->next) {
         const Box b = boxOf(*r);
         if (b.left == box_.left && b.top == box_.top && b.right == box_.right && b.bottom == box_.bottom) continue;
-        if (intersects(b, box_)) others.push_back(b);
+        mark(b, kOtherPiece);
       }
     }
+    for (const std::vector<Box>* bands : {&rows, &columns})
+      for (const Box& b : *bands) mark(b, kRule);
     long ruled = 0;
     long stray = 0;
     for (int y = box_.top; y <= box_.bottom; ++y)
       for (int x = box_.left; x <= box_.right; ++x) {
         if (!black(x, y)) continue;
-        const auto in = [&](const Box& b) { return holds(b, x, y); };
-        if (std::any_of(rows.begin(), rows.end(), in) || std::any_of(columns.begin(), columns.end(), in))
-          ++ruled;
-        else if (std::none_of(others.begin(), others.end(), in))
-          ++stray;
+        const std::uint8_t what = cover[static_cast<std::size_t>(y - box_.top) * w + (x - box_.left)];
+        ruled += what == kRule;
+        stray += what == kNothing;
       }
     return stray * 40 <= ruled;
   }

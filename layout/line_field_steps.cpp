@@ -67,15 +67,9 @@ short chainDots(rect_record** lines, rect_record* dots, int reach, int largestGa
         e->label = kUsed;
       }
     }
-    if (end(run) - start(run) + 1 > shortest) {
-      rect_record* line = append_rect(lines);
-      if (line == nullptr) return kStatusNoMemory;
-      line->left = static_cast<std::int16_t>(run.left);
-      line->top = static_cast<std::int16_t>(run.top);
-      line->right = static_cast<std::int16_t>(run.right);
-      line->bottom = static_cast<std::int16_t>(run.bottom);
-      line->label = Horizontal ? layout::kKindWideSeparator : layout::kKindTallSeparator;
-    }
+    if (end(run) - start(run) + 1 > shortest &&
+        layout::appendBox(lines, run, Horizontal ? layout::kKindWideSeparator : layout::kKindTallSeparator) == nullptr)
+      return kStatusNoMemory;
   }
   return kStatusDone;
 }
@@ -396,14 +390,7 @@ short check_rules_against_text(KeisenPair* pair, layctx* ctx, const Rect16* area
 
 short keisen_to_separators(const KeisenPair* pair, layctx* ctx) {
   auto add = [ctx](int l, int t, int r, int b, short kind) {
-    rect_record* s = append_rect(&ctx->sepList);
-    if (s == nullptr) return false;
-    s->left = static_cast<std::int16_t>(l);
-    s->top = static_cast<std::int16_t>(t);
-    s->right = static_cast<std::int16_t>(r);
-    s->bottom = static_cast<std::int16_t>(b);
-    s->label = kind;
-    return true;
+    return layout::appendBox(&ctx->sepList, Box{l, t, r, b}, kind) != nullptr;
   };
   bool ok = true;
   forKept(pair->horizontal, [&](Keisen& h) {

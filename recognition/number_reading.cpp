@@ -1411,7 +1411,11 @@ namespace {
 // narrow as a digit's ink and none is a kanji but a unit; or a lone symbol
 // as narrow as a digit, whatever it was read as (the model gives the digit
 // of a row's number alone in its cell as a kanji: 5 as 見, 6 as 人).
-bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPercent = 75) {
+// A digit is about half as wide as high, a kana of a word nearly square:
+// up to this share of its height a symbol may be a digit.
+constexpr int kDigitWidthPercent = 75;
+
+bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPercent = kDigitWidthPercent) {
   const bool pairLeads = leads_as_digit_and_separator(line);
   int height = 0, symbols = 0;
   for (const RecognizedChar& c : line)
@@ -1491,10 +1495,9 @@ int widestDigitPercent(const std::vector<RecognizedChar>& line) {
 }  // namespace
 
 std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines) {
-  // A digit is about half as wide as high, a kana of a word nearly square;
-  // a round face's digits (M+ 1's 8) are wider, and its numbers in the
-  // column say how wide.
-  constexpr int kDigitWidth = 75, kWidestFace = 85;
+  // A round face's digits (M+ 1's 8) are wider than most, and its numbers
+  // in the column say how wide; a square kana's box stays out.
+  constexpr int kWidestFace = 85;
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ReadLine& line = lines[i];
@@ -1515,7 +1518,7 @@ std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines
         ++words;
       }
     }
-    const int digitWidth = std::clamp(widestDigit + 5, kDigitWidth, kWidestFace);
+    const int digitWidth = std::clamp(widestDigit + 5, kDigitWidthPercent, kWidestFace);
     if (numbers >= 2 && numbers >= words && could_be_number(*line.characters, digitWidth)) out.push_back(i);
   }
   return out;

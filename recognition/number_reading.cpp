@@ -1111,6 +1111,21 @@ std::vector<CharRect> digit_tall_pieces(const CharRect& box, int digit_height, c
   return out;
 }
 
+std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int gap) {
+  std::vector<CharRect> out;
+  for (const CharRect& piece : ink) {
+    if (piece.empty()) continue;
+    if (!out.empty() && piece.left - out.back().right - 1 <= gap) {
+      CharRect& last = out.back();
+      last = CharRect{std::min(last.left, piece.left), std::min(last.top, piece.top),
+                      std::max(last.right, piece.right), std::max(last.bottom, piece.bottom)};
+    } else {
+      out.push_back(piece);
+    }
+  }
+  return out;
+}
+
 bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink) {
   return !digit_tall_pieces(box, digit_height, ink).empty();
 }

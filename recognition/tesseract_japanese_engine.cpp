@@ -1281,6 +1281,27 @@ void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& im
   split_digit_pairs(image, inkSegments(image, rect, LineDirection::Horizontal), characters, {});
 }
 
+bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage& image,
+                                                                const std::vector<RecognizedChar>& characters,
+                                                                std::size_t k, int height,
+                                                                const std::vector<CharRect>& ink) {
+  // Boxes shifted off their symbols (the labels right, each box on the ink
+  // of the symbol after its own) give one digit's box the ink of two that
+  // the line has read already: a digit beside it then stands on no ink of
+  // its own, or on a kanji's (10月 read right, with the 1's box over 10 and
+  // the 0's over 月).
+  for (const std::size_t j : {k - 1, k + 1}) {
+    if (j >= characters.size() || !digitCode(characters[j].result.best())) continue;
+    const CharRect& box = characters[j].rect;
+    if (box.empty() || (8 * box.width() < height && 8 * box.height() < height)) return false;
+    // A separator's speck under a digit's label (the model's one symbol over
+    // a pair, then a 1 on the comma after it) is no other symbol's ink.
+    if (!holds_digit_tall_piece(box, height, ink)) continue;
+    if (!as_digit(readAlone(image, box, LineDirection::Horizontal, true))) return false;
+  }
+  return true;
+}
+
 bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const std::vector<InkSegment>& segments,
                                                 std::vector<RecognizedChar>& characters,
                                                 std::span<const RecognizedChar> page_digits) {
@@ -1293,13 +1314,16 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
   for (auto k = found.rbegin(); k != found.rend(); ++k) {
     const CharRect& box = characters[*k].rect;
     const int height = digit_height_beside(characters, *k);
-    const std::vector<CharRect> pieces = digit_tall_pieces(box, height, ink);
+    std::vector<CharRect> pieces = digit_tall_pieces(box, height, ink);
+    // A Mincho 1's flag may stand a column of white off its stem.
+    if (pieces.size() != 2) pieces = digit_tall_pieces(box, height, pieces_joined_across(ink, height / 15));
     if (pieces.size() != 2) continue;
     // Both digits stand on the line's foot: the first stroke of a 年 that
     // the model read with the 1 before it as one symbol ends above it.
     if (std::any_of(pieces.begin(), pieces.end(),
                     [&](const CharRect& piece) { return 6 * (box.bottom - piece.bottom) > height; }))
       continue;
+    if (!neighbours_stand_on_their_digits(image, characters, *k, height, ink)) continue;
     // Read as a number of two digits, the model sees each digit beside the
     // other (a Hanazono 5 alone reads as う); a digit it gives unsurely, or
     // that the ink rules out (one symbol read over both, 30 as 33), is read

@@ -198,6 +198,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // ink is two digits' pieces, each read alone as a sure digit.
   void read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,
                                     std::vector<RecognizedChar>& characters);
+  // Whether the digits beside symbol `k` (of a line whose digits are
+  // `height` high, its pieces of ink `ink`) stand on a box of their own:
+  // not a point, and any piece as tall as a digit in it read alone as one.
+  bool neighbours_stand_on_their_digits(const EngineImage& image, const std::vector<RecognizedChar>& characters,
+                                        std::size_t k, int height, const std::vector<CharRect>& ink);
   // The same over a line's ink `segments`, a digit the model knows not at
   // all taken from `page_digits` (the page's sure digits); true when any
   // symbol was split.

@@ -61,6 +61,8 @@ LatticeLine cutLine(const testsupport::LineImage& line, LineDirection direction)
   auto lo = [h](const CharRect& r) { return h ? r.left : r.top; };
   auto hi = [h](const CharRect& r) { return h ? r.right : r.bottom; };
   std::vector<CharRect> parts = components(line);
+  // Ink before the line (a form's label on its row) is its context only.
+  std::erase_if(parts, [&](const CharRect& r) { return (h ? r.right : r.bottom) < (h ? line.lineLeft : line.lineTop); });
   std::sort(parts.begin(), parts.end(), [&](const CharRect& a, const CharRect& b) { return lo(a) < lo(b); });
   std::vector<CharRect> boxes;
   for (const CharRect& p : parts) {

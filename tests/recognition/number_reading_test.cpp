@@ -542,6 +542,16 @@ TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
   // them left out.
   const std::vector<CharRect> ink{CharRect{0, 0, 16, 30}, CharRect{20, 0, 36, 30}, CharRect{28, 26, 31, 34}};
   EXPECT_EQ(digit_tall_pieces(CharRect{0, 0, 36, 30}, 31, ink).size(), 2u);
+  // A Mincho 1's flag a column of white off its stem joins it; the next
+  // digit, a gap of digits apart, does not.
+  const std::vector<CharRect> one_eleven{CharRect{0, 1, 2, 27}, CharRect{4, 0, 12, 28}, CharRect{21, 0, 34, 28}};
+  const std::vector<CharRect> joined = pieces_joined_across(one_eleven, 31 / 15);
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(joined[0], (CharRect{0, 0, 12, 28}));
+  EXPECT_EQ(joined[1], one_eleven[2]);
+  EXPECT_EQ(digit_tall_pieces(CharRect{0, 0, 34, 28}, 29, one_eleven).size(), 1u);
+  EXPECT_EQ(digit_tall_pieces(CharRect{0, 0, 34, 28}, 29, joined).size(), 2u);
+  EXPECT_EQ(pieces_joined_across(one_eleven, 0).size(), 3u);
 }
 
 // A worn page's specks stretch a symbol's own box: whether it is as wide as

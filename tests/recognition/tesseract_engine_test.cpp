@@ -230,6 +230,32 @@ TEST_F(LoadedEngine, TheFirstStrokeOfAYearUnitIsNoDigit) {
   EXPECT_NE(text.find("２０２１年８月１６日"), std::string::npos) << text;
 }
 
+// Dates whose digits the model read right on boxes shifted off their ink:
+// a digit too many is a wrong date that looks right.
+// Each fixture holds its form row, the label before the date the context a
+// short line is read in.
+TEST_F(LoadedEngine, ADatesDigitsAreEachOnTheirOwnInk) {
+  const struct {
+    const char* fixture;
+    int lineLeft;
+    const char* expected;
+  } lines[] = {
+      // Noto Serif, labels right, each box on the ink after its own: the
+      // 1's box over 10 and the 0's over 月 (read 100月).
+      {"serif_date_on_shifted_boxes.pbm", 272, "令和１年１０月"},
+      // The 1's box a point and the 3's over 13 (read 113日).
+      {"serif_date_on_a_point_box.pbm", 266, "令和６年７月１３日"},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.fixture);
+    auto line = loadLineFixture(l.fixture, 300);
+    ASSERT_GT(line.width, 0);
+    line.lineLeft = l.lineLeft;
+    const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+    EXPECT_NE(text.find(l.expected), std::string::npos) << text;
+  }
+}
+
 // Lines the model reads with a symbol too many, the alignment leaving a
 // sure symbol out. Each is read right: the symbols a made-up one pushed
 // onto their neighbours' ink move back, and only then.

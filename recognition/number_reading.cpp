@@ -1278,6 +1278,33 @@ std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedCha
   return out;
 }
 
+std::vector<DigitInUnit> digits_inside_date_units(const std::vector<RecognizedChar>& line,
+                                                  const std::vector<CharRect>& ink) {
+  std::vector<DigitInUnit> out;
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    const CharRect& box = line[k].rect;
+    if (!isDateUnit(line[k].result.best()) || !isDigit(line[k + 1].result.best()) || box.empty()) continue;
+    const int height = digit_height_beside(line, k);
+    std::vector<CharRect> pieces;
+    for (const CharRect& piece : ink) {
+      const int middle = (piece.left + piece.right) / 2;
+      if (!piece.empty() && middle >= box.left && middle <= box.right) pieces.push_back(piece);
+    }
+    if (pieces.size() < 2) continue;
+    const CharRect digit = pieces.back();
+    CharRect unit = pieces.front();
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+      unit = CharRect{std::min(unit.left, pieces[i].left), std::min(unit.top, pieces[i].top),
+                      std::max(unit.right, pieces[i].right), std::max(unit.bottom, pieces[i].bottom)};
+    // The digit ends the box, clear of the unit's ink.
+    if (digit.left <= unit.right || 5 * digit.height() < 4 * height || 3 * digit.width() > 2 * height ||
+        5 * unit.width() < 4 * height)
+      continue;
+    out.push_back({k, unit, digit});
+  }
+  return out;
+}
+
 std::vector<std::size_t> separators_as_tall_as_digits(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < line.size(); ++k) {
@@ -1343,6 +1370,10 @@ std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std
 
 bool reaches_below_foot(const CharRect& piece, int digit_height, int foot) {
   return piece.bottom > foot + std::max(1, digit_height / 12);
+}
+
+bool is_point_box(const CharRect& box, int digit_height) {
+  return 4 * box.width() < digit_height && 4 * box.height() < digit_height;
 }
 
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot) {

@@ -103,6 +103,18 @@ struct DigitInSign {
 std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
                                                  const std::vector<CharRect>& ink);
 
+// A date's unit (年, 月, 日) before a digit whose box also holds the ink of
+// a digit right of its own (a Gothic 1 after 月 or 年, read with it as one
+// symbol and lost): the unit's place in `line`, its own ink, at least a
+// kanji's width, and the digit's, as tall as the line's digits and no
+// wider than two thirds of their height. `ink`: runs of ink along the line.
+struct DigitInUnit {
+  std::size_t unit;
+  CharRect unitInk, digitInk;
+};
+std::vector<DigitInUnit> digits_inside_date_units(const std::vector<RecognizedChar>& line,
+                                                  const std::vector<CharRect>& ink);
+
 // The separators of an amount as tall as its digits and standing as high
 // (a 1 of a plain face read as a comma): no comma or stop reaches up there.
 // Their boxes only: a worn comma's box stretched over a speck above it is
@@ -127,6 +139,11 @@ void putFirst(CellResult& r, std::uint16_t code);
 // Whether a separator's `piece` reaches below the `foot` of digits
 // `digit_height` high, as a comma's tail does (a period sits on the foot).
 bool reaches_below_foot(const CharRect& piece, int digit_height, int foot);
+
+// Whether a symbol's `box` beside digits `digit_height` high is a point:
+// under a quarter of their height both ways. The model gives such a box to
+// a symbol whose box it shifted onto its neighbour's ink, its label right.
+bool is_point_box(const CharRect& box, int digit_height);
 
 // Whether `piece` of ink beside digits `digit_height` high whose foot is at
 // `foot` is a separator's speck: less than half their height, low in them.

@@ -968,7 +968,8 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
   if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
-  if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_digits_inside_date_units(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_taken_for_signs(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   mendNumbers(characters, direction, dark ? nullptr : &image);
@@ -1220,17 +1221,68 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
   }
 }
 
-void TesseractJapaneseEngine::read_leading_digits_too_wide(const EngineImage& image,
+void TesseractJapaneseEngine::read_digits_inside_date_units(const EngineImage& image, const CharRect& rect,
+                                                            std::vector<RecognizedChar>& characters) {
+  if (std::none_of(characters.begin(), characters.end(),
+                   [](const RecognizedChar& c) { return is_date_unit(c.result.best()); }))
+    return;
+  std::vector<CharRect> ink;
+  const std::vector<DigitInUnit> found = digits_inside_date_units(characters, lineInk(image, rect, ink));
+  // From the last, so that the places of the earlier ones hold.
+  for (auto f = found.rbegin(); f != found.rend(); ++f) {
+    const std::optional<CellResult> digit = digitReadAlone(image, f->digitInk);
+    // A unit's own stroke standing apart is no digit the model is unsure of.
+    if (!digit || digit->distance > kSureDigitDistance) continue;
+    RecognizedChar& unit = characters[f->unit];
+    unit.rect.left = f->unitInk.left;
+    unit.rect.right = f->unitInk.right;
+    characters.insert(characters.begin() + static_cast<long>(f->unit) + 1, RecognizedChar{f->digitInk, *digit});
+  }
+}
+
+std::optional<CellResult> TesseractJapaneseEngine::digitReadAlone(const EngineImage& image, const CharRect& piece) {
+  std::optional<CellResult> digit = as_digit(readAlone(image, piece, LineDirection::Horizontal, true));
+  if (digit && !ink_allows_digit(image, piece, digit->best())) digit.reset();
+  return digit;
+}
+
+void TesseractJapaneseEngine::read_leading_digits_too_wide(const EngineImage& image, const CharRect& rect,
                                                            std::vector<RecognizedChar>& characters) {
   constexpr std::uint16_t kYen = 0x818F;  // ￥
+  std::vector<CharRect> ink;
   for (const std::size_t k : leading_digits_too_wide(characters)) {
     // Alone the model gives the yen sign of a face it knows less well as a
     // kanji (疾); no digit is as wide, so the amount keeps its digits.
     const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
     if (alone.count == 0 || digitCode(alone.best())) continue;
-    if (is_yen_like(alone.best())) settle(characters[k].result, kYen);
-    else take_alone_reading(characters[k], alone);
+    if (is_yen_like(alone.best()) || leads_with_a_yen_sign(image, characters, k, lineInk(image, rect, ink)))
+      settle(characters[k].result, kYen);
+    else
+      take_alone_reading(characters[k], alone);
   }
+}
+
+bool TesseractJapaneseEngine::leads_with_a_yen_sign(const EngineImage& image,
+                                                    const std::vector<RecognizedChar>& characters, std::size_t k,
+                                                    const std::vector<CharRect>& ink) {
+  // A tight face's ¥1 read as one 1 reads alone as neither (｜ or キ): the
+  // box holds what a yen sign's box holding a digit does, and read as an
+  // amount's characters its two pieces are the sign and a digit. The digit
+  // is for the yen sign's step to find.
+  constexpr std::uint16_t kYen = 0x818F;  // ￥
+  std::vector<RecognizedChar> asSign = characters;
+  settle(asSign[k].result, kYen);
+  for (const DigitInSign& found : digits_inside_yen_signs(asSign, ink)) {
+    if (found.sign != k) continue;
+    const CharRect& box = characters[k].rect;
+    const std::vector<LineSymbol> read =
+        readLineOnce(image, CharRect{found.signInk.left, box.top, found.digitInk.right, box.bottom},
+                     LineDirection::Horizontal, {InkSegment{found.signInk}, InkSegment{found.digitInk}},
+                     enlargementFor(box.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
+                     kDigitCharacters);
+    return read.size() == 2 && is_yen_like(read[0].result.best()) && digitCode(read[1].result.best());
+  }
+  return false;
 }
 
 void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& image, const CharRect& rect,
@@ -1249,9 +1301,7 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     const int height = digit_height_beside(characters, k);
     // Boxes shifted off their symbols (the comma's on the 1's ink, the 1's
     // on a speck) leave the labels right where the boxes are wrong.
-    if (k + 1 < characters.size() && 4 * characters[k + 1].rect.height() < height &&
-        4 * characters[k + 1].rect.width() < height)
-      continue;
+    if (k + 1 < characters.size() && is_point_box(characters[k + 1].rect, height)) continue;
     if (!holds_upright_stroke(image, box, 4 * height / 5)) continue;
     const CellResult alone = readAlone(image, box, LineDirection::Horizontal, true);
     const std::optional<CellResult> digit = as_digit(alone);
@@ -1264,14 +1314,20 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
   const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, lineInk(image, rect, ink));
   // From the last, so that the places of the earlier ones hold.
   for (auto f = found.rbegin(); f != found.rend(); ++f) {
-    const CellResult alone = readAlone(image, f->digitInk, LineDirection::Horizontal, true);
-    const std::optional<CellResult> digit = as_digit(alone);
-    if (!digit || !ink_allows_digit(image, f->digitInk, digit->best())) continue;
+    const std::optional<CellResult> digit = digitReadAlone(image, f->digitInk);
+    if (!digit) continue;
     RecognizedChar& sign = characters[f->sign];
     sign.rect.left = f->signInk.left;
     sign.rect.right = f->signInk.right;
     const RecognizedChar read{f->digitInk, *digit};
-    characters.insert(characters.begin() + static_cast<long>(f->sign) + 1, read);
+    // The digit read after the sign on a point's box is this one, its box
+    // shifted onto the digit's ink with the sign's (¥1.3 for ¥13).
+    const std::size_t next = f->sign + 1;
+    if (next < characters.size() && digitCode(characters[next].result.best()) &&
+        is_point_box(characters[next].rect, f->digitInk.height()))
+      characters[next] = read;
+    else
+      characters.insert(characters.begin() + static_cast<long>(next), read);
   }
 }
 
@@ -1293,7 +1349,7 @@ bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage
   for (const std::size_t j : {k - 1, k + 1}) {
     if (j >= characters.size() || !digitCode(characters[j].result.best())) continue;
     const CharRect& box = characters[j].rect;
-    if (box.empty() || (8 * box.width() < height && 8 * box.height() < height)) return false;
+    if (box.empty() || is_point_box(box, height)) return false;
     // A separator's speck under a digit's label (the model's one symbol over
     // a pair, then a 1 on the comma after it) is no other symbol's ink.
     if (!holds_digit_tall_piece(box, height, ink)) continue;

@@ -186,9 +186,19 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // it, read from their ink alone.
   void read_digits_out_of_context(const EngineImage& image, const CharRect& rect,
                                   std::vector<RecognizedChar>& characters);
+  // A date's unit whose box also holds the ink of the digit after it: the
+  // digit read alone, a sure digit the ink allows, goes in after the unit.
+  void read_digits_inside_date_units(const EngineImage& image, const CharRect& rect,
+                                     std::vector<RecognizedChar>& characters);
   // A digit leading an amount on a box wider than any digit (a yen sign
-  // read as 1) takes what its ink reads alone: the yen sign, or no digit.
-  void read_leading_digits_too_wide(const EngineImage& image, std::vector<RecognizedChar>& characters);
+  // read as 1) takes what its ink reads alone: the yen sign, or no digit;
+  // the yen sign too where the box holds the sign's ink and a digit's.
+  void read_leading_digits_too_wide(const EngineImage& image, const CharRect& rect,
+                                    std::vector<RecognizedChar>& characters);
+  // Whether the box of symbol `k` holds two pieces of `ink` as tall as the
+  // digits, the first a yen sign read alone.
+  bool leads_with_a_yen_sign(const EngineImage& image, const std::vector<RecognizedChar>& characters,
+                             std::size_t k, const std::vector<CharRect>& ink);
   // Digits the line read as signs: a separator as tall as the digits (a
   // plain 1 as a comma), and a digit whose ink a yen sign's box took in
   // (¥1 as ￥), each read alone as a digit its ink allows.
@@ -233,6 +243,8 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // caller that lists candidates).
   CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives,
                        const std::string& allowed = {});
+  // A horizontal line's `piece` of ink read alone as a digit its ink allows.
+  std::optional<CellResult> digitReadAlone(const EngineImage& image, const CharRect& piece);
   // The digits of the line's numbers whose ink cannot be the digit read,
   // each read alone held to the digits its ink allows.
   // A leading digit and the separator after it that the line read as one

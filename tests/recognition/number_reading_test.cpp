@@ -554,6 +554,46 @@ TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
   EXPECT_EQ(pieces_joined_across(one_eleven, 0).size(), 3u);
 }
 
+// A date unit's box that took the digit after it: the unit keeps its own
+// ink, a kanji's width, and the digit is the narrow piece that ends the box.
+TEST(NumberReading, ADigitInsideADateUnitsBoxIsItsOwnPiece) {
+  // 令和8年[1]0月: 年 on 832-870, the 1 on 878-885, the box over both.
+  std::vector<RecognizedChar> line = lineOf("８年０月");
+  line[0].rect = CharRect{809, 0, 826, 31};
+  line[1].rect = CharRect{832, -2, 885, 34};
+  line[2].rect = CharRect{897, 0, 914, 31};
+  line[3].rect = CharRect{921, -2, 950, 34};
+  const std::vector<CharRect> ink{line[0].rect, CharRect{832, -2, 870, 34}, CharRect{878, 1, 885, 31}, line[2].rect,
+                                  line[3].rect};
+  const std::vector<DigitInUnit> found = digits_inside_date_units(line, ink);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].unit, 1u);
+  EXPECT_EQ(found[0].unitInk, ink[1]);
+  EXPECT_EQ(found[0].digitInk, ink[2]);
+
+  const struct {
+    const char* why;
+    CharRect last;
+  } none[] = {
+      {"a speck, not a digit's height", CharRect{878, 25, 885, 31}},
+      {"wider than a digit", CharRect{862, 0, 885, 31}},
+  };
+  for (const auto& c : none) {
+    std::vector<CharRect> other = ink;
+    other[1] = CharRect{832, -2, 858, 34};
+    other[2] = c.last;
+    EXPECT_TRUE(digits_inside_date_units(line, other).empty()) << c.why;
+  }
+  // A unit split into narrow strokes of its own is no unit beside a digit.
+  const std::vector<CharRect> strokes{line[0].rect, CharRect{832, -2, 845, 34}, CharRect{850, 0, 860, 34},
+                                      line[2].rect, line[3].rect};
+  std::vector<RecognizedChar> narrow = line;
+  narrow[1].rect = CharRect{832, -2, 860, 34};
+  EXPECT_TRUE(digits_inside_date_units(narrow, strokes).empty());
+  // No digit after the unit: the date is whole.
+  EXPECT_TRUE(digits_inside_date_units(lineOf("８年"), {}).empty());
+}
+
 // A worn page's specks stretch a symbol's own box: whether it is as wide as
 // two digits is asked of the digits beside it. Digits found where a symbol
 // stood keep the grouping of the number they join, and a digit leading an

@@ -210,6 +210,20 @@ testsupport::LineImage loadLineFixture(const std::string& name, int dpi) {
   return line;
 }
 
+// A fixture cut from a page with 20 px round the line the page's layout
+// found, and the row before it from `left` on (a form's label, the context
+// a short line is read in).
+testsupport::LineImage loadRowFixture(const std::string& name, int left) {
+  testsupport::LineImage line = loadLineFixture(name, 300);
+  if (line.width == 0) return line;
+  constexpr int kMargin = 20;
+  line.lineLeft = left;
+  line.lineTop = kMargin;
+  line.lineRight = line.width - 1 - kMargin;
+  line.lineBottom = line.height - 1 - kMargin;
+  return line;
+}
+
 // A total line in a Mincho face on which Tesseract's own word finding finds
 // no word at all: read cell by cell, ¥1 came out as キ］ and the amount's 8
 // as 9, a wrong amount where the line read whole has it right.
@@ -230,10 +244,8 @@ TEST_F(LoadedEngine, TheFirstStrokeOfAYearUnitIsNoDigit) {
   EXPECT_NE(text.find("２０２１年８月１６日"), std::string::npos) << text;
 }
 
-// Dates whose digits the model read right on boxes shifted off their ink:
-// a digit too many is a wrong date that looks right.
-// Each fixture holds its form row, the label before the date the context a
-// short line is read in.
+// Dates whose digits the model put on boxes off their ink: a digit too
+// many or too few is a wrong date that looks right.
 TEST_F(LoadedEngine, ADatesDigitsAreEachOnTheirOwnInk) {
   const struct {
     const char* fixture;
@@ -245,15 +257,28 @@ TEST_F(LoadedEngine, ADatesDigitsAreEachOnTheirOwnInk) {
       {"serif_date_on_shifted_boxes.pbm", 272, "令和１年１０月"},
       // The 1's box a point and the 3's over 13 (read 113日).
       {"serif_date_on_a_point_box.pbm", 266, "令和６年７月１３日"},
+      // Takao Gothic: the narrow 1 of 10 read inside 年's box and lost
+      // (read 令和8年0月5日).
+      {"gothic_date_of_a_one_after_its_year.pbm", 254, "令和８年１０月５日"},
   };
   for (const auto& l : lines) {
     SCOPED_TRACE(l.fixture);
-    auto line = loadLineFixture(l.fixture, 300);
+    const auto line = loadRowFixture(l.fixture, l.lineLeft);
     ASSERT_GT(line.width, 0);
-    line.lineLeft = l.lineLeft;
     const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
     EXPECT_NE(text.find(l.expected), std::string::npos) << text;
   }
+}
+
+// A tight face's yen sign and the amount's first digit in one box: the
+// digit is the amount's, and its label stands once. Hanazono Mincho at
+// −1°: ¥1 read as ＼ over both, the 1 given a point's box after it (read
+// ¥1.3, the point taken for a stop).
+TEST_F(LoadedEngine, AYenSignsBoxHoldingTheFirstDigitGivesBoth) {
+  const auto line = loadRowFixture("mincho_yen_on_shifted_boxes.pbm", 20);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("￥１３，７０３，２２５"), std::string::npos) << text;
 }
 
 // Lines the model reads with a symbol too many, the alignment leaving a

@@ -1477,11 +1477,12 @@ bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPerc
     if (c.rect.empty()) return false;
     // A digit is about half as wide as high; a kana of a word is nearly
     // square.  A Gothic 4 alone, read as 人, has the box of the kanji it is
-    // read as, wider than its ink.
+    // read as, wider than its ink. A symbol read as a digit is as wide as
+    // its face draws it (a Gothic 4, wider than the column's other digits).
     const bool pair = pairLeads && symbols == 0;
     // Alone, two digits read as one symbol are wider than high.
     const bool twoDigits = alone && 10 * c.rect.width() >= 11 * height && c.rect.width() <= 2 * height;
-    if (!isSeparatorOrSign(code) && !pair && !twoDigits &&
+    if (!isSeparatorOrSign(code) && !isDigit(code) && !pair && !twoDigits &&
         (alone ? 5 * c.rect.width() > 4 * height : 100 * c.rect.width() > digitWidthPercent * height))
       return false;
     ++symbols;

@@ -855,6 +855,15 @@ TEST(NumberReading, HowWideADigitMayBeIsTheColumnsOwn) {
       lineAt("３", 100, 0, 28), lineAt("６８", 100, 40, 28), lineAt("らら", 100, 80, 27), lineAt("４", 100, 120, 28),
   };
   EXPECT_TRUE(numberColumnsOf(square).empty());
+  // A symbol read as a digit is as wide as its face draws it: a Gothic 4,
+  // four fifths as wide as high, beside a 2 read as グ in a column of
+  // narrower digits.
+  std::vector<RecognizedChar> gu_four = lineAt("グ４", 100, 80, 20);
+  gu_four[1].rect.right = static_cast<std::int16_t>(gu_four[1].rect.left + 23);
+  const std::vector<std::vector<RecognizedChar>> wide_four = {
+      lineAt("９８", 100, 0, 20), lineAt("６", 124, 40, 20), gu_four, lineAt("１３", 100, 120, 20),
+  };
+  EXPECT_EQ(numberColumnsOf(wide_four), (std::vector<std::size_t>{2}));
 }
 
 namespace {

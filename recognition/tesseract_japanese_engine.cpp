@@ -1351,8 +1351,13 @@ bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage
     const CharRect& box = characters[j].rect;
     if (box.empty() || is_point_box(box, height)) return false;
     // A separator's speck under a digit's label (the model's one symbol over
-    // a pair, then a 1 on the comma after it) is no other symbol's ink.
-    if (!holds_digit_tall_piece(box, height, ink)) continue;
+    // a pair, then a 1 on the comma after it) is no other symbol's ink; a
+    // piece as narrow as a digit is a digit's, though the model may know it
+    // not at all alone (a brush face's 4 as 利). A kanji is wider.
+    const std::vector<CharRect> pieces = digit_tall_pieces(box, height, ink);
+    if (std::none_of(pieces.begin(), pieces.end(),
+                     [&](const CharRect& piece) { return 4 * piece.width() >= 3 * height; }))
+      continue;
     if (!as_digit(readAlone(image, box, LineDirection::Horizontal, true))) return false;
   }
   return true;

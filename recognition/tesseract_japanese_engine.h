@@ -210,7 +210,8 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
                                     std::vector<RecognizedChar>& characters);
   // Whether the digits beside symbol `k` (of a line whose digits are
   // `height` high, its pieces of ink `ink`) stand on a box of their own:
-  // not a point, and any piece as tall as a digit in it read alone as one.
+  // not a point, and one holding a piece as tall as a digit and as wide as
+  // a kanji read alone as a digit.
   bool neighbours_stand_on_their_digits(const EngineImage& image, const std::vector<RecognizedChar>& characters,
                                         std::size_t k, int height, const std::vector<CharRect>& ink);
   // The same over a line's ink `segments`, a digit the model knows not at

@@ -10,6 +10,7 @@
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/half_width.h"
+#include "recognition/line_cells.h"
 
 namespace recognition {
 
@@ -1116,9 +1117,7 @@ std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int
   for (const CharRect& piece : ink) {
     if (piece.empty()) continue;
     if (!out.empty() && piece.left - out.back().right - 1 <= gap) {
-      CharRect& last = out.back();
-      last = CharRect{std::min(last.left, piece.left), std::min(last.top, piece.top),
-                      std::max(last.right, piece.right), std::max(last.bottom, piece.bottom)};
+      out.back() = unite(out.back(), piece);
     } else {
       out.push_back(piece);
     }
@@ -1293,9 +1292,7 @@ std::vector<DigitInUnit> digits_inside_date_units(const std::vector<RecognizedCh
     if (pieces.size() < 2) continue;
     const CharRect digit = pieces.back();
     CharRect unit = pieces.front();
-    for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
-      unit = CharRect{std::min(unit.left, pieces[i].left), std::min(unit.top, pieces[i].top),
-                      std::max(unit.right, pieces[i].right), std::max(unit.bottom, pieces[i].bottom)};
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) unit = unite(unit, pieces[i]);
     // The digit ends the box, clear of the unit's ink.
     if (digit.left <= unit.right || 5 * digit.height() < 4 * height || 3 * digit.width() > 2 * height ||
         5 * unit.width() < 4 * height)

@@ -14,6 +14,7 @@
 #include "recognition/lattice_path.h"
 #include "recognition/latin_lines.h"
 #include "recognition/line_alignment.h"
+#include "recognition/line_cells.h"
 #include "recognition/number_reading.h"
 #include "recognition/sound_marks.h"
 
@@ -137,11 +138,6 @@ Extent acrossLine(const CharRect& r, LineDirection d) {
 }
 int overlap(Extent a, Extent b) { return std::max(0, std::min(a.hi, b.hi) - std::max(a.lo, b.lo) + 1); }
 int centre2(Extent e) { return e.lo + e.hi; }  // twice the centre, to stay in integers
-
-CharRect unionRect(const CharRect& a, const CharRect& b) {
-  return CharRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                  std::max(a.bottom, b.bottom)};
-}
 
 CellResult unread() {
   CellResult r;
@@ -1907,7 +1903,7 @@ std::int16_t TesseractJapaneseEngine::resolveLattice(const EngineImage& image, F
         CharRect span = line.boxes[i].rect;
         for (int j = i; j < n && j < i + kMaxLineGroup; ++j) {
           if (byPattern(line.boxes[j].rect)) break;
-          if (j > i) span = unionRect(span, line.boxes[j].rect);
+          if (j > i) span = unite(span, line.boxes[j].rect);
           const Extent u = alongLine(span, d);
           std::vector<const LineSymbol*> inside;
           bool complete = true;

@@ -195,8 +195,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // the yen sign too where the box holds the sign's ink and a digit's.
   void read_leading_digits_too_wide(const EngineImage& image, const CharRect& rect,
                                     std::vector<RecognizedChar>& characters);
-  // Whether the box of symbol `k` holds two pieces of `ink` as tall as the
-  // digits, the first a yen sign read alone.
+  // Whether the box of symbol `k` holds what a yen sign's box holding a
+  // digit does (digits_inside_yen_signs over `ink`), its two pieces read,
+  // with only an amount's characters allowed, as a yen sign and a digit.
   bool leads_with_a_yen_sign(const EngineImage& image, const std::vector<RecognizedChar>& characters,
                              std::size_t k, const std::vector<CharRect>& ink);
   // Digits the line read as signs: a separator as tall as the digits (a

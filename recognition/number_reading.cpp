@@ -1012,8 +1012,12 @@ bool digit_may_stand_for(std::uint16_t read, std::uint16_t digit, const EngineIm
 bool flat_stroke_on_digit_ink(const EngineImage& image, const RecognizedChar& c,
                               std::span<const RecognizedChar> page_digits) {
   if (!isFlatStroke(c.result.best()) || page_digits.empty()) return false;
+  // Ink against ink: the boxes a page's cells keep are as tall as their
+  // line, which a comma's tail makes taller than its digits.
   std::vector<int> heights;
-  for (const RecognizedChar& d : page_digits) heights.push_back(d.rect.height());
+  for (const RecognizedChar& d : page_digits)
+    if (const CharRect ink = inkBounds(image, d.rect); !ink.empty()) heights.push_back(ink.height());
+  if (heights.empty()) return false;
   std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
   const CharRect ink = inkBounds(image, c.rect);
   return !ink.empty() && 5 * ink.height() >= 4 * heights[heights.size() / 2];

@@ -1083,8 +1083,8 @@ TEST(NumberReading, ThePagesSamplesAreTakenFromItsMendedNumbers) {
 }
 
 // A flat stroke alone in a column of numbers is a misread digit where its
-// ink is as tall as the page's digits (a worn 2 read as ー), and the dash of
-// a cell left empty where it is flat.
+// ink is as tall as the page's digits (a worn 2 read as ー, a Gothic 4 or 1
+// alone in its cell), and the dash of a cell left empty where it is flat.
 TEST(NumberReading, AFlatStrokeOnADigitsInkIsNoDash) {
   DigitCanvas page;
   drawDigit(page, digitBox(0), Ink::Nine);
@@ -1100,6 +1100,15 @@ TEST(NumberReading, AFlatStrokeOnADigitsInkIsNoDash) {
   stroke.rect = digitBox(1);
   EXPECT_FALSE(flat_stroke_on_digit_ink(page.image(), stroke, {}));
   EXPECT_FALSE(flat_stroke_on_digit_ink(page.image(), lineOf("あ")[0], digits));
+  // The page's digits as its cells keep them, as tall as their line (a
+  // comma's tail below): their ink is what the stroke's is held to.
+  for (RecognizedChar& d : digits) {
+    d.rect.top = 0;
+    d.rect.bottom = DigitCanvas::kHeight - 1;
+  }
+  EXPECT_TRUE(flat_stroke_on_digit_ink(page.image(), stroke, digits));
+  stroke.rect = digitBox(2);
+  EXPECT_FALSE(flat_stroke_on_digit_ink(page.image(), stroke, digits));
 }
 
 // A digit another engine read on ink that rules it out takes the digit the

@@ -1336,7 +1336,8 @@ void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& im
 bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage& image,
                                                                 const std::vector<RecognizedChar>& characters,
                                                                 std::size_t k, int height,
-                                                                const std::vector<CharRect>& ink) {
+                                                                const std::vector<CharRect>& ink,
+                                                                std::vector<std::size_t>& on_points) {
   // Boxes shifted off their symbols (the labels right, each box on the ink
   // of the symbol after its own) give one digit's box the ink of two that
   // the line has read already: a digit beside it then stands on no ink of
@@ -1345,7 +1346,11 @@ bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage
   for (const std::size_t j : {k - 1, k + 1}) {
     if (j >= characters.size() || !digitCode(characters[j].result.best())) continue;
     const CharRect& box = characters[j].rect;
-    if (box.empty() || is_point_box(box, height)) return false;
+    if (box.empty()) return false;
+    if (is_point_box(box, height)) {
+      on_points.push_back(j);
+      continue;
+    }
     // A separator's speck under a digit's label (the model's one symbol over
     // a pair, then a 1 on the comma after it) is no other symbol's ink; a
     // piece as narrow as a digit is a digit's, though the model may know it
@@ -1380,7 +1385,8 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
     if (std::any_of(pieces.begin(), pieces.end(),
                     [&](const CharRect& piece) { return 6 * (box.bottom - piece.bottom) > height; }))
       continue;
-    if (!neighbours_stand_on_their_digits(image, characters, *k, height, ink)) continue;
+    std::vector<std::size_t> on_points;
+    if (!neighbours_stand_on_their_digits(image, characters, *k, height, ink, on_points)) continue;
     // Read as a number of two digits, the model sees each digit beside the
     // other (a Hanazono 5 alone reads as う); a digit it gives unsurely, or
     // that the ink rules out (one symbol read over both, 30 as 33), is read
@@ -1420,10 +1426,22 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
       pair.push_back(digit);
     }
     if (pair.size() != 2) continue;
+    // A digit beside the pair on a point's box has the label of the pair's
+    // digit on its side (7月13日 read right, the 1's box a point and the
+    // 3's over 13; 9,710 read 9,／1 with the 1's box on a speck): the pair
+    // stands in its place. One of another digit is a digit of its own that
+    // the pair's reading would add to.
+    const bool before = std::find(on_points.begin(), on_points.end(), *k - 1) != on_points.end();
+    const bool after = std::find(on_points.begin(), on_points.end(), *k + 1) != on_points.end();
+    if ((before && characters[*k - 1].result.best() != pair[0].result.best()) ||
+        (after && characters[*k + 1].result.best() != pair[1].result.best()))
+      continue;
     std::vector<RecognizedChar> read = characters;
     read[*k] = pair[0];
     read.insert(read.begin() + static_cast<long>(*k) + 1, pair[1]);
-    if (!number_keeps_its_groups(read, *k)) continue;
+    if (after) read.erase(read.begin() + static_cast<long>(*k) + 2);
+    if (before) read.erase(read.begin() + static_cast<long>(*k) - 1);
+    if (!number_keeps_its_groups(read, before ? *k - 1 : *k)) continue;
     characters = std::move(read);
     split = true;
   }

@@ -211,10 +211,12 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
                                     std::vector<RecognizedChar>& characters);
   // Whether the digits beside symbol `k` (of a line whose digits are
   // `height` high, its pieces of ink `ink`) stand on a box of their own:
-  // not a point, and one holding a piece as tall as a digit and as wide as
-  // a kanji read alone as a digit.
+  // one holding a piece as tall as a digit and as wide as a kanji read
+  // alone as a digit. Those on a point's box are put in `on_points`: their
+  // labels may be the pair's own, shifted off its ink.
   bool neighbours_stand_on_their_digits(const EngineImage& image, const std::vector<RecognizedChar>& characters,
-                                        std::size_t k, int height, const std::vector<CharRect>& ink);
+                                        std::size_t k, int height, const std::vector<CharRect>& ink,
+                                        std::vector<std::size_t>& on_points);
   // The same over a line's ink `segments`, a digit the model knows not at
   // all taken from `page_digits` (the page's sure digits); true when any
   // symbol was split.

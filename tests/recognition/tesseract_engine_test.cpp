@@ -281,6 +281,16 @@ TEST_F(LoadedEngine, AYenSignsBoxHoldingTheFirstDigitGivesBoth) {
   EXPECT_NE(text.find("￥１３，７０３，２２５"), std::string::npos) << text;
 }
 
+// A worn Gothic amount alone in its cell: 71 read as one ／ over both, the
+// 1's label put on a speck after them (29,710 read 29,／10). The pair's ink
+// is the 7 and the 1, and the 1 stands once.
+TEST_F(LoadedEngine, APairsLabelShiftedOntoASpeckStandsOnce) {
+  const auto line = loadRowFixture("gothic_amount_of_a_pair_on_a_speck.pbm", 20);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("２９，７１０"), std::string::npos) << text;
+}
+
 // Lines the model reads with a symbol too many, the alignment leaving a
 // sure symbol out. Each is read right: the symbols a made-up one pushed
 // onto their neighbours' ink move back, and only then.

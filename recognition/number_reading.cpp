@@ -1373,6 +1373,39 @@ bool reaches_below_foot(const CharRect& piece, int digit_height, int foot) {
   return piece.bottom > foot + std::max(1, digit_height / 12);
 }
 
+std::vector<std::size_t> rules_read_as_symbols(const std::vector<RecognizedChar>& line, const EngineImage& image,
+                                               const CharRect& rect) {
+  std::vector<std::size_t> out;
+  const int reach = rect.height() / 2;
+  const int top = rect.top - reach, bottom = rect.bottom + reach;
+  if (image.bits == nullptr || rect.empty() || top < 0 || bottom >= image.height) return out;
+  // A straightened rule steps a pixel aside now and then: a row counts
+  // where the rule's ink lies within a pixel of the column.
+  auto inkedNear = [&](int x, int y) {
+    for (int dx = -1; dx <= 1; ++dx)
+      if (x + dx >= 0 && x + dx < image.widthInPixels() && inkAt(image, x + dx, y)) return true;
+    return false;
+  };
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const CharRect& box = line[k].rect;
+    if (box.empty() || line[k].result.best() == kFullWidthBlank) continue;
+    // The rule's ink alone: a box that holds a digit's too keeps its symbol.
+    const CharRect ink = inkBounds(image, box);
+    if (ink.empty() || 6 * ink.width() > rect.height()) continue;
+    const int rows = bottom - top + 1;
+    for (int x = ink.left; x <= ink.right; ++x) {
+      int missed = 0;
+      for (int y = top; y <= bottom && 20 * missed <= rows; ++y)
+        if (!inkedNear(x, y)) ++missed;
+      if (20 * missed <= rows) {
+        out.push_back(k);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 bool is_point_box(const CharRect& box, int digit_height) {
   return 4 * box.width() < digit_height && 4 * box.height() < digit_height;
 }

@@ -140,6 +140,14 @@ void putFirst(CellResult& r, std::uint16_t code);
 // `digit_height` high, as a comma's tail does (a period sits on the foot).
 bool reaches_below_foot(const CharRect& piece, int digit_height, int foot);
 
+// The symbols of the horizontal line `rect` that stand on a table's rule
+// crossing it: a column of ink in the symbol's box that runs on through
+// half the line's height above and below it, where no character reaches.
+// Cells of a skewed table that the layout took for one line read the rule
+// between them as a 1 (77,400 and 7,662,600 as 77,40017,662,600).
+std::vector<std::size_t> rules_read_as_symbols(const std::vector<RecognizedChar>& line, const EngineImage& image,
+                                               const CharRect& rect);
+
 // Whether a symbol's `box` beside digits `digit_height` high is a point:
 // under a quarter of their height both ways. The model gives such a box to
 // a symbol whose box it shifted onto its neighbour's ink, its label right.

@@ -915,6 +915,29 @@ std::int16_t TesseractJapaneseEngine::setFieldParams(std::uint16_t kindMask, std
 
 namespace {
 
+// Whether the number after symbol `k` (its digits and separators) has a
+// piece of ink as tall as its digits for each of them and one more, from
+// `left` on: the symbol at `k` then stands on ink of its own.
+bool stands_a_piece_before_its_digits(const std::vector<RecognizedChar>& characters, std::size_t k, int left,
+                                      const std::vector<CharRect>& ink) {
+  int digits = 0, height = 0, right = left;
+  for (std::size_t j = k + 1; j < characters.size(); ++j) {
+    const std::uint16_t code = characters[j].result.best();
+    if (digitCode(code)) {
+      ++digits;
+      height = std::max(height, characters[j].rect.height());
+    } else if (!is_separator(code)) {
+      break;
+    }
+    right = std::max<int>(right, characters[j].rect.right);
+  }
+  const auto pieces = std::count_if(ink.begin(), ink.end(), [&](const CharRect& piece) {
+    const int middle = (piece.left + piece.right) / 2;
+    return middle >= left && middle <= right && 5 * piece.height() >= 4 * height;
+  });
+  return digits > 0 && pieces > digits;
+}
+
 // The runs of ink of a horizontal line, found the first time a step asks
 // for them and kept in `ink`.
 const std::vector<CharRect>& lineInk(const EngineImage& image, const CharRect& rect, std::vector<CharRect>& ink) {
@@ -968,6 +991,9 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_taken_for_signs(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
+  // A table's rule through the line parts two cells: no symbol of either.
+  if (!dark && direction == LineDirection::Horizontal)
+    for (const std::size_t k : rules_read_as_symbols(characters, image, rect)) settle(characters[k].result, kFullWidthBlank);
   mendNumbers(characters, direction, dark ? nullptr : &image);
   if (!dark && direction == LineDirection::Horizontal) read_digits_the_ink_denies(image, characters);
   // A leading digit the line's context read as a sign: its ink alone says
@@ -988,10 +1014,30 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
         leadingTaken = true;
         continue;
       }
+      constexpr std::uint16_t kOne = 0x8250;  // １
+      // A stop on a stem of its own as tall as the digits, read alone as no
+      // digit (a worn Gothic 1, a pinhole in its stem, read as 。): no stop
+      // stands that high, and the stem is a 1's where the ink allows one.
+      // Its box may reach over the digits beside it, whose stems are theirs,
+      // and the boxes may be shifted off their symbols: the stop's label is
+      // one more only where the number has one more piece of ink than
+      // digits.
+      CharRect own = characters[k].rect;
+      if (!characters[k + 1].rect.empty())
+        own.right = std::min<std::int16_t>(own.right, static_cast<std::int16_t>(characters[k + 1].rect.left - 1));
+      if (k > 0 && !characters[k - 1].rect.empty())
+        own.left = std::max<std::int16_t>(own.left, static_cast<std::int16_t>(characters[k - 1].rect.right + 1));
+      if (is_separator(characters[k].result.best()) && !own.empty() &&
+          holds_upright_stroke(image, own, 4 * characters[k + 1].rect.height() / 5) &&
+          ink_allows_digit(image, own, kOne) && stands_a_piece_before_its_digits(characters, k, own.left,
+                                                                                 lineInk(image, rect, ink))) {
+        take_reading(characters[k], kOne, alone);
+        leadingTaken = true;
+        continue;
+      }
       // A closing bracket or upright letter, alone too (a Mincho 1 as ］),
       // where a 1 keeps the amount's digits grouped by thousands: none of
       // them leads an amount, and the place says 1. An opening bracket may.
-      constexpr std::uint16_t kOne = 0x8250;  // １
       if (digit_looking_like(characters[k].result.best()) == kOne && digit_looking_like(alone.best()) == kOne &&
           one_leading_keeps_thousands(characters, k) && ink_allows_digit(image, characters[k].rect, kOne)) {
         take_reading(characters[k], kOne, alone);

@@ -1082,6 +1082,35 @@ TEST(NumberReading, ThePagesSamplesAreTakenFromItsMendedNumbers) {
   EXPECT_EQ(utf8OfCode(samples[2].result.best()), "３");
 }
 
+// Two cells of a table read as one line: the rule between them runs on
+// above and below the line, a 1 of the amount's own ends with it.
+TEST(NumberReading, ARuleThroughALineIsNoSymbol) {
+  constexpr int kWidth = 160, kHeight = 96;
+  std::vector<std::uint8_t> bits(kWidth / 8 * kHeight, 0);
+  auto bar = [&](int left, int top, int right, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x)
+        bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  };
+  const CharRect line{10, 32, 150, 63};
+  bar(20, 32, 23, 63);   // a 1 of the first cell
+  bar(80, 0, 81, 95);    // the rule, down the whole table
+  bar(120, 32, 123, 63); // a 1 of the second cell
+  const EngineImage image{bits.data(), kWidth / 8, kHeight, 300};
+  std::vector<RecognizedChar> read = lineOf("１１１");
+  read[0].rect = CharRect{18, 32, 25, 63};
+  read[1].rect = CharRect{78, 32, 83, 63};
+  read[2].rect = CharRect{118, 32, 125, 63};
+  EXPECT_EQ(rules_read_as_symbols(read, image, line), std::vector<std::size_t>{1});
+  // A rule that stops at the line's edge (a cell's own stroke) is none.
+  std::fill(bits.begin(), bits.end(), 0);
+  bar(80, 28, 81, 67);
+  EXPECT_TRUE(rules_read_as_symbols(read, image, line).empty());
+  // Nor is one too near the page's edge to tell.
+  bar(80, 0, 81, 95);
+  EXPECT_TRUE(rules_read_as_symbols(read, image, CharRect{10, 2, 150, 80}).empty());
+}
+
 // A flat stroke alone in a column of numbers is a misread digit where its
 // ink is as tall as the page's digits (a worn 2 read as ー, a Gothic 4 or 1
 // alone in its cell), and the dash of a cell left empty where it is flat.

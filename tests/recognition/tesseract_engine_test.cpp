@@ -291,6 +291,25 @@ TEST_F(LoadedEngine, APairsLabelShiftedOntoASpeckStandsOnce) {
   EXPECT_NE(text.find("２９，７１０"), std::string::npos) << text;
 }
 
+// A worn Gothic quantity alone in its cell, a pinhole in the 1's stem: the
+// line read 17 as 。7, and the 1 alone is no digit the model knows. A stem
+// as tall as the 7 is no stop.
+TEST_F(LoadedEngine, ALeadingStemReadAsAStopIsAOne) {
+  const auto line = loadRowFixture("gothic_quantity_of_a_worn_one.pbm", 218);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("１７"), std::string::npos) << text;
+}
+
+// Two cells of a ruled table straightened from +3°, taken by the layout for
+// one line: the column rule between them read as a 1 (77,40017,662,600).
+TEST_F(LoadedEngine, AColumnRuleThroughALineIsNoDigit) {
+  const auto line = loadRowFixture("gothic_table_row_across_a_rule.pbm", 20);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("７７，４００　７，６６２，６００"), std::string::npos) << text;
+}
+
 // Lines the model reads with a symbol too many, the alignment leaving a
 // sure symbol out. Each is read right: the symbols a made-up one pushed
 // onto their neighbours' ink move back, and only then.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "platform/profile.h"
 #include "platform/program_folder.h"
@@ -224,6 +225,24 @@ testsupport::LineImage loadRowFixture(const std::string& name, int left) {
   return line;
 }
 
+// A row's line cut from its page as loadRowFixture takes it, and a text the
+// engine must read in it.
+struct RowCase {
+  const char* fixture;
+  int lineLeft;
+  const char* expected;
+};
+
+void expectRowsRead(JapaneseEngine& engine, std::span<const RowCase> rows) {
+  for (const RowCase& r : rows) {
+    SCOPED_TRACE(r.fixture);
+    const auto line = loadRowFixture(r.fixture, r.lineLeft);
+    ASSERT_GT(line.width, 0);
+    const std::string text = recogtest::readLine(engine, line, LineDirection::Horizontal);
+    EXPECT_NE(text.find(r.expected), std::string::npos) << text;
+  }
+}
+
 // A total line in a Mincho face on which Tesseract's own word finding finds
 // no word at all: read cell by cell, ¥1 came out as キ］ and the amount's 8
 // as 9, a wrong amount where the line read whole has it right.
@@ -247,11 +266,7 @@ TEST_F(LoadedEngine, TheFirstStrokeOfAYearUnitIsNoDigit) {
 // Dates whose digits the model put on boxes off their ink: a digit too
 // many or too few is a wrong date that looks right.
 TEST_F(LoadedEngine, ADatesDigitsAreEachOnTheirOwnInk) {
-  const struct {
-    const char* fixture;
-    int lineLeft;
-    const char* expected;
-  } lines[] = {
+  const RowCase lines[] = {
       // Noto Serif, labels right, each box on the ink after its own: the
       // 1's box over 10 and the 0's over 月 (read 100月).
       {"serif_date_on_shifted_boxes.pbm", 272, "令和１年１０月"},
@@ -261,13 +276,7 @@ TEST_F(LoadedEngine, ADatesDigitsAreEachOnTheirOwnInk) {
       // (read 令和8年0月5日).
       {"gothic_date_of_a_one_after_its_year.pbm", 254, "令和８年１０月５日"},
   };
-  for (const auto& l : lines) {
-    SCOPED_TRACE(l.fixture);
-    const auto line = loadRowFixture(l.fixture, l.lineLeft);
-    ASSERT_GT(line.width, 0);
-    const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-    EXPECT_NE(text.find(l.expected), std::string::npos) << text;
-  }
+  expectRowsRead(engine_, lines);
 }
 
 // A tight face's yen sign and the amount's first digit in one box: the
@@ -281,33 +290,23 @@ TEST_F(LoadedEngine, AYenSignsBoxHoldingTheFirstDigitGivesBoth) {
   EXPECT_NE(text.find("￥１３，７０３，２２５"), std::string::npos) << text;
 }
 
-// A worn Gothic amount alone in its cell: 71 read as one ／ over both, the
-// 1's label put on a speck after them (29,710 read 29,／10). The pair's ink
-// is the 7 and the 1, and the 1 stands once.
-TEST_F(LoadedEngine, APairsLabelShiftedOntoASpeckStandsOnce) {
-  const auto line = loadRowFixture("gothic_amount_of_a_pair_on_a_speck.pbm", 20);
-  ASSERT_GT(line.width, 0);
-  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-  EXPECT_NE(text.find("２９，７１０"), std::string::npos) << text;
-}
-
-// A worn Gothic quantity alone in its cell, a pinhole in the 1's stem: the
-// line read 17 as 。7, and the 1 alone is no digit the model knows. A stem
-// as tall as the 7 is no stop.
-TEST_F(LoadedEngine, ALeadingStemReadAsAStopIsAOne) {
-  const auto line = loadRowFixture("gothic_quantity_of_a_worn_one.pbm", 218);
-  ASSERT_GT(line.width, 0);
-  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-  EXPECT_NE(text.find("１７"), std::string::npos) << text;
-}
-
-// Two cells of a ruled table straightened from +3°, taken by the layout for
-// one line: the column rule between them read as a 1 (77,40017,662,600).
-TEST_F(LoadedEngine, AColumnRuleThroughALineIsNoDigit) {
-  const auto line = loadRowFixture("gothic_table_row_across_a_rule.pbm", 20);
-  ASSERT_GT(line.width, 0);
-  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-  EXPECT_NE(text.find("７７，４００　７，６６２，６００"), std::string::npos) << text;
+// Cells of worn and skewed ruled tables, each line as the engine gets it
+// from its page (the rules the layout kept, the specks of wear), read as
+// their numbers.
+TEST_F(LoadedEngine, NumbersInTheCellsOfWornAndSkewedTablesStandOnTheirOwnInk) {
+  const RowCase lines[] = {
+      // 71 read as one ／ over both, the 1's label put on a speck after
+      // them (29,710 read 29,／10): the pair's ink is the 7 and the 1, and
+      // the 1 stands once.
+      {"gothic_amount_of_a_pair_on_a_speck.pbm", 20, "２９，７１０"},
+      // A pinhole in the 1's stem: 17 read as 。7, and the 1 alone is no
+      // digit the model knows. A stem of its own as tall as the 7 is no stop.
+      {"gothic_quantity_of_a_worn_one.pbm", 218, "１７"},
+      // Two cells straightened from +3°, taken by the layout for one line:
+      // the column rule between them read as a 1 (77,40017,662,600).
+      {"gothic_table_row_across_a_rule.pbm", 20, "７７，４００　７，６６２，６００"},
+  };
+  expectRowsRead(engine_, lines);
 }
 
 // Lines the model reads with a symbol too many, the alignment leaving a

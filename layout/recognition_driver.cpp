@@ -188,7 +188,7 @@ bool isBlank(const RecognizedChar& c) { return c.result.best() == kFullWidthBlan
 // read by the English engine on its own ink, taking that reading where it
 // stands; without its blanks, as the line's own blank rules apply to it,
 // and without what it reads on the white beside the run (the edge of a
-// neighbour's ink).
+// neighbour's ink) or on no ink of its own.
 void readLatinRunsInEnglish(EnglishEngine& english, const EngineImage& image, const CharRect& line,
                             std::vector<RecognizedChar>& chars) {
   const std::vector<LatinRun> runs = latin_runs(chars, line);
@@ -202,6 +202,8 @@ void readLatinRunsInEnglish(EnglishEngine& english, const EngineImage& image, co
       const int centre = (c.rect.left + c.rect.right) / 2;
       return isBlank(c) || centre < from || centre > to;
     });
+    const std::vector<std::size_t> none = symbols_on_no_ink(read, image);
+    for (auto k = none.rbegin(); k != none.rend(); ++k) read.erase(read.begin() + static_cast<std::ptrdiff_t>(*k));
     const std::vector<RecognizedChar> japanese(first, last);
     if (!english_reading_stands(japanese, read, line)) continue;
     keep_digits_the_ink_allows(read, japanese, image);

@@ -71,6 +71,12 @@ void small_letters_read_as_capitals(std::vector<RecognizedChar>& line);
 // model at times reads that C as （. Their inks are letters to read again.
 std::vector<std::size_t> letters_read_as_brackets(const std::vector<RecognizedChar>& line, const EngineImage& image);
 
+// The symbols of the English engine's reading `read` of a run that stand on
+// no ink of their own: their box, off the boxes beside it, holds only white
+// (DejaVu Serif's LX-420 read as LX¥-420, the ¥ on the X's serif and the
+// white after it). Blanks, and boxes their neighbours cover, stay.
+std::vector<std::size_t> symbols_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image);
+
 // A Latin capital, full-width or single-byte.
 bool is_latin_capital(std::uint16_t code);
 

@@ -436,6 +436,9 @@ TEST_F(RecognitionDriverTest, ALatinRunInsideAJapaneseLineIsReadByTheEnglishEngi
   english.lineReading = readAs("aSilv", 180, 100, 12, 600);
   english.lineReading.erase(english.lineReading.begin() + 1, english.lineReading.end());
   for (const RecognizedChar& c : readAs("Silv", 200, 100, 90, 510)) english.lineReading.push_back(c);
+  // The run's letters stand on ink (a symbol on none is no letter).
+  for (int y = 100; y < 200; ++y)
+    for (int x = 200; x < 590; ++x) image[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= 0x80 >> (x % 8);
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(writtenLines(text, result.textUsed)[0], "亜唖Ｓｉｌｖ挨");
   EXPECT_EQ(english.lines, (std::vector<CharRect>{CharRect{190, 100, 589, 199}}));

@@ -200,4 +200,33 @@ TEST(LatinLines, ABracketOnInkAsWideAsALettersIsALetterToReadAgain) {
   EXPECT_EQ(letters_read_as_brackets(line, image), (std::vector<std::size_t>{1, 2}));
 }
 
+// The English engine's reading of a run, with a sign on the serif of the
+// letter before it and the white after (LX-420 read as LX¥-420): the sign
+// stands on no ink of its own. A thin letter whose box its neighbours
+// overlap, and a blank, stay.
+TEST(LatinLines, ASymbolOnNoInkOfItsOwnIsNone) {
+  constexpr int kWidth = 160, kHeight = 48;
+  std::vector<std::uint8_t> bits(kWidth / 8 * kHeight, 0);
+  auto fill = [&](int l, int t, int r, int b) {
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= 0x80 >> (x % 8);
+  };
+  fill(4, 5, 22, 40);     // X
+  fill(50, 20, 62, 24);   // -
+  fill(70, 5, 84, 40);    // 4
+  fill(88, 5, 90, 40);    // l, its box overlapped on both sides
+  fill(94, 5, 110, 40);   // 2
+  const EngineImage image{bits.data(), kWidth / 8, kHeight, 300};
+  const std::vector<RecognizedChar> read = {
+      {rect(4, 2, 22, 43), reading('X', 510)},
+      {rect(19, 2, 40, 43), reading(0x818F, 600)},  // ￥ on the X's edge and white
+      {rect(50, 2, 62, 43), reading('-', 510)},
+      {rect(70, 2, 86, 43), reading('4', 510)},
+      {rect(86, 2, 93, 43), reading('l', 510)},
+      {rect(91, 2, 110, 43), reading('2', 510)},
+      {rect(112, 2, 130, 43), reading(0x8140, 510)},  // a blank
+  };
+  EXPECT_EQ(symbols_on_no_ink(read, image), std::vector<std::size_t>{1});
+}
+
 }  // namespace

@@ -203,11 +203,7 @@ std::vector<std::size_t> symbols_on_no_ink(const std::vector<RecognizedChar>& re
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < read.size(); ++k) {
     if (read[k].rect.empty() || read[k].result.best() == kFullWidthBlank) continue;
-    CharRect own = read[k].rect;
-    if (k > 0 && !read[k - 1].rect.empty())
-      own.left = std::max<std::int16_t>(own.left, static_cast<std::int16_t>(read[k - 1].rect.right + 1));
-    if (k + 1 < read.size() && !read[k + 1].rect.empty())
-      own.right = std::min<std::int16_t>(own.right, static_cast<std::int16_t>(read[k + 1].rect.left - 1));
+    const CharRect own = box_off_neighbours(read, k);
     if (!own.empty() && inkBounds(image, own).empty()) out.push_back(k);
   }
   return out;

@@ -1406,6 +1406,15 @@ std::vector<std::size_t> rules_read_as_symbols(const std::vector<RecognizedChar>
   return out;
 }
 
+CharRect box_off_neighbours(const std::vector<RecognizedChar>& line, std::size_t k) {
+  CharRect box = line[k].rect;
+  if (k > 0 && !line[k - 1].rect.empty())
+    box.left = std::max<std::int16_t>(box.left, static_cast<std::int16_t>(line[k - 1].rect.right + 1));
+  if (k + 1 < line.size() && !line[k + 1].rect.empty())
+    box.right = std::min<std::int16_t>(box.right, static_cast<std::int16_t>(line[k + 1].rect.left - 1));
+  return box;
+}
+
 bool is_point_box(const CharRect& box, int digit_height) {
   return 4 * box.width() < digit_height && 4 * box.height() < digit_height;
 }

@@ -148,6 +148,10 @@ bool reaches_below_foot(const CharRect& piece, int digit_height, int foot);
 std::vector<std::size_t> rules_read_as_symbols(const std::vector<RecognizedChar>& line, const EngineImage& image,
                                                const CharRect& rect);
 
+// The box of symbol `k` of a horizontal `line` off the boxes beside it: its
+// own ink, where a stretched box reaches over a neighbour's.
+CharRect box_off_neighbours(const std::vector<RecognizedChar>& line, std::size_t k);
+
 // Whether a symbol's `box` beside digits `digit_height` high is a point:
 // under a quarter of their height both ways. The model gives such a box to
 // a symbol whose box it shifted onto its neighbour's ink, its label right.

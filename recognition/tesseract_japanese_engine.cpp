@@ -1022,11 +1022,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
       // and the boxes may be shifted off their symbols: the stop's label is
       // one more only where the number has one more piece of ink than
       // digits.
-      CharRect own = characters[k].rect;
-      if (!characters[k + 1].rect.empty())
-        own.right = std::min<std::int16_t>(own.right, static_cast<std::int16_t>(characters[k + 1].rect.left - 1));
-      if (k > 0 && !characters[k - 1].rect.empty())
-        own.left = std::max<std::int16_t>(own.left, static_cast<std::int16_t>(characters[k - 1].rect.right + 1));
+      const CharRect own = box_off_neighbours(characters, k);
       if (is_separator(characters[k].result.best()) && !own.empty() &&
           holds_upright_stroke(image, own, 4 * characters[k + 1].rect.height() / 5) &&
           ink_allows_digit(image, own, kOne) && stands_a_piece_before_its_digits(characters, k, own.left,
@@ -1335,11 +1331,7 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
   for (const std::size_t k : separators_as_tall_as_digits(characters)) {
     // The stroke's own ink, off its neighbours' boxes that a stretched box
     // may reach over (the 1 after a comma).
-    CharRect box = characters[k].rect;
-    if (k > 0 && !characters[k - 1].rect.empty())
-      box.left = std::max<std::int16_t>(box.left, static_cast<std::int16_t>(characters[k - 1].rect.right + 1));
-    if (k + 1 < characters.size() && !characters[k + 1].rect.empty())
-      box.right = std::min<std::int16_t>(box.right, static_cast<std::int16_t>(characters[k + 1].rect.left - 1));
+    const CharRect box = box_off_neighbours(characters, k);
     const int height = digit_height_beside(characters, k);
     // Boxes shifted off their symbols (the comma's on the 1's ink, the 1's
     // on a speck) leave the labels right where the boxes are wrong.

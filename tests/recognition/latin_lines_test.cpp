@@ -56,6 +56,18 @@ std::string latinText(const std::vector<RecognizedChar>& chars, std::size_t from
   return out;
 }
 
+// A page of 160 by 48 pixels to draw letters' ink on.
+struct InkCanvas {
+  static constexpr int kWidth = 160, kHeight = 48;
+  std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
+  void fill(int l, int t, int r, int b) {
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x)
+        bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  EngineImage image() const { return EngineImage{bits.data(), kWidth / 8, kHeight, 300}; }
+};
+
 TEST(LatinLines, LinesOfLatinTextAreToldFromJapaneseMixedAndNumberLines) {
   // A ligature of ffi drawn as one glyph, read surely as a kanji on ink
   // as wide as the line is high.
@@ -173,23 +185,18 @@ TEST(LatinLines, ASmallLetterReadAsItsCapitalIsToldByItsHeight) {
 // Brackets are thin curves; a C read as one (the C of C-73015 as （) stands
 // on ink half as wide as high.
 TEST(LatinLines, ABracketOnInkAsWideAsALettersIsALetterToReadAgain) {
-  constexpr int kWidth = 160, kHeight = 48;
-  std::vector<std::uint8_t> bits(kWidth / 8 * kHeight, 0);
-  auto fill = [&](int l, int t, int r, int b) {
-    for (int y = t; y <= b; ++y)
-      for (int x = l; x <= r; ++x) bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= 0x80 >> (x % 8);
-  };
+  InkCanvas page;
   // A bracket's curve as three bars, 9 wide and 38 high, on a box 20 wide.
-  fill(8, 4, 13, 6);
-  fill(4, 7, 7, 38);
-  fill(8, 39, 12, 41);
+  page.fill(8, 4, 13, 6);
+  page.fill(4, 7, 7, 38);
+  page.fill(8, 39, 12, 41);
   // A C, 19 wide and 36 high: left side, top and foot.
   for (const int left : {32, 64, 96}) {
-    fill(left, 5, left + 4, 40);
-    fill(left, 5, left + 18, 8);
-    fill(left, 37, left + 18, 40);
+    page.fill(left, 5, left + 4, 40);
+    page.fill(left, 5, left + 18, 8);
+    page.fill(left, 37, left + 18, 40);
   }
-  const EngineImage image{bits.data(), kWidth / 8, kHeight, 300};
+  const EngineImage image = page.image();
   const std::vector<RecognizedChar> line = {
       {rect(0, 2, 19, 43), reading(0x8169, 510)},   // （ on a bracket's ink
       {rect(30, 2, 53, 43), reading(0x8169, 510)},  // （ on a C
@@ -205,18 +212,13 @@ TEST(LatinLines, ABracketOnInkAsWideAsALettersIsALetterToReadAgain) {
 // stands on no ink of its own. A thin letter whose box its neighbours
 // overlap, and a blank, stay.
 TEST(LatinLines, ASymbolOnNoInkOfItsOwnIsNone) {
-  constexpr int kWidth = 160, kHeight = 48;
-  std::vector<std::uint8_t> bits(kWidth / 8 * kHeight, 0);
-  auto fill = [&](int l, int t, int r, int b) {
-    for (int y = t; y <= b; ++y)
-      for (int x = l; x <= r; ++x) bits[static_cast<std::size_t>(y) * (kWidth / 8) + x / 8] |= 0x80 >> (x % 8);
-  };
-  fill(4, 5, 22, 40);     // X
-  fill(50, 20, 62, 24);   // -
-  fill(70, 5, 84, 40);    // 4
-  fill(88, 5, 90, 40);    // l, its box overlapped on both sides
-  fill(94, 5, 110, 40);   // 2
-  const EngineImage image{bits.data(), kWidth / 8, kHeight, 300};
+  InkCanvas page;
+  page.fill(4, 5, 22, 40);     // X
+  page.fill(50, 20, 62, 24);   // -
+  page.fill(70, 5, 84, 40);    // 4
+  page.fill(88, 5, 90, 40);    // l, its box overlapped on both sides
+  page.fill(94, 5, 110, 40);   // 2
+  const EngineImage image = page.image();
   const std::vector<RecognizedChar> read = {
       {rect(4, 2, 22, 43), reading('X', 510)},
       {rect(19, 2, 40, 43), reading(0x818F, 600)},  // ￥ on the X's edge and white

@@ -368,6 +368,28 @@ bool isSureDigit(const RecognizedChar& c) {
   return isDigit(c.result.best()) && c.result.distance <= kSureDigitDistance;
 }
 
+// Where the boxes the engine gave a line's symbols slip off them: no digit
+// is wider than tall, so a digit's box that is holds its own ink and the
+// next symbol's, and the boxes after it stand one symbol on (the 2 of 21
+// boxed on the 1 after it, in 10月21日). The ink under the boxes from there
+// on says nothing of their digits. The index of that digit, or the line's
+// size.
+std::size_t firstSlippedBox(const std::vector<RecognizedChar>& line, const EngineImage& image) {
+  const auto slipped = std::find_if(line.begin(), line.end(), [&](const RecognizedChar& c) {
+    if (!isDigit(c.result.best()) || c.rect.empty()) return false;
+    const CharRect ink = inkBounds(image, c.rect);
+    return !ink.empty() && ink.width() > ink.height();
+  });
+  return static_cast<std::size_t>(slipped - line.begin());
+}
+
+// The sure digits of `line` whose boxes stand on their own ink.
+void copySureDigits(const std::vector<RecognizedChar>& line, const EngineImage& image,
+                    std::vector<RecognizedChar>& out) {
+  const auto end = line.begin() + static_cast<long>(firstSlippedBox(line, image));
+  std::copy_if(line.begin(), end, std::back_inserter(out), isSureDigit);
+}
+
 // How far right (a share of the width) the ink of a digit's box reaches in
 // the rows just below its top: a 5 has only its upright there, at the left
 // (or a 6 the stem of its bowl); every 2, 3 and 7 reaches its right half.
@@ -912,7 +934,9 @@ std::vector<std::size_t> digitsLikeOtherSamples(std::span<std::vector<Recognized
   std::vector<DigitLikeAnother> likes;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!which(lines[i])) continue;
-    for (RecognizedChar& c : lines[i]) {
+    const std::size_t slipped = firstSlippedBox(lines[i], image);
+    for (std::size_t k = 0; k < slipped; ++k) {
+      RecognizedChar& c = lines[i][k];
       const int own = digitOf(c.result.best());
       if (own < 0 || c.rect.empty()) continue;
       InkGrid grid = gridOf(image, c.rect);
@@ -937,7 +961,7 @@ std::vector<std::size_t> digits_unlike_the_pages_own(std::span<std::vector<Recog
                                                      const EngineImage& image) {
   std::vector<ReadLine> read;
   for (const auto& line : lines) read.push_back(ReadLine{CharRect{}, &line});
-  const std::vector<DigitSample> samples = trustedSamples(image, digits_of_numbers(read));
+  const std::vector<DigitSample> samples = trustedSamples(image, digits_of_numbers(read, image));
   return digitsLikeOtherSamples(lines, image, samples, reads_as_number);
 }
 
@@ -945,7 +969,7 @@ std::vector<std::size_t> digits_in_words_unlike_the_pages_own(std::span<std::vec
                                                               const EngineImage& image) {
   std::vector<RecognizedChar> sure;
   for (const auto& line : lines)
-    std::copy_if(line.begin(), line.end(), std::back_inserter(sure), isSureDigit);
+    copySureDigits(line, image, sure);
   const std::vector<DigitSample> samples = trustedSamples(image, sure);
   return digitsLikeOtherSamples(lines, image, samples,
                                 [](const std::vector<RecognizedChar>& line) { return !reads_as_number(line); });
@@ -956,7 +980,7 @@ std::vector<RecognizedChar> page_digit_samples(std::span<std::vector<RecognizedC
   mended = digits_unlike_the_pages_own(lines, image);
   std::vector<ReadLine> read;
   for (const auto& line : lines) read.push_back(ReadLine{CharRect{}, &line});
-  return digits_of_numbers(read);
+  return digits_of_numbers(read, image);
 }
 
 bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
@@ -1559,11 +1583,10 @@ bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line) {
          box.width() <= 2 * width;
 }
 
-std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines) {
+std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines, const EngineImage& image) {
   std::vector<RecognizedChar> out;
   for (const ReadLine& line : lines)
-    if (line.characters != nullptr && reads_as_number(*line.characters))
-      std::copy_if(line.characters->begin(), line.characters->end(), std::back_inserter(out), isSureDigit);
+    if (line.characters != nullptr && reads_as_number(*line.characters)) copySureDigits(*line.characters, image, out);
   return out;
 }
 

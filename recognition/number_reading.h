@@ -298,8 +298,9 @@ bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line);
 // wrong ones below 60.
 inline constexpr std::int16_t kSureDigitDistance = 800;
 
-// The digits of the lines of `lines` that read as numbers, read surely.
-std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines);
+// The digits of the lines of `lines` that read as numbers, read surely,
+// where their boxes stand on their own ink.
+std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines, const EngineImage& image);
 
 // Whether a 1 at `k`, the symbols after it up to the end of their number
 // (digits and separators), reads as thousands (1,814,019 where ］,814,019

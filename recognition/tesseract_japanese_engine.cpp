@@ -1168,6 +1168,46 @@ std::optional<CellResult> as_digit(const CellResult& alone) {
   return std::nullopt;
 }
 
+// How sure a digit read among those its ink allows must be (confidence 70).
+constexpr int kAllowedDigitDistance = 1600;
+
+// The digit a reading of a pair of digits gives over `piece`: read at
+// `distance` or surer and allowed by the piece's ink; `denied` where such a
+// digit there was one the ink rules out.
+struct PairDigit {
+  std::uint16_t code = 0;
+  CellResult result{};
+  bool denied = false;
+};
+PairDigit pair_digit_over(const EngineImage& image, const std::vector<TesseractJapaneseEngine::LineSymbol>& number,
+                          const CharRect& piece, int distance = kSureDigitDistance) {
+  PairDigit out;
+  for (const auto& s : number) {
+    if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) <
+            kFillShare * piece.width() ||
+        !digitCode(s.result.best()) || s.result.distance > distance)
+      continue;
+    if (!ink_allows_digit(image, piece, s.result.best())) {
+      out.denied = true;
+      continue;
+    }
+    out.code = s.result.best();
+    out.result = s.result;
+  }
+  return out;
+}
+
+// The digits (as characters 0-9) that the ink of any of `boxes` allows.
+std::string digits_the_ink_allows(const EngineImage& image, const std::vector<CharRect>& boxes) {
+  std::string digits;
+  for (int d = 0; d < 10; ++d)
+    if (std::any_of(boxes.begin(), boxes.end(), [&](const CharRect& box) {
+          return ink_allows_digit(image, box, static_cast<std::uint16_t>(0x824F + d));
+        }))
+      digits += static_cast<char>('0' + d);
+  return digits;
+}
+
 // Of ink read alone, the digit the model ranks first among its choices (past
 // a stroke or hook it gave as its best), when the reading is sure; 0 when
 // no digit is among the choices. The caller still asks the ink: when it
@@ -1433,22 +1473,17 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
     const CharRect both{pieces[0].left, box.top, pieces[1].right, box.bottom};
     std::vector<InkSegment> pair_ink;
     for (const CharRect& piece : pieces) pair_ink.push_back(InkSegment{piece});
-    const std::vector<LineSymbol> number =
-        readLineOnce(image, both, LineDirection::Horizontal, pair_ink,
-                     enlargementFor(box.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
-                     kDigitCharacters);
+    const auto readPair = [&](const std::string& allowed) {
+      return readLineOnce(image, both, LineDirection::Horizontal, pair_ink,
+                          enlargementFor(box.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
+                          allowed);
+    };
+    const std::vector<LineSymbol> number = readPair(kDigitCharacters);
     std::vector<RecognizedChar> pair;
     for (const CharRect& piece : pieces) {
-      std::uint16_t d = 0;
-      CellResult reading;
-      for (const LineSymbol& s : number)
-        if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
-                kFillShare * piece.width() &&
-            digitCode(s.result.best()) && s.result.distance <= kSureDigitDistance &&
-            ink_allows_digit(image, piece, s.result.best())) {
-          d = s.result.best();
-          reading = s.result;
-        }
+      PairDigit read = pair_digit_over(image, number, piece);
+      std::uint16_t d = read.code;
+      CellResult reading = read.result;
       if (d == 0) {
         reading = readAlone(image, piece, LineDirection::Horizontal, true);
         d = ranked_digit(reading);
@@ -1456,6 +1491,16 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
         // was read into): a counter that fills the piece's height is a 0.
         if (d == 0 && (reading.count == 0 || !digitCode(reading.best())))
           d = digit_of_unread_piece(image, piece, false);
+      }
+      // A piece the pair's reading took surely for a digit its ink rules
+      // out (a brush 3 read as 8 beside its 2) is a digit all the same,
+      // though the model alone may know it as none: the pair read again
+      // among the digits the two inks allow gives it, less surely (the
+      // pair's one symbol it replaces is wrong in any case).
+      if (d == 0 && read.denied) {
+        read = pair_digit_over(image, readPair(digits_the_ink_allows(image, pieces)), piece, kAllowedDigitDistance);
+        d = read.code;
+        if (d != 0) reading = read.result;
       }
       if (d == 0) d = digit_like_the_pages_digits(image, piece, page_digits);
       if (d == 0 || !ink_allows_digit(image, piece, d)) break;

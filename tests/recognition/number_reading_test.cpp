@@ -1002,6 +1002,34 @@ TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
   }
 }
 
+// Where the engine's boxes have slipped one symbol on along a line (a 1's
+// box over 10, and the 2 of 21 boxed on the 1 after it), the ink under a
+// digit's box is its neighbour's: the digit keeps its reading, and is no
+// sample of it either.
+TEST(NumberReading, TheDigitsOfALineWhoseBoxesSlippedKeepTheirReading) {
+  DigitCanvas page;
+  drawDigit(page, digitBox(0), Ink::FlatThree);
+  drawDigit(page, digitBox(1), Ink::Nine);
+  drawDigit(page, digitBox(2), Ink::Nine);
+  drawDigit(page, digitBox(3), Ink::FlatThree);
+  drawDigit(page, digitBox(4), Ink::FlatThree);
+  std::vector<std::vector<RecognizedChar>> lines = {lineOf("３"), lineOf("９"), lineOf("１９")};
+  onDigitBoxes(lines, {300, 300, 300});
+  lines[2][0].rect = CharRect{digitBox(2).left, digitBox(2).top, digitBox(3).right, digitBox(3).bottom};
+  lines[2][0].result.distance = 300;
+  lines[2][1].rect = digitBox(4);
+  std::vector<std::size_t> mended;
+  const std::vector<RecognizedChar> samples = page_digit_samples(lines, page.image(), mended);
+  EXPECT_EQ(textOf(lines[2]), "１９");
+  EXPECT_TRUE(mended.empty());
+  EXPECT_EQ(samples.size(), 2u);
+
+  // Without the slipped box the line's 9, on a 3's ink, is mended.
+  lines[2][0].rect = CharRect{};
+  page_digit_samples(lines, page.image(), mended);
+  EXPECT_EQ(textOf(lines[2]), "１３");
+}
+
 // A digit among words (a code in an English line) takes the digit it is
 // like among the page's sure digits, wherever they stand; a digit like its
 // own stays, an unsure reading is no sample, and a number's digits are left

@@ -1122,8 +1122,9 @@ std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<R
     const CharRect &box = line[k].rect, &before = line[k - 1].rect, &after = line[k + 1].rect;
     const int height = beforeUnit ? before.height() : std::max(before.height(), after.height());
     const int width = beforeUnit ? before.width() : std::max(before.width(), after.width());
-    // A kanji between digits (年, 月) is wider than they are.
-    if (box.empty() || 5 * box.height() < 4 * height || 4 * box.height() > 5 * height || 10 * box.width() > 11 * width)
+    // A kanji between digits (年, 月) is wider than they are; a Gothic 4
+    // is a little wider than the 5 beside it.
+    if (box.empty() || 5 * box.height() < 4 * height || 4 * box.height() > 5 * height || 5 * box.width() > 6 * width)
       continue;
     out.push_back(k);
   }
@@ -1184,6 +1185,36 @@ int digit_height_beside(const std::vector<RecognizedChar>& line, std::size_t k) 
   for (std::size_t j = 0; j < line.size(); ++j)
     if (j != k && isDigit(line[j].result.best())) height = std::max(height, line[j].rect.height());
   return height > 0 ? height : line[k].rect.height();
+}
+
+std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  const auto isBoxedDigit = [&](std::size_t k) { return isDigit(line[k].result.best()) && !line[k].rect.empty(); };
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    if (!isBoxedDigit(k) || !isBoxedDigit(k + 1)) continue;
+    // How wide the line's other digits are: the middle of those past half
+    // the widest (a 1 is narrow in most faces), a box wider than high (two
+    // digits' ink in one) left out.
+    std::vector<int> widths;
+    for (std::size_t j = 0; j < line.size(); ++j)
+      if (j != k && j != k + 1 && isBoxedDigit(j) && line[j].rect.width() <= line[j].rect.height())
+        widths.push_back(line[j].rect.width());
+    if (widths.size() < 2) continue;
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    std::erase_if(widths, [&](int w) { return 2 * w < widest; });
+    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
+    const int width = widths[widths.size() / 2];
+    const CharRect& a = line[k].rect;
+    const CharRect& b = line[k + 1].rect;
+    const int gap = b.left - a.right - 1;
+    const int both = b.right - a.left + 1;
+    if (10 * a.width() < 7 * width && 10 * b.width() < 7 * width && gap <= std::max(1, width / 8) &&
+        10 * both >= 8 * width && 10 * both <= 12 * width) {
+      out.push_back(k);
+      ++k;
+    }
+  }
+  return out;
 }
 
 std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedChar>& line) {

@@ -59,6 +59,13 @@ std::vector<CharRect> digit_tall_pieces(const CharRect& box, int digit_height, c
 std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int gap);
 bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink);
 
+// The digits of a horizontal `line` that with the digit after them may be
+// the halves of one digit whose ink broke in two (a Mincho 9 straightened
+// from a skewed page, its hairline lost: read 79): each much narrower than
+// the line's other digits, hardly a pixel or two apart, together as wide
+// as one. The first of each two.
+std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>& line);
+
 // The symbols of a horizontal `line` that may be two digits read as one (75
 // as の, 44 as 中, 77 as 7), wider than high as two digits side by side are,
 // no wider than twice as high: a digit, or a symbol read as no part of a

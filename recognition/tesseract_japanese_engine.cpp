@@ -991,6 +991,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_taken_for_signs(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_digits_broken_in_two(image, characters);
   // A table's rule through the line parts two cells: no symbol of either.
   if (!dark && direction == LineDirection::Horizontal)
     for (const std::size_t k : rules_read_as_symbols(characters, image, rect)) settle(characters[k].result, kFullWidthBlank);
@@ -1529,6 +1530,44 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
     split = true;
   }
   return split;
+}
+
+void TesseractJapaneseEngine::read_digits_broken_in_two(const EngineImage& image,
+                                                        std::vector<RecognizedChar>& characters) {
+  const std::vector<std::size_t> found = digits_broken_in_two(characters);
+  // From the last, so that the places of the earlier ones hold.
+  for (auto k = found.rbegin(); k != found.rend(); ++k) {
+    const CharRect& a = characters[*k].rect;
+    const CharRect& b = characters[*k + 1].rect;
+    const CharRect both{a.left, std::min(a.top, b.top), b.right, std::max(a.bottom, b.bottom)};
+    // Alone, the model may know the halves' ink as no digit at all (a
+    // Mincho 9 as り): it is read with the symbols beside it, as a number
+    // whose one digit stands on both halves.
+    const std::size_t from = *k > 0 ? *k - 1 : *k;
+    const std::size_t to = std::min(characters.size() - 1, *k + 2);
+    std::vector<InkSegment> ink;
+    for (std::size_t j = from; j <= to; ++j)
+      if (j == *k) ink.push_back(InkSegment{both});
+      else if (j != *k + 1 && !characters[j].rect.empty()) ink.push_back(InkSegment{characters[j].rect});
+    CharRect span = both;
+    for (const InkSegment& piece : ink) span = unite(span, piece.rect);
+    const std::vector<LineSymbol> number =
+        readLineOnce(image, span, LineDirection::Horizontal, ink, enlargementFor(span.height(), kJapaneseLineCrossPixels),
+                     1.0, false, kLineBorder, false, kDigitCharacters);
+    CellResult read;
+    for (const LineSymbol& s : number)
+      if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(both, LineDirection::Horizontal)) >=
+          kFillShare * both.width())
+        read = s.result;
+    const std::uint16_t d = read.count > 0 && read.distance <= kSureDigitDistance ? read.best() : 0;
+    // The ink, broken, may rule out the digit it is: the reading must agree
+    // with the line's reading of one half.
+    if (!digitCode(d) || (d != characters[*k].result.best() && d != characters[*k + 1].result.best())) continue;
+    RecognizedChar digit{both, read};
+    take_reading(digit, d, read);
+    characters[*k] = digit;
+    characters.erase(characters.begin() + static_cast<long>(*k) + 1);
+  }
 }
 
 void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& image, const CharRect& rect,

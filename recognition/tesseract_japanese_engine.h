@@ -222,6 +222,10 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // symbol was split.
   bool split_digit_pairs(const EngineImage& image, const std::vector<InkSegment>& segments,
                          std::vector<RecognizedChar>& characters, std::span<const RecognizedChar> page_digits);
+  // Two digits that are the halves of one broken digit (digits_broken_in_two),
+  // read again with the symbols beside them as one: a digit read surely
+  // there that the line read on one half takes both places.
+  void read_digits_broken_in_two(const EngineImage& image, std::vector<RecognizedChar>& characters);
   // The amounts of a horizontal line whose symbols do not lie one on each
   // piece of their ink, read again piece by piece: each piece a digit read
   // alone or a separator's speck; an amount with any other piece stands.

@@ -20,7 +20,7 @@
 namespace {
 
 // The page's text as GetRecg gives it, markers left out.
-std::string readOnProgramRoad(const std::string& file) {
+std::string readThroughTheLibrary(const std::string& file) {
   Pix* pix = pixRead((std::string(BRINDEL_TEST_DATA_DIR) + "/" + file).c_str());
   if (pix == nullptr) return "<no page>";
   const int width = static_cast<int>(pixGetWidth(pix)), height = static_cast<int>(pixGetHeight(pix));
@@ -69,22 +69,28 @@ class TypesetForms : public ::testing::Test {
 
 }  // namespace
 
-// Each date read digit for digit: a wrong date looks right. Oradano
+// Each date and amount read digit for digit: a wrong one looks right. Oradano
 // Mincho: 23 read as one 8, and read again as a pair, its brush 3 taken
 // surely for an 8 the ink rules out (10月8日). Noto Serif: the symbols'
 // boxes slipped one on from 10, and the 2 of 21, its box on the 1 after
-// it, was taken for a 1 by the page's own 1s (10月11日).
-TEST_F(TypesetForms, DatesOnSkewedFormsAreReadDigitForDigit) {
+// it, was taken for a 1 by the page's own 1s (10月11日). IPA Mincho: a
+// 9's hairline lost in the straightening, its halves read as 7 and 9, and
+// the comma before them as a stop (2.7779,700). IPAex Gothic, a value's
+// figures spaced wide: the 4, a little wider than the 5 beside it, read as
+// 和 (1和5536).
+TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   const struct {
     const char* file;
-    const char* date;
+    const char* number;
   } pages[] = {
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
       {"serif_dates_form_skewed.png", "令和１年１０月２１日"},
+      {"mincho_invoice_skewed.png", "３６，１００２，７７９，７００"},
+      {"gothic_form_of_spaced_values_skewed.png", "１４５５３６"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.file);
-    const std::string text = readOnProgramRoad(page.file);
-    EXPECT_NE(text.find(page.date), std::string::npos) << text;
+    const std::string text = readThroughTheLibrary(page.file);
+    EXPECT_NE(text.find(page.number), std::string::npos) << text;
   }
 }

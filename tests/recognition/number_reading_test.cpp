@@ -453,6 +453,7 @@ TEST(NumberReading, OtherSymbolsOfADigitsSizeInsideNumbersAreFound) {
     std::size_t widened;  // a symbol drawn twice as wide, npos: none
     int flat;             // the height of symbol 2 when it is a flat stroke, 0: not
     std::vector<std::size_t> found;
+    int widenedTo = 30;   // the widened symbol's right edge past its left
   };
   constexpr std::size_t kNone = std::string::npos;
   const Case cases[] = {
@@ -464,11 +465,13 @@ TEST(NumberReading, OtherSymbolsOfADigitsSizeInsideNumbersAreFound) {
       {"２０２人年", kNone, 0, {3}},    // the last figure before a date's unit
       {"３人月", 1, 0, {}},             // a kanji of a word before the unit is wider
       {"２年１２月", 1, 0, {}},         // a kanji of a date is wider
+      {"１和５５３６", 1, 0, {1}, 18},  // a Gothic 4, a little wider than a 5
       {"０３－１２", kNone, 3, {}},     // a dash is flat
   };
   for (const Case& c : cases) {
     std::vector<RecognizedChar> line = lineOf(c.read);
-    if (c.widened != kNone) line[c.widened].rect.right = static_cast<std::int16_t>(line[c.widened].rect.left + 30);
+    if (c.widened != kNone)
+      line[c.widened].rect.right = static_cast<std::int16_t>(line[c.widened].rect.left + c.widenedTo);
     if (c.flat != 0) {
       line[2].rect.top = 14;
       line[2].rect.bottom = static_cast<std::int16_t>(14 + c.flat);
@@ -552,6 +555,40 @@ TEST(NumberReading, TwoDigitsReadAsOneSymbolAreFound) {
   EXPECT_EQ(digit_tall_pieces(CharRect{0, 0, 34, 28}, 29, one_eleven).size(), 1u);
   EXPECT_EQ(digit_tall_pieces(CharRect{0, 0, 34, 28}, 29, joined).size(), 2u);
   EXPECT_EQ(pieces_joined_across(one_eleven, 0).size(), 3u);
+}
+
+// Two digits each much narrower than the line's others, hardly apart and
+// together as wide as one, are one digit's ink broken in two (a Mincho 9
+// straightened off a skewed page, read 79); two narrow digits a digit's gap
+// apart (two 1s), or halves together too wide, are not.
+TEST(NumberReading, TwoHalvesOfOneBrokenDigitAreFound) {
+  struct Case {
+    const char* what;
+    std::int16_t firstRight, secondLeft, secondRight;  // of the third and fourth digit
+    std::vector<std::size_t> found;
+  };
+  const Case cases[] = {
+      {"halves a pixel apart", 46, 48, 55, {2}},
+      {"halves a digit's gap apart", 45, 50, 55, {}},
+      {"halves together too wide", 50, 52, 62, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognizedChar> line = lineOf("２７７９７００");
+    line[2].rect.right = c.firstRight;
+    line[3].rect.left = c.secondLeft;
+    line[3].rect.right = c.secondRight;
+    EXPECT_EQ(digits_broken_in_two(line), c.found) << c.what;
+  }
+  EXPECT_TRUE(digits_broken_in_two(lineOf("２７７９７００")).empty());
+  // A box that took two digits' ink says nothing of how wide one is: the 1
+  // and 7 after it are whole.
+  std::vector<RecognizedChar> slipped = lineOf("４１７７７");
+  const std::int16_t spans[][2] = {{0, 42}, {46, 58}, {62, 80}, {84, 99}, {104, 119}};
+  for (std::size_t k = 0; k < slipped.size(); ++k) {
+    slipped[k].rect.left = spans[k][0];
+    slipped[k].rect.right = spans[k][1];
+  }
+  EXPECT_TRUE(digits_broken_in_two(slipped).empty());
 }
 
 // A date unit's box that took the digit after it: the unit keeps its own

@@ -1193,12 +1193,16 @@ std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>&
   for (std::size_t k = 0; k + 1 < line.size(); ++k) {
     if (!isBoxedDigit(k) || !isBoxedDigit(k + 1)) continue;
     // How wide the line's other digits are: the middle of those past half
-    // the widest (a 1 is narrow in most faces), a box wider than high (two
-    // digits' ink in one) left out.
-    std::vector<int> widths;
-    for (std::size_t j = 0; j < line.size(); ++j)
-      if (j != k && j != k + 1 && isBoxedDigit(j) && line[j].rect.width() <= line[j].rect.height())
-        widths.push_back(line[j].rect.width());
+    // the widest (a 1 is narrow in most faces), a box nearly as wide as high
+    // (two digits' ink in one) left out; and how far apart the other
+    // digits beside each other stand.
+    std::vector<int> widths, gaps;
+    for (std::size_t j = 0; j < line.size(); ++j) {
+      if (j == k || j == k + 1 || !isBoxedDigit(j)) continue;
+      const CharRect& box = line[j].rect;
+      if (10 * box.width() < 9 * box.height()) widths.push_back(box.width());
+      if (j + 1 < line.size() && j + 1 != k && isBoxedDigit(j + 1)) gaps.push_back(line[j + 1].rect.left - box.right - 1);
+    }
     if (widths.size() < 2) continue;
     const int widest = *std::max_element(widths.begin(), widths.end());
     std::erase_if(widths, [&](int w) { return 2 * w < widest; });
@@ -1208,8 +1212,14 @@ std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>&
     const CharRect& b = line[k + 1].rect;
     const int gap = b.left - a.right - 1;
     const int both = b.right - a.left + 1;
-    if (10 * a.width() < 7 * width && 10 * b.width() < 7 * width && gap <= std::max(1, width / 8) &&
-        10 * both >= 8 * width && 10 * both <= 12 * width) {
+    // The halves stand closer than whole digits do.
+    bool closer = gap <= std::max(1, width / 8);
+    if (!gaps.empty()) {
+      std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+      closer = closer && 2 * gap <= gaps[gaps.size() / 2];
+    }
+    if (10 * a.width() < 7 * width && 10 * b.width() < 7 * width && closer && 10 * both >= 8 * width &&
+        10 * both <= 12 * width) {
       out.push_back(k);
       ++k;
     }

@@ -2,7 +2,9 @@
 // groups, the yen sign before an amount, the dash after it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/utf8.h"
@@ -580,15 +582,21 @@ TEST(NumberReading, TwoHalvesOfOneBrokenDigitAreFound) {
     EXPECT_EQ(digits_broken_in_two(line), c.found) << c.what;
   }
   EXPECT_TRUE(digits_broken_in_two(lineOf("２７７９７００")).empty());
-  // A box that took two digits' ink says nothing of how wide one is: the 1
-  // and 7 after it are whole.
-  std::vector<RecognizedChar> slipped = lineOf("４１７７７");
-  const std::int16_t spans[][2] = {{0, 42}, {46, 58}, {62, 80}, {84, 99}, {104, 119}};
-  for (std::size_t k = 0; k < slipped.size(); ++k) {
-    slipped[k].rect.left = spans[k][0];
-    slipped[k].rect.right = spans[k][1];
+  // A box that took two digits' ink says nothing of how wide one is: the
+  // digits beside it are whole (a 1 and 7 after a box wider than high, a
+  // worn 29 before 71 read as one 7 on a box nearly as wide as high).
+  const std::vector<std::pair<const char*, std::vector<std::array<std::int16_t, 2>>>> slipped = {
+      {"４１７７７", {{0, 42}, {46, 58}, {62, 80}, {84, 99}, {104, 119}}},
+      {"２９７１０", {{0, 15}, {19, 36}, {43, 75}, {78, 78}, {86, 103}}},
+  };
+  for (const auto& [read, spans] : slipped) {
+    std::vector<RecognizedChar> line = lineOf(read);
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      line[k].rect.left = spans[k][0];
+      line[k].rect.right = spans[k][1];
+    }
+    EXPECT_TRUE(digits_broken_in_two(line).empty()) << read;
   }
-  EXPECT_TRUE(digits_broken_in_two(slipped).empty());
 }
 
 // A date unit's box that took the digit after it: the unit keeps its own

@@ -62,8 +62,8 @@ bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::ve
 // The digits of a horizontal `line` that with the digit after them may be
 // the halves of one digit whose ink broke in two (a Mincho 9 straightened
 // from a skewed page, its hairline lost: read 79): each much narrower than
-// the line's other digits, hardly a pixel or two apart, together as wide
-// as one. The first of each two.
+// the line's other digits, hardly a pixel or two apart and closer than the
+// others stand, together as wide as one. The first of each two.
 std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>& line);
 
 // The symbols of a horizontal `line` that may be two digits read as one (75

@@ -27,6 +27,13 @@ void putFirst(CellResult& r, std::uint16_t code) {
 
 namespace {
 
+// The middle of `values` (not empty), which it reorders.
+int middleOf(std::vector<int>& values) {
+  const auto middle = values.begin() + static_cast<long>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 constexpr std::uint16_t kFullComma = 0x8143;  // ，
 constexpr std::uint16_t kFullYen = 0x818F;    // ￥
 constexpr std::uint16_t kFullDash = 0x817C;   // －
@@ -99,10 +106,8 @@ bool reachesBelowDigits(const std::vector<RecognizedChar>& line, std::size_t fro
       heights.push_back(line[k].rect.height());
     }
   if (feet.empty()) return false;
-  std::nth_element(feet.begin(), feet.begin() + static_cast<long>(feet.size() / 2), feet.end());
-  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
-  const int foot = feet[feet.size() / 2];
-  const int height = heights[heights.size() / 2];
+  const int foot = middleOf(feet);
+  const int height = middleOf(heights);
   return reaches_below_foot(line[sep].rect, height, foot);
 }
 
@@ -1042,9 +1047,9 @@ bool flat_stroke_on_digit_ink(const EngineImage& image, const RecognizedChar& c,
   for (const RecognizedChar& d : page_digits)
     if (const CharRect ink = inkBounds(image, d.rect); !ink.empty()) heights.push_back(ink.height());
   if (heights.empty()) return false;
-  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+  const int height = middleOf(heights);
   const CharRect ink = inkBounds(image, c.rect);
-  return !ink.empty() && 5 * ink.height() >= 4 * heights[heights.size() / 2];
+  return !ink.empty() && 5 * ink.height() >= 4 * height;
 }
 
 bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& image) {
@@ -1206,18 +1211,13 @@ std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>&
     if (widths.size() < 2) continue;
     const int widest = *std::max_element(widths.begin(), widths.end());
     std::erase_if(widths, [&](int w) { return 2 * w < widest; });
-    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
-    const int width = widths[widths.size() / 2];
+    const int width = middleOf(widths);
     const CharRect& a = line[k].rect;
     const CharRect& b = line[k + 1].rect;
     const int gap = b.left - a.right - 1;
     const int both = b.right - a.left + 1;
     // The halves stand closer than whole digits do.
-    bool closer = gap <= std::max(1, width / 8);
-    if (!gaps.empty()) {
-      std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
-      closer = closer && 2 * gap <= gaps[gaps.size() / 2];
-    }
+    const bool closer = gap <= std::max(1, width / 8) && (gaps.empty() || 2 * gap <= middleOf(gaps));
     if (10 * a.width() < 7 * width && 10 * b.width() < 7 * width && closer && 10 * both >= 8 * width &&
         10 * both <= 12 * width) {
       out.push_back(k);

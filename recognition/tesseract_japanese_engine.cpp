@@ -1198,15 +1198,36 @@ PairDigit pair_digit_over(const EngineImage& image, const std::vector<TesseractJ
   return out;
 }
 
-// The digits (as characters 0-9) that the ink of any of `boxes` allows.
-std::string digits_the_ink_allows(const EngineImage& image, const std::vector<CharRect>& boxes) {
+// The reading of the last of `symbols` that lies over most of `piece` along
+// a horizontal line; none where no symbol does.
+std::optional<CellResult> reading_over(const std::vector<TesseractJapaneseEngine::LineSymbol>& symbols,
+                                       const CharRect& piece) {
+  std::optional<CellResult> out;
+  for (const auto& s : symbols)
+    if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
+        kFillShare * piece.width())
+      out = s.result;
+  return out;
+}
+
+// The digits of `mask` (bit d for d), as the characters 0-9 a reading may
+// be held to.
+std::string digit_characters(std::uint16_t mask) {
   std::string digits;
+  for (int d = 0; d < 10; ++d)
+    if ((mask & (1u << d)) != 0) digits += static_cast<char>('0' + d);
+  return digits;
+}
+
+// The digits that the ink of any of `boxes` allows, as digit_characters.
+std::string digits_the_ink_allows(const EngineImage& image, const std::vector<CharRect>& boxes) {
+  std::uint16_t mask = 0;
   for (int d = 0; d < 10; ++d)
     if (std::any_of(boxes.begin(), boxes.end(), [&](const CharRect& box) {
           return ink_allows_digit(image, box, static_cast<std::uint16_t>(0x824F + d));
         }))
-      digits += static_cast<char>('0' + d);
-  return digits;
+      mask = static_cast<std::uint16_t>(mask | (1u << d));
+  return digit_characters(mask);
 }
 
 // Of ink read alone, the digit the model ranks first among its choices (past
@@ -1281,11 +1302,8 @@ void TesseractJapaneseEngine::read_digits_out_of_context(const EngineImage& imag
     const std::vector<InkSegment> inside = inkSegments(image, window, LineDirection::Horizontal);
     const auto read = readLineOnce(image, window, LineDirection::Horizontal, inside,
                                    enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, true, kLineBorder);
-    std::optional<CellResult> digit;
-    for (const LineSymbol& s : read)
-      if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
-          kFillShare * piece.width())
-        digit = as_digit(s.result);
+    const std::optional<CellResult> over = reading_over(read, piece);
+    std::optional<CellResult> digit = over ? as_digit(*over) : std::nullopt;
     // With its neighbours the model may read the piece into one of them
     // again (the 7 of 7,449,750 into the 4 after it): a sure digit alone
     // that the ink allows stands.
@@ -1554,11 +1572,7 @@ void TesseractJapaneseEngine::read_digits_broken_in_two(const EngineImage& image
     const std::vector<LineSymbol> number =
         readLineOnce(image, span, LineDirection::Horizontal, ink, enlargementFor(span.height(), kJapaneseLineCrossPixels),
                      1.0, false, kLineBorder, false, kDigitCharacters);
-    CellResult read;
-    for (const LineSymbol& s : number)
-      if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(both, LineDirection::Horizontal)) >=
-          kFillShare * both.width())
-        read = s.result;
+    const CellResult read = reading_over(number, both).value_or(CellResult{});
     const std::uint16_t d = read.count > 0 && read.distance <= kSureDigitDistance ? read.best() : 0;
     // The ink, broken, may rule out the digit it is: the reading must agree
     // with the line's reading of one half.
@@ -1719,10 +1733,8 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
 void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& image,
                                                          std::vector<RecognizedChar>& characters) {
   for (const auto& [k, allowed] : digits_the_ink_denies(characters, image)) {
-    std::string digits;
-    for (int d = 0; d < 10; ++d)
-      if ((allowed & (1u << d)) != 0) digits += static_cast<char>('0' + d);
-    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, false, digits);
+    const CellResult alone =
+        readAlone(image, characters[k].rect, LineDirection::Horizontal, false, digit_characters(allowed));
     // The ink rules the reading out; a digit it allows stands for it only
     // when read surely (a counter the scan broke open rules out no digit).
     if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0 || alone.distance > kSureDigitDistance)

@@ -6,41 +6,19 @@
 #include "layout/later_steps.h"
 #include "layout/library_state.h"
 #include "layout/vulay30.h"
-#include "bench/page_pix.h"
 #include "tests/layout/fake_engines.h"
+#include "tests/layout/page_file.h"
 #include "tests/layout/program_road.h"
 
 #include <QRect>
 #include <gtest/gtest.h>
-#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct Page {
-  std::vector<std::uint8_t> bits;  // rows padded to 16 bits, 1 is ink
-  int width = 0, height = 0;
-};
-
-Page loadPage(const std::string& name) {
-  Page page;
-  Pix* read = pixRead((std::string(BRINDEL_TEST_DATA_DIR) + "/" + name).c_str());
-  if (read == nullptr) return page;
-  Pix* grey = pixConvertTo8(read, 0);
-  pixDestroy(&read);
-  Pix* pix = pixThresholdToBinary(grey, 128);
-  pixDestroy(&grey);
-  page.width = static_cast<int>(pixGetWidth(pix));
-  page.height = static_cast<int>(pixGetHeight(pix));
-  page.bits = LibraryBitsOfPix(pix);
-  pixDestroy(&pix);
-  return page;
-}
 
 class WornTables : public ::testing::Test {
  protected:
@@ -75,7 +53,7 @@ TEST_F(WornTables, EveryCellIsTheTablesWhereverItsInkIsBroken) {
   layouttest::ScriptedEngines engines;
   ASSERT_EQ(InitLayout("/d", "/l", 1), 1);
   for (const Case& c : cases) {
-    Page page = loadPage(c.file);
+    layouttest::PageFile page = layouttest::loadPageFile(c.file);
     ASSERT_GT(page.width, 0) << c.file;
     userfld* list = nullptr;
     ASSERT_EQ(layouttest::layoutOnProgramRoad(page.bits.data(), page.width, page.height, 300, &list), 1) << c.what;

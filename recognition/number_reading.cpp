@@ -1227,6 +1227,41 @@ std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>&
   return out;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(const std::vector<RecognizedChar>& line,
+                                                                            const EngineImage& image) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const auto isBoxedKanji = [&](std::size_t k) {
+    const std::uint16_t c = line[k].result.best();
+    return kindOfCode(c) == kKindKanji && !isFlatStroke(c) && !line[k].rect.empty();
+  };
+  std::vector<int> heights;
+  for (std::size_t k = 0; k < line.size(); ++k)
+    if (isBoxedKanji(k)) heights.push_back(line[k].rect.height());
+  if (heights.empty()) return out;
+  const int height = middleOf(heights);
+  const auto inkDown = [&](int x, const CharRect& box) {
+    for (int y = box.top; y <= box.bottom; ++y)
+      if (inkAt(image, x, y)) return true;
+    return false;
+  };
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const CharRect& kanji = line[k].rect;
+    if (!isBoxedKanji(k) || 3 * kanji.width() >= 2 * height) continue;
+    for (const std::size_t d : {k + 1, k - 1}) {
+      if (d >= line.size() || !isDigit(line[d].result.best()) || line[d].rect.empty()) continue;
+      const CharRect& digit = line[d].rect;
+      const bool after = d > k;
+      const int gap = after ? digit.left - kanji.right - 1 : kanji.left - digit.right - 1;
+      const int both = std::max(kanji.right, digit.right) - std::min(kanji.left, digit.left) + 1;
+      if (8 * gap > height || 10 * both < 8 * height || 20 * both > 23 * height) continue;
+      if (inkDown(after ? kanji.left - 1 : kanji.right + 1, kanji)) continue;
+      out.emplace_back(d, k);
+      break;
+    }
+  }
+  return out;
+}
+
 std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };

@@ -66,6 +66,16 @@ bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::ve
 // others stand, together as wide as one. The first of each two.
 std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>& line);
 
+// The digits of a horizontal `line` that the model read on one part of a
+// kanji whose other part it read as the kanji (和 read 和3, its 口 a 3; 年
+// read 1年 where the boxes slipped): beside a kanji whose box is narrower
+// than two thirds of the line's kanji are high, hardly apart from it, the
+// two boxes together as wide as one kanji, and no ink just past the kanji's
+// box on its far side (a kanji boxed on half of its own ink has the other
+// half there, and the digit beside it is a digit). Each as (digit, kanji).
+std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(const std::vector<RecognizedChar>& line,
+                                                                            const EngineImage& image);
+
 // The symbols of a horizontal `line` that may be two digits read as one (75
 // as の, 44 as 中, 77 as 7), wider than high as two digits side by side are,
 // no wider than twice as high: a digit, or a symbol read as no part of a

@@ -343,7 +343,7 @@ namespace {
 bool strokeLike(std::uint16_t code) {
   switch (code) {
     case 0x8162: case 0x816E: case 0x816D: case 0x836D: case 0x828C: case 0x8268: case 0x816A: case 0x8169:
-    case 0x82A4: case 0x815E:
+    case 0x82A4: case 0x815E: case 0x816F: case 0x8170:
       return true;
     default:
       return isBarLike(code) && code != 0x815B && code != 0x88EA && code != 0x8250;
@@ -985,6 +985,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   preferDigitsAmongDigits(results);
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
+  if (!dark && direction == LineDirection::Horizontal) join_kanji_parts_read_as_digits(image, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_inside_date_units(image, rect, characters);
@@ -1742,6 +1743,29 @@ void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& imag
     const std::uint16_t d = alone.best() >= 0x824F ? alone.best() - 0x824F : 10;
     if (d > 9 || (allowed & (1u << d)) == 0) continue;
     take_alone_reading(characters[k], alone);
+  }
+}
+
+void TesseractJapaneseEngine::join_kanji_parts_read_as_digits(const EngineImage& image,
+                                                              std::vector<RecognizedChar>& characters) {
+  auto found = kanji_parts_read_as_digits(characters, image);
+  // From the last, so that the places of the earlier ones hold.
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              found.end());
+  for (const auto& [digit, kanji] : found) {
+    // The model read the digit from the ink past it, which it gave as
+    // something else (令和3年 read 令和3？年, the 3 on the 口 of 和): read
+    // alone, that ink may show the same digit.
+    const std::size_t past = digit > kanji ? digit + 1 : digit - 1;
+    if (past < characters.size() && !characters[past].rect.empty() &&
+        (kindOfCode(characters[past].result.best()) & (kKindDigit | kKindHiragana | kKindKatakana | kKindKanji)) == 0)
+      if (const std::optional<CellResult> alone =
+              as_digit(readAlone(image, characters[past].rect, LineDirection::Horizontal, true));
+          alone && alone->best() == characters[digit].result.best())
+        take_alone_reading(characters[past], *alone);
+    characters[kanji].rect = unite(characters[kanji].rect, characters[digit].rect);
+    characters.erase(characters.begin() + static_cast<long>(digit));
   }
 }
 

@@ -265,6 +265,7 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A bracket too wide for one (letters_read_as_brackets) whose ink read
   // alone gives a Latin capital among its choices is that capital.
   void read_letters_read_as_brackets(const EngineImage& image, std::vector<RecognizedChar>& characters);
+  void join_kanji_parts_read_as_digits(const EngineImage& image, std::vector<RecognizedChar>& characters);
   std::optional<CellResult> fromPatterns(const EngineImage& image, const CharRect& cell) const;
   std::optional<CellResult> fromLine(const LineReading& line, const CharRect& cell) const;
   const LineReading* lineFor(const LatticeLine& line) const;

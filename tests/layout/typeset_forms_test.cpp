@@ -67,7 +67,10 @@ class TypesetForms : public ::testing::Test {
 // 9's hairline lost in the straightening, its halves read as 7 and 9, and
 // the comma before them as a stop (2.7779,700). IPAex Gothic, a value's
 // figures spaced wide: the 4, a little wider than the 5 beside it, read as
-// 和 (1和5536).
+// 和 (1和5536). Umeplus Gothic: the 口 of 和 read as a 3, and the 3 after it
+// as ？ (令和03年 once the page's 0s had a say). Hanazono Mincho A: 21 on one
+// box and a 1 on the left half of 年 (20211年). Ume Mincho: the 1 of 17 read
+// as ｛.
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   const struct {
     const char* file;
@@ -77,6 +80,9 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"serif_dates_form_skewed.png", "令和１年１０月２１日"},
       {"mincho_invoice_skewed.png", "３６，１００２，７７９，７００"},
       {"gothic_form_of_spaced_values_skewed.png", "１４５５３６"},
+      {"gothic_era_date_form_skewed.png", "令和３年１０月２７日"},
+      {"open_mincho_year_form_skewed.png", "２０２１年４月２２日"},
+      {"ume_mincho_dates_form_skewed.png", "２０２７年５月１７日"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.file);

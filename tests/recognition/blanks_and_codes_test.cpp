@@ -173,7 +173,7 @@ recognition::CellResult choices(std::initializer_list<std::uint16_t> codes) {
 
 TEST(DigitsInForms, AStrokeWithADigitChoiceReadsAsTheDigitAmongDigitsOrAlone) {
   constexpr std::uint16_t kOne = 0x8250, kTwo = 0x8251, kFour = 0x8253, kBar = 0x8162, kBracket = 0x816E,
-                          kNo = 0x836D, kKanji = 0x88EA, kKa = 0x82A9;
+                          kNo = 0x836D, kKanji = 0x88EA, kKa = 0x82A9, kBrace = 0x816F;
   struct Case {
     const char* name;
     std::vector<recognition::CellResult> line;
@@ -183,6 +183,7 @@ TEST(DigitsInForms, AStrokeWithADigitChoiceReadsAsTheDigitAmongDigitsOrAlone) {
       {"1411 read as ｜4］1", {choices({kBar, kOne}), choices({kFour}), choices({kBracket, kOne}), choices({kOne})},
        {kOne, kFour, kOne, kOne}},
       {"a 2 alone in its cell read as ノ", {choices({kNo, kKa, kTwo})}, {kTwo}},
+      {"a serifed Mincho 1 read as ｛ before a digit", {choices({kBrace, kOne}), choices({kFour})}, {kOne, kFour}},
       {"a bar between kana stays", {choices({kKa}), choices({kBar, kOne}), choices({kKa})}, {kKa, kBar, kKa}},
       {"no digit among the choices", {choices({kFour}), choices({kBar, kKanji})}, {kFour, kBar}},
       {"a kanji beside digits stays", {choices({kFour}), choices({kKanji, kOne})}, {kFour, kKanji}},

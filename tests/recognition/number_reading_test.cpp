@@ -1047,6 +1047,39 @@ TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
   }
 }
 
+// A digit boxed on one part of a kanji whose box holds only the rest (the
+// 口 of 和 read as a 3, a 1 on the left half of 年) is found: the two boxes
+// hardly apart and together one kanji wide. A digit a cell's margin away, a
+// kanji boxed on its whole ink, and a kanji boxed on half of its ink (the
+// other half just past its box) keep their digit.
+TEST(NumberReading, DigitsReadOnPartOfAKanjiAreFound) {
+  using Found = std::vector<std::pair<std::size_t, std::size_t>>;
+  struct Case {
+    const char* what;
+    const char* read;
+    std::vector<std::array<std::int16_t, 2>> spans;
+    int inkPast;  // a column of ink there, or -1
+    Found found;
+  };
+  const Case cases[] = {
+      {"the 口 of 和", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, -1, {{2, 1}}},
+      {"a 1 on the left of 年", "２１年", {{0, 28}, {44, 58}, {60, 75}}, -1, {{1, 2}}},
+      {"a digit a margin away", "令和３年", {{0, 29}, {33, 46}, {52, 65}, {86, 115}}, -1, {}},
+      {"a kanji on its whole ink", "令和３年", {{0, 29}, {33, 60}, {62, 75}, {86, 115}}, -1, {}},
+      {"a kanji boxed on half of its ink", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, 31, {}},
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      line[k].rect = CharRect{c.spans[k][0], 4, c.spans[k][1], 33};
+      page.bar(line[k].rect, 0, 0, 1, 1);
+    }
+    if (c.inkPast >= 0) page.bar(CharRect{static_cast<std::int16_t>(c.inkPast), 10, static_cast<std::int16_t>(c.inkPast + 1), 30}, 0, 0, 1, 1);
+    EXPECT_EQ(kanji_parts_read_as_digits(line, page.image()), c.found) << c.what;
+  }
+}
+
 // Where the engine's boxes have slipped one symbol on along a line (a 1's
 // box over 10, and the 2 of 21 boxed on the 1 after it), the ink under a
 // digit's box is its neighbour's: the digit keeps its reading, and is no

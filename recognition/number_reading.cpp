@@ -1244,6 +1244,18 @@ std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(cons
       if (inkAt(image, x, y)) return true;
     return false;
   };
+  // How high the line's digits' ink stands, the digit at `but` left out: a
+  // kanji's ink stands higher, and two digits read as a kanji and a digit
+  // (70 as 上 and 0) are one kanji wide too.
+  const auto digitHeight = [&](std::size_t but) {
+    std::vector<int> heights;
+    for (std::size_t j = 0; j < line.size(); ++j) {
+      if (j == but || !isDigit(line[j].result.best()) || line[j].rect.empty()) continue;
+      const CharRect ink = inkBounds(image, line[j].rect);
+      if (!ink.empty() && ink.width() <= ink.height()) heights.push_back(ink.height());
+    }
+    return heights.empty() ? 0 : middleOf(heights);
+  };
   for (std::size_t k = 0; k < line.size(); ++k) {
     const CharRect& kanji = line[k].rect;
     if (!isBoxedKanji(k) || 3 * kanji.width() >= 2 * height) continue;
@@ -1255,6 +1267,8 @@ std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(cons
       const int both = std::max(kanji.right, digit.right) - std::min(kanji.left, digit.left) + 1;
       if (8 * gap > height || 10 * both < 8 * height || 20 * both > 23 * height) continue;
       if (inkDown(after ? kanji.left - 1 : kanji.right + 1, kanji)) continue;
+      const int digits = digitHeight(d);
+      if (digits == 0 || 10 * inkBounds(image, unite(kanji, digit)).height() < 11 * digits) continue;
       out.emplace_back(d, k);
       break;
     }
@@ -1536,8 +1550,12 @@ std::vector<DroppedSeparator> separators_no_symbol_took(const std::vector<Recogn
     const CharRect &left = line[after - 1].rect, &right = line[after].rect;
     const int height = std::min(left.height(), right.height());
     const int foot = std::max(left.bottom, right.bottom);
-    // A speck far smaller than a separator is dust or salt of the scan.
-    if (!is_separator_speck(piece, height, foot) || 8 * std::max(piece.width(), piece.height()) < height) continue;
+    // A speck far smaller than a separator is dust or salt of the scan; one
+    // as flat as no stop is, a shard of a Mincho 1's foot that the
+    // straightening broke off.
+    if (!is_separator_speck(piece, height, foot) || 8 * std::max(piece.width(), piece.height()) < height ||
+        10 * std::min(piece.width(), piece.height()) < height)
+      continue;
     std::size_t end = after;
     while (end < line.size() && isDigit(code(end))) ++end;
     if (end - after != 3) continue;

@@ -70,9 +70,11 @@ std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>&
 // kanji whose other part it read as the kanji (和 read 和3, its 口 a 3; 年
 // read 1年 where the boxes slipped): beside a kanji whose box is narrower
 // than two thirds of the line's kanji are high, hardly apart from it, the
-// two boxes together as wide as one kanji, and no ink just past the kanji's
-// box on its far side (a kanji boxed on half of its own ink has the other
-// half there, and the digit beside it is a digit). Each as (digit, kanji).
+// two boxes together as wide as one kanji, their ink standing higher than
+// the line's other digits (two digits read as a kanji and a digit stand as
+// high as digits), and no ink just past the kanji's box on its far side (a
+// kanji boxed on half of its own ink has the other half there, and the
+// digit beside it is a digit). Each as (digit, kanji).
 std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(const std::vector<RecognizedChar>& line,
                                                                             const EngineImage& image);
 

@@ -405,7 +405,8 @@ TEST(NumberReading, NumbersOffTheirInkAreFound) {
 
 // A comma whose speck no symbol of the line took (1,483,300 read as
 // 1483,300 with each digit on its ink) goes back before its group of three;
-// dust, a speck before a group of other length, and a mark high up do not.
+// dust, a flat shard, a speck before a group of other length, and a mark
+// high up do not.
 TEST(NumberReading, ASeparatorTheReadingDroppedIsFoundOnItsInk) {
   struct Case {
     const char* read;
@@ -417,6 +418,7 @@ TEST(NumberReading, ASeparatorTheReadingDroppedIsFoundOnItsInk) {
       {"１４８３，３００", {16, 24, 19, 35}, {1}},
       {"１４８３，３００", {16, 26, 19, 30}, {1}, 0x8144},  // on the foot: a period
       {"１４８３，３００", {16, 28, 16, 29}, {}},           // dust
+      {"１４８３，３００", {16, 29, 19, 30}, {}},           // flat: a shard of a serif
       {"１４８３，３００", {16, 2, 19, 10}, {}},            // high up
       {"１４８３３００", {16, 24, 19, 35}, {}},             // six digits after it
       {"計４８３", {16, 24, 19, 35}, {}},                   // after a word
@@ -1049,9 +1051,10 @@ TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
 
 // A digit boxed on one part of a kanji whose box holds only the rest (the
 // 口 of 和 read as a 3, a 1 on the left half of 年) is found: the two boxes
-// hardly apart and together one kanji wide. A digit a cell's margin away, a
-// kanji boxed on its whole ink, and a kanji boxed on half of its ink (the
-// other half just past its box) keep their digit.
+// hardly apart, together one kanji wide, their ink higher than digits'. A
+// digit a cell's margin away, a kanji boxed on its whole ink, a kanji boxed
+// on half of its ink (the other half just past its box), and two digits
+// read as a kanji and a digit (70 as 上0) keep their digit.
 TEST(NumberReading, DigitsReadOnPartOfAKanjiAreFound) {
   using Found = std::vector<std::pair<std::size_t, std::size_t>>;
   struct Case {
@@ -1063,17 +1066,20 @@ TEST(NumberReading, DigitsReadOnPartOfAKanjiAreFound) {
   };
   const Case cases[] = {
       {"the 口 of 和", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, -1, {{2, 1}}},
-      {"a 1 on the left of 年", "２１年", {{0, 28}, {44, 58}, {60, 75}}, -1, {{1, 2}}},
+      {"a 1 on the left of 年", "２０２１年", {{0, 12}, {16, 28}, {32, 44}, {64, 78}, {80, 95}}, -1, {{3, 4}}},
       {"a digit a margin away", "令和３年", {{0, 29}, {33, 46}, {52, 65}, {86, 115}}, -1, {}},
       {"a kanji on its whole ink", "令和３年", {{0, 29}, {33, 60}, {62, 75}, {86, 115}}, -1, {}},
       {"a kanji boxed on half of its ink", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, 31, {}},
+      {"70 read as 上0", "１上０", {{0, 12}, {20, 33}, {35, 48}}, -1, {}},
   };
   for (const Case& c : cases) {
     DigitCanvas page;
     std::vector<RecognizedChar> line = lineOf(c.read);
     for (std::size_t k = 0; k < line.size(); ++k) {
       line[k].rect = CharRect{c.spans[k][0], 4, c.spans[k][1], 33};
-      page.bar(line[k].rect, 0, 0, 1, 1);
+      // A kanji's ink stands higher than a digit's; 上 here is a 7's ink.
+      const bool kanji = kindOfCode(line[k].result.best()) == kKindKanji && std::string(c.read) != "１上０";
+      page.bar(CharRect{c.spans[k][0], static_cast<std::int16_t>(kanji ? 4 : 9), c.spans[k][1], 33}, 0, 0, 1, 1);
     }
     if (c.inkPast >= 0) page.bar(CharRect{static_cast<std::int16_t>(c.inkPast), 10, static_cast<std::int16_t>(c.inkPast + 1), 30}, 0, 0, 1, 1);
     EXPECT_EQ(kanji_parts_read_as_digits(line, page.image()), c.found) << c.what;

@@ -1234,11 +1234,11 @@ std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(cons
     const std::uint16_t c = line[k].result.best();
     return kindOfCode(c) == kKindKanji && !isFlatStroke(c) && !line[k].rect.empty();
   };
-  std::vector<int> heights;
+  std::vector<int> kanjiHeights;
   for (std::size_t k = 0; k < line.size(); ++k)
-    if (isBoxedKanji(k)) heights.push_back(line[k].rect.height());
-  if (heights.empty()) return out;
-  const int height = middleOf(heights);
+    if (isBoxedKanji(k)) kanjiHeights.push_back(line[k].rect.height());
+  if (kanjiHeights.empty()) return out;
+  const int height = middleOf(kanjiHeights);
   const auto inkDown = [&](int x, const CharRect& box) {
     for (int y = box.top; y <= box.bottom; ++y)
       if (inkAt(image, x, y)) return true;
@@ -1248,13 +1248,14 @@ std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(cons
   // kanji's ink stands higher, and two digits read as a kanji and a digit
   // (70 as 上 and 0) are one kanji wide too.
   const auto digitHeight = [&](std::size_t but) {
-    std::vector<int> heights;
+    std::vector<int> digitHeights;
     for (std::size_t j = 0; j < line.size(); ++j) {
       if (j == but || !isDigit(line[j].result.best()) || line[j].rect.empty()) continue;
       const CharRect ink = inkBounds(image, line[j].rect);
-      if (!ink.empty() && ink.width() <= ink.height()) heights.push_back(ink.height());
+      // A box wider than tall holds more than its digit (firstSlippedBox).
+      if (!ink.empty() && ink.width() <= ink.height()) digitHeights.push_back(ink.height());
     }
-    return heights.empty() ? 0 : middleOf(heights);
+    return digitHeights.empty() ? 0 : middleOf(digitHeights);
   };
   for (std::size_t k = 0; k < line.size(); ++k) {
     const CharRect& kanji = line[k].rect;

@@ -339,7 +339,7 @@ std::vector<SymbolTraits> line_alignment_traits(const std::vector<CellResult>& r
 namespace {
 
 // Strokes and hooks that the model gives for a digit standing apart from
-// its neighbours (1 as ｜ or ］, 2 as ノ, 5 as う).
+// its neighbours (1 as ｜, ］ or a Mincho 1's ｛, 2 as ノ, 5 as う).
 bool strokeLike(std::uint16_t code) {
   switch (code) {
     case 0x8162: case 0x816E: case 0x816D: case 0x836D: case 0x828C: case 0x8268: case 0x816A: case 0x8169:

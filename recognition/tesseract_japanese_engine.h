@@ -265,6 +265,8 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A bracket too wide for one (letters_read_as_brackets) whose ink read
   // alone gives a Latin capital among its choices is that capital.
   void read_letters_read_as_brackets(const EngineImage& image, std::vector<RecognizedChar>& characters);
+  // A digit read on part of a kanji (kanji_parts_read_as_digits) is no
+  // symbol of its own: the kanji's box takes its ink back.
   void join_kanji_parts_read_as_digits(const EngineImage& image, std::vector<RecognizedChar>& characters);
   std::optional<CellResult> fromPatterns(const EngineImage& image, const CharRect& cell) const;
   std::optional<CellResult> fromLine(const LineReading& line, const CharRect& cell) const;

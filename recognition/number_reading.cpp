@@ -1239,10 +1239,10 @@ std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(cons
     if (isBoxedKanji(k)) kanjiHeights.push_back(line[k].rect.height());
   if (kanjiHeights.empty()) return out;
   const int height = middleOf(kanjiHeights);
+  // Any ink in column `x` across `box` (none past the page's edge).
   const auto inkDown = [&](int x, const CharRect& box) {
-    for (int y = box.top; y <= box.bottom; ++y)
-      if (inkAt(image, x, y)) return true;
-    return false;
+    const auto column = static_cast<std::int16_t>(x);
+    return inkPixels(image, CharRect{column, box.top, column, box.bottom}) > 0;
   };
   // How high the line's digits' ink stands, the digit at `but` left out: a
   // kanji's ink stands higher, and two digits read as a kanji and a digit

@@ -1181,14 +1181,18 @@ struct PairDigit {
   CellResult result{};
   bool denied = false;
 };
+// Whether a symbol's box `symbol` lies over most of `piece` along a
+// horizontal line.
+bool lies_over(const CharRect& symbol, const CharRect& piece) {
+  return overlap(alongLine(symbol, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
+         kFillShare * piece.width();
+}
+
 PairDigit pair_digit_over(const EngineImage& image, const std::vector<TesseractJapaneseEngine::LineSymbol>& number,
                           const CharRect& piece, int distance = kSureDigitDistance) {
   PairDigit out;
   for (const auto& s : number) {
-    if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) <
-            kFillShare * piece.width() ||
-        !digitCode(s.result.best()) || s.result.distance > distance)
-      continue;
+    if (!lies_over(s.rect, piece) || !digitCode(s.result.best()) || s.result.distance > distance) continue;
     if (!ink_allows_digit(image, piece, s.result.best())) {
       out.denied = true;
       continue;
@@ -1205,9 +1209,7 @@ std::optional<CellResult> reading_over(const std::vector<TesseractJapaneseEngine
                                        const CharRect& piece) {
   std::optional<CellResult> out;
   for (const auto& s : symbols)
-    if (overlap(alongLine(s.rect, LineDirection::Horizontal), alongLine(piece, LineDirection::Horizontal)) >=
-        kFillShare * piece.width())
-      out = s.result;
+    if (lies_over(s.rect, piece)) out = s.result;
   return out;
 }
 

@@ -1063,6 +1063,7 @@ TEST(NumberReading, DigitsReadOnPartOfAKanjiAreFound) {
     std::vector<std::array<std::int16_t, 2>> spans;
     int inkPast;  // a column of ink there, or -1
     Found found;
+    bool kanjiOnDigitInk = false;  // the kanji read is a digit's ink, as high as the digits
   };
   const Case cases[] = {
       {"the 口 of 和", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, -1, {{2, 1}}},
@@ -1070,15 +1071,16 @@ TEST(NumberReading, DigitsReadOnPartOfAKanjiAreFound) {
       {"a digit a margin away", "令和３年", {{0, 29}, {33, 46}, {52, 65}, {86, 115}}, -1, {}},
       {"a kanji on its whole ink", "令和３年", {{0, 29}, {33, 60}, {62, 75}, {86, 115}}, -1, {}},
       {"a kanji boxed on half of its ink", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, 31, {}},
-      {"70 read as 上0", "１上０", {{0, 12}, {20, 33}, {35, 48}}, -1, {}},
+      {"70 read as 上0", "１上０", {{0, 12}, {20, 33}, {35, 48}}, -1, {}, true},
+      {"a kanji at the page's edge", "和３３年", {{0, 13}, {15, 28}, {35, 47}, {53, 82}}, -1, {{1, 0}}},
   };
   for (const Case& c : cases) {
     DigitCanvas page;
     std::vector<RecognizedChar> line = lineOf(c.read);
     for (std::size_t k = 0; k < line.size(); ++k) {
       line[k].rect = CharRect{c.spans[k][0], 4, c.spans[k][1], 33};
-      // A kanji's ink stands higher than a digit's; 上 here is a 7's ink.
-      const bool kanji = kindOfCode(line[k].result.best()) == kKindKanji && std::string(c.read) != "１上０";
+      // A kanji's ink stands higher than a digit's.
+      const bool kanji = kindOfCode(line[k].result.best()) == kKindKanji && !c.kanjiOnDigitInk;
       page.bar(CharRect{c.spans[k][0], static_cast<std::int16_t>(kanji ? 4 : 9), c.spans[k][1], 33}, 0, 0, 1, 1);
     }
     if (c.inkPast >= 0) page.bar(CharRect{static_cast<std::int16_t>(c.inkPast), 10, static_cast<std::int16_t>(c.inkPast + 1), 30}, 0, 0, 1, 1);

@@ -149,8 +149,15 @@ bool uprightDigitBox(const EngineImage& image, const CharRect& box) {
 // The digit a misread digit's ink shows, or 0 when its reading stands.
 std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::uint16_t read) {
   if (!uprightDigitBox(image, box)) return 0;
-  // Below the top bar and its serifs, above the middle stroke.
-  if (read == kFiveCode && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2) return kThreeCode;
+  // Below the top bar and its serifs, above the middle stroke, a 5 has its
+  // upright, a flat-topped 3 paper. A light face's 5 loses the hairline
+  // that joins its upright to its bowl there, but its upright runs down
+  // from the bar and its bowl leaves from the left edge below the gap,
+  // where a 3's middle stroke ends short of it (or its bar's curl alone
+  // reaches down).
+  const bool lightFive = rowsWithInk(image, box, 0.0, 0.3, 0.1, 0.25) >= 0.9 &&
+                         rowsWithInk(image, box, 0.0, 0.2, 0.38, 0.55) > 0.0;
+  if (read == kFiveCode && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2 && !lightFive) return kThreeCode;
   if (read == kNineCode && rowsWithInk(image, box, 0.0, 0.25, 0.55, 0.75) > 0.8) return kZeroCode;
   return 0;
 }

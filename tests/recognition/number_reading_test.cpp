@@ -125,7 +125,7 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight, PocketThree, WornEight
+  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight, PocketThree, WornEight, LightFive
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -149,6 +149,11 @@ std::vector<Stroke> strokesOf(Ink ink) {
     case Ink::Six: return {kTop, kLeftSide, kWaist, {0.78, 0.45, 1, 1}, kFoot};
     case Ink::Five: return {kTop, {0, 0, 0.22, 0.5}, kHighWaist, kLowRight, kFoot};  // its upright at the upper left
     case Ink::FlatThree: return {kTop, {0.5, 0, 0.75, 0.45}, {0.3, 0.42, 1, 0.52}, kLowRight, kFoot};
+    // A light face's 5 whose hairline from its upright down to its bowl
+    // the straightening lost (Noto Serif CJK Light).
+    case Ink::LightFive:
+      return {{0.1, 0, 0.85, 0.09}, {0.1, 0.09, 0.22, 0.27}, {0.1, 0.42, 0.75, 0.48}, {0.75, 0.45, 0.95, 0.9},
+              {0.25, 0.88, 0.75, 1}, {0, 0.78, 0.2, 0.9}};
     // A thin Mincho 5 whose top bar starts right of its upright, which leans
     // in from the left.
     case Ink::OpenFive:
@@ -256,6 +261,7 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"う，７００", Ink::FlatThree, "３，７００"},
       {"３０", Ink::CurledFlatThree, "３０"},      // no 5: its upright would run on down
       {"３０", Ink::LongCurledFlatThree, "３０"},
+      {"５０", Ink::LightFive, "５０"},            // its upright and bowl parted, no flat-topped 3
       {"Ｓ３，０００", Ink::Eight, "８３，０００"},  // a letter leading a digit group
       {"Ｓ３，０００", Ink::FlatThree, "Ｓ３，０００"},
       {"４Ｓ３", Ink::Eight, "４８３"},             // a letter between digits

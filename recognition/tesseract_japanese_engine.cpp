@@ -1641,8 +1641,17 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
     // Pieces read out of context must still make a number of the form the
     // page prints; else the line's reading, whatever it lost, stands.
     if (read.size() != pieces.size() || !(dated ? reads_as_date_number(read) : reads_as_thousands(read))) continue;
-    characters.erase(characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to));
-    characters.insert(characters.begin() + static_cast<long>(from), read.begin(), read.end());
+    std::vector<RecognizedChar> pieced = characters;
+    pieced.erase(pieced.begin() + static_cast<long>(from), pieced.begin() + static_cast<long>(to));
+    pieced.insert(pieced.begin() + static_cast<long>(from), read.begin(), read.end());
+    // A piece that makes one kanji with the narrow kanji beside it is that
+    // kanji's other part, in the number's box where the boxes slipped (令和5年
+    // with the 口 of 和 in the 5's box): the line's reading stands.
+    const auto parts = kanji_parts_read_as_digits(pieced, image);
+    if (std::any_of(parts.begin(), parts.end(),
+                    [&](const auto& part) { return part.first >= from && part.first < from + read.size(); }))
+      continue;
+    characters = std::move(pieced);
   }
 }
 

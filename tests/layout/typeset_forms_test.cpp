@@ -70,7 +70,9 @@ class TypesetForms : public ::testing::Test {
 // 和 (1和5536). Umeplus Gothic: the 口 of 和 read as a 3, and the 3 after it
 // as ？ (令和03年 once the page's 0s had a say). Hanazono Mincho A: 21 on one
 // box and a 1 on the left half of 年 (20211年). Ume Mincho: the 1 of 17 read
-// as ｛.
+// as ｛. Noto Serif Light: the hairline from a 5's upright to its bowl lost,
+// taken for a flat-topped 3 (令和3年). Noto Serif SemiBold: the 口 of 和 in
+// the 5's box, read alone as a 1 (令和15年).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   const struct {
     const char* file;
@@ -83,6 +85,8 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"gothic_era_date_form_skewed.png", "令和３年１０月２７日"},
       {"open_mincho_year_form_skewed.png", "２０２１年４月２２日"},
       {"ume_mincho_dates_form_skewed.png", "２０２７年５月１７日"},
+      {"light_serif_era_date_form_skewed.png", "令和５年７月２日"},
+      {"bold_serif_era_date_form_skewed.png", "令和５年７月２日"},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.file);

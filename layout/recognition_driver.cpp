@@ -176,8 +176,11 @@ std::optional<std::vector<RecognizedChar>> latinLineInEnglish(JapaneseEngine& ja
   const std::vector<RecognizedChar> glance = japanese.glanceAtLine(image, line);
   if (!reads_as_latin_text(glance, line)) return std::nullopt;
   std::vector<RecognizedChar> read = english.readLine(image, line);
+  const std::vector<std::size_t> none = digits_on_no_ink(read, image);
+  for (auto k = none.rbegin(); k != none.rend(); ++k) read.erase(read.begin() + static_cast<std::ptrdiff_t>(*k));
   if (!english_reading_stands(glance, read, line)) return std::nullopt;
   keep_digits_the_ink_allows(read, glance, image);
+  letters_read_as_digits(read, glance, image);
   slashed_zeros_read_as_letters(read, image);
   return read;
 }
@@ -207,6 +210,7 @@ void readLatinRunsInEnglish(EnglishEngine& english, const EngineImage& image, co
     const std::vector<RecognizedChar> japanese(first, last);
     if (!english_reading_stands(japanese, read, line)) continue;
     keep_digits_the_ink_allows(read, japanese, image);
+    letters_read_as_digits(read, japanese, image);
     slashed_zeros_read_as_letters(read, image);
     chars.insert(chars.erase(first, last), read.begin(), read.end());
   }

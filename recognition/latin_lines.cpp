@@ -138,6 +138,17 @@ bool capitalHigh(std::uint16_t single) {
 // Letters and digits in their single-byte form, any other code as it is.
 std::uint16_t asSingleByte(std::uint16_t code) { return toHalfWidth(code, {}); }
 
+// The small letters that stand no higher than an x, on the baseline.
+bool xHigh(std::uint16_t single) {
+  switch (single) {
+    case 'a': case 'c': case 'e': case 'm': case 'n': case 'o': case 'r': case 's': case 'u': case 'v': case 'w':
+    case 'x': case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void small_letters_read_as_capitals(std::vector<RecognizedChar>& line) {
@@ -197,6 +208,45 @@ std::vector<std::size_t> letters_read_as_brackets(const std::vector<RecognizedCh
 bool is_latin_capital(std::uint16_t code) {
   const std::uint16_t single = asSingleByte(code);
   return single >= 'A' && single <= 'Z';
+}
+
+std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image) {
+  std::vector<std::size_t> out = symbols_on_no_ink(read, image);
+  std::erase_if(out, [&](std::size_t k) {
+    return (kindOfCode(read[k].result.best()) & kKindDigit) == 0 ||
+           2 * box_off_neighbours(read, k).width() < read[k].rect.width();
+  });
+  return out;
+}
+
+bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
+                            const EngineImage& image) {
+  std::vector<int> small;
+  for (const RecognizedChar& c : other)
+    if (!c.rect.empty() && xHigh(asSingleByte(c.result.best())))
+      if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) small.push_back(ink.height());
+  // Too few to measure by: a digit of such a line stands.
+  if (small.size() < 3) return false;
+  std::nth_element(small.begin(), small.begin() + static_cast<long>(small.size() / 2), small.end());
+  const int xHeight = small[small.size() / 2];
+  bool changed = false;
+  for (RecognizedChar& c : other) {
+    const std::uint16_t single = asSingleByte(c.result.best());
+    if (single < '0' || single > '9' || c.rect.empty()) continue;
+    // Digits stand about four tenths higher than an x in every face.
+    const CharRect ink = inkBounds(image, c.rect);
+    if (ink.empty() || 5 * ink.height() > 6 * xHeight) continue;
+    for (const RecognizedChar& mine : line) {
+      const int shared = std::min(mine.rect.right, c.rect.right) - std::max(mine.rect.left, c.rect.left) + 1;
+      if (mine.rect.empty() || 4 * shared < 3 * std::max(mine.rect.width(), c.rect.width())) continue;
+      if (latinLetter(mine.result.best())) {
+        putFirst(c.result, mine.result.best());
+        changed = true;
+      }
+      break;
+    }
+  }
+  return changed;
 }
 
 std::vector<std::size_t> symbols_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image) {

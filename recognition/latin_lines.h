@@ -77,6 +77,22 @@ std::vector<std::size_t> letters_read_as_brackets(const std::vector<RecognizedCh
 // white after it). Blanks, and boxes their neighbours cover, stay.
 std::vector<std::size_t> symbols_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image);
 
+// The digits of `other` (the English engine's reading of a Latin line or
+// run) that stand on ink no taller than the small letters of that reading
+// (a c e m n o r s u v w x z), where `line`, the Japanese engine's reading,
+// read a Latin letter on the same ink: a digit stands as high as a capital,
+// and the letter is taken (a lone s at a line's end read as 5). True when
+// any changed.
+bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
+                            const EngineImage& image);
+
+// The digits of the English engine's reading `read` of a whole line that
+// stand on no ink of their own where most of their box is their own
+// (2-14-7 read 2-14-77, one 7 on the white before the other). A wide
+// dash's box may cover all of a digit's box but a sliver of white: that
+// digit stays, as letters do (a thin letter's box its neighbours cover).
+std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image);
+
 // A Latin capital, full-width or single-byte.
 bool is_latin_capital(std::uint16_t code);
 

@@ -94,3 +94,22 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
     EXPECT_NE(text.find(page.number), std::string::npos) << text;
   }
 }
+
+// English lines among Japanese ones, read again by the English engine: its
+// digits stand on ink of their own and as high as capitals. IPA mj Mincho:
+// a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:
+// a line ending in a lone s, read as 5 (storage5).
+TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
+  const struct {
+    const char* file;
+    const char* text;
+  } pages[] = {
+      {"mincho_address_line_in_english.png", "２－１４－７Ｋａｎｄａ"},
+      {"gothic_english_line_ending_in_s.png", "ｓｔｏｒａｇｅｓ"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.file);
+    const std::string text = readOnProgramRoad(page.file);
+    EXPECT_NE(text.find(page.text), std::string::npos) << text;
+  }
+}

@@ -231,4 +231,65 @@ TEST(LatinLines, ASymbolOnNoInkOfItsOwnIsNone) {
   EXPECT_EQ(symbols_on_no_ink(read, image), std::vector<std::size_t>{1});
 }
 
+// The English engine's reading of a whole line with a second 7 on the white
+// before the 7 (2-14-7 read 2-14-77): that digit is none. A digit whose box
+// a wide dash's box covers all but a sliver of white stands on the ink the
+// dash's box took, and a letter on white stays.
+TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
+  InkCanvas page;
+  page.fill(4, 5, 10, 40);     // 1
+  page.fill(40, 5, 54, 40);    // 7
+  page.fill(70, 20, 96, 24);   // -
+  page.fill(100, 5, 114, 40);  // 8
+  const EngineImage image = page.image();
+  const std::vector<RecognizedChar> read = {
+      {rect(4, 2, 10, 43), reading(0x8250, 510)},     // １
+      {rect(20, 2, 38, 43), reading(0x8256, 600)},    // ７ on white
+      {rect(40, 2, 56, 43), reading(0x8256, 510)},    // ７
+      {rect(70, 2, 115, 43), reading(0x817C, 510)},   // － over the 8's ink
+      {rect(98, 2, 117, 43), reading(0x8257, 510)},   // ８, its own box a sliver of white
+      {rect(122, 2, 130, 43), reading(0x828C, 600)},  // ｌ on white
+  };
+  EXPECT_EQ(digits_on_no_ink(read, image), std::vector<std::size_t>{1});
+}
+
+// The English engine's digit on ink no taller than the line's small
+// letters, where the Japanese engine read a letter (a lone s at a line's
+// end read as 5), is that letter; a digit as high as a capital, or one the
+// Japanese engine read as a digit too, stands; so does every digit of a
+// line with too few small letters to measure by.
+TEST(LatinLines, ADigitNoTallerThanTheSmallLettersIsTheLetterReadThere) {
+  InkCanvas page;
+  const int xTop = 20, capTop = 11, foot = 39;
+  page.fill(0, xTop, 12, foot);      // s
+  page.fill(20, capTop + 3, 26, foot);  // t
+  page.fill(32, xTop, 46, foot);     // o
+  page.fill(52, xTop, 62, foot);     // r
+  page.fill(68, xTop, 82, foot);     // e
+  page.fill(96, xTop, 108, foot);    // s
+  page.fill(120, capTop, 134, foot);  // 5
+  page.fill(144, xTop, 156, foot);   // s, read as ５ by both
+  const EngineImage image = page.image();
+  const auto box = [](int l, int r) { return rect(l, 2, r, 43); };
+  const std::uint16_t s = sjisCode("ｓ", true), five = 0x8254;
+  const std::vector<RecognizedChar> english = {
+      {box(0, 12), reading(s, 510)},          {box(20, 26), reading(sjisCode("ｔ", true), 510)},
+      {box(32, 46), reading(sjisCode("ｏ", true), 510)}, {box(52, 62), reading(sjisCode("ｒ", true), 510)},
+      {box(68, 82), reading(sjisCode("ｅ", true), 510)}, {box(96, 108), reading(five, 600)},
+      {box(120, 134), reading(five, 510)},    {box(144, 156), reading(five, 510)},
+  };
+  std::vector<RecognizedChar> japanese = english;
+  japanese[5].result = reading(s, 510);
+  japanese[6].result = reading(s, 510);
+  std::vector<RecognizedChar> read = english;
+  EXPECT_TRUE(letters_read_as_digits(read, japanese, image));
+  EXPECT_EQ(read[5].result.best(), s);
+  EXPECT_EQ(read[6].result.best(), five);
+  EXPECT_EQ(read[7].result.best(), five);
+  // Two small letters only: nothing to measure a digit by.
+  std::vector<RecognizedChar> few(english.begin() + 3, english.end());
+  const std::vector<RecognizedChar> fewJapanese(japanese.begin() + 3, japanese.end());
+  EXPECT_FALSE(letters_read_as_digits(few, fewJapanese, image));
+}
+
 }  // namespace

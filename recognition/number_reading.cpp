@@ -155,9 +155,10 @@ std::uint16_t digitByShape(const EngineImage& image, const CharRect& box, std::u
   // from the bar and its bowl leaves from the left edge below the gap,
   // where a 3's middle stroke ends short of it (or its bar's curl alone
   // reaches down).
-  const bool lightFive = rowsWithInk(image, box, 0.0, 0.3, 0.1, 0.25) >= 0.9 &&
-                         rowsWithInk(image, box, 0.0, 0.2, 0.38, 0.55) > 0.0;
-  if (read == kFiveCode && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2 && !lightFive) return kThreeCode;
+  const auto lightFive = [&] {
+    return rowsWithInk(image, box, 0.0, 0.3, 0.1, 0.25) >= 0.9 && rowsWithInk(image, box, 0.0, 0.2, 0.38, 0.55) > 0.0;
+  };
+  if (read == kFiveCode && rowsWithInk(image, box, 0.0, 0.3, 0.28, 0.38) < 0.2 && !lightFive()) return kThreeCode;
   if (read == kNineCode && rowsWithInk(image, box, 0.0, 0.25, 0.55, 0.75) > 0.8) return kZeroCode;
   return 0;
 }

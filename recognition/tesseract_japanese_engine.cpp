@@ -1648,8 +1648,9 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
     // kanji's other part, in the number's box where the boxes slipped (令和5年
     // with the 口 of 和 in the 5's box): the line's reading stands.
     const auto parts = kanji_parts_read_as_digits(pieced, image);
+    const std::size_t first = from, last = from + read.size();
     if (std::any_of(parts.begin(), parts.end(),
-                    [&](const auto& part) { return part.first >= from && part.first < from + read.size(); }))
+                    [&](const auto& part) { return part.first >= first && part.first < last; }))
       continue;
     characters = std::move(pieced);
   }

@@ -169,6 +169,15 @@ bool holdsEnglishKinds(std::uint16_t kindMask) {
   return kindMask == 0 || (kindMask & kEnglishKinds) == kEnglishKinds;
 }
 
+// The English engine's reading of a Latin line or run, its digits told by
+// their ink and by the Japanese engine's reading of the same ink.
+void mendEnglishDigits(std::vector<RecognizedChar>& read, const std::vector<RecognizedChar>& japanese,
+                       const EngineImage& image) {
+  keep_digits_the_ink_allows(read, japanese, image);
+  letters_read_as_digits(read, japanese, image);
+  slashed_zeros_read_as_letters(read, image);
+}
+
 // A horizontal line whose first Japanese reading is Latin text, read by the
 // English engine (latin_lines.h): its characters, when that reading stands.
 std::optional<std::vector<RecognizedChar>> latinLineInEnglish(JapaneseEngine& japanese, EnglishEngine& english,
@@ -179,9 +188,7 @@ std::optional<std::vector<RecognizedChar>> latinLineInEnglish(JapaneseEngine& ja
   const std::vector<std::size_t> none = digits_on_no_ink(read, image);
   for (auto k = none.rbegin(); k != none.rend(); ++k) read.erase(read.begin() + static_cast<std::ptrdiff_t>(*k));
   if (!english_reading_stands(glance, read, line)) return std::nullopt;
-  keep_digits_the_ink_allows(read, glance, image);
-  letters_read_as_digits(read, glance, image);
-  slashed_zeros_read_as_letters(read, image);
+  mendEnglishDigits(read, glance, image);
   return read;
 }
 
@@ -209,9 +216,7 @@ void readLatinRunsInEnglish(EnglishEngine& english, const EngineImage& image, co
     for (auto k = none.rbegin(); k != none.rend(); ++k) read.erase(read.begin() + static_cast<std::ptrdiff_t>(*k));
     const std::vector<RecognizedChar> japanese(first, last);
     if (!english_reading_stands(japanese, read, line)) continue;
-    keep_digits_the_ink_allows(read, japanese, image);
-    letters_read_as_digits(read, japanese, image);
-    slashed_zeros_read_as_letters(read, image);
+    mendEnglishDigits(read, japanese, image);
     chars.insert(chars.erase(first, last), read.begin(), read.end());
   }
 }

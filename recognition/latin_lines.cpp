@@ -236,14 +236,10 @@ bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vecto
     // Digits stand about four tenths higher than an x in every face.
     const CharRect ink = inkBounds(image, c.rect);
     if (ink.empty() || 5 * ink.height() > 6 * xHeight) continue;
-    for (const RecognizedChar& mine : line) {
-      const int shared = std::min(mine.rect.right, c.rect.right) - std::max(mine.rect.left, c.rect.left) + 1;
-      if (mine.rect.empty() || 4 * shared < 3 * std::max(mine.rect.width(), c.rect.width())) continue;
-      if (latinLetter(mine.result.best())) {
-        putFirst(c.result, mine.result.best());
-        changed = true;
-      }
-      break;
+    const RecognizedChar* mine = symbol_on_same_ink(line, c.rect);
+    if (mine != nullptr && latinLetter(mine->result.best())) {
+      putFirst(c.result, mine->result.best());
+      changed = true;
     }
   }
   return changed;

@@ -1002,18 +1002,23 @@ bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::v
   for (RecognizedChar& c : other) {
     const int d = digitOf(c.result.best());
     if (d < 0 || c.rect.empty() || (digitsTheInkAllows(image, c.rect) & digitBit(d)) != 0) continue;
-    for (const RecognizedChar& mine : line) {
-      const int shared = std::min(mine.rect.right, c.rect.right) - std::max(mine.rect.left, c.rect.left) + 1;
-      if (mine.rect.empty() || 4 * shared < 3 * std::max(mine.rect.width(), c.rect.width())) continue;
-      const std::uint16_t digit = mine.result.best();
-      if (digitOf(digit) >= 0 && ink_allows_digit(image, c.rect, digit)) {
-        putFirst(c.result, digit);
-        changed = true;
-      }
-      break;
+    const RecognizedChar* mine = symbol_on_same_ink(line, c.rect);
+    if (mine == nullptr) continue;
+    const std::uint16_t digit = mine->result.best();
+    if (digitOf(digit) >= 0 && ink_allows_digit(image, c.rect, digit)) {
+      putFirst(c.result, digit);
+      changed = true;
     }
   }
   return changed;
+}
+
+const RecognizedChar* symbol_on_same_ink(const std::vector<RecognizedChar>& line, const CharRect& box) {
+  for (const RecognizedChar& c : line) {
+    const int shared = std::min(c.rect.right, box.right) - std::max(c.rect.left, box.left) + 1;
+    if (!c.rect.empty() && 4 * shared >= 3 * std::max(c.rect.width(), box.width())) return &c;
+  }
+  return nullptr;
 }
 
 bool slashed_zeros_read_as_letters(std::vector<RecognizedChar>& other, const EngineImage& image) {

@@ -295,6 +295,11 @@ bool slashed_zeros_read_as_letters(std::vector<RecognizedChar>& other, const Eng
 bool keep_digits_the_ink_allows(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
                                 const EngineImage& image);
 
+// The first symbol of `line` (another engine's reading of the same ink)
+// whose box shares three quarters of the wider of it and `box` along the
+// line, or null.
+const RecognizedChar* symbol_on_same_ink(const std::vector<RecognizedChar>& line, const CharRect& box);
+
 // Whether no symbol of `line` is a unit of a number or as wide as one: the
 // kanji of units and eras are square, a digit about half as wide as high.
 bool holds_no_unit(const std::vector<RecognizedChar>& line);

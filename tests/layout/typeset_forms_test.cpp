@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,20 @@ std::string readOnProgramRoad(const std::string& file) {
   return out;
 }
 
+// A page of tests/data/ and a text its reading on the program's road must hold.
+struct PageText {
+  const char* file;
+  const char* text;
+};
+
+void expectEachPageHolds(std::initializer_list<PageText> pages) {
+  for (const PageText& page : pages) {
+    SCOPED_TRACE(page.file);
+    const std::string text = readOnProgramRoad(page.file);
+    EXPECT_NE(text.find(page.text), std::string::npos) << text;
+  }
+}
+
 class TypesetForms : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(InitLayout(dir_.path().c_str(), dir_.path().c_str(), 1), 1); }
@@ -74,10 +89,7 @@ class TypesetForms : public ::testing::Test {
 // taken for a flat-topped 3 (令和3年). Noto Serif SemiBold: the 口 of 和 in
 // the 5's box, read alone as a 1 (令和15年).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
-  const struct {
-    const char* file;
-    const char* number;
-  } pages[] = {
+  expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
       {"serif_dates_form_skewed.png", "令和１年１０月２１日"},
       {"mincho_invoice_skewed.png", "３６，１００２，７７９，７００"},
@@ -87,12 +99,7 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"ume_mincho_dates_form_skewed.png", "２０２７年５月１７日"},
       {"light_serif_era_date_form_skewed.png", "令和５年７月２日"},
       {"bold_serif_era_date_form_skewed.png", "令和５年７月２日"},
-  };
-  for (const auto& page : pages) {
-    SCOPED_TRACE(page.file);
-    const std::string text = readOnProgramRoad(page.file);
-    EXPECT_NE(text.find(page.number), std::string::npos) << text;
-  }
+  });
 }
 
 // English lines among Japanese ones, read again by the English engine: its
@@ -100,16 +107,8 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:
 // a line ending in a lone s, read as 5 (storage5).
 TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
-  const struct {
-    const char* file;
-    const char* text;
-  } pages[] = {
+  expectEachPageHolds({
       {"mincho_address_line_in_english.png", "２－１４－７Ｋａｎｄａ"},
       {"gothic_english_line_ending_in_s.png", "ｓｔｏｒａｇｅｓ"},
-  };
-  for (const auto& page : pages) {
-    SCOPED_TRACE(page.file);
-    const std::string text = readOnProgramRoad(page.file);
-    EXPECT_NE(text.find(page.text), std::string::npos) << text;
-  }
+  });
 }

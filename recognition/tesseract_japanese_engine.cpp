@@ -11,6 +11,7 @@
 #include "recognition/blank_insertion.h"
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
+#include "recognition/column_forms.h"
 #include "recognition/lattice_path.h"
 #include "recognition/latin_lines.h"
 #include "recognition/line_alignment.h"
@@ -1053,6 +1054,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
     }
   // The amount a leading digit made whole takes its signs and separators.
   if (leadingTaken) mendNumbers(characters, direction, &image);
+  if (direction == LineDirection::Vertical) mendColumnForms(characters, rect);
   if (!dark && direction == LineDirection::Horizontal) read_letters_read_as_brackets(image, characters);
   if (!dark) mendSoundMarks(characters, image);
   if (direction == LineDirection::Horizontal) small_letters_read_as_capitals(characters);

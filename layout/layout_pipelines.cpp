@@ -133,6 +133,14 @@ constexpr LayoutStep kHorizontalMain[] = {
        return kStatusDone;
      },
      kGoesOn},
+    // In a table's area only: on the page a frame's broken corner is the
+    // table region's own edge.
+    {"drop_rule_ends", [](const LayoutRun& r) { return rulesWanted(r) && T(r); },
+     [](LayoutRun& r) {
+       const KeisenPair library{layoutState().hLines, layoutState().vLines};
+       return drop_rule_ends(r.ctx, &library);
+     },
+     kGoesOn},
     {"drop_nested_components", nullptr,
      [](LayoutRun& r) {
        drop_nested_components(r.ctx);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using layout::Box;
 using layout::intersects;
@@ -265,6 +266,51 @@ bool underlines(const Keisen& h, const R& r, int endSlack, int rowSlack) {
          std::abs(h.c - r.bottom) < rowSlack;
 }
 
+// The end of a broken rule past its last gap meets the rule across it at
+// the table's corner as one piece bent there (an L): each leg as long as
+// the other is, it is thin in neither direction and passes for text; its
+// box reaches over the corner cell's last digits, which are then dropped
+// as its inner parts or merged with it and lost with it. All its ink lies on the lines of the rules it
+// runs on from (`near` pixels either side of their middles, `reach` past
+// their ends) but for that of the other pieces its box holds and a speck
+// or two of dust.
+bool rule_end(const rect_record& c, const rect_record* text, const KeisenPair& rules, const ImageDesc& page, int near,
+              int reach) {
+  std::vector<int> rows, columns;
+  forKept(rules.horizontal, [&](Keisen& h) {
+    if (h.c >= c.top - near && h.c <= c.bottom + near && h.a - reach <= c.right && h.b + reach >= c.left)
+      rows.push_back(h.c);
+  });
+  forKept(rules.vertical, [&](Keisen& v) {
+    if (v.a >= c.left - near && v.a <= c.right + near && v.b - reach <= c.bottom && v.c + reach >= c.top)
+      columns.push_back(v.a);
+  });
+  if (rows.empty() && columns.empty()) return false;
+  std::vector<const rect_record*> inside;
+  for (const rect_record* o = text->next; o != text; o = o->next)
+    if (o != &c && o->left <= c.right && o->right >= c.left && o->top <= c.bottom && o->bottom >= c.top)
+      inside.push_back(o);
+  const auto others = [&](int x, int y) {
+    return std::any_of(inside.begin(), inside.end(), [&](const rect_record* o) {
+      return x >= o->left && x <= o->right && y >= o->top && y <= o->bottom;
+    });
+  };
+  const auto onALine = [&](int x, int y) {
+    return std::any_of(rows.begin(), rows.end(), [&](int r) { return std::abs(y - r) <= near; }) ||
+           std::any_of(columns.begin(), columns.end(), [&](int col) { return std::abs(x - col) <= near; });
+  };
+  long ink = 0, off = 0;
+  for (int y = std::max<int>(c.top, 0); y <= std::min<int>(c.bottom, page.height - 1); ++y) {
+    const std::uint8_t* row = page.bits + static_cast<std::size_t>(y) * page.bytesPerRow;
+    for (int x = std::max<int>(c.left, 0); x <= std::min<int>(c.right, page.widthPixels() - 1); ++x) {
+      if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0 || others(x, y)) continue;
+      ++ink;
+      if (!onALine(x, y)) ++off;
+    }
+  }
+  return ink > 0 && off * 50 <= ink;
+}
+
 }  // namespace
 
 short is_solid_hline(const Keisen* line, const ImageDesc* page) {
@@ -385,6 +431,18 @@ short check_rules_against_text(KeisenPair* pair, layctx* ctx, const Rect16* area
   forKept(pair->vertical, [&](Keisen& v) {
     judge(v, Box{v.a - 1, v.b, v.a + 1, v.c}, v.c - v.b + 1, check.verticalShare, width, height);
   });
+  return kStatusDone;
+}
+
+short drop_rule_ends(layctx* ctx, const KeisenPair* rules) {
+  rect_record* text = ctx->textList;
+  if (text == nullptr || ctx->page.bits == nullptr || (rules->horizontal == nullptr && rules->vertical == nullptr))
+    return kStatusDone;
+  // A rule's found end falls short of its last ink by the gap and the byte
+  // a run ends on.
+  const int near = tenthsToPixels(5, ctx->page.dpi), reach = mmToPixels(2, ctx->page.dpi);
+  for (rect_record* c = text->next; c != text; c = c->next)
+    if (rule_end(*c, text, *rules, ctx->page, near, reach)) c = drop_rect(c);
   return kStatusDone;
 }
 

@@ -55,6 +55,10 @@ struct RuleCheck {
   bool dropInkWhenUncrossed;
 };
 short check_rules_against_text(KeisenPair* pair, layctx* ctx, const Rect16* area, const RuleCheck& check);
+// Pieces of text that are a broken rule's end bent round a table's corner
+// (`rules`: the page's rules as found), before the digits their boxes reach
+// over are taken for their parts.
+short drop_rule_ends(layctx* ctx, const KeisenPair* rules);
 short keisen_to_separators(const KeisenPair* pair, layctx* ctx);
 short merge_separators(layctx* ctx);
 short drop_pieces_along_separators(layctx* ctx);

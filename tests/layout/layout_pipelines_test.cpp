@@ -91,7 +91,7 @@ TEST_F(Pipelines, ParameterBytesChooseTheSteps) {
   const Case cases[] = {
       {"table form",
        -1, 0, 0, 0, 0, 0, 0, false,
-       {"classify_components_in_area", "drop_components_outside_area", "drop_pieces_along_separators",
+       {"classify_components_in_area", "drop_components_outside_area", "drop_rule_ends", "drop_pieces_along_separators",
         "join_table_lines", "find_table_columns", "join_table_pieces", "resplit_edge_fields", "fill_table_grid"},
        {"classify_components", "absorb_figure_contents", "absorb_sparse_regions", "frame_regions",
         "collect_line_gaps", "find_columns", "add_gap_separators", "expand_tables", "drop_excluded_components"}},
@@ -104,7 +104,7 @@ TEST_F(Pipelines, ParameterBytesChooseTheSteps) {
       {"Latin text",
        0, 1, 0, 0, 0, 0, 0, false,
        {"find_underlines", "split_tall_lines"},
-       {"merge_overlapping_components", "absorb_inner_pieces", "drop_narrow_blocks", "join_close_blocks",
+       {"merge_overlapping_components", "absorb_inner_pieces", "drop_rule_ends", "drop_narrow_blocks", "join_close_blocks",
         "find_text_box", "join_blocks_in_columns", "drop_figure_blocks", "drop_thin_figure_lines"}},
       {"automatic language", 0, 0, 1, 0, 0, 0, 0, false, {"detect_latin_text"}, {"find_underlines"}},
       {"one block only",

@@ -141,6 +141,51 @@ TEST_F(LineFieldSteps, ARuleThroughTextGoesAboveItsShare) {
   }
 }
 
+// A broken rule's last piece and the last piece of the rule across it meet
+// at the table's corner as one bent piece: thick in neither direction, it
+// is still the rules' ink, and goes before the digits its box reaches over
+// are taken for its parts. What has ink off the rules' lines stays: the digits of
+// the corner cell, even one inside the bent piece's box, a character
+// reaching down onto the rule, and a bracket-like piece that no rule runs
+// on into.
+TEST_F(LineFieldSteps, ARulesBentEndAtATableCornerIsNoText) {
+  useDpi(300, 1200, 1200);
+  const int stride = paddedRowBytes(1200);
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * 1200, 0);
+  const auto fill = [&](int l, int t, int r, int b) {
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) bits[static_cast<std::size_t>(y) * stride + x / 8] |= 0x80 >> (x % 8);
+  };
+  fill(100, 998, 860, 1001);  // the bottom rule, 4 px thick, broken at 861..866
+  fill(867, 998, 903, 1001);
+  fill(898, 200, 901, 940);   // the right rule, broken at 941..946
+  fill(898, 947, 901, 1001);
+  fill(872, 955, 884, 958);   // the corner cell's last digit, inside the L's box: a ring
+  fill(872, 982, 884, 985);
+  fill(872, 955, 875, 985);
+  fill(881, 955, 884, 985);
+  fill(700, 930, 730, 933);   // a digit before it
+  fill(700, 977, 730, 980);
+  fill(700, 930, 703, 980);
+  fill(727, 930, 730, 980);
+  fill(600, 960, 630, 1001);  // a character standing on the rule
+  fill(300, 300, 336, 303);   // a bracket alone
+  fill(333, 300, 336, 350);
+  ctx_.page.bits = bits.data();
+  add(&ctx_.textList, 300, 300, 336, 350);
+  add(&ctx_.textList, 600, 960, 630, 1001);
+  add(&ctx_.textList, 700, 930, 730, 980);
+  add(&ctx_.textList, 867, 947, 903, 1001);
+  add(&ctx_.textList, 872, 955, 884, 985);
+  addH(100, 850, 1000);  // the found ends fall short of the pieces past the gaps
+  addV(900, 200, 935);
+  mark_all_keisen(&rules_);
+  ASSERT_EQ(drop_rule_ends(&ctx_, &rules_), 1);
+  EXPECT_EQ(rects(ctx_.textList), (std::vector<Rect16>{{300, 300, 336, 350}, {600, 960, 630, 1001},
+                                                       {700, 930, 730, 980}, {872, 955, 884, 985}}));
+  ctx_.page.bits = nullptr;
+}
+
 TEST_F(LineFieldSteps, RulesOutsideTheAreaGoAndKeptOnesAreClipped) {
   addH(50, 900, 300);    // crosses the area: clipped to 100..800
   addH(50, 900, 950);    // below the area: dropped

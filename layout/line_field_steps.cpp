@@ -270,10 +270,10 @@ bool underlines(const Keisen& h, const R& r, int endSlack, int rowSlack) {
 // the table's corner as one piece bent there (an L): each leg as long as
 // the other is, it is thin in neither direction and passes for text; its
 // box reaches over the corner cell's last digits, which are then dropped
-// as its inner parts or merged with it and lost with it. All its ink lies on the lines of the rules it
-// runs on from (`near` pixels either side of their middles, `reach` past
-// their ends) but for that of the other pieces its box holds and a speck
-// or two of dust.
+// as its inner parts or merged with it and lost with it. All its ink lies
+// on the lines of the rules it runs on from (`near` pixels either side of
+// their middles, `reach` past their ends) but for that of the other pieces
+// its box holds and a speck or two of dust.
 bool rule_end(const rect_record& c, const rect_record* text, const KeisenPair& rules, const ImageDesc& page, int near,
               int reach) {
   std::vector<int> rows, columns;

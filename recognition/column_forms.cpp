@@ -1,5 +1,7 @@
 #include "recognition/column_forms.h"
 
+#include <utility>
+
 #include "recognition/character_codes.h"
 #include "recognition/number_reading.h"
 

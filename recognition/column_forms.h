@@ -1,11 +1,11 @@
 #pragma once
 // Symbols of a vertical line whose vertical forms the model reads as others.
 //
-//   mendColumnForms   a dash lying across the column is the kanji one (or,
-//                     after katakana, the long vowel mark); a plain
-//                     stroke along it between Japanese letters is the long
-//                     vowel mark; an r on the right of the column, among
-//                     Japanese letters, is the opening corner bracket
+//   mendColumnForms   beside Japanese letters (and no digit or Latin
+//                     letter), a dash lying across the column is the kanji
+//                     one (after katakana, the long vowel mark), a plain
+//                     stroke along it is the long vowel mark, and an r on
+//                     the column's right is the opening corner bracket
 //
 // In a column the long vowel mark and the dashes run along the column, the
 // kanji one across it (a face without a vertical long vowel mark sets the

@@ -7,8 +7,10 @@
 #include "platform/utf8.h"
 #include "recognition/character_codes.h"
 #include "recognition/column_forms.h"
+#include "tests/recognition/line_text.h"
 
 using namespace recognition;
+using recogtest::textOf;
 
 namespace {
 
@@ -56,12 +58,6 @@ std::vector<RecognizedChar> columnOf(const std::string& read, std::size_t at, In
     line.push_back(r);
   }
   return line;
-}
-
-std::string textOf(const std::vector<RecognizedChar>& line) {
-  std::string out;
-  for (const RecognizedChar& r : line) out += utf8OfCode(r.result.best());
-  return out;
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "platform/utf8.h"
 #include "recognition/character_codes.h"
 #include "recognition/number_reading.h"
+#include "tests/recognition/line_text.h"
 
 using namespace recognition;
+using recogtest::textOf;
 
 namespace {
 
@@ -32,12 +34,6 @@ std::vector<RecognizedChar> lineOf(const std::string& text, const std::string& t
     line.push_back(r);
   }
   return line;
-}
-
-std::string textOf(const std::vector<RecognizedChar>& line) {
-  std::string out;
-  for (const RecognizedChar& r : line) out += utf8OfCode(r.result.best());
-  return out;
 }
 
 TEST(NumberReading, SeparatorsSignsAndDashesOfAmounts) {

@@ -1474,3 +1474,40 @@ TEST(NumberReading, SymbolsTakeTheDigitsReadSurelyOnTheirInk) {
   EXPECT_EQ(line[0].result.count, 2);
   EXPECT_EQ(line[0].result.candidates[1], 0x82A4);  // う
 }
+
+// A 1 set in Japanese text (the label 図１, the 1 leading the caption's
+// line) that the model gives as a bar or a closing bracket: its ink and box
+// say 1. A bar as thin as its ink, a bracket closing a line, and bars
+// beside digits or Latin letters keep their readings.
+TEST(NumberReading, AOneReadAsABarInJapaneseTextIsAOne) {
+  struct Case {
+    const char* read;
+    std::size_t at;
+    Ink ink;
+    bool thinBox;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {"図｜段", 1, Ink::SerifOne, false, "図１段"},
+      {"］段組", 0, Ink::SerifOne, false, "１段組"},
+      {"段組］", 2, Ink::SerifOne, false, "段組］"},  // a bracket closes a line, never leads one
+      {"図｜段", 1, Ink::SerifOne, true, "図｜段"},   // a bar's own box is as thin as its ink
+      {"図｜段", 1, Ink::Eight, false, "図｜段"},     // ink that is no 1
+      {"Ａ｜Ｂ", 1, Ink::SerifOne, false, "Ａ｜Ｂ"},
+      {"２｜３", 1, Ink::SerifOne, false, "２｜３"},
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    std::vector<RecognizedChar> line = lineOf(c.read);
+    for (std::size_t k = 0; k < line.size(); ++k) line[k].rect = digitBox(static_cast<int>(k));
+    drawDigit(page, digitBox(static_cast<int>(c.at)), c.ink);
+    if (c.thinBox) {
+      const CharRect box = digitBox(static_cast<int>(c.at));
+      line[c.at].rect.left = static_cast<std::int16_t>(box.left + 6);
+      line[c.at].rect.right = static_cast<std::int16_t>(box.left + 7);
+    }
+    const EngineImage image = page.image();
+    EXPECT_EQ(ones_read_as_bars(line, image), std::string(c.taken) != c.read) << c.read;
+    EXPECT_EQ(textOf(line), c.taken) << c.read;
+  }
+}

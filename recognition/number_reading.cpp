@@ -1087,40 +1087,6 @@ bool lone_symbol_as_digit(std::vector<RecognizedChar>& line, const EngineImage& 
   return true;
 }
 
-bool ones_read_as_bars(std::vector<RecognizedChar>& line, const EngineImage& image) {
-  constexpr std::uint16_t kFullBar = 0x8162, kFullClosing = 0x816E, kOne = 0x8250;
-  const auto code = [&](std::size_t k) { return line[k].result.best(); };
-  const auto digitOrLatin = [](std::uint16_t c) { return (kindOfCode(c) & (kKindDigit | kKindLatin)) != 0; };
-  const auto japanese = [](std::uint16_t c) {
-    return (kindOfCode(c) & (kKindHiragana | kKindKatakana | kKindKanji)) != 0;
-  };
-  std::size_t head = 0;
-  while (head < line.size() && code(head) == kFullWidthBlank) ++head;
-  bool changed = false;
-  for (std::size_t k = head; k < line.size(); ++k) {
-    const std::uint16_t c = code(k);
-    const bool bar = c == kFullBar || c == '|';
-    const bool leadingClosing = k == head && (c == kFullClosing || c == ']');
-    if (!bar && !leadingClosing) continue;
-    std::uint16_t before = 0, after = 0;
-    for (std::size_t j = k; j-- > 0;)
-      if (code(j) != kFullWidthBlank) {
-        before = code(j);
-        break;
-      }
-    for (std::size_t j = k + 1; j < line.size(); ++j)
-      if (code(j) != kFullWidthBlank) {
-        after = code(j);
-        break;
-      }
-    if (digitOrLatin(before) || digitOrLatin(after) || !(japanese(before) || japanese(after))) continue;
-    if (!uprightDigitBox(image, line[k].rect) || !ink_allows_digit(image, line[k].rect, kOne)) continue;
-    putFirst(line[k].result, kOne);
-    changed = true;
-  }
-  return changed;
-}
-
 std::vector<std::size_t> leading_digits_read_as_other(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   auto code = [&](std::size_t k) { return line[k].result.best(); };

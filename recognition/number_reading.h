@@ -233,16 +233,6 @@ bool is_digit_like_kana(std::uint16_t code);
 // counters and upper reach do not rule it out.
 bool ink_allows_digit(const EngineImage& image, const CharRect& box, std::uint16_t digit);
 
-// The symbols of a horizontal `line` read as a bar or a closing square
-// bracket that are a 1 set in Japanese text (the label 図１ read 図｜, or
-// ］ leading the line after it): a bar (｜ |) anywhere, a closing bracket
-// (］ ]) only at the line's head, where no closing bracket stands; beside
-// a Japanese letter and no digit or Latin letter (blanks passed over); its
-// box as wide as a 1's flag and foot make one (a bar alone is thinner),
-// and its ink allowing a 1. Each takes the 1, its reading an alternative.
-// True when one changed.
-bool ones_read_as_bars(std::vector<RecognizedChar>& line, const EngineImage& image);
-
 // A line in a column of numbers that holds one symbol alone, read as a hook
 // kana (う っ: a 3 or 5 of a face the model knows less well) or as a letter
 // a digit looks like (Ｄ for a 0 or 6, Ｚ for a 2): the digit its ink shows,

@@ -1056,7 +1056,6 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (leadingTaken) mendNumbers(characters, direction, &image);
   if (direction == LineDirection::Vertical) mendColumnForms(characters, rect);
   if (!dark && direction == LineDirection::Horizontal) read_letters_read_as_brackets(image, characters);
-  if (!dark && direction == LineDirection::Horizontal) ones_read_as_bars(characters, image);
   if (!dark) mendSoundMarks(characters, image);
   if (direction == LineDirection::Horizontal) small_letters_read_as_capitals(characters);
   reading.symbols.clear();

@@ -288,12 +288,10 @@ bool rule_end(const rect_record& c, const rect_record* text, const KeisenPair& r
   if (rows.empty() && columns.empty()) return false;
   std::vector<const rect_record*> inside;
   for (const rect_record* o = text->next; o != text; o = o->next)
-    if (o != &c && o->left <= c.right && o->right >= c.left && o->top <= c.bottom && o->bottom >= c.top)
-      inside.push_back(o);
+    if (o != &c && intersects(*o, c)) inside.push_back(o);
   const auto others = [&](int x, int y) {
-    return std::any_of(inside.begin(), inside.end(), [&](const rect_record* o) {
-      return x >= o->left && x <= o->right && y >= o->top && y <= o->bottom;
-    });
+    const Box pixel{x, y, x, y};
+    return std::any_of(inside.begin(), inside.end(), [&](const rect_record* o) { return intersects(*o, pixel); });
   };
   const auto onALine = [&](int x, int y) {
     return std::any_of(rows.begin(), rows.end(), [&](int r) { return std::abs(y - r) <= near; }) ||

@@ -150,11 +150,10 @@ TEST_F(LineFieldSteps, ARuleThroughTextGoesAboveItsShare) {
 // on into.
 TEST_F(LineFieldSteps, ARulesBentEndAtATableCornerIsNoText) {
   useDpi(300, 1200, 1200);
-  const int stride = paddedRowBytes(1200);
-  std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * 1200, 0);
+  auto page = testpages::blankPage(1200, 1200, 300);
   const auto fill = [&](int l, int t, int r, int b) {
     for (int y = t; y <= b; ++y)
-      for (int x = l; x <= r; ++x) bits[static_cast<std::size_t>(y) * stride + x / 8] |= 0x80 >> (x % 8);
+      for (int x = l; x <= r; ++x) page.setPixel(x, y);
   };
   fill(100, 998, 860, 1001);  // the bottom rule, 4 px thick, broken at 861..866
   fill(867, 998, 903, 1001);
@@ -171,7 +170,7 @@ TEST_F(LineFieldSteps, ARulesBentEndAtATableCornerIsNoText) {
   fill(600, 960, 630, 1001);  // a character standing on the rule
   fill(300, 300, 336, 303);   // a bracket alone
   fill(333, 300, 336, 350);
-  ctx_.page.bits = bits.data();
+  ctx_.page = page.desc();
   add(&ctx_.textList, 300, 300, 336, 350);
   add(&ctx_.textList, 600, 960, 630, 1001);
   add(&ctx_.textList, 700, 930, 730, 980);

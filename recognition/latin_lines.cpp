@@ -210,12 +210,34 @@ bool is_latin_capital(std::uint16_t code) {
   return single >= 'A' && single <= 'Z';
 }
 
+namespace {
+
+// Whether the box of `read[k]` lies inside the box of a Latin letter beside
+// it and is at most a third as wide: the model gave that letter's ink twice.
+bool sliver_of_letter_beside(const std::vector<RecognizedChar>& read, std::size_t k) {
+  const CharRect& box = read[k].rect;
+  const auto inside = [&](std::size_t j) {
+    const CharRect& letter = read[j].rect;
+    return !letter.empty() && latinLetter(read[j].result.best()) && box.left >= letter.left &&
+           box.right <= letter.right && 3 * box.width() <= letter.width();
+  };
+  return (k > 0 && inside(k - 1)) || (k + 1 < read.size() && inside(k + 1));
+}
+
+}  // namespace
+
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image) {
   std::vector<std::size_t> out = symbols_on_no_ink(read, image);
   std::erase_if(out, [&](std::size_t k) {
     return (kindOfCode(read[k].result.best()) & kKindDigit) == 0 ||
            2 * box_off_neighbours(read, k).width() < read[k].rect.width();
   });
+  for (std::size_t k = 0; k < read.size(); ++k)
+    if (!read[k].rect.empty() && (kindOfCode(read[k].result.best()) & kKindDigit) != 0 &&
+        sliver_of_letter_beside(read, k))
+      out.push_back(k);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

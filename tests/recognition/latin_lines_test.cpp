@@ -58,7 +58,7 @@ std::string latinText(const std::vector<RecognizedChar>& chars, std::size_t from
 
 // A page of 160 by 48 pixels to draw letters' ink on.
 struct InkCanvas {
-  static constexpr int kWidth = 160, kHeight = 48;
+  static constexpr int kWidth = 208, kHeight = 48;
   std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
   void fill(int l, int t, int r, int b) {
     for (int y = t; y <= b; ++y)
@@ -232,15 +232,20 @@ TEST(LatinLines, ASymbolOnNoInkOfItsOwnIsNone) {
 }
 
 // The English engine's reading of a whole line with a second 7 on the white
-// before the 7 (2-14-7 read 2-14-77): that digit is none. A digit whose box
-// a wide dash's box covers all but a sliver of white stands on the ink the
-// dash's box took, and a letter on white stays.
+// before the 7 (2-14-7 read 2-14-77): that digit is none, and so is a 5
+// boxed on a sliver of the s after it (storage s read storage5s). A digit
+// whose box a wide dash's box covers all but a sliver of white stands on
+// the ink the dash's box took, a 1 as narrow as a sliver beside a letter
+// on its own ink stands, and a letter on white stays.
 TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
   InkCanvas page;
   page.fill(4, 5, 10, 40);     // 1
   page.fill(40, 5, 54, 40);    // 7
   page.fill(70, 20, 96, 24);   // -
   page.fill(100, 5, 114, 40);  // 8
+  page.fill(140, 15, 154, 40); // s
+  page.fill(160, 5, 163, 40);  // 1
+  page.fill(166, 15, 180, 40); // e
   const EngineImage image = page.image();
   const std::vector<RecognizedChar> read = {
       {rect(4, 2, 10, 43), reading(0x8250, 510)},     // １
@@ -249,8 +254,12 @@ TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
       {rect(70, 2, 115, 43), reading(0x817C, 510)},   // － over the 8's ink
       {rect(98, 2, 117, 43), reading(0x8257, 510)},   // ８, its own box a sliver of white
       {rect(122, 2, 130, 43), reading(0x828C, 600)},  // ｌ on white
+      {rect(140, 2, 140, 43), reading(0x8254, 600)},  // ５ on a sliver of the s
+      {rect(140, 2, 154, 43), reading(0x8293, 510)},  // ｓ
+      {rect(160, 2, 163, 43), reading(0x8250, 510)},  // １, narrow, on its own ink
+      {rect(166, 2, 180, 43), reading(0x8285, 510)},  // ｅ
   };
-  EXPECT_EQ(digits_on_no_ink(read, image), std::vector<std::size_t>{1});
+  EXPECT_EQ(digits_on_no_ink(read, image), (std::vector<std::size_t>{1, 6}));
 }
 
 // The English engine's digit on ink no taller than the line's small

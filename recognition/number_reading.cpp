@@ -130,6 +130,24 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
   return rows == 0 ? 0.5 : static_cast<double>(inked) / rows;
 }
 
+// The widest reach of ink across one row of `box` between `top` and
+// `bottom` (shares of its height), from its leftmost to its rightmost ink
+// in that row, as a share of its width.
+double widestRow(const EngineImage& image, const CharRect& box, double top, double bottom) {
+  const int y0 = box.top + static_cast<int>(top * box.height()), y1 = box.top + static_cast<int>(bottom * box.height());
+  int widest = 0;
+  for (int y = std::max(0, y0); y < y1 && y < image.height; ++y) {
+    int first = -1, last = -1;
+    for (int x = std::max<int>(0, box.left); x <= box.right && x < image.widthInPixels(); ++x)
+      if (inkAt(image, x, y)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first >= 0) widest = std::max(widest, last - first + 1);
+  }
+  return box.width() > 0 ? static_cast<double>(widest) / box.width() : 0.0;
+}
+
 constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFourCode = 0x8253, kFiveCode = 0x8254,
                         kSixCode = 0x8255, kEightCode = 0x8257, kNineCode = 0x8258;
 // The kana the 5 of some faces is read as where the model's context fails.
@@ -396,11 +414,18 @@ std::size_t firstSlippedBox(const std::vector<RecognizedChar>& line, const Engin
   return static_cast<std::size_t>(slipped - line.begin());
 }
 
-// The sure digits of `line` whose boxes stand on their own ink.
+std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box);
+
+// The sure digits of `line` whose boxes stand on their own ink, and whose
+// ink can be the digit read: a 1 read surely as 4 would teach the samples
+// of 4 a 1's ink, and every 1 of the page would then be taken for a 4.
 void copySureDigits(const std::vector<RecognizedChar>& line, const EngineImage& image,
                     std::vector<RecognizedChar>& out) {
   const auto end = line.begin() + static_cast<long>(firstSlippedBox(line, image));
-  std::copy_if(line.begin(), end, std::back_inserter(out), isSureDigit);
+  std::copy_if(line.begin(), end, std::back_inserter(out), [&](const RecognizedChar& c) {
+    const int d = digitOf(c.result.best());
+    return isSureDigit(c) && (d < 0 || (digitsTheInkAllows(image, c.rect) & digitBit(d)) != 0);
+  });
 }
 
 // How far right (a share of the width) the ink of a digit's box reaches in
@@ -429,6 +454,7 @@ struct InkSides {
   bool leftSideDown;  // a left side that runs on down below the middle
   bool stemBelow;     // low down, paper in the left third, as right of a 4's stem below its bar
   bool rightSideHigh; // ink at the right in the upper half, where a 0's side runs and a 6's hook has ended
+  bool barBelow;      // a row across most of the width low down, as a 4's bar runs (a 1 has its stem alone there)
 };
 
 // The digits (bit d for d) that the ink of a digit's `box` can be, by its
@@ -454,6 +480,9 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
     // Only the upright of a 5 there, or the stem of a 6 whose counter the
     // scan broke open (its left side runs on down, a 5's bowl is open there).
     if (leftHalfOnly) allowed = leftSideDown ? digitBit(5) | digitBit(6) : digitBit(5);
+    // An open 4 still has its bar, right across it below the middle; a 1
+    // with a long flag (M+ faces) has only its stem there.
+    if (!sides.barBelow) allowed &= static_cast<std::uint16_t>(~digitBit(4));
   } else if (holes.size() == 1) {
     const Hole& h = holes.front();
     if (h.top <= 0.25 && h.bottom >= 0.75) allowed |= digitBit(0);
@@ -504,6 +533,7 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
       leftSide(image, ink, 0.5, 0.7) >= 0.9,
       rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
+      widestRow(image, ink, 0.45, 0.85) >= 0.6,
   };
   // The ball at the top of an old-style 3 (Oradano Mincho) meets its arc
   // and closes a pocket there, high up and narrower than any counter, and

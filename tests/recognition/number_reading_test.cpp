@@ -121,7 +121,8 @@ namespace {
 enum class Ink {
   Eight, Zero, SlashedZero, SlantedZero, Nine, Six, Five, FlatThree, OpenFive, OpenSix, OpenTopEight, BallThree,
   HookedOpenSix, OpenZero, Four, TwoOpenTopEight, CurledFlatThree, SlitFour, OpenLowEight,
-  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight, PocketThree, WornEight, LightFive
+  ShortHookOpenSix, SerifOne, LongCurledFlatThree, SteppedEight, PocketThree, WornEight, LightFive, FlagOne,
+  OpenFour
 };
 
 // Strokes in shares of a digit's box: {left, top, right, bottom}.
@@ -194,6 +195,19 @@ std::vector<Stroke> strokesOf(Ink ink) {
     // A Mincho 1: its flag at the upper left, its stem left of the middle
     // of its foot's serif (Ume Mincho, straightened from a degree).
     case Ink::SerifOne: return {{0.15, 0.08, 0.3, 0.12}, {0.3, 0, 0.4, 0.95}, {0.2, 0.95, 0.7, 1}};
+    // A 1 whose flag slants down from its stem's top well to the left, and
+    // no foot (M+ 1 Light).
+    case Ink::FlagOne: {
+      std::vector<Stroke> s{{0.7, 0, 0.85, 1}};
+      for (int i = 0; i < 4; ++i) s.push_back({0.55 - 0.18 * i, 0.05 * i, 0.75 - 0.18 * i, 0.05 * i + 0.07});
+      return s;
+    }
+    // A 4 open at the top: its slant stops short of the stem (M+ faces).
+    case Ink::OpenFour: {
+      std::vector<Stroke> s{{0, 0.65, 1, 0.73}, {0.65, 0.3, 0.8, 1}};
+      for (int i = 0; i < 6; ++i) s.push_back({0.45 - 0.08 * i, 0.11 * i, 0.58 - 0.08 * i, 0.11 * i + 0.12});
+      return s;
+    }
     // A thin 8 straightened from a degree: the hairlines of its top and of
     // its lower bowl's left parted where they step down a row, the two ends
     // a pixel apart across a corner (IPA Mincho); no row or column closes
@@ -770,6 +784,27 @@ TEST(NumberReading, AThinEightWhoseHairlinesStraighteningPartedIsStillAnEight) {
   }
 }
 
+// A 4 has its bar across it low down, open or closed at the top; a 1's
+// long flag spans it as wide, but at the top, with the stem alone below.
+TEST(NumberReading, AFourHasItsBarLowDownWhereAOneHasItsStemAlone) {
+  struct Case {
+    Ink ink;
+    int digit;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {Ink::FlagOne, 4, false}, {Ink::FlagOne, 1, true},  {Ink::SerifOne, 1, true},
+      {Ink::Four, 4, true},     {Ink::OpenFour, 4, true}, {Ink::SlitFour, 4, true},
+  };
+  for (const Case& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), c.ink);
+    const auto digit = static_cast<std::uint16_t>(0x824F + c.digit);
+    EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), digit), c.allowed)
+        << static_cast<int>(c.ink) << " as " << c.digit;
+  }
+}
+
 // The pocket an old-style 3's ball closes against its arc is no counter:
 // narrower than a 9's, and the 3 is open below it at the left.
 TEST(NumberReading, AnOldStyleThreesBallPocketIsNoCounter) {
@@ -1116,6 +1151,26 @@ TEST(NumberReading, TheDigitsOfALineWhoseBoxesSlippedKeepTheirReading) {
   lines[2][0].rect = CharRect{};
   page_digit_samples(lines, page.image(), mended);
   EXPECT_EQ(textOf(lines[2]), "１３");
+}
+
+// A digit read surely as one its ink rules out is no sample of that digit:
+// with the 1s read as 4 for samples of 4, every 1 of the page read right
+// would be taken for a 4. Those 1s are like the page's 1s instead.
+TEST(NumberReading, ADigitTheInkRulesOutIsNoSampleOfIt) {
+  DigitCanvas page;
+  for (int k = 0; k < 3; ++k) drawDigit(page, digitBox(k), Ink::FlagOne);
+  drawDigit(page, digitBox(3), Ink::OpenFour);
+  drawDigit(page, digitBox(4), Ink::FlagOne);
+  std::vector<std::vector<RecognizedChar>> lines = {lineOf("４"), lineOf("４"), lineOf("１"), lineOf("４"),
+                                                    lineOf("１")};
+  onDigitBoxes(lines, {300, 300, 300, 300, 300});
+  std::vector<std::size_t> mended;
+  const std::vector<RecognizedChar> samples = page_digit_samples(lines, page.image(), mended);
+  std::string text;
+  for (const auto& line : lines) text += textOf(line);
+  EXPECT_EQ(text, "１１１４１");
+  EXPECT_EQ(mended, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(samples.size(), 5u);
 }
 
 // A digit among words (a code in an English line) takes the digit it is

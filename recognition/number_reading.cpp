@@ -1226,6 +1226,31 @@ std::vector<std::size_t> leading_digits_too_wide(const std::vector<RecognizedCha
   return out;
 }
 
+std::vector<std::size_t> kanji_leading_amounts(const std::vector<RecognizedChar>& line) {
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k + 2 < line.size(); ++k) {
+    const std::uint16_t code = line[k].result.best();
+    const CharRect& box = line[k].rect;
+    if (kindOfCode(code) != kKindKanji || isNumberUnit(code) || box.empty() ||
+        (k > 0 && isDigit(line[k - 1].result.best())))
+      continue;
+    int widest = 0, digits = 0, separators = 0;
+    for (std::size_t j = k + 1; j < line.size(); ++j) {
+      const std::uint16_t c = line[j].result.best();
+      if (isDigit(c)) {
+        widest = std::max(widest, line[j].rect.width());
+        ++digits;
+      } else if (isCommaLike(c) || isPeriodLike(c)) {
+        ++separators;
+      } else {
+        break;
+      }
+    }
+    if (digits >= 3 && separators > 0 && 2 * box.width() > 3 * widest) out.push_back(k);
+  }
+  return out;
+}
+
 bool is_yen_like(std::uint16_t code) { return isYenLike(code); }
 
 int digit_height_beside(const std::vector<RecognizedChar>& line, std::size_t k) {

@@ -111,6 +111,11 @@ int digit_height_beside(const std::vector<RecognizedChar>& line, std::size_t k);
 std::vector<std::size_t> ink_dropped_beside_digits(const std::vector<RecognizedChar>& line,
                                                    const std::vector<CharRect>& ink);
 
+// The kanji (no unit of a number) that head an amount of digits and
+// separators, their boxes half as wide again as its widest digit: a tight
+// face's ¥1 read as one kanji (導, 町) stands so, for its ink to tell.
+std::vector<std::size_t> kanji_leading_amounts(const std::vector<RecognizedChar>& line);
+
 // A yen sign before an amount whose box holds a second piece of ink as tall
 // as the amount's digits right of its own (a tight face's ¥1 read as one ￥
 // or ＼, the 1 lost with it): the sign's place in `line`, its own ink and

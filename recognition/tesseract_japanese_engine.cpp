@@ -1362,6 +1362,10 @@ void TesseractJapaneseEngine::read_leading_digits_too_wide(const EngineImage& im
     else
       take_alone_reading(characters[k], alone);
   }
+  // The ¥1 of a tight face read as one kanji (導, 町): its two pieces, read
+  // as an amount's characters, are the sign and a digit.
+  for (const std::size_t k : kanji_leading_amounts(characters))
+    if (leads_with_a_yen_sign(image, characters, k, lineInk(image, rect, ink))) settle(characters[k].result, kYen);
 }
 
 bool TesseractJapaneseEngine::leads_with_a_yen_sign(const EngineImage& image,

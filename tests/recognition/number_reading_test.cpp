@@ -680,6 +680,22 @@ TEST(NumberReading, TwoDigitsReadAsOneKeepTheirNumbersForm) {
   EXPECT_TRUE(leading_digits_too_wide(lineOf("額１１，６９１")).empty());
 }
 
+// A kanji heading an amount grouped by thousands, on a box half as wide
+// again as the amount's digits (a tight face's ¥1 read as 町), is found for
+// its ink to tell; so is none as narrow as a digit, nor an era's kanji, nor
+// one before figures without separators.
+TEST(NumberReading, AKanjiHeadingAnAmountAsWideAsASignAndADigitIsFound) {
+  const auto widened = [](const char* read) {
+    std::vector<RecognizedChar> line = lineOf(read);
+    line[1].rect.right = static_cast<std::int16_t>(line[1].rect.left + 31);
+    return line;
+  };
+  EXPECT_EQ(kanji_leading_amounts(widened("額町３，２６３，８７４")), std::vector<std::size_t>{1});
+  EXPECT_TRUE(kanji_leading_amounts(lineOf("額町３，２６３，８７４")).empty());
+  EXPECT_TRUE(kanji_leading_amounts(widened("令和３，２６３，８７４")).empty());
+  EXPECT_TRUE(kanji_leading_amounts(widened("額町３２６３")).empty());
+}
+
 // Ink beside a digit that no symbol of the line lies on, of the digit's
 // height (a 1 the model lost after another 1), is found; specks, ink under a
 // symbol, far or wide ink and ink beside words are not.

@@ -212,16 +212,39 @@ bool is_latin_capital(std::uint16_t code) {
 
 namespace {
 
+// The middle height of the ink of the small letters without ascenders of
+// `read` (a c e m n o r s u v w x z); 0 when too few to measure by.
+int small_letter_height(const std::vector<RecognizedChar>& read, const EngineImage& image) {
+  std::vector<int> small;
+  for (const RecognizedChar& c : read)
+    if (!c.rect.empty() && xHigh(asSingleByte(c.result.best())))
+      if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) small.push_back(ink.height());
+  if (small.size() < 3) return 0;
+  std::nth_element(small.begin(), small.begin() + static_cast<long>(small.size() / 2), small.end());
+  return small[small.size() / 2];
+}
+
+// Whether ink `height` high is no taller than small letters `x_height` high:
+// digits stand about four tenths higher than an x in every face.
+bool no_taller_than_small_letters(int height, int x_height) { return 5 * height <= 6 * x_height; }
+
 // Whether the box of `read[k]` lies inside the box of a Latin letter beside
-// it and is at most a third as wide: the model gave that letter's ink twice.
-bool sliver_of_letter_beside(const std::vector<RecognizedChar>& read, std::size_t k) {
+// it, at most a third as wide, and that letter's ink is a small letter's
+// (`x_height`): the model gave the letter's ink twice. Where the ink stands
+// as high as a digit, the digit may be the one read right (an 8 at a line's
+// end read as 8s).
+bool sliver_of_letter_beside(const std::vector<RecognizedChar>& read, std::size_t k, const EngineImage& image,
+                             int x_height) {
   const CharRect& box = read[k].rect;
   const auto inside = [&](std::size_t j) {
     const CharRect& letter = read[j].rect;
-    return !letter.empty() && latinLetter(read[j].result.best()) && box.left >= letter.left &&
-           box.right <= letter.right && 3 * box.width() <= letter.width();
+    if (letter.empty() || !latinLetter(read[j].result.best()) || box.left < letter.left || box.right > letter.right ||
+        3 * box.width() > letter.width())
+      return false;
+    const CharRect ink = inkBounds(image, letter);
+    return !ink.empty() && no_taller_than_small_letters(ink.height(), x_height);
   };
-  return (k > 0 && inside(k - 1)) || (k + 1 < read.size() && inside(k + 1));
+  return x_height > 0 && ((k > 0 && inside(k - 1)) || (k + 1 < read.size() && inside(k + 1)));
 }
 
 }  // namespace
@@ -232,9 +255,10 @@ std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& rea
     return (kindOfCode(read[k].result.best()) & kKindDigit) == 0 ||
            2 * box_off_neighbours(read, k).width() < read[k].rect.width();
   });
+  const int x_height = small_letter_height(read, image);
   for (std::size_t k = 0; k < read.size(); ++k)
     if (!read[k].rect.empty() && (kindOfCode(read[k].result.best()) & kKindDigit) != 0 &&
-        sliver_of_letter_beside(read, k))
+        sliver_of_letter_beside(read, k, image, x_height))
       out.push_back(k);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -243,21 +267,15 @@ std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& rea
 
 bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
                             const EngineImage& image) {
-  std::vector<int> small;
-  for (const RecognizedChar& c : other)
-    if (!c.rect.empty() && xHigh(asSingleByte(c.result.best())))
-      if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) small.push_back(ink.height());
+  const int xHeight = small_letter_height(other, image);
   // Too few to measure by: a digit of such a line stands.
-  if (small.size() < 3) return false;
-  std::nth_element(small.begin(), small.begin() + static_cast<long>(small.size() / 2), small.end());
-  const int xHeight = small[small.size() / 2];
+  if (xHeight == 0) return false;
   bool changed = false;
   for (RecognizedChar& c : other) {
     const std::uint16_t single = asSingleByte(c.result.best());
     if (single < '0' || single > '9' || c.rect.empty()) continue;
-    // Digits stand about four tenths higher than an x in every face.
     const CharRect ink = inkBounds(image, c.rect);
-    if (ink.empty() || 5 * ink.height() > 6 * xHeight) continue;
+    if (ink.empty() || !no_taller_than_small_letters(ink.height(), xHeight)) continue;
     const RecognizedChar* mine = symbol_on_same_ink(line, c.rect);
     if (mine != nullptr && latinLetter(mine->result.best())) {
       putFirst(c.result, mine->result.best());

@@ -58,7 +58,7 @@ std::string latinText(const std::vector<RecognizedChar>& chars, std::size_t from
 
 // A page of 160 by 48 pixels to draw letters' ink on.
 struct InkCanvas {
-  static constexpr int kWidth = 208, kHeight = 48;
+  static constexpr int kWidth = 256, kHeight = 48;
   std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
   void fill(int l, int t, int r, int b) {
     for (int y = t; y <= b; ++y)
@@ -236,7 +236,9 @@ TEST(LatinLines, ASymbolOnNoInkOfItsOwnIsNone) {
 // boxed on a sliver of the s after it (storage s read storage5s). A digit
 // whose box a wide dash's box covers all but a sliver of white stands on
 // the ink the dash's box took, a 1 as narrow as a sliver beside a letter
-// on its own ink stands, and a letter on white stays.
+// on its own ink stands, an 8 boxed on a sliver of the letter after it on
+// ink as tall as a digit stands (Fukuoka 8 read Fukuoka 8s), and a letter on
+// white stays.
 TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
   InkCanvas page;
   page.fill(4, 5, 10, 40);     // 1
@@ -246,6 +248,8 @@ TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
   page.fill(140, 15, 154, 40); // s
   page.fill(160, 5, 163, 40);  // 1
   page.fill(166, 15, 180, 40); // e
+  page.fill(184, 15, 196, 40); // o
+  page.fill(202, 5, 216, 40);  // 8
   const EngineImage image = page.image();
   const std::vector<RecognizedChar> read = {
       {rect(4, 2, 10, 43), reading(0x8250, 510)},     // １
@@ -258,6 +262,9 @@ TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
       {rect(140, 2, 154, 43), reading(0x8293, 510)},  // ｓ
       {rect(160, 2, 163, 43), reading(0x8250, 510)},  // １, narrow, on its own ink
       {rect(166, 2, 180, 43), reading(0x8285, 510)},  // ｅ
+      {rect(184, 2, 196, 43), reading(0x828F, 510)},  // ｏ
+      {rect(202, 2, 202, 43), reading(0x8257, 600)},  // ８ on a sliver of the 8
+      {rect(202, 2, 216, 43), reading(0x8293, 600)},  // ｓ on the 8
   };
   EXPECT_EQ(digits_on_no_ink(read, image), (std::vector<std::size_t>{1, 6}));
 }

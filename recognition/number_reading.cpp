@@ -1206,22 +1206,38 @@ bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::ve
   return !digit_tall_pieces(box, digit_height, ink).empty();
 }
 
+namespace {
+
+// The digits and separators that run on after the symbol at `k`: how many
+// of each, and the width of the widest digit's box.
+struct AmountAfter {
+  int digits = 0, separators = 0, widest = 0;
+};
+AmountAfter amountAfter(const std::vector<RecognizedChar>& line, std::size_t k) {
+  AmountAfter after;
+  for (std::size_t j = k + 1; j < line.size(); ++j) {
+    const std::uint16_t c = line[j].result.best();
+    if (isDigit(c)) {
+      after.widest = std::max(after.widest, line[j].rect.width());
+      ++after.digits;
+    } else if (isCommaLike(c) || isPeriodLike(c)) {
+      ++after.separators;
+    } else {
+      break;
+    }
+  }
+  return after;
+}
+
+}  // namespace
+
 std::vector<std::size_t> leading_digits_too_wide(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k + 2 < line.size(); ++k) {
     const CharRect& box = line[k].rect;
     if (!isDigit(line[k].result.best()) || (k > 0 && isDigit(line[k - 1].result.best())) || box.empty()) continue;
-    int widest = 0, digits = 0;
-    for (std::size_t j = k + 1; j < line.size(); ++j) {
-      const std::uint16_t c = line[j].result.best();
-      if (isDigit(c)) {
-        widest = std::max(widest, line[j].rect.width());
-        ++digits;
-      } else if (!isCommaLike(c) && !isPeriodLike(c)) {
-        break;
-      }
-    }
-    if (digits >= 2 && 2 * box.width() > 3 * widest && box.width() >= box.height()) out.push_back(k);
+    const AmountAfter after = amountAfter(line, k);
+    if (after.digits >= 2 && 2 * box.width() > 3 * after.widest && box.width() >= box.height()) out.push_back(k);
   }
   return out;
 }
@@ -1234,19 +1250,8 @@ std::vector<std::size_t> kanji_leading_amounts(const std::vector<RecognizedChar>
     if (kindOfCode(code) != kKindKanji || isNumberUnit(code) || box.empty() ||
         (k > 0 && isDigit(line[k - 1].result.best())))
       continue;
-    int widest = 0, digits = 0, separators = 0;
-    for (std::size_t j = k + 1; j < line.size(); ++j) {
-      const std::uint16_t c = line[j].result.best();
-      if (isDigit(c)) {
-        widest = std::max(widest, line[j].rect.width());
-        ++digits;
-      } else if (isCommaLike(c) || isPeriodLike(c)) {
-        ++separators;
-      } else {
-        break;
-      }
-    }
-    if (digits >= 3 && separators > 0 && 2 * box.width() > 3 * widest) out.push_back(k);
+    const AmountAfter after = amountAfter(line, k);
+    if (after.digits >= 3 && after.separators > 0 && 2 * box.width() > 3 * after.widest) out.push_back(k);
   }
   return out;
 }

@@ -1749,14 +1749,34 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   return true;
 }
 
+void TesseractJapaneseEngine::read_as_what_the_digit_looks_like(const EngineImage& image, RecognizedChar& c,
+                                                                 std::uint16_t allowed) {
+  // Held to the digits its ink allows, the model may read nothing at all;
+  // free, it gives the symbol the digit looks like (M+ 1 Light's flagged 1
+  // as ］). Only its best reading, surely read, speaks for the digit: the
+  // choices after it name any digit the ink allows (イ２ for the same 1).
+  const CellResult free = readAlone(image, c.rect, LineDirection::Horizontal, true);
+  if (free.count == 0 || free.distance > kSureDigitDistance) return;
+  const std::uint16_t code = free.best();
+  const std::uint16_t digit = code >= '0' && code <= '9' ? static_cast<std::uint16_t>(0x824F + code - '0')
+                              : digitCode(code)           ? code
+                                                          : digit_looking_like(code);
+  const int d = digit - 0x824F;
+  if (digit != 0 && d >= 0 && d <= 9 && (allowed & (1u << d)) != 0) take_reading(c, digit, free);
+}
+
 void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& image,
                                                          std::vector<RecognizedChar>& characters) {
   for (const auto& [k, allowed] : digits_the_ink_denies(characters, image)) {
     const CellResult alone =
         readAlone(image, characters[k].rect, LineDirection::Horizontal, false, digit_characters(allowed));
+    if (alone.count == 0) {
+      read_as_what_the_digit_looks_like(image, characters[k], allowed);
+      continue;
+    }
     // The ink rules the reading out; a digit it allows stands for it only
     // when read surely (a counter the scan broke open rules out no digit).
-    if (alone.count == 0 || (kindOfCode(alone.best()) & kKindDigit) == 0 || alone.distance > kSureDigitDistance)
+    if ((kindOfCode(alone.best()) & kKindDigit) == 0 || alone.distance > kSureDigitDistance)
       continue;
     const std::uint16_t d = alone.best() >= 0x824F ? alone.best() - 0x824F : 10;
     if (d > 9 || (allowed & (1u << d)) == 0) continue;

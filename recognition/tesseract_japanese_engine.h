@@ -262,6 +262,9 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   bool split_digit_and_separator(const EngineImage& image, std::vector<RecognizedChar>& characters,
                                  std::span<const RecognizedChar> sure_digits);
   void read_digits_the_ink_denies(const EngineImage& image, std::vector<RecognizedChar>& characters);
+  // A digit the ink denies that, held to the digits `allowed`, reads as
+  // nothing: the digit its ink read alone shows or looks like, when allowed.
+  void read_as_what_the_digit_looks_like(const EngineImage& image, RecognizedChar& c, std::uint16_t allowed);
   // A bracket too wide for one (letters_read_as_brackets) whose ink read
   // alone gives a Latin capital among its choices is that capital.
   void read_letters_read_as_brackets(const EngineImage& image, std::vector<RecognizedChar>& characters);

@@ -87,7 +87,11 @@ class TypesetForms : public ::testing::Test {
 // box and a 1 on the left half of 年 (20211年). Ume Mincho: the 1 of 17 read
 // as ｛. Noto Serif Light: the hairline from a 5's upright to its bowl lost,
 // taken for a flat-topped 3 (令和3年). Noto Serif SemiBold: the 口 of 和 in
-// the 5's box, read alone as a 1 (令和15年).
+// the 5's box, read alone as a 1 (令和15年). M+ 1 Light, a degree and a half
+// skewed: its flagged 1 read surely as 4, here and there on one page, and
+// then everywhere on it once those 4s stood for the page's (409452 for
+// 109152); on another page, read alone, a 1 reads as ］ only (442425 for
+// 142125).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -99,16 +103,23 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"ume_mincho_dates_form_skewed.png", "２０２７年５月１７日"},
       {"light_serif_era_date_form_skewed.png", "令和５年７月２日"},
       {"bold_serif_era_date_form_skewed.png", "令和５年７月２日"},
+      {"flag_one_form_of_values_skewed.png", "１０９１５２"},
+      {"flag_one_form_of_values_skewed.png", "１９１０１６"},
+      {"flag_one_form_of_a_price_skewed.png", "１４２１２５"},
   });
 }
 
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:
-// a line ending in a lone s, read as 5 (storage5).
+// a line ending in a lone s, read as 5 (storage5). M+ 1 Code, spaced wide:
+// the s read twice, as 5 and s (storage5s). Ume Gothic: an 8 cut off at the
+// line's end, read as 8s, keeps its 8.
 TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
   expectEachPageHolds({
       {"mincho_address_line_in_english.png", "２－１４－７Ｋａｎｄａ"},
       {"gothic_english_line_ending_in_s.png", "ｓｔｏｒａｇｅｓ"},
+      {"mono_english_line_ending_in_spaced_s.png", "ｓｔｏｒａｇｅｓ"},
+      {"gothic_english_line_ending_in_cut_8.png", "Ｆｕｋｕｏｋａ８"},
   });
 }

@@ -290,6 +290,14 @@ TEST_F(LoadedEngine, AYenSignsBoxHoldingTheFirstDigitGivesBoth) {
   EXPECT_NE(text.find("￥１３，７０３，２２５"), std::string::npos) << text;
 }
 
+// ... and Noto Serif SemiBold's ¥1, its two pieces read as one kanji (町).
+TEST_F(LoadedEngine, AYenSignAndDigitReadAsOneKanjiAreTheSignAndTheDigit) {
+  const auto line = loadRowFixture("bold_serif_total_of_a_tight_yen.pbm", 20);
+  ASSERT_GT(line.width, 0);
+  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+  EXPECT_NE(text.find("￥１３，２６３，８７４"), std::string::npos) << text;
+}
+
 // Cells of worn and skewed ruled tables, each line as the engine gets it
 // from its page (the rules the layout kept, the specks of wear), read as
 // their numbers.

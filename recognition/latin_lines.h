@@ -91,8 +91,10 @@ bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vecto
 // (2-14-7 read 2-14-77, one 7 on the white before the other). A wide
 // dash's box may cover all of a digit's box but a sliver of white: that
 // digit stays, as letters do (a thin letter's box its neighbours cover).
-// A digit boxed on a sliver inside the box of a letter beside it is that
-// letter's ink read twice (storage s read storage5s) and is none too.
+// A digit boxed on a sliver inside the box of a letter beside it, on ink no
+// taller than the reading's small letters, is that letter's ink read twice
+// (storage s read storage5s) and is none too; on ink as tall as a digit it
+// stays (an 8 cut off at a line's end read as 8s).
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image);
 
 // A Latin capital, full-width or single-byte.

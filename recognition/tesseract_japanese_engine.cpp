@@ -12,6 +12,7 @@
 #include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/column_forms.h"
+#include "recognition/half_width.h"
 #include "recognition/lattice_path.h"
 #include "recognition/latin_lines.h"
 #include "recognition/line_alignment.h"
@@ -1758,11 +1759,11 @@ void TesseractJapaneseEngine::read_as_what_the_digit_looks_like(const EngineImag
   const CellResult free = readAlone(image, c.rect, LineDirection::Horizontal, true);
   if (free.count == 0 || free.distance > kSureDigitDistance) return;
   const std::uint16_t code = free.best();
-  const std::uint16_t digit = code >= '0' && code <= '9' ? static_cast<std::uint16_t>(0x824F + code - '0')
-                              : digitCode(code)           ? code
-                                                          : digit_looking_like(code);
+  const std::uint16_t single = toHalfWidth(code, {});
+  const std::uint16_t digit =
+      single >= '0' && single <= '9' ? static_cast<std::uint16_t>(0x824F + single - '0') : digit_looking_like(code);
   const int d = digit - 0x824F;
-  if (digit != 0 && d >= 0 && d <= 9 && (allowed & (1u << d)) != 0) take_reading(c, digit, free);
+  if (digit != 0 && (allowed & (1u << d)) != 0) take_reading(c, digit, free);
 }
 
 void TesseractJapaneseEngine::read_digits_the_ink_denies(const EngineImage& image,

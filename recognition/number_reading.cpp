@@ -414,8 +414,6 @@ std::size_t firstSlippedBox(const std::vector<RecognizedChar>& line, const Engin
   return static_cast<std::size_t>(slipped - line.begin());
 }
 
-std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box);
-
 // The sure digits of `line` whose boxes stand on their own ink, and whose
 // ink can be the digit read: a 1 read surely as 4 would teach the samples
 // of 4 a 1's ink, and every 1 of the page would then be taken for a 4.
@@ -423,8 +421,8 @@ void copySureDigits(const std::vector<RecognizedChar>& line, const EngineImage& 
                     std::vector<RecognizedChar>& out) {
   const auto end = line.begin() + static_cast<long>(firstSlippedBox(line, image));
   std::copy_if(line.begin(), end, std::back_inserter(out), [&](const RecognizedChar& c) {
-    const int d = digitOf(c.result.best());
-    return isSureDigit(c) && (d < 0 || (digitsTheInkAllows(image, c.rect) & digitBit(d)) != 0);
+    const std::uint16_t code = c.result.best();
+    return isSureDigit(c) && (digitOf(code) < 0 || ink_allows_digit(image, c.rect, code));
   });
 }
 

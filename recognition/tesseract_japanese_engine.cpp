@@ -992,6 +992,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_inside_date_units(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_yen_signs_read_as_kanji(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_taken_for_signs(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_broken_in_two(image, characters);
@@ -1363,8 +1364,12 @@ void TesseractJapaneseEngine::read_leading_digits_too_wide(const EngineImage& im
     else
       take_alone_reading(characters[k], alone);
   }
-  // The ¥1 of a tight face read as one kanji (導, 町): its two pieces, read
-  // as an amount's characters, are the sign and a digit.
+}
+
+void TesseractJapaneseEngine::read_yen_signs_read_as_kanji(const EngineImage& image, const CharRect& rect,
+                                                           std::vector<RecognizedChar>& characters) {
+  constexpr std::uint16_t kYen = 0x818F;  // ￥
+  std::vector<CharRect> ink;
   for (const std::size_t k : kanji_leading_amounts(characters))
     if (leads_with_a_yen_sign(image, characters, k, lineInk(image, rect, ink))) settle(characters[k].result, kYen);
 }

@@ -195,6 +195,12 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // the yen sign too where the box holds the sign's ink and a digit's.
   void read_leading_digits_too_wide(const EngineImage& image, const CharRect& rect,
                                     std::vector<RecognizedChar>& characters);
+  // A kanji heading an amount on a box as wide as a yen sign and a digit
+  // (kanji_leading_amounts; a tight face's ¥1 read as 町) is the sign where
+  // its two pieces, read as an amount's characters, are the sign and a
+  // digit; the sign's step then reads the digit.
+  void read_yen_signs_read_as_kanji(const EngineImage& image, const CharRect& rect,
+                                    std::vector<RecognizedChar>& characters);
   // Whether the box of symbol `k` holds what a yen sign's box holding a
   // digit does (digits_inside_yen_signs over `ink`), its two pieces read,
   // with only an amount's characters allowed, as a yen sign and a digit.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -777,69 +778,56 @@ TEST(NumberReading, TheInkRulesOutDigitsItCannotBe) {
   }
 }
 
+namespace {
+
+// A digit drawn as `ink`, and whether its ink allows `digit` (0-9).
+struct InkAllowsCase {
+  Ink ink;
+  int digit;
+  bool allowed;
+};
+
+void expectInkAllows(std::initializer_list<InkAllowsCase> cases) {
+  for (const InkAllowsCase& c : cases) {
+    DigitCanvas page;
+    drawDigit(page, digitBox(0), c.ink);
+    const auto digit = static_cast<std::uint16_t>(0x824F + c.digit);
+    EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), digit), c.allowed)
+        << static_cast<int>(c.ink) << " as " << c.digit;
+  }
+}
+
+}  // namespace
+
 // Whether the ink allows an 8 where its strokes are parted by a step, or
 // its top and foot worn away over a few pixels: a counter open only across
 // a pixel's corner, or through a hairline's gap, is still a counter.
 TEST(NumberReading, AThinEightWhoseHairlinesStraighteningPartedIsStillAnEight) {
-  struct Case {
-    Ink ink;
-    std::uint16_t digit;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {Ink::SteppedEight, 0x8257, true},
-      {Ink::WornEight, 0x8257, true},
-      {Ink::FlatThree, 0x8257, false},  // a 3 stays open wide at the left
-      {Ink::BallThree, 0x8257, false},
-      {Ink::Five, 0x8257, false},
-  };
-  for (const Case& c : cases) {
-    DigitCanvas page;
-    drawDigit(page, digitBox(0), c.ink);
-    EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), c.digit), c.allowed) << static_cast<int>(c.ink);
-  }
+  expectInkAllows({
+      {Ink::SteppedEight, 8, true},
+      {Ink::WornEight, 8, true},
+      {Ink::FlatThree, 8, false},  // a 3 stays open wide at the left
+      {Ink::BallThree, 8, false},
+      {Ink::Five, 8, false},
+  });
 }
 
 // A 4 has its bar across it low down, open or closed at the top; a 1's
 // long flag spans it as wide, but at the top, with the stem alone below.
 TEST(NumberReading, AFourHasItsBarLowDownWhereAOneHasItsStemAlone) {
-  struct Case {
-    Ink ink;
-    int digit;
-    bool allowed;
-  };
-  const Case cases[] = {
+  expectInkAllows({
       {Ink::FlagOne, 4, false}, {Ink::FlagOne, 1, true},  {Ink::SerifOne, 1, true},
       {Ink::Four, 4, true},     {Ink::OpenFour, 4, true}, {Ink::SlitFour, 4, true},
-  };
-  for (const Case& c : cases) {
-    DigitCanvas page;
-    drawDigit(page, digitBox(0), c.ink);
-    const auto digit = static_cast<std::uint16_t>(0x824F + c.digit);
-    EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), digit), c.allowed)
-        << static_cast<int>(c.ink) << " as " << c.digit;
-  }
+  });
 }
 
 // The pocket an old-style 3's ball closes against its arc is no counter:
 // narrower than a 9's, and the 3 is open below it at the left.
 TEST(NumberReading, AnOldStyleThreesBallPocketIsNoCounter) {
-  struct Case {
-    Ink ink;
-    int digit;
-    bool allowed;
-  };
-  const Case cases[] = {
+  expectInkAllows({
       {Ink::PocketThree, 3, true}, {Ink::PocketThree, 8, false}, {Ink::PocketThree, 9, false},
       {Ink::Nine, 9, true},        {Ink::Nine, 3, false},        {Ink::Eight, 8, true},
-  };
-  for (const Case& c : cases) {
-    DigitCanvas page;
-    drawDigit(page, digitBox(0), c.ink);
-    const auto digit = static_cast<std::uint16_t>(0x824F + c.digit);
-    EXPECT_EQ(ink_allows_digit(page.image(), digitBox(0), digit), c.allowed)
-        << static_cast<int>(c.ink) << " as " << c.digit;
-  }
+  });
 }
 
 // A digit the ink rules out and nothing mends is named with the digits its

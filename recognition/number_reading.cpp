@@ -148,6 +148,21 @@ double widestRow(const EngineImage& image, const CharRect& box, double top, doub
   return box.width() > 0 ? static_cast<double>(widest) / box.width() : 0.0;
 }
 
+// The longest unbroken run of ink along one row of `box` between `top` and
+// `bottom` (shares of its height), as a share of its width.
+double longestRun(const EngineImage& image, const CharRect& box, double top, double bottom) {
+  const int y0 = box.top + static_cast<int>(top * box.height()), y1 = box.top + static_cast<int>(bottom * box.height());
+  int longest = 0;
+  for (int y = std::max(0, y0); y < y1 && y < image.height; ++y) {
+    int run = 0;
+    for (int x = std::max<int>(0, box.left); x <= box.right && x < image.widthInPixels(); ++x) {
+      run = inkAt(image, x, y) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return box.width() > 0 ? static_cast<double>(longest) / box.width() : 0.0;
+}
+
 constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFourCode = 0x8253, kFiveCode = 0x8254,
                         kSixCode = 0x8255, kEightCode = 0x8257, kNineCode = 0x8258;
 // The kana the 5 of some faces is read as where the model's context fails.
@@ -453,6 +468,7 @@ struct InkSides {
   bool stemBelow;     // low down, paper in the left third, as right of a 4's stem below its bar
   bool rightSideHigh; // ink at the right in the upper half, where a 0's side runs and a 6's hook has ended
   bool barBelow;      // a row across most of the width low down, as a 4's bar runs (a 1 has its stem alone there)
+  bool strokeAtTop;   // ink unbroken across most of a row near the top, where a 4 has its apex or two stroke ends
 };
 
 // The digits (bit d for d) that the ink of a digit's `box` can be, by its
@@ -497,6 +513,10 @@ std::uint16_t digitsTheHolesAllow(const std::vector<Hole>& holes, const CharRect
   } else if (holes.size() == 2) {
     allowed = holes[0].bottom <= holes[1].top + 0.05 ? digitBit(8) : digitBit(0);
   }
+  // The top of a 3, 5 or 7, or of a counter's arc, runs across the digit;
+  // a 4's never does, open or closed (the English model reads a spaced-out
+  // 3 as 4 at times).
+  if (sides.strokeAtTop && allowed != digitBit(4)) allowed &= static_cast<std::uint16_t>(~digitBit(4));
   return allowed == 0 ? kAnyDigit : allowed;
 }
 
@@ -532,6 +552,7 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
       rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
       widestRow(image, ink, 0.45, 0.85) >= 0.6,
+      longestRun(image, ink, 0.0, 0.2) >= 0.6,
   };
   // The ball at the top of an old-style 3 (Oradano Mincho) meets its arc
   // and closes a pocket there, high up and narrower than any counter, and

@@ -821,6 +821,15 @@ TEST(NumberReading, AFourHasItsBarLowDownWhereAOneHasItsStemAlone) {
   });
 }
 
+// The top of a 3 runs across it; a 4's top is its apex or the ends of its
+// two strokes, though a 3's waist reaches across as a 4's bar does.
+TEST(NumberReading, AThreeRunsAcrossItsTopWhereAFourNeverDoes) {
+  expectInkAllows({
+      {Ink::FlatThree, 4, false}, {Ink::FlatThree, 3, true}, {Ink::BallThree, 4, false},
+      {Ink::Four, 4, true},       {Ink::OpenFour, 4, true},  {Ink::SlitFour, 4, true},
+  });
+}
+
 // The pocket an old-style 3's ball closes against its arc is no counter:
 // narrower than a 9's, and the 3 is open below it at the left.
 TEST(NumberReading, AnOldStyleThreesBallPocketIsNoCounter) {
@@ -843,7 +852,7 @@ TEST(NumberReading, DigitsTheInkDeniesAreNamedWithTheDigitsItAllows) {
   const auto denied = digits_the_ink_denies(line, image);
   ASSERT_EQ(denied.size(), 1u);
   EXPECT_EQ(denied[0].first, 0u);
-  EXPECT_EQ(denied[0].second, (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 7));
+  EXPECT_EQ(denied[0].second, (1 << 1) | (1 << 2) | (1 << 3) | (1 << 5) | (1 << 7));
 }
 
 // A piece of ink the model reads as nothing alone is a digit only when its

@@ -247,6 +247,34 @@ bool sliver_of_letter_beside(const std::vector<RecognizedChar>& read, std::size_
   return x_height > 0 && ((k > 0 && inside(k - 1)) || (k + 1 < read.size() && inside(k + 1)));
 }
 
+constexpr std::uint16_t kFullWidthCapitalI = 0x8268, kFullWidthSmallL = 0x828C;  // Ｉ ｌ
+
+// Whether ink is a bare upright bar, narrower than a fifth of its height:
+// an I, an l or a |. A 1 has its flag, or its foot, and is a fifth as wide
+// as high or more in every face measured.
+bool bare_bar(const CharRect& ink) { return 5 * ink.width() < ink.height(); }
+
+// The letter a bare bar that both engines read as 1 is: an I where it stands
+// no taller than the capitals of `read`, an l (its ascender over them)
+// where it is taller or no capital measures it.
+std::uint16_t letter_of_bar(const std::vector<RecognizedChar>& read, const CharRect& bar, const EngineImage& image,
+                            bool fullWidth) {
+  std::vector<int> capitals;
+  for (const RecognizedChar& c : read) {
+    const std::uint16_t single = asSingleByte(c.result.best());
+    // I is what is asked; J and Q reach below the others.
+    if (c.rect.empty() || !is_latin_capital(single) || single == 'I' || single == 'J' || single == 'Q') continue;
+    if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) capitals.push_back(ink.height());
+  }
+  bool capital = false;
+  if (!capitals.empty()) {
+    std::nth_element(capitals.begin(), capitals.begin() + static_cast<long>(capitals.size() / 2), capitals.end());
+    capital = bar.height() <= capitals[capitals.size() / 2];
+  }
+  if (fullWidth) return capital ? kFullWidthCapitalI : kFullWidthSmallL;
+  return capital ? 'I' : 'l';
+}
+
 }  // namespace
 
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image) {
@@ -267,18 +295,22 @@ std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& rea
 
 bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
                             const EngineImage& image) {
+  // Too few small letters to measure by: only a bar stands as no digit.
   const int xHeight = small_letter_height(other, image);
-  // Too few to measure by: a digit of such a line stands.
-  if (xHeight == 0) return false;
   bool changed = false;
   for (RecognizedChar& c : other) {
     const std::uint16_t single = asSingleByte(c.result.best());
     if (single < '0' || single > '9' || c.rect.empty()) continue;
     const CharRect ink = inkBounds(image, c.rect);
-    if (ink.empty() || !no_taller_than_small_letters(ink.height(), xHeight)) continue;
+    if (ink.empty()) continue;
+    const bool small = xHeight > 0 && no_taller_than_small_letters(ink.height(), xHeight);
+    const bool bar = single == '1' && bare_bar(ink);
+    if (!small && !bar) continue;
     const RecognizedChar* mine = symbol_on_same_ink(line, c.rect);
-    if (mine != nullptr && latinLetter(mine->result.best())) {
-      putFirst(c.result, mine->result.best());
+    std::uint16_t letter = mine != nullptr && latinLetter(mine->result.best()) ? mine->result.best() : 0;
+    if (letter == 0 && bar) letter = letter_of_bar(other, ink, image, c.result.best() != single);
+    if (letter != 0) {
+      putFirst(c.result, letter);
       changed = true;
     }
   }

@@ -81,8 +81,9 @@ std::vector<std::size_t> symbols_on_no_ink(const std::vector<RecognizedChar>& re
 // run) that stand on ink no taller than the small letters of that reading
 // (a c e m n o r s u v w x z), where `line`, the Japanese engine's reading,
 // read a Latin letter on the same ink: a digit stands as high as a capital,
-// and the letter is taken (a lone s at a line's end read as 5). True when
-// any changed.
+// and the letter is taken (a lone s at a line's end read as 5). So is a 1
+// on a bare upright bar, which has no 1's flag or foot (If read as 1f).
+// True when any changed.
 bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
                             const EngineImage& image);
 

@@ -115,10 +115,12 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
 // a line ending in a lone s, read as 5 (storage5). M+ 1 Code, spaced wide:
 // the s read twice, as 5 and s (storage5s). Ume Gothic: an 8 cut off at the
 // line's end, read as 8s, keeps its 8. MigMix 1P, its letters in full-width
-// cells: the 3 of an address read as 4.
+// cells: the 3 of an address read as 4. IPAex Gothic, the same, straightened
+// from a degree and a half: If read as 1f.
 TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
   expectEachPageHolds({
       {"spaced_gothic_address_line_in_english.png", "Ｏｆｆｉｃｅ：３－１－１２"},
+      {"spaced_gothic_english_if_after_a_stop.png", "ｂｕｓｉｎｅｓｓ．Ｉｆ"},
       {"mincho_address_line_in_english.png", "２－１４－７Ｋａｎｄａ"},
       {"gothic_english_line_ending_in_s.png", "ｓｔｏｒａｇｅｓ"},
       {"mono_english_line_ending_in_spaced_s.png", "ｓｔｏｒａｇｅｓ"},

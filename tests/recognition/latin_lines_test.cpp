@@ -8,6 +8,7 @@
 
 #include "recognition/character_codes.h"
 #include "recognition/latin_lines.h"
+#include "tests/recognition/line_text.h"
 #include "tests/recognition/rule_engine.h"
 
 namespace {
@@ -306,6 +307,34 @@ TEST(LatinLines, ADigitNoTallerThanTheSmallLettersIsTheLetterReadThere) {
   std::vector<RecognizedChar> few(english.begin() + 3, english.end());
   const std::vector<RecognizedChar> fewJapanese(japanese.begin() + 3, japanese.end());
   EXPECT_FALSE(letters_read_as_digits(few, fewJapanese, image));
+}
+
+// A 1 on a bare upright bar is the letter the Japanese engine read there,
+// even where too few small letters measure a digit by; read as 1 by both
+// engines it is an I as high as the capitals (If read as 1f) and an l
+// above them. A 1 with its flag stands.
+TEST(LatinLines, AOneOnABareBarIsALetter) {
+  InkCanvas page;
+  const int top = 11, foot = 39;
+  page.fill(10, top, 14, foot);      // a bar the Japanese engine read as l
+  page.fill(40, top, 44, foot);      // 1: the same stem ...
+  page.fill(33, top, 39, top + 4);   // ... with its flag
+  page.fill(70, top, 74, foot);      // a bar as high as the T
+  page.fill(90, top - 4, 94, foot);  // a bar above it
+  page.fill(110, top, 126, top + 3);  // T
+  page.fill(116, top, 120, foot);
+  const EngineImage image = page.image();
+  const auto box = [](int l, int r) { return rect(l, 2, r, 43); };
+  const std::uint16_t one = sjisCode("１", true), l = sjisCode("ｌ", true), t = sjisCode("Ｔ", true);
+  const std::vector<RecognizedChar> english = {{box(8, 16), reading(one, 510)},   {box(31, 46), reading(one, 510)},
+                                               {box(68, 76), reading(one, 510)},  {box(88, 96), reading(one, 510)},
+                                               {box(108, 128), reading(t, 510)}};
+  std::vector<RecognizedChar> japanese = english;
+  japanese[0].result = reading(l, 510);
+  japanese[1].result = reading(l, 510);
+  std::vector<RecognizedChar> read = english;
+  EXPECT_TRUE(letters_read_as_digits(read, japanese, image));
+  EXPECT_EQ(recogtest::textOf(read), "ｌ１ＩｌＴ");
 }
 
 }  // namespace

@@ -247,12 +247,23 @@ bool sliver_of_letter_beside(const std::vector<RecognizedChar>& read, std::size_
   return x_height > 0 && ((k > 0 && inside(k - 1)) || (k + 1 < read.size() && inside(k + 1)));
 }
 
-constexpr std::uint16_t kFullWidthCapitalI = 0x8268, kFullWidthSmallL = 0x828C;  // Ｉ ｌ
+constexpr std::uint16_t kFullWidthCapitalI = 0x8268, kFullWidthSmallI = 0x8289, kFullWidthSmallL = 0x828C;  // Ｉ ｉ ｌ
 
 // Whether ink is a bare upright bar, narrower than a fifth of its height:
 // an I, an l or a |. A 1 has its flag, or its foot, and is a fifth as wide
 // as high or more in every face measured.
 bool bare_bar(const CharRect& ink) { return 5 * ink.width() < ink.height(); }
+
+// Whether a row of paper parts ink in its upper half, as an i's dot stands
+// over its stem: a 1 is one stroke from top to foot.
+bool dot_over_stem(const EngineImage& image, const CharRect& ink) {
+  for (int y = ink.top + 1; y <= ink.top + ink.height() / 2; ++y) {
+    bool paper = true;
+    for (int x = ink.left; x <= ink.right && paper; ++x) paper = !inkAt(image, x, y);
+    if (paper) return true;
+  }
+  return false;
+}
 
 // The letter a bare bar that both engines read as 1 is: an I where it stands
 // no taller than the capitals of `read`, an l (its ascender over them)
@@ -305,10 +316,12 @@ bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vecto
     if (ink.empty()) continue;
     const bool small = xHeight > 0 && no_taller_than_small_letters(ink.height(), xHeight);
     const bool bar = single == '1' && bare_bar(ink);
-    if (!small && !bar) continue;
+    const bool dotted = single == '1' && dot_over_stem(image, ink);
+    if (!small && !bar && !dotted) continue;
     const RecognizedChar* mine = symbol_on_same_ink(line, c.rect);
     std::uint16_t letter = mine != nullptr && latinLetter(mine->result.best()) ? mine->result.best() : 0;
-    if (letter == 0 && bar) letter = letter_of_bar(other, ink, image, c.result.best() != single);
+    const bool fullWidth = c.result.best() != single;
+    if (letter == 0 && bar) letter = dotted ? (fullWidth ? kFullWidthSmallI : 'i') : letter_of_bar(other, ink, image, fullWidth);
     if (letter != 0) {
       putFirst(c.result, letter);
       changed = true;

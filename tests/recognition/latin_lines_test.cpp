@@ -312,7 +312,9 @@ TEST(LatinLines, ADigitNoTallerThanTheSmallLettersIsTheLetterReadThere) {
 // A 1 on a bare upright bar is the letter the Japanese engine read there,
 // even where too few small letters measure a digit by; read as 1 by both
 // engines it is an I as high as the capitals (If read as 1f) and an l
-// above them. A 1 with its flag stands.
+// above them, or an i where paper parts a dot over it. An i with serifs
+// read as 1 is the letter the Japanese engine read there. A 1 with its
+// flag stands.
 TEST(LatinLines, AOneOnABareBarIsALetter) {
   InkCanvas page;
   const int top = 11, foot = 39;
@@ -323,18 +325,30 @@ TEST(LatinLines, AOneOnABareBarIsALetter) {
   page.fill(90, top - 4, 94, foot);  // a bar above it
   page.fill(110, top, 126, top + 3);  // T
   page.fill(116, top, 120, foot);
+  page.fill(140, top, 146, top + 5);  // an i with serifs: its dot ...
+  page.fill(140, top + 9, 146, foot);  // ... over its stem
+  page.fill(136, foot - 2, 150, foot);
+  page.fill(160, top, 164, top + 4);  // a bare i
+  page.fill(160, top + 8, 164, foot);
   const EngineImage image = page.image();
   const auto box = [](int l, int r) { return rect(l, 2, r, 43); };
   const std::uint16_t one = sjisCode("１", true), l = sjisCode("ｌ", true), t = sjisCode("Ｔ", true);
   const std::vector<RecognizedChar> english = {{box(8, 16), reading(one, 510)},   {box(31, 46), reading(one, 510)},
                                                {box(68, 76), reading(one, 510)},  {box(88, 96), reading(one, 510)},
-                                               {box(108, 128), reading(t, 510)}};
+                                               {box(108, 128), reading(t, 510)},  {box(134, 152), reading(one, 510)},
+                                               {box(158, 166), reading(one, 510)}};
   std::vector<RecognizedChar> japanese = english;
   japanese[0].result = reading(l, 510);
   japanese[1].result = reading(l, 510);
+  japanese[5].result = reading(sjisCode("ｉ", true), 510);
   std::vector<RecognizedChar> read = english;
   EXPECT_TRUE(letters_read_as_digits(read, japanese, image));
-  EXPECT_EQ(recogtest::textOf(read), "ｌ１ＩｌＴ");
+  EXPECT_EQ(recogtest::textOf(read), "ｌ１ＩｌＴｉｉ");
+  // The serif i that the Japanese engine read as 1 too stays.
+  japanese[5].result = reading(one, 510);
+  read = english;
+  letters_read_as_digits(read, japanese, image);
+  EXPECT_EQ(recogtest::textOf(read), "ｌ１ＩｌＴ１ｉ");
 }
 
 }  // namespace

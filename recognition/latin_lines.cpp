@@ -265,6 +265,21 @@ bool dot_over_stem(const EngineImage& image, const CharRect& ink) {
   return false;
 }
 
+// Whether the nearest letter or digit before or after `read[k]`, past
+// blanks, signs and stops, is a digit.
+bool among_digits(const std::vector<RecognizedChar>& read, std::size_t k) {
+  const auto nearest = [&](int step) {
+    for (auto j = static_cast<std::ptrdiff_t>(k) + step; j >= 0 && j < static_cast<std::ptrdiff_t>(read.size());
+         j += step) {
+      const std::uint16_t code = read[static_cast<std::size_t>(j)].result.best();
+      if ((kindOfCode(code) & kKindDigit) != 0) return true;
+      if (latinLetter(code)) return false;
+    }
+    return false;
+  };
+  return nearest(-1) || nearest(1);
+}
+
 // The letter a bare bar that both engines read as 1 is: an I where it stands
 // no taller than the capitals of `read`, an l (its ascender over them)
 // where it is taller or no capital measures it.
@@ -306,10 +321,11 @@ std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& rea
 
 bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
                             const EngineImage& image) {
-  // Too few small letters to measure by: only a bar stands as no digit.
+  // Too few small letters to measure by: only a 1's own ink tells it.
   const int xHeight = small_letter_height(other, image);
   bool changed = false;
-  for (RecognizedChar& c : other) {
+  for (std::size_t k = 0; k < other.size(); ++k) {
+    RecognizedChar& c = other[k];
     const std::uint16_t single = asSingleByte(c.result.best());
     if (single < '0' || single > '9' || c.rect.empty()) continue;
     const CharRect ink = inkBounds(image, c.rect);
@@ -321,7 +337,8 @@ bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vecto
     const RecognizedChar* mine = symbol_on_same_ink(line, c.rect);
     std::uint16_t letter = mine != nullptr && latinLetter(mine->result.best()) ? mine->result.best() : 0;
     const bool fullWidth = c.result.best() != single;
-    if (letter == 0 && bar)
+    // Read as 1 by both engines, a bar among digits keeps their company.
+    if (letter == 0 && bar && !among_digits(other, k))
       letter = dotted ? (fullWidth ? kFullWidthSmallI : 'i') : letter_of_bar(other, ink, image, fullWidth);
     if (letter != 0) {
       putFirst(c.result, letter);

@@ -84,8 +84,9 @@ std::vector<std::size_t> symbols_on_no_ink(const std::vector<RecognizedChar>& re
 // and the letter is taken (a lone s at a line's end read as 5). So is a 1
 // on a bare upright bar, which has no 1's flag or foot (If read as 1f;
 // where the Japanese engine read no letter there, an I or an l by its
-// height), and a 1 on ink that paper parts high up, an i's dot over its
-// stem (is read as 1s; on a bar, an i whatever the Japanese engine read).
+// height, unless its nearest neighbours are digits), and a 1 on ink that
+// paper parts high up, an i's dot over its stem (is read as 1s; on such a
+// bar, an i whatever the Japanese engine read).
 // True when any changed.
 bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vector<RecognizedChar>& line,
                             const EngineImage& image);

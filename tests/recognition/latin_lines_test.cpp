@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "recognition/character_codes.h"
@@ -311,44 +312,55 @@ TEST(LatinLines, ADigitNoTallerThanTheSmallLettersIsTheLetterReadThere) {
 
 // A 1 on a bare upright bar is the letter the Japanese engine read there,
 // even where too few small letters measure a digit by; read as 1 by both
-// engines it is an I as high as the capitals (If read as 1f) and an l
-// above them, or an i where paper parts a dot over it. An i with serifs
-// read as 1 is the letter the Japanese engine read there. A 1 with its
-// flag stands.
+// engines it is, away from digits, an I as high as the capitals (If read as
+// 1f) and an l above them, or an i where paper parts a dot over it. An i
+// with serifs read as 1 is the letter the Japanese engine read there. A 1
+// with its flag stands, and so does a bar both read as 1 among digits.
 TEST(LatinLines, AOneOnABareBarIsALetter) {
   InkCanvas page;
   const int top = 11, foot = 39;
-  page.fill(10, top, 14, foot);      // a bar the Japanese engine read as l
-  page.fill(40, top, 44, foot);      // 1: the same stem ...
-  page.fill(33, top, 39, top + 4);   // ... with its flag
-  page.fill(70, top, 74, foot);      // a bar as high as the T
-  page.fill(90, top - 4, 94, foot);  // a bar above it
-  page.fill(110, top, 126, top + 3);  // T
-  page.fill(116, top, 120, foot);
-  page.fill(140, top, 146, top + 5);  // an i with serifs: its dot ...
-  page.fill(140, top + 9, 146, foot);  // ... over its stem
-  page.fill(136, foot - 2, 150, foot);
-  page.fill(160, top, 164, top + 4);  // a bare i
-  page.fill(160, top + 8, 164, foot);
+  const auto capitalT = [&](int left) {
+    page.fill(left, top, left + 12, top + 3);
+    page.fill(left + 5, top, left + 8, foot);
+  };
+  page.fill(4, top, 8, foot);     // a bar the Japanese engine read as l
+  page.fill(26, top, 30, foot);   // 1: the same stem ...
+  page.fill(20, top, 25, top + 4);  // ... with its flag
+  capitalT(40);
+  page.fill(60, top, 64, foot);   // a bar as high as the T
+  capitalT(72);
+  page.fill(94, top - 4, 98, foot);  // a bar above it
+  capitalT(106);
+  page.fill(131, top, 135, top + 4);  // an i with serifs: its dot ...
+  page.fill(131, top + 8, 135, foot);  // ... over its stem
+  page.fill(128, foot - 2, 138, foot);
+  page.fill(148, top, 152, top + 4);  // a bare i
+  page.fill(148, top + 8, 152, foot);
+  capitalT(160);
+  page.fill(182, top, 192, foot);  // 2, a bar, 2
+  page.fill(202, top, 206, foot);
+  page.fill(216, top, 226, foot);
   const EngineImage image = page.image();
-  const auto box = [](int l, int r) { return rect(l, 2, r, 43); };
-  const std::uint16_t one = sjisCode("１", true), l = sjisCode("ｌ", true), t = sjisCode("Ｔ", true);
-  const std::vector<RecognizedChar> english = {{box(8, 16), reading(one, 510)},   {box(31, 46), reading(one, 510)},
-                                               {box(68, 76), reading(one, 510)},  {box(88, 96), reading(one, 510)},
-                                               {box(108, 128), reading(t, 510)},  {box(134, 152), reading(one, 510)},
-                                               {box(158, 166), reading(one, 510)}};
+  const std::uint16_t one = sjisCode("１", true), two = sjisCode("２", true), l = sjisCode("ｌ", true),
+                      t = sjisCode("Ｔ", true);
+  std::vector<RecognizedChar> english;
+  for (const auto& [left, right, code] : std::vector<std::tuple<int, int, std::uint16_t>>{
+           {2, 10, one},   {18, 32, one},   {38, 54, t},      {58, 66, one},    {70, 86, t},     {92, 100, one},
+           {104, 120, t},  {126, 140, one}, {146, 154, one},  {158, 174, t},    {180, 194, two}, {200, 208, one},
+           {214, 228, two}})
+    english.push_back({rect(left, 2, right, 43), reading(code, 510)});
   std::vector<RecognizedChar> japanese = english;
   japanese[0].result = reading(l, 510);
   japanese[1].result = reading(l, 510);
-  japanese[5].result = reading(sjisCode("ｉ", true), 510);
+  japanese[7].result = reading(sjisCode("ｉ", true), 510);
   std::vector<RecognizedChar> read = english;
   EXPECT_TRUE(letters_read_as_digits(read, japanese, image));
-  EXPECT_EQ(recogtest::textOf(read), "ｌ１ＩｌＴｉｉ");
+  EXPECT_EQ(recogtest::textOf(read), "ｌ１ＴＩＴｌＴｉｉＴ２１２");
   // The serif i that the Japanese engine read as 1 too stays.
-  japanese[5].result = reading(one, 510);
+  japanese[7].result = reading(one, 510);
   read = english;
   letters_read_as_digits(read, japanese, image);
-  EXPECT_EQ(recogtest::textOf(read), "ｌ１ＩｌＴ１ｉ");
+  EXPECT_EQ(read[7].result.best(), one);
 }
 
 }  // namespace

@@ -212,16 +212,24 @@ bool is_latin_capital(std::uint16_t code) {
 
 namespace {
 
+// The middle height of the ink of the symbols of `read` whose half-width
+// codes `counts`; 0 when fewer than `least` measure it.
+template <typename Counts>
+int middle_ink_height(const std::vector<RecognizedChar>& read, const EngineImage& image, std::size_t least,
+                      Counts counts) {
+  std::vector<int> heights;
+  for (const RecognizedChar& c : read)
+    if (!c.rect.empty() && counts(asSingleByte(c.result.best())))
+      if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) heights.push_back(ink.height());
+  if (heights.empty() || heights.size() < least) return 0;
+  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+  return heights[heights.size() / 2];
+}
+
 // The middle height of the ink of the small letters without ascenders of
 // `read` (a c e m n o r s u v w x z); 0 when too few to measure by.
 int small_letter_height(const std::vector<RecognizedChar>& read, const EngineImage& image) {
-  std::vector<int> small;
-  for (const RecognizedChar& c : read)
-    if (!c.rect.empty() && xHigh(asSingleByte(c.result.best())))
-      if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) small.push_back(ink.height());
-  if (small.size() < 3) return 0;
-  std::nth_element(small.begin(), small.begin() + static_cast<long>(small.size() / 2), small.end());
-  return small[small.size() / 2];
+  return middle_ink_height(read, image, 3, xHigh);
 }
 
 // Whether ink `height` high is no taller than small letters `x_height` high:
@@ -285,18 +293,11 @@ bool among_digits(const std::vector<RecognizedChar>& read, std::size_t k) {
 // where it is taller or no capital measures it.
 std::uint16_t letter_of_bar(const std::vector<RecognizedChar>& read, const CharRect& bar, const EngineImage& image,
                             bool fullWidth) {
-  std::vector<int> capitals;
-  for (const RecognizedChar& c : read) {
-    const std::uint16_t single = asSingleByte(c.result.best());
-    // I is what is asked; J and Q reach below the others.
-    if (c.rect.empty() || !is_latin_capital(single) || single == 'I' || single == 'J' || single == 'Q') continue;
-    if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) capitals.push_back(ink.height());
-  }
-  bool capital = false;
-  if (!capitals.empty()) {
-    std::nth_element(capitals.begin(), capitals.begin() + static_cast<long>(capitals.size() / 2), capitals.end());
-    capital = bar.height() <= capitals[capitals.size() / 2];
-  }
+  // I is what is asked; J and Q reach below the others.
+  const int capitals = middle_ink_height(read, image, 1, [](std::uint16_t single) {
+    return is_latin_capital(single) && single != 'I' && single != 'J' && single != 'Q';
+  });
+  const bool capital = capitals > 0 && bar.height() <= capitals;
   if (fullWidth) return capital ? kFullWidthCapitalI : kFullWidthSmallL;
   return capital ? 'I' : 'l';
 }

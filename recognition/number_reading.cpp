@@ -130,37 +130,30 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
   return rows == 0 ? 0.5 : static_cast<double>(inked) / rows;
 }
 
-// The widest reach of ink across one row of `box` between `top` and
-// `bottom` (shares of its height), from its leftmost to its rightmost ink
-// in that row, as a share of its width.
-double widestRow(const EngineImage& image, const CharRect& box, double top, double bottom) {
+// How ink reaches across the rows of `box` between `top` and `bottom`
+// (shares of its height), as shares of its width: the widest reach of one
+// row from its leftmost to its rightmost ink, and the longest unbroken run.
+struct RowReach {
+  double span = 0, run = 0;
+};
+RowReach rowReach(const EngineImage& image, const CharRect& box, double top, double bottom) {
   const int y0 = box.top + static_cast<int>(top * box.height()), y1 = box.top + static_cast<int>(bottom * box.height());
-  int widest = 0;
+  int span = 0, longest = 0;
   for (int y = std::max(0, y0); y < y1 && y < image.height; ++y) {
-    int first = -1, last = -1;
-    for (int x = std::max<int>(0, box.left); x <= box.right && x < image.widthInPixels(); ++x)
-      if (inkAt(image, x, y)) {
+    int first = -1, last = -1, run = 0;
+    for (int x = std::max<int>(0, box.left); x <= box.right && x < image.widthInPixels(); ++x) {
+      const bool ink = inkAt(image, x, y);
+      if (ink) {
         if (first < 0) first = x;
         last = x;
       }
-    if (first >= 0) widest = std::max(widest, last - first + 1);
-  }
-  return box.width() > 0 ? static_cast<double>(widest) / box.width() : 0.0;
-}
-
-// The longest unbroken run of ink along one row of `box` between `top` and
-// `bottom` (shares of its height), as a share of its width.
-double longestRun(const EngineImage& image, const CharRect& box, double top, double bottom) {
-  const int y0 = box.top + static_cast<int>(top * box.height()), y1 = box.top + static_cast<int>(bottom * box.height());
-  int longest = 0;
-  for (int y = std::max(0, y0); y < y1 && y < image.height; ++y) {
-    int run = 0;
-    for (int x = std::max<int>(0, box.left); x <= box.right && x < image.widthInPixels(); ++x) {
-      run = inkAt(image, x, y) ? run + 1 : 0;
+      run = ink ? run + 1 : 0;
       longest = std::max(longest, run);
     }
+    if (first >= 0) span = std::max(span, last - first + 1);
   }
-  return box.width() > 0 ? static_cast<double>(longest) / box.width() : 0.0;
+  if (box.width() <= 0) return {};
+  return {static_cast<double>(span) / box.width(), static_cast<double>(longest) / box.width()};
 }
 
 constexpr std::uint16_t kZeroCode = 0x824F, kThreeCode = 0x8252, kFourCode = 0x8253, kFiveCode = 0x8254,
@@ -554,8 +547,8 @@ std::uint16_t digitsTheInkAllows(const EngineImage& image, const CharRect& box) 
       leftSide(image, ink, 0.5, 0.7) >= 0.9,
       rowsWithInk(image, ink, 0.0, 0.35, 0.75, 0.87) <= 0.2,
       rowsWithInk(image, ink, 0.75, 1.0, 0.25, 0.45) >= 0.5,
-      widestRow(image, ink, 0.45, 0.85) >= 0.6,
-      longestRun(image, ink, 0.0, 0.2) >= 0.6,
+      rowReach(image, ink, 0.45, 0.85).span >= 0.6,
+      rowReach(image, ink, 0.0, 0.2).run >= 0.6,
   };
   // The ball at the top of an old-style 3 (Oradano Mincho) meets its arc
   // and closes a pocket there, high up and narrower than any counter, and

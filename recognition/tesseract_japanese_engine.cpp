@@ -272,17 +272,33 @@ double widest_along(std::uint16_t code, LineDirection direction) {
   }
 }
 
+// The quotation marks and ticks the vertical model gives for a stop's
+// blot, or for half of a full stop's ring that the page's turn broke open
+// (＂、 for 。).
+bool a_quotation_mark(std::uint16_t code) {
+  switch (code) {
+    case 0x8165: case 0x8166: case 0x8167: case 0x8168:  // ‘ ’ “ ”
+    case 0x818C: case 0x818D: case 0x8780: case 0x8781:  // ′ ″ 〝 〟
+    case 0xFA57: case '"': case '\'': case '`':          // ＂ " ' `
+    case 0x814C: case 0x814D:                            // ´ ｀
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool a_stop(std::uint16_t code) { return code >= 0x8141 && code <= 0x8144; }  // 、 。 ， ．
+
 // A stop is a blot well under half a cell in every face: at three fifths,
 // a full stop took the body of the う before it in a Mincho face whose
 // こ stands in two strokes far apart, こ and う each moved a piece up, and
-// the stop's own blot, left over, was read alone as に.
+// the stop's own blot, left over, was read alone as に. A quotation mark is
+// two ticks in the top of its cell, never a whole character: where the
+// model gave one for half of a broken ring, on the ink of the character
+// before the stop it put every symbol before it one character back.
 double most_size(std::uint16_t code) {
-  switch (code) {
-    case 0x8141: case 0x8142: case 0x8143: case 0x8144:  // 、 。 ， ．
-      return 0.45;
-    default:
-      return 0.0;
-  }
+  if (a_stop(code)) return 0.45;
+  return a_quotation_mark(code) ? 0.5 : 0.0;
 }
 
 // Two readings the model gives one character as, side by side: a kana with
@@ -306,7 +322,7 @@ SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction
   const bool vertical = direction == LineDirection::Vertical;
   return {leastExtent(code, direction), std::clamp((kNoReadingDistance - reading.distance) / 2000.0, 0.0, 1.0),
           !vertical, vertical ? least_size(code) : 0.0, vertical ? most_size(code) : 0.0,
-          vertical && most_size(code) > 0, false, widest_along(code, direction), false,
+          vertical && a_stop(code), false, widest_along(code, direction), false,
           !vertical && (kindOfCode(code) & kKindDigit) ? kWidestDigitGap : 0.0};
 }
 
@@ -545,13 +561,11 @@ void take_stretches_read_in_step(std::vector<RecognizedChar>& line, const std::v
 bool readable_for_a_blot(std::uint16_t code) {
   switch (code) {
     case 0x8152: case 0x8153: case 0x8154: case 0x8155:  // ヽ ヾ ゝ ゞ
-    case 0x8165: case 0x8166: case 0x8167: case 0x8168:  // ‘ ’ “ ”
-    case 0x818C: case 0x818D: case 0x8780: case 0x8781:  // ′ ″ 〝 〟
-    case 0xFA57: case '"': case '\'': case '`':          // ＂ " ' `
       return true;
     default:
       break;
   }
+  if (a_quotation_mark(code)) return true;
   if (isSmallKana(code)) return false;
   return (kindOfCode(code) & (kKindHiragana | kKindKatakana | kKindKanji | kKindDigit | kKindLatin)) != 0;
 }
@@ -634,7 +648,9 @@ bool encloses_paper(const EngineImage& image, const CharRect& box) {
 // not close round it: ink in each quarter of the box, none in its middle
 // ninth. A ring that the page's own turn broke open in two places (Ume
 // Mincho's 。 on a page skewed 1.5 degrees) does; the small kana the model
-// gives for it (ッ ゃ) have a stroke across the middle.
+// gives for it (ッ ゃ) have a stroke across the middle, and so has every
+// comma (the 、 of 181 faces drawn at 200 to 400 dpi, turned up to two
+// degrees either way: not one goes round).
 bool goes_round(const EngineImage& image, const CharRect& box) {
   const int w = box.width(), h = box.height();
   if (w < 6 || h < 6) return false;
@@ -726,7 +742,7 @@ void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, 
     if (!told && !ring_read_as_small_kana(results[i].best())) continue;
     if (!a_stops_blot(box, segments, cross)) continue;
     if (told)
-      results[i] = stop_on_its_blot(image, box, results[i], results[i].distance);
+      results[i] = stop_on_its_blot(image, box, results[i], results[i].distance, goes_round(image, box));
     else if (encloses_paper(image, box) || goes_round(image, box))
       results[i] = stop_on_its_blot(image, box, results[i], results[i].distance, true);
   }
@@ -737,7 +753,8 @@ void read_lone_blot_by_its_ink(const EngineImage& image, LineDirection direction
   if (direction != LineDirection::Vertical || cross <= 0) return;
   if (alone.count > 0 && !told_by_the_ink(alone.best())) return;
   if (!a_stops_blot(cell, segments, cross)) return;
-  alone = stop_on_its_blot(image, cell, alone, alone.count > 0 ? alone.distance : kStopByInkDistance);
+  alone = stop_on_its_blot(image, cell, alone, alone.count > 0 ? alone.distance : kStopByInkDistance,
+                           goes_round(image, cell));
 }
 
 std::vector<RecognizedChar> opinions_the_ink_allows(std::vector<RecognizedChar> other, LineDirection direction,

@@ -90,7 +90,9 @@ void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<Re
 // in its cell, read as a letter, digit, kana, kanji or quotation mark (what
 // the model gives for a stop that a face sets nearer the middle or left of
 // the column), or as 、, is read as 。 where the blot is a ring (gaps of a
-// pixel or two in it closed) and as 、 else; its reading is kept among the choices.
+// pixel or two in it closed) or goes round an empty middle, however wide
+// the page's turn broke it open, and as 、 else; its reading is kept among
+// the choices.
 void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, int cross,
                              const std::vector<InkSegment>& segments, const std::vector<CharRect>& boxes,
                              const std::vector<bool>& placed, std::vector<CellResult>& results);

@@ -336,6 +336,15 @@ TEST(LineAlignment, DownAColumnExtraSymbolsAreLeftOutWhereTheyStand) {
         rect(0, 1008, 37, 1046), rect(8, 1058, 38, 1092), rect(2, 1105, 36, 1141), rect(2, 1154, 37, 1188),
         rect(8, 1202, 30, 1236), rect(2, 1251, 36, 1283), rect(30, 1311, 37, 1318), rect(1, 1344, 38, 1382),
         rect(2, 1392, 39, 1429)}},
+      {"が で す か 。 え え with で in two pieces and the ring of 。 broken open, read as ＂ 、 (Ume P Mincho, "
+       "turned a degree): ＂ does not take か's ink, nor か that of す, nor す the foot of で",
+       38,
+       {rect(1, 0, 36, 35), rect(0, 48, 36, 64), rect(12, 68, 31, 80), rect(2, 89, 37, 123), rect(1, 133, 36, 166),
+        rect(16, 175, 27, 187), rect(10, 220, 21, 226), rect(0, 232, 33, 256), rect(10, 264, 21, 270),
+        rect(1, 276, 33, 300)},
+       {{"が", 509}, {"で", 512}, {"す", 509}, {"か", 510}, {"＂", 760}, {"、", 540}, {"え", 509}, {"え", 509}},
+       {rect(1, 0, 36, 35), rect(0, 48, 36, 80), rect(2, 89, 37, 123), rect(1, 133, 36, 166), unplaced,
+        rect(16, 175, 27, 187), rect(0, 220, 33, 256), rect(1, 264, 33, 300)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -632,7 +641,7 @@ TEST(UserPatterns, MissingFilesAreEmptyAndDamagedOnesFail) {
 // A column 48 pixels wide: characters as blocks of ink, a full stop as a
 // ring, a comma as a solid blot, each a piece down the column.
 struct Column {
-  static constexpr int kWidth = 48, kHeight = 400;
+  static constexpr int kWidth = 48, kHeight = 440;
   std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
   void fill(const CharRect& r, bool ring = false) {
     for (int y = r.top; y <= r.bottom; ++y)
@@ -655,17 +664,20 @@ struct Column {
 // close to the rest of its character, a middle dot and a character's ink
 // keep their readings. A thin ring turned with a skewed page opens in gaps a
 // pixel wide and is still a full stop, which the model then at times reads
-// as 、; a hook open wider is a comma. A small kana the model gives for a
-// ring (ッ ゃ) is a full stop where the ink goes round an empty middle,
-// though it be broken open in two places.
+// as 、. Ink that goes round an empty middle is a full stop however wide
+// the turn broke it open, whatever the model read on it, and a small kana
+// the model gives for a ring (ッ ゃ) is one there too; a comma's stroke,
+// straight or curved, crosses its middle.
 TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
   const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
                  blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240),
                  gapped = rect(14, 256, 28, 269), hook = rect(14, 336, 28, 349), kanji3 = rect(4, 290, 42, 328),
-                 broken = rect(14, 366, 28, 379);
+                 broken = rect(14, 366, 28, 379), stroke = rect(16, 400, 28, 411);
   Column column;
   for (const CharRect& r : {kanji1, kanji2, blot, dot, kana, kanji3}) column.fill(r);
   for (const CharRect& r : {ring, gapped, hook, broken}) column.fill(r, true);
+  for (int t = 0; t <= 11; ++t)  // a comma's stroke down to the right, bent level at its foot
+    column.fill(rect(16 + t, 400 + std::min(t, 8), 18 + t, 402 + std::min(t, 8)));
   column.clear(rect(14, 372, 16, 375));  // a ring broken four pixels wide at its left
   column.clear(rect(18, 377, 21, 379));  // and at its foot
   column.clear(rect(20, 256, 20, 258));  // a pixel-wide gap through the top of the ring
@@ -685,11 +697,14 @@ TEST(LineAlignment, DownAColumnAStopsBlotReadsAsAStop) {
       {"a dot close to its kana", dot, "う", "う"}, {"a character's ink", kanji2, "ロ", "ロ"},
       {"a ring read as 、", ring, "、", "。"},      {"a blot read as 、", blot, "、", "、"},
       {"a gapped ring read as 、", gapped, "、", "。"}, {"a gapped ring read as ロ", gapped, "ロ", "。"},
-      {"a hook read as ロ", hook, "ロ", "、"},
+      {"a hook read as ロ", hook, "ロ", "。"},       {"a hook read as ＂", hook, "＂", "。"},
       {"a ring read as ゃ", ring, "ゃ", "。"},      {"a ring broken twice read as ッ", broken, "ッ", "。"},
-      {"a blot read as ッ", blot, "ッ", "ッ"},      {"a ring broken twice read as ロ", broken, "ロ", "、"},
+      {"a blot read as ッ", blot, "ッ", "ッ"},      {"a ring broken twice read as ロ", broken, "ロ", "。"},
+      {"a ring broken twice read as 、", broken, "、", "。"}, {"a ring broken twice read as ＂", broken, "＂", "。"},
+      {"a comma's stroke read as ＂", stroke, "＂", "、"},  {"a comma's stroke read as ｀", stroke, "｀", "、"},
+      {"a blot read as ｀", blot, "｀", "、"},
   };
-  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);
+  const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 439), LineDirection::Vertical);
   for (const Case& c : cases) {
     std::vector<CellResult> results{reading(code(c.read), 700)};
     read_stops_by_their_ink(column.image(), LineDirection::Vertical, 44, segments, {c.box}, {true}, results);
@@ -746,14 +761,19 @@ TEST(LineAlignment, DownAColumnALoneStopsBlotTakesASymbolLeftOutBesideIt) {
 // A cell the column's reading put no symbol on is read alone: a stop's
 // blot the reading skipped (an upright 、 between 件 and 了) came out as 和
 // or Ｗ, or as nothing, and is read as its stop, its reading kept among the
-// choices. A dot close to its kana, a character's ink and a middle dot keep
-// what they read alone, and nothing stays nothing.
+// choices; a ring the page's turn broke open is a full stop. A dot close
+// to its kana, a character's ink and a middle dot keep what they read
+// alone, and nothing stays nothing.
 TEST(LineAlignment, DownAColumnABlotReadAloneReadsAsTheStopItIs) {
   const CharRect kanji1 = rect(4, 0, 42, 38), ring = rect(14, 50, 28, 63), kanji2 = rect(4, 100, 42, 138),
-                 blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240);
+                 blot = rect(16, 150, 26, 160), dot = rect(18, 196, 26, 203), kana = rect(6, 208, 40, 240),
+                 broken = rect(14, 270, 28, 283);
   Column column;
   for (const CharRect& r : {kanji1, kanji2, blot, dot, kana}) column.fill(r);
   column.fill(ring, true);
+  column.fill(broken, true);
+  column.clear(rect(14, 276, 16, 279));  // a ring broken four pixels wide at its left
+  column.clear(rect(18, 281, 21, 283));  // and at its foot
   const auto code = [](const char* s) { return sjisCode(s, true); };
   struct Case {
     const char* what;
@@ -765,6 +785,7 @@ TEST(LineAlignment, DownAColumnABlotReadAloneReadsAsTheStopItIs) {
       {"a blot read as 和", blot, "和", "、"},       {"a blot read as nothing", blot, "", "、"},
       {"a ring read as nothing", ring, "", "。"},    {"a ring read as ロ", ring, "ロ", "。"},
       {"a blot read as ・", blot, "・", "・"},       {"a dot close to its kana", dot, "", ""},
+      {"a broken ring read as nothing", broken, "", "。"}, {"a broken ring read as ＂", broken, "＂", "。"},
       {"a character's ink", kanji2, "", ""},          {"a character's ink read as 和", kanji2, "和", "和"},
   };
   const std::vector<InkSegment> segments = inkSegments(column.image(), rect(0, 0, 47, 399), LineDirection::Vertical);

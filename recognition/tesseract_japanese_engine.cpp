@@ -649,7 +649,7 @@ bool encloses_paper(const EngineImage& image, const CharRect& box) {
 // ninth. A ring that the page's own turn broke open in two places (Ume
 // Mincho's 。 on a page skewed 1.5 degrees) does; the small kana the model
 // gives for it (ッ ゃ) have a stroke across the middle, and so has every
-// comma (the 、 of 181 faces drawn at 200 to 400 dpi, turned up to two
+// comma (the 、 of 106 faces drawn at 200 to 400 dpi, turned up to two
 // degrees either way: not one goes round).
 bool goes_round(const EngineImage& image, const CharRect& box) {
   const int w = box.width(), h = box.height();

@@ -221,7 +221,7 @@ int middle_ink_height(const std::vector<RecognizedChar>& read, const EngineImage
   for (const RecognizedChar& c : read)
     if (!c.rect.empty() && counts(asSingleByte(c.result.best())))
       if (const CharRect ink = inkBounds(image, c.rect); !ink.empty()) heights.push_back(ink.height());
-  if (heights.empty() || heights.size() < least) return 0;
+  if (heights.size() < std::max<std::size_t>(least, 1)) return 0;
   std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
   return heights[heights.size() / 2];
 }

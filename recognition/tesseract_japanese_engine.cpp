@@ -718,12 +718,17 @@ void place_symbols_on_lone_blots(LineDirection direction, int cross, const std::
 
 namespace {
 
-// The stop whose blot `box` is (a full stop where it is a ring, or
-// `ring`), its reading `read` kept among the choices.
-CellResult stop_on_its_blot(const EngineImage& image, const CharRect& box, const CellResult& read, int distance,
-                            bool ring = false) {
+// Whether the ink in `box` is a full stop's ring: it encloses paper, or
+// goes round an empty middle where the page's turn broke it open.
+bool a_ring(const EngineImage& image, const CharRect& box) {
+  return encloses_paper(image, box) || goes_round(image, box);
+}
+
+// The stop whose blot `box` is (a full stop where it is a ring), its
+// reading `read` kept among the choices.
+CellResult stop_on_its_blot(const EngineImage& image, const CharRect& box, const CellResult& read, int distance) {
   CellResult stop;
-  addCandidate(stop, ring || encloses_paper(image, box) ? kFullStop : kComma);
+  addCandidate(stop, a_ring(image, box) ? kFullStop : kComma);
   for (int k = 0; k < read.count; ++k) addCandidate(stop, read.candidates[k]);
   setDistance(stop, distance);
   return stop;
@@ -741,10 +746,7 @@ void read_stops_by_their_ink(const EngineImage& image, LineDirection direction, 
     const bool told = told_by_the_ink(results[i].best());
     if (!told && !ring_read_as_small_kana(results[i].best())) continue;
     if (!a_stops_blot(box, segments, cross)) continue;
-    if (told)
-      results[i] = stop_on_its_blot(image, box, results[i], results[i].distance, goes_round(image, box));
-    else if (encloses_paper(image, box) || goes_round(image, box))
-      results[i] = stop_on_its_blot(image, box, results[i], results[i].distance, true);
+    if (told || a_ring(image, box)) results[i] = stop_on_its_blot(image, box, results[i], results[i].distance);
   }
 }
 
@@ -753,8 +755,7 @@ void read_lone_blot_by_its_ink(const EngineImage& image, LineDirection direction
   if (direction != LineDirection::Vertical || cross <= 0) return;
   if (alone.count > 0 && !told_by_the_ink(alone.best())) return;
   if (!a_stops_blot(cell, segments, cross)) return;
-  alone = stop_on_its_blot(image, cell, alone, alone.count > 0 ? alone.distance : kStopByInkDistance,
-                           goes_round(image, cell));
+  alone = stop_on_its_blot(image, cell, alone, alone.count > 0 ? alone.distance : kStopByInkDistance);
 }
 
 std::vector<RecognizedChar> opinions_the_ink_allows(std::vector<RecognizedChar> other, LineDirection direction,

@@ -130,7 +130,7 @@ bool read_number_columns(userfld* first, int count, JapaneseEngine& engine, cons
     if (!storeCharacters(lines[i], read[i])) return false;
   std::vector<ReadLine> readLines;
   for (std::size_t i = 0; i < lines.size(); ++i) readLines.push_back(ReadLine{charRect(*lines[i]), &read[i]});
-  for (const std::size_t i : lines_in_number_columns(readLines))
+  for (const std::size_t i : lines_in_number_columns(readLines, widest_digit_of_face(page_digits, image)))
     if (engine.readAsNumber(image, charRect(*lines[i]), read[i], page_digits) && !storeCharacters(lines[i], read[i]))
       return false;
   for (const std::size_t i : digits_unlike_the_pages_own(read, image))

@@ -1790,7 +1790,20 @@ int widestDigitPercent(const std::vector<RecognizedChar>& line) {
 
 }  // namespace
 
-std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines) {
+int widest_digit_of_face(std::span<const RecognizedChar> page_digits, const EngineImage& image) {
+  std::array<std::vector<int>, 10> widths;
+  for (const RecognizedChar& c : page_digits) {
+    const int d = digitOf(c.result.best());
+    const CharRect ink = d < 0 || c.rect.empty() ? CharRect{} : digitInkBounds(image, c.rect);
+    if (!ink.empty()) widths[static_cast<std::size_t>(d)].push_back(100 * ink.width() / ink.height());
+  }
+  int widest = 0;
+  for (std::vector<int>& w : widths)
+    if (!w.empty()) widest = std::max(widest, middleOf(w));
+  return widest;
+}
+
+std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines, int face_widest_digit) {
   // A round face's digits (M+ 1's 8) are wider than most, and its numbers
   // in the column say how wide; a square kana's box stays out.
   constexpr int kWidestFace = 85;
@@ -1814,7 +1827,7 @@ std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines
         ++words;
       }
     }
-    const int digitWidth = std::clamp(widestDigit + 5, kDigitWidthPercent, kWidestFace);
+    const int digitWidth = std::clamp(std::max(widestDigit, face_widest_digit) + 5, kDigitWidthPercent, kWidestFace);
     if (numbers >= 2 && numbers >= words && could_be_number(*line.characters, digitWidth)) out.push_back(i);
   }
   return out;

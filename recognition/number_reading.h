@@ -369,8 +369,18 @@ std::vector<std::size_t> digits_in_words_unlike_the_pages_own(std::span<std::vec
 // narrower one; it is one of numbers when at least two of them read as
 // numbers, and no fewer than read as words (lines that could be numbers
 // count for neither: a heading of kanji over quantities, a name among dates
-// and amounts). Their order in `lines`.
-std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines);
+// and amounts). How narrow is as narrow as a digit is the column's own
+// numbers' widest digit, or `face_widest_digit` where that is wider: the
+// page's face draws all its digits alike, and a column may hold none of its
+// widest (M+ 1 Light's 4, five sixths as wide as high, in a column of 2, 61
+// and 99). Their order in `lines`.
+std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines, int face_widest_digit = 0);
+
+// How wide the page's face draws its widest digit, in hundredths of the
+// digit's height: of `page_digits` (the page's sure digits), the widest ink
+// of any one digit as most of its samples have it (a sample boxed over a
+// neighbour's ink says nothing of the face). 0 without samples.
+int widest_digit_of_face(std::span<const RecognizedChar> page_digits, const EngineImage& image);
 
 // The symbols of `line` that are no digit, separator, sign or unit of a
 // number take the digit that `number` (the same line read again with the

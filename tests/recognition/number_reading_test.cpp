@@ -963,6 +963,37 @@ TEST(NumberReading, HowWideADigitMayBeIsTheColumnsOwn) {
   EXPECT_EQ(numberColumnsOf(wide_four), (std::vector<std::size_t>{2}));
 }
 
+// A column may hold none of the face's widest digit (M+ 1 Light's 4, five
+// sixths as wide as high, among quantities of 2, 61 and 99): 24 read as ノノ
+// on the 4's wide box is a number where the page's sure digits say the face
+// draws one that wide, and a square kana's box stays out all the same.
+TEST(NumberReading, HowWideADigitMayBeIsTheFacesOwnWhereTheColumnHasNoneAsWide) {
+  std::vector<RecognizedChar> no_no = lineAt("ノノ", 100, 80, 20);
+  no_no[1].rect.right = static_cast<std::int16_t>(no_no[1].rect.left + 24);  // 25 of 30
+  const std::vector<std::vector<RecognizedChar>> column = {
+      lineAt("２", 124, 0, 20), lineAt("９９", 100, 40, 20), no_no, lineAt("６１", 100, 120, 20),
+      lineAt("らら", 100, 160, 28),
+  };
+  std::vector<ReadLine> read;
+  for (const auto& l : column) read.push_back(ReadLine{extentOf(l), &l});
+  EXPECT_TRUE(lines_in_number_columns(read).empty());
+  EXPECT_EQ(lines_in_number_columns(read, 84), (std::vector<std::size_t>{2}));
+
+  // The face's widest digit is the widest that most of one digit's samples
+  // are: a 2 boxed over its neighbour's ink once says nothing of the face.
+  DigitCanvas page;
+  std::vector<RecognizedChar> sure = lineOf("２２２４");
+  const std::array<CharRect, 4> boxes{CharRect{4, 8, 17, 39}, CharRect{22, 8, 35, 39}, CharRect{40, 8, 79, 39},
+                                      CharRect{84, 8, 105, 39}};
+  for (std::size_t k = 0; k < sure.size(); ++k) {
+    sure[k].rect = boxes[k];
+    page.bar(boxes[k], 0, 0, 1, 1);
+  }
+  EXPECT_EQ(widest_digit_of_face(sure, page.image()), 68);  // the 4: 22 of 32
+  EXPECT_EQ(widest_digit_of_face(std::span<const RecognizedChar>(sure.data(), 3), page.image()), 43);
+  EXPECT_EQ(widest_digit_of_face({}, page.image()), 0);
+}
+
 namespace {
 
 // `text` with each symbol on the box given, in order.

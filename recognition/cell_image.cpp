@@ -99,10 +99,12 @@ GreyPiece greyCrop(const EngineImage& image, const CharRect& rect, int border, i
   return piece;
 }
 
-std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect, int most, int gap) {
-  std::vector<CharRect> specks;
-  const CharRect r = clipToImage(image, rect);
-  if (r.empty() || most < 1) return specks;
+namespace {
+
+// Each 8-connected piece of ink inside `r` (clipped, not empty): its
+// bounding box and its number of pixels, in the order of its first pixel.
+template <typename Visit>
+void forEachPiece(const EngineImage& image, const CharRect& r, Visit visit) {
   const int w = r.width(), h = r.height();
   std::vector<std::uint8_t> seen(static_cast<std::size_t>(w) * h, 0);
   std::vector<std::pair<int, int>> stack;
@@ -132,13 +134,46 @@ std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect
             stack.push_back({nx, ny});
           }
       }
-      if (right - left + 1 > most || bottom - top + 1 > most) continue;
       const auto edge = [](int v) { return static_cast<std::int16_t>(v); };
-      const CharRect around{edge(left - gap), edge(top - gap), edge(right + gap), edge(bottom + gap)};
-      // The piece's own pixels are all the ink around it when it stands alone.
-      if (inkPixels(image, around) == pixels) specks.push_back(CharRect{edge(left), edge(top), edge(right), edge(bottom)});
+      visit(CharRect{edge(left), edge(top), edge(right), edge(bottom)}, pixels);
     }
+}
+
+}  // namespace
+
+std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect, int most, int gap) {
+  std::vector<CharRect> specks;
+  const CharRect r = clipToImage(image, rect);
+  if (r.empty() || most < 1) return specks;
+  forEachPiece(image, r, [&](const CharRect& piece, long pixels) {
+    if (piece.width() > most || piece.height() > most) return;
+    const auto edge = [](int v) { return static_cast<std::int16_t>(v); };
+    const CharRect around{edge(piece.left - gap), edge(piece.top - gap), edge(piece.right + gap),
+                          edge(piece.bottom + gap)};
+    // The piece's own pixels are all the ink around it when it stands alone.
+    if (inkPixels(image, around) == pixels) specks.push_back(piece);
+  });
   return specks;
+}
+
+std::vector<CharRect> pieces_side_by_side(const EngineImage& image, const CharRect& rect) {
+  std::vector<CharRect> pieces;
+  const CharRect r = clipToImage(image, rect);
+  if (r.empty()) return pieces;
+  forEachPiece(image, r, [&](const CharRect& piece, long) { pieces.push_back(piece); });
+  std::sort(pieces.begin(), pieces.end(), [](const CharRect& a, const CharRect& b) { return a.left < b.left; });
+  std::vector<CharRect> joined;
+  for (const CharRect& p : pieces) {
+    if (!joined.empty() && p.left <= joined.back().right) {
+      CharRect& last = joined.back();
+      last.right = std::max(last.right, p.right);
+      last.top = std::min(last.top, p.top);
+      last.bottom = std::max(last.bottom, p.bottom);
+    } else {
+      joined.push_back(p);
+    }
+  }
+  return joined;
 }
 
 CharRect inkBounds(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& leave_out) {

@@ -5,6 +5,7 @@
 //   greyCrop           a piece as an 8-bit grey Pix (ink 0) with a white border,
 //                      enlarged when it is small, as Tesseract reads best
 //   dust_specks        tiny pieces of ink standing alone inside a rectangle
+//   pieces_side_by_side  the pieces of ink inside a rectangle, apart along a row
 //   inkBounds          the bounding box of the ink inside a rectangle
 //   inkPixels          the number of ink pixels inside a rectangle
 //   turnedPiece        a piece with ink and paper swapped (light type on dark)
@@ -52,6 +53,12 @@ inline constexpr int kLineCrossPixels = 36;
 // line model reads as stops and colons. A piece that the rectangle cuts has
 // ink beside it outside, and is kept.
 std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect, int most, int gap);
+// The 8-connected pieces of ink inside `rect` (clipped), those whose extents
+// along the row overlap joined into one, left to right: two characters of a
+// tight face that abut with no white column between them (Ume Hy Gothic's
+// ¥2) are two pieces, a kanji of strokes side by side and above one another
+// one.
+std::vector<CharRect> pieces_side_by_side(const EngineImage& image, const CharRect& rect);
 // The ink's bounding box inside `rect` (clipped), the pixels inside
 // `leave_out` not counted; empty when there is no ink.
 CharRect inkBounds(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& leave_out = {});

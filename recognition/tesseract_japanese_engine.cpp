@@ -966,6 +966,17 @@ const std::vector<CharRect>& lineInk(const EngineImage& image, const CharRect& r
   return ink;
 }
 
+// The pieces of ink of a horizontal line apart along it, found the first
+// time a step asks for them and kept in `ink`: a yen sign that abuts its
+// digit with no white column between them is still a piece of its own.
+const std::vector<CharRect>& lineInkApart(const EngineImage& image, const CharRect& rect,
+                                          std::vector<CharRect>& ink) {
+  if (ink.empty())
+    for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal))
+      for (const CharRect& piece : pieces_side_by_side(image, segment.rect)) ink.push_back(piece);
+  return ink;
+}
+
 }  // namespace
 
 std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const CharRect& line,
@@ -1377,7 +1388,7 @@ void TesseractJapaneseEngine::read_leading_digits_too_wide(const EngineImage& im
     // kanji (疾); no digit is as wide, so the amount keeps its digits.
     const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
     if (alone.count == 0 || digitCode(alone.best())) continue;
-    if (is_yen_like(alone.best()) || leads_with_a_yen_sign(image, characters, k, lineInk(image, rect, ink)))
+    if (is_yen_like(alone.best()) || leads_with_a_yen_sign(image, characters, k, lineInkApart(image, rect, ink)))
       settle(characters[k].result, kYen);
     else
       take_alone_reading(characters[k], alone);
@@ -1389,7 +1400,7 @@ void TesseractJapaneseEngine::read_yen_signs_read_as_kanji(const EngineImage& im
   constexpr std::uint16_t kYen = 0x818F;  // ￥
   std::vector<CharRect> ink;
   for (const std::size_t k : kanji_leading_amounts(characters))
-    if (leads_with_a_yen_sign(image, characters, k, lineInk(image, rect, ink))) settle(characters[k].result, kYen);
+    if (leads_with_a_yen_sign(image, characters, k, lineInkApart(image, rect, ink))) settle(characters[k].result, kYen);
 }
 
 bool TesseractJapaneseEngine::leads_with_a_yen_sign(const EngineImage& image,
@@ -1410,9 +1421,43 @@ bool TesseractJapaneseEngine::leads_with_a_yen_sign(const EngineImage& image,
                      LineDirection::Horizontal, {InkSegment{found.signInk}, InkSegment{found.digitInk}},
                      enlargementFor(box.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
                      kDigitCharacters);
-    return read.size() == 2 && is_yen_like(read[0].result.best()) && digitCode(read[1].result.best());
+    if (read.empty() || !is_yen_like(read[0].result.best())) return false;
+    // A face's digit the model knows less well is taken into the sign's
+    // reading (¥2 read as one ＼); with the amount after it, it shows.
+    return read.size() == 2 ? digitCode(read[1].result.best())
+                            : digit_read_with_its_amount(image, characters, k, found.digitInk).has_value();
   }
   return false;
+}
+
+std::optional<CellResult> TesseractJapaneseEngine::digit_read_with_its_amount(
+    const EngineImage& image, const std::vector<RecognizedChar>& characters, std::size_t sign,
+    const CharRect& digit_ink) {
+  std::size_t end = sign + 1;
+  CharRect rect = digit_ink;
+  while (end < characters.size() && !characters[end].rect.empty() &&
+         (digitCode(characters[end].result.best()) || is_separator(characters[end].result.best()))) {
+    const CharRect& r = characters[end++].rect;
+    rect.top = std::min(rect.top, r.top);
+    rect.bottom = std::max(rect.bottom, r.bottom);
+    rect.right = std::max(rect.right, r.right);
+  }
+  if (end == sign + 1) return std::nullopt;
+  const std::vector<LineSymbol> read =
+      readLineOnce(image, rect, LineDirection::Horizontal, inkSegments(image, rect, LineDirection::Horizontal),
+                   enlargementFor(rect.height(), kJapaneseLineCrossPixels), 1.0, true, kLineBorder, false,
+                   kNumberCharacters);
+  if (read.empty() || !digitCode(read[0].result.best()) || !ink_allows_digit(image, digit_ink, read[0].result.best()))
+    return std::nullopt;
+  // The separators are for the digit groups to mend (the line may have
+  // dropped one); the digits must be the line's own.
+  std::vector<std::uint16_t> mine, again;
+  for (std::size_t j = sign + 1; j < end; ++j)
+    if (digitCode(characters[j].result.best())) mine.push_back(characters[j].result.best());
+  for (std::size_t j = 1; j < read.size(); ++j)
+    if (!is_separator(read[j].result.best())) again.push_back(read[j].result.best());
+  if (again != mine) return std::nullopt;
+  return read[0].result;
 }
 
 void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& image, const CharRect& rect,
@@ -1437,10 +1482,11 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
                    [](const RecognizedChar& c) { return is_yen_like(c.result.best()); }))
     return;
   std::vector<CharRect> ink;
-  const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, lineInk(image, rect, ink));
+  const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, lineInkApart(image, rect, ink));
   // From the last, so that the places of the earlier ones hold.
   for (auto f = found.rbegin(); f != found.rend(); ++f) {
-    const std::optional<CellResult> digit = digitReadAlone(image, f->digitInk);
+    std::optional<CellResult> digit = digitReadAlone(image, f->digitInk);
+    if (!digit) digit = digit_read_with_its_amount(image, characters, f->sign, f->digitInk);
     if (!digit) continue;
     RecognizedChar& sign = characters[f->sign];
     sign.rect.left = f->signInk.left;

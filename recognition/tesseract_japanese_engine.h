@@ -208,6 +208,14 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // with only an amount's characters allowed, as a yen sign and a digit.
   bool leads_with_a_yen_sign(const EngineImage& image, const std::vector<RecognizedChar>& characters,
                              std::size_t k, const std::vector<CharRect>& ink);
+  // The digit whose ink (`digit_ink`) the box of the yen sign at `sign`
+  // took in, read with the amount after it, held to an amount's
+  // characters: alone the model may know a face's digit not at all (Ume Hy
+  // Gothic's 2 as ノ or ／) where the amount around it shows it. Nothing
+  // unless the amount's other symbols read as the line read them.
+  std::optional<CellResult> digit_read_with_its_amount(const EngineImage& image,
+                                                       const std::vector<RecognizedChar>& characters,
+                                                       std::size_t sign, const CharRect& digit_ink);
   // Digits the line read as signs: a separator as tall as the digits (a
   // plain 1 as a comma), and a digit whose ink a yen sign's box took in
   // (¥1 as ￥), each read alone as a digit its ink allows.

@@ -856,4 +856,31 @@ TEST(CellImage, DustIsSmallInkWithNothingNearIt) {
   EXPECT_EQ(value, 0u);
 }
 
+// Two characters that abut with no white column between them (a tight
+// face's ¥2: the sign's bar ends in the column before the digit's foot
+// starts) are one run of ink along the row but two pieces; a character of
+// strokes above one another, or side by side where they overlap along the
+// row, is one.
+TEST(CellImage, PiecesSideBySideAreApartAlongTheRow) {
+  Canvas c = cross(4, 4, 21);  // 4-24
+  for (int y = 30; y < 40; ++y)
+    for (int x = 25; x < 33; ++x) c.set(x, y);  // below the cross's bar, from the column after it
+  for (int x = 40; x < 50; ++x) {
+    c.set(x, 6);   // a short stroke over
+    c.set(x + 4, 20);  // a longer one under, overlapping it along the row
+  }
+  const CharRect all = rect(0, 0, 63, 47);
+  const std::vector<InkSegment> runs = inkSegments(c.image(), all, LineDirection::Horizontal);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].rect, rect(4, 4, 32, 39));
+  EXPECT_EQ(pieces_side_by_side(c.image(), runs[0].rect),
+            (std::vector<CharRect>{rect(4, 4, 24, 24), rect(25, 30, 32, 39)}));
+  EXPECT_EQ(pieces_side_by_side(c.image(), runs[1].rect), (std::vector<CharRect>{rect(40, 6, 53, 20)}));
+  // A stroke that joins them, touching the block only across a corner,
+  // makes them one piece.
+  for (int y = 16; y < 30; ++y) c.set(24, y);
+  EXPECT_EQ(pieces_side_by_side(c.image(), all).front(), rect(4, 4, 32, 39));
+  EXPECT_TRUE(pieces_side_by_side(c.image(), rect(70, 0, 80, 10)).empty());
+}
+
 }  // namespace

@@ -290,12 +290,17 @@ TEST_F(LoadedEngine, AYenSignsBoxHoldingTheFirstDigitGivesBoth) {
   EXPECT_NE(text.find("￥１３，７０３，２２５"), std::string::npos) << text;
 }
 
-// ... and Noto Serif SemiBold's ¥1, its two pieces read as one kanji (町).
+// ... and a yen sign and digit read as one kanji.
 TEST_F(LoadedEngine, AYenSignAndDigitReadAsOneKanjiAreTheSignAndTheDigit) {
-  const auto line = loadRowFixture("bold_serif_total_of_a_tight_yen.pbm", 20);
-  ASSERT_GT(line.width, 0);
-  const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
-  EXPECT_NE(text.find("￥１３，２６３，８７４"), std::string::npos) << text;
+  const RowCase lines[] = {
+      // Noto Serif SemiBold's ¥1, its two pieces read as 町.
+      {"bold_serif_total_of_a_tight_yen.pbm", 20, "￥１３，２６３，８７４"},
+      // Ume Hy Gothic's ¥2, read as 祖: the sign's bars end in the column
+      // before the 2's foot starts, no white between them, and the 2 read
+      // alone is ／. With the amount after it, it is a 2.
+      {"tight_gothic_total_of_a_yen_abutting_its_2.pbm", 20, "￥２４，２４０，２８６"},
+  };
+  expectRowsRead(engine_, lines);
 }
 
 // Cells of worn and skewed ruled tables, each line as the engine gets it

@@ -1712,7 +1712,7 @@ namespace {
 constexpr int kDigitWidthPercent = 75;
 
 bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPercent = kDigitWidthPercent) {
-  const bool pairLeads = leads_as_digit_and_separator(line);
+  const bool pairLeads = leads_as_digit_and_separator(line) || leads_as_digit_pair(line);
   int height = 0, symbols = 0;
   for (const RecognizedChar& c : line)
     if (c.result.best() != kFullWidthBlank && !c.rect.empty()) {
@@ -1742,28 +1742,63 @@ bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPerc
 
 }  // namespace
 
-bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line) {
+namespace {
+
+// The first symbol of a line (blanks left out) that some digits of an
+// amount were read as one symbol over, and what follows it.
+struct LeadingSymbol {
+  CharRect box;
+  std::uint16_t code = 0;
+  std::vector<int> groups;  // the digit groups after it
+  int digitHeight = 0, digitWidth = 0;  // the tallest and widest digit after it
+};
+
+std::optional<LeadingSymbol> leadingSymbol(const std::vector<RecognizedChar>& line, std::size_t least_symbols) {
   std::vector<const RecognizedChar*> symbols;
   for (const RecognizedChar& c : line)
     if (c.result.best() != kFullWidthBlank) symbols.push_back(&c);
-  const std::uint16_t front = symbols.empty() ? 0 : symbols.front()->result.best();
-  if (symbols.size() < 4 || symbols.front()->rect.empty() || (is_part_of_number(front) && !isEraKanji(front)))
-    return false;
+  if (symbols.size() < least_symbols || symbols.front()->rect.empty()) return std::nullopt;
   std::vector<RecognizedChar> rest;
   for (std::size_t k = 1; k < symbols.size(); ++k) rest.push_back(*symbols[k]);
-  // The groups after it: three digits, and more of three after separators.
-  const std::optional<std::vector<int>> groups = digitGroups(rest);
-  if (!groups || !std::all_of(groups->begin(), groups->end(), [](int g) { return g == 3; })) return false;
-  int height = 0, width = 0;
+  std::optional<std::vector<int>> groups = digitGroups(rest);
+  if (!groups) return std::nullopt;
+  LeadingSymbol lead{symbols.front()->rect, symbols.front()->result.best(), std::move(*groups)};
   for (const RecognizedChar& c : rest)
     if (isDigit(c.result.best())) {
-      height = std::max(height, c.rect.height());
-      width = std::max(width, c.rect.width());
+      lead.digitHeight = std::max(lead.digitHeight, c.rect.height());
+      lead.digitWidth = std::max(lead.digitWidth, c.rect.width());
     }
+  return lead;
+}
+
+bool asHighAsTheDigits(const LeadingSymbol& lead) {
+  return 5 * lead.box.height() >= 4 * lead.digitHeight && 4 * lead.box.height() <= 5 * lead.digitHeight;
+}
+
+bool allOfThree(std::vector<int>::const_iterator from, std::vector<int>::const_iterator to) {
+  return std::all_of(from, to, [](int g) { return g == 3; });
+}
+
+}  // namespace
+
+bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line) {
+  const std::optional<LeadingSymbol> lead = leadingSymbol(line, 4);
+  if (!lead || (is_part_of_number(lead->code) && !isEraKanji(lead->code))) return false;
+  // The groups after it: three digits, and more of three after separators.
+  if (!allOfThree(lead->groups.begin(), lead->groups.end())) return false;
   // As wide as a digit and a separator beside it, no wider.
-  const CharRect& box = symbols.front()->rect;
-  return 5 * box.height() >= 4 * height && 4 * box.height() <= 5 * height && 4 * box.width() > 5 * width &&
-         box.width() <= 2 * width;
+  return asHighAsTheDigits(*lead) && 4 * lead->box.width() > 5 * lead->digitWidth &&
+         lead->box.width() <= 2 * lead->digitWidth;
+}
+
+bool leads_as_digit_pair(const std::vector<RecognizedChar>& line) {
+  const std::optional<LeadingSymbol> lead = leadingSymbol(line, 5);
+  if (!lead || is_part_of_number(lead->code)) return false;
+  // With the pair's two digits before it, the first group is of three.
+  const std::vector<int>& groups = lead->groups;
+  if (groups.size() < 2 || groups.front() != 1 || !allOfThree(groups.begin() + 1, groups.end())) return false;
+  return asHighAsTheDigits(*lead) && 2 * lead->box.width() > 3 * lead->digitWidth &&
+         lead->box.width() <= 2 * lead->digitWidth + lead->digitWidth / 2;
 }
 
 std::vector<RecognizedChar> digits_of_numbers(std::span<const ReadLine> lines, const EngineImage& image) {

@@ -321,6 +321,11 @@ bool reads_as_number(const std::vector<RecognizedChar>& line);
 // 知 or 和): as high as the digits after it
 // and as wide as a digit and a separator, before groups of three digits.
 bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line);
+// Whether the first symbol of `line`, no digit, sign or unit, stands where
+// the first two digits of an amount stand, read as one symbol (a brush
+// face's 41 of 414,605 as 外): as high as the digits after it and as wide
+// as two of them, before one digit and groups of three.
+bool leads_as_digit_pair(const std::vector<RecognizedChar>& line);
 
 // A digit the engine read at least this sure (distance; confidence 85) stands
 // for its ink: the readings that mended a kana or letter came at 92-99, the

@@ -1017,7 +1017,13 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   std::vector<RecognizedChar> characters;
   for (std::size_t i = 0; i < results.size(); ++i) characters.push_back({reading.symbols[i].rect, results[i]});
   if (!dark && direction == LineDirection::Horizontal) join_kanji_parts_read_as_digits(image, characters);
-  if (!dark && direction == LineDirection::Horizontal) read_digits_out_of_context(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal) {
+    read_digits_out_of_context(image, rect, characters);
+    // A symbol the model gave for part of a kanji (＄ on the left of 年,
+    // whose box it cut short) may read as a digit alone: that kanji's part
+    // all the same.
+    join_kanji_parts_read_as_digits(image, characters);
+  }
   if (!dark && direction == LineDirection::Horizontal) read_digit_pairs_read_as_one(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_inside_date_units(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, rect, characters);
@@ -1754,7 +1760,21 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   bool any_alone = false;
   if (leads_as_digit_and_separator(alone_read) && split_digit_and_separator(image, alone_read, page_digits))
     any_alone = true;
-  if (split_digit_pairs(image, segments, alone_read, page_digits)) any_alone = true;
+  {
+    // The line's boxes come here as tall as the line; two digits read as
+    // one symbol are told by the width of their ink against its height.
+    std::vector<RecognizedChar> tight = alone_read;
+    for (RecognizedChar& c : tight)
+      if (const CharRect ink = c.rect.empty() ? CharRect{} : fit_rect_to_ink(image, c.rect); !ink.empty()) c.rect = ink;
+    if (split_digit_pairs(image, segments, tight, page_digits)) {
+      for (RecognizedChar& c : tight) {
+        c.rect.top = rect.top;
+        c.rect.bottom = rect.bottom;
+      }
+      alone_read = std::move(tight);
+      any_alone = true;
+    }
+  }
   for (RecognizedChar& c : alone_read) {
     const std::uint16_t code = c.result.best();
     if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)) &&

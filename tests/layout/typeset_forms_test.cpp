@@ -91,7 +91,11 @@ class TypesetForms : public ::testing::Test {
 // skewed: its flagged 1 read surely as 4, here and there on one page, and
 // then everywhere on it once those 4s stood for the page's (409452 for
 // 109152); on another page, read alone, a 1 reads as ］ only (442425 for
-// 142125).
+// 142125). Hanazono Mincho A, a degree and a half skewed: the 5 of 2025
+// read as 3 and the left of 年 as ＄, a 4 alone (20254年). M+ 1 Light: the
+// quantity 24 read as ノノ in a column of 2, 61 and 99, none of them as wide
+// as its 4. Oradano Mincho: the 41 of 414,605 read as one 外, its brush 4
+// a digit the model knows only by the page's other 4s.
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -106,6 +110,9 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"flag_one_form_of_values_skewed.png", "１０９１５２"},
       {"flag_one_form_of_values_skewed.png", "１９１０１６"},
       {"flag_one_form_of_a_price_skewed.png", "１４２１２５"},
+      {"open_mincho_date_of_a_five_over_its_year_skewed.png", "２０２５年６月８日"},
+      {"wide_four_invoice_of_quantities.png", "梱包材２４６０，６６４"},
+      {"brush_invoice_of_an_amounts_pair_read_as_one.png", "８２，９２１４１４，６０５"},
   });
 }
 

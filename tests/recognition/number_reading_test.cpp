@@ -928,6 +928,21 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
       lineAt("中", 100, 400, 36),  // ... or as one kanji as wide as the two digits
   };
   EXPECT_EQ(numberColumnsOf(table), (std::vector<std::size_t>{4, 8, 10, 13, 14, 15, 16}));
+  // An amount whose first two digits were read as one kanji (414,605 as
+  // 外4,605) is one in a column of amounts; a kanji as wide before a number
+  // whose groups that pair would not complete, or as wide as three digits,
+  // is not.
+  std::vector<RecognizedChar> gai = lineAt("外４，６０５", 100, 80);
+  gai[0].rect.right = static_cast<std::int16_t>(gai[0].rect.left + 33);
+  std::vector<RecognizedChar> wide = gai;
+  wide[0].rect.right = static_cast<std::int16_t>(wide[0].rect.left + 44);
+  std::vector<RecognizedChar> ungrouped = lineAt("外４５，６０５", 100, 120);
+  ungrouped[0].rect.right = static_cast<std::int16_t>(ungrouped[0].rect.left + 33);
+  const std::vector<std::vector<RecognizedChar>> amounts = {
+      lineAt("１３３，２９０", 100, 0), lineAt("５８２，９２１", 100, 40), gai, ungrouped, wide,
+      lineAt("２，８１１，９００", 100, 200),
+  };
+  EXPECT_EQ(numberColumnsOf(amounts), (std::vector<std::size_t>{2}));
   const std::vector<std::vector<RecognizedChar>> words = {
       lineAt("１２", 100, 0), lineAt("うう", 100, 40), lineAt("ノト", 100, 80), lineAt("済", 100, 120, 30),
       lineAt("なし", 100, 160, 28),

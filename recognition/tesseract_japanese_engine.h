@@ -204,15 +204,18 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   void read_yen_signs_read_as_kanji(const EngineImage& image, const CharRect& rect,
                                     std::vector<RecognizedChar>& characters);
   // Whether the box of symbol `k` holds what a yen sign's box holding a
-  // digit does (digits_inside_yen_signs over `ink`), its two pieces read,
-  // with only an amount's characters allowed, as a yen sign and a digit.
+  // digit does (digits_inside_yen_signs over `ink`, pieces apart along the
+  // row), its two pieces read, with only an amount's characters allowed, as
+  // a yen sign and a digit, or as one yen sign whose digit the amount after
+  // it shows (digit_read_with_its_amount).
   bool leads_with_a_yen_sign(const EngineImage& image, const std::vector<RecognizedChar>& characters,
                              std::size_t k, const std::vector<CharRect>& ink);
   // The digit whose ink (`digit_ink`) the box of the yen sign at `sign`
   // took in, read with the amount after it, held to an amount's
   // characters: alone the model may know a face's digit not at all (Ume Hy
   // Gothic's 2 as ノ or ／) where the amount around it shows it. Nothing
-  // unless the amount's other symbols read as the line read them.
+  // unless the amount's other digits read as the line read them (its
+  // separators are for the digit groups to mend).
   std::optional<CellResult> digit_read_with_its_amount(const EngineImage& image,
                                                        const std::vector<RecognizedChar>& characters,
                                                        std::size_t sign, const CharRect& digit_ink);

@@ -1539,6 +1539,31 @@ bool holds_upright_stroke(const EngineImage& image, const CharRect& box, int len
   return false;
 }
 
+namespace {
+
+// How many symbols of a number stand on `piece` of its ink: one, or the
+// digits of line[from, to) whose boxes tile it, two or more side by side,
+// each at least 7/10 as wide as the number's middle digit (`width`):
+// digits of a tight face may run into one another (M+ 1's 44, the bars of
+// its 4s joined), where a symbol the reading made up takes part of one
+// digit's ink.
+long digits_tiling_piece(const std::vector<RecognizedChar>& line, std::size_t from, std::size_t to,
+                         const CharRect& piece, int width) {
+  long digits = 0;
+  int covered = 0;
+  for (std::size_t k = from; k < to; ++k) {
+    const CharRect& box = line[k].rect;
+    const int middle = (box.left + box.right) / 2;
+    if (box.empty() || middle < piece.left || middle > piece.right) continue;
+    if (!isDigit(line[k].result.best()) || 10 * box.width() < 7 * width) return 1;
+    ++digits;
+    covered += std::min<int>(box.right, piece.right) - std::max<int>(box.left, piece.left) + 1;
+  }
+  return digits >= 2 && 10 * covered >= 9 * piece.width() ? digits : 1;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std::vector<RecognizedChar>& line,
                                                                         const std::vector<CharRect>& ink) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
@@ -1561,10 +1586,16 @@ std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std
     const bool dated = end < line.size() && isDateUnit(code(end));
     if (separated || dated) {
       const int left = line[i].rect.left, right = line[end - 1].rect.right;
-      const long pieces = std::count_if(ink.begin(), ink.end(), [&](const CharRect& r) {
+      std::vector<int> widths;
+      for (std::size_t k = i; k < end; ++k)
+        if (isDigit(code(k))) widths.push_back(line[k].rect.width());
+      const int width = widths.empty() ? 0 : middleOf(widths);
+      long pieces = 0;
+      for (const CharRect& r : ink) {
         const int middle = (r.left + r.right) / 2;
-        return !r.empty() && middle >= left && middle <= right;
-      });
+        if (r.empty() || middle < left || middle > right) continue;
+        pieces += digits_tiling_piece(line, i, end, r, width);
+      }
       if (pieces != static_cast<long>(end - i)) out.emplace_back(i, end);
     }
     i = end;

@@ -95,7 +95,9 @@ class TypesetForms : public ::testing::Test {
 // read as 3 and the left of 年 as ＄, a 4 alone (20254年). M+ 1 Light: the
 // quantity 24 read as ノノ in a column of 2, 61 and 99, none of them as wide
 // as its 4. Oradano Mincho: the 41 of 414,605 read as one 外, its brush 4
-// a digit the model knows only by the page's other 4s.
+// a digit the model knows only by the page's other 4s. M+ 1: the two 4s of
+// 44,430 one piece of ink, their bars joined, read again piece by piece as
+// one 4 (4,430).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -113,6 +115,7 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"open_mincho_date_of_a_five_over_its_year_skewed.png", "２０２５年６月８日"},
       {"wide_four_invoice_of_quantities.png", "梱包材２４６０，６６４"},
       {"brush_invoice_of_an_amounts_pair_read_as_one.png", "８２，９２１４１４，６０５"},
+      {"round_gothic_invoice_of_touching_fours.png", "印刷代３４４，４３０１３３，２９０"},
   });
 }
 

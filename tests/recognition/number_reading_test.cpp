@@ -402,6 +402,23 @@ TEST(NumberReading, NumbersOffTheirInkAreFound) {
   ink = inkOf(total);
   ink.push_back(CharRect{62, 24, 65, 36});
   EXPECT_EQ(numbers_off_their_ink(total, ink), (Spans{{2, 7}}));
+  // Two digits of a tight face run into one another (M+ 1's 44,430, the
+  // 4s' bars joined): their boxes tile one piece, and the amount stands on
+  // its ink. A symbol made up on part of one digit's piece does not tile it.
+  std::vector<RecognizedChar> touching = lineOf("４４，４３０");
+  touching[0].rect.right = 19;
+  ink = inkOf(touching);
+  ink.erase(ink.begin(), ink.begin() + 2);
+  ink.insert(ink.begin(), CharRect{0, 0, 35, 30});
+  EXPECT_EQ(numbers_off_their_ink(touching, ink), Spans{});
+  std::vector<RecognizedChar> made_up = lineOf("４４，４３０");
+  made_up[0].rect.right = 7;
+  made_up[1].rect.left = 8;
+  made_up[1].rect.right = 15;
+  ink = inkOf(made_up);
+  ink.erase(ink.begin(), ink.begin() + 2);
+  ink.insert(ink.begin(), CharRect{0, 0, 15, 30});
+  EXPECT_EQ(numbers_off_their_ink(made_up, ink), (Spans{{0, 6}}));
   // The "1" of 13日 lies over the ink of 1 and 3; a count's number is no date's.
   for (const char* read : {"２月１日", "２月１点"}) {
     std::vector<RecognizedChar> date = lineOf(read);

@@ -386,7 +386,11 @@ short join_blocks_across_gap(layctx* ctx) {
   const int widest = layout::mmToPixels(8, ctx->page.dpi);
   return joinBlocksWhere(blocks, [&](const rect_record& a, const rect_record& b) {
     if (a.outer == nullptr || b.outer == nullptr || !overlapVertically(a, b)) return Pair::Skip;
-    const Box joint = jointBox(a, b);
+    // With one column on the page its edges part no blocks: lines wider
+    // than the page's paragraphs (a letter-spaced English address) run past
+    // them, and their words are joined where the gap between them lies in
+    // the column.
+    const Box joint = ctx->tierCount == 2 ? layout::facingGap(a, b) : jointBox(a, b);
     bool oneColumn = false;
     for (int i = 0; i + 1 < ctx->tierCount && !oneColumn; ++i)
       oneColumn = ctx->tiers[static_cast<std::size_t>(i)] <= joint.left &&

@@ -302,6 +302,29 @@ std::uint16_t letter_of_bar(const std::vector<RecognizedChar>& read, const CharR
   return capital ? 'I' : 'l';
 }
 
+// A digit whose ink lies mostly within the ink of the same digit read
+// beside it is that digit's ink read twice (420 read 4200, the second 0 on
+// the first one's right edge; 12 read 112, two 1s on one stroke). Of the
+// two, the reading on less of the ink is the one read twice; of two alike,
+// the later.
+bool same_digit_read_twice(const std::vector<RecognizedChar>& read, std::size_t k, const EngineImage& image) {
+  const std::uint16_t code = read[k].result.best();
+  const CharRect mine = inkBounds(image, read[k].rect);
+  if (mine.empty()) return false;
+  const auto twice = [&](std::size_t j) {
+    const CharRect other = inkBounds(image, read[j].rect);
+    if (other.empty()) return false;
+    const int shared = std::min(mine.right, other.right) - std::max(mine.left, other.left) + 1;
+    if (4 * shared < 3 * mine.width()) return false;
+    return mine.width() < other.width() || (mine.width() == other.width() && j < k);
+  };
+  for (std::size_t j = k; j-- > 0 && !read[j].rect.empty() && read[j].result.best() == code;)
+    if (twice(j)) return true;
+  for (std::size_t j = k + 1; j < read.size() && !read[j].rect.empty() && read[j].result.best() == code; ++j)
+    if (twice(j)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image) {
@@ -313,7 +336,7 @@ std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& rea
   const int x_height = small_letter_height(read, image);
   for (std::size_t k = 0; k < read.size(); ++k)
     if (!read[k].rect.empty() && (kindOfCode(read[k].result.best()) & kKindDigit) != 0 &&
-        sliver_of_letter_beside(read, k, image, x_height))
+        (sliver_of_letter_beside(read, k, image, x_height) || same_digit_read_twice(read, k, image)))
       out.push_back(k);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

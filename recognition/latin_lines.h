@@ -99,7 +99,9 @@ bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vecto
 // A digit boxed on a sliver inside the box of a letter beside it, on ink no
 // taller than the reading's small letters, is that letter's ink read twice
 // (storage s read storage5s) and is none too; on ink as tall as a digit it
-// stays (an 8 cut off at a line's end read as 8s).
+// stays (an 8 cut off at a line's end read as 8s). A digit on ink mostly
+// within the ink of the same digit beside it is that digit read twice (420
+// read 4200) and is none.
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image);
 
 // A Latin capital, full-width or single-byte.

@@ -60,7 +60,7 @@ std::string latinText(const std::vector<RecognizedChar>& chars, std::size_t from
 
 // A page of 160 by 48 pixels to draw letters' ink on.
 struct InkCanvas {
-  static constexpr int kWidth = 256, kHeight = 48;
+  static constexpr int kWidth = 384, kHeight = 48;
   std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
   void fill(int l, int t, int r, int b) {
     for (int y = t; y <= b; ++y)
@@ -239,8 +239,11 @@ TEST(LatinLines, ASymbolOnNoInkOfItsOwnIsNone) {
 // whose box a wide dash's box covers all but a sliver of white stands on
 // the ink the dash's box took, a 1 as narrow as a sliver beside a letter
 // on its own ink stands, an 8 boxed on a sliver of the letter after it on
-// ink as tall as a digit stands (Fukuoka 8 read Fukuoka 8s), and a letter on
-// white stays.
+// ink as tall as a digit stands (Fukuoka 8 read Fukuoka 8s), a 0 boxed on
+// the right edge of the 0 before it is that 0 read twice (420 read 4200),
+// and so is the 1 read again on most of a 1's stroke, wherever it comes in
+// the pair; two 1s on strokes of their own stand, and a letter on white
+// stays.
 TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
   InkCanvas page;
   page.fill(4, 5, 10, 40);     // 1
@@ -252,6 +255,11 @@ TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
   page.fill(166, 15, 180, 40); // e
   page.fill(184, 15, 196, 40); // o
   page.fill(202, 5, 216, 40);  // 8
+  page.fill(230, 5, 244, 40);  // 0
+  page.fill(250, 5, 264, 40);  // 0
+  page.fill(280, 5, 290, 40);  // 1
+  page.fill(300, 5, 308, 40);  // 1
+  page.fill(318, 5, 326, 40);  // 1
   const EngineImage image = page.image();
   const std::vector<RecognizedChar> read = {
       {rect(4, 2, 10, 43), reading(0x8250, 510)},     // １
@@ -267,8 +275,15 @@ TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
       {rect(184, 2, 196, 43), reading(0x828F, 510)},  // ｏ
       {rect(202, 2, 202, 43), reading(0x8257, 600)},  // ８ on a sliver of the 8
       {rect(202, 2, 216, 43), reading(0x8293, 600)},  // ｓ on the 8
+      {rect(230, 2, 244, 43), reading(0x824F, 510)},  // ０
+      {rect(250, 2, 264, 43), reading(0x824F, 510)},  // ０
+      {rect(260, 2, 264, 43), reading(0x824F, 600)},  // ０ again on its edge
+      {rect(283, 2, 291, 43), reading(0x8250, 600)},  // １ again on most of the stroke
+      {rect(278, 2, 290, 43), reading(0x8250, 510)},  // １
+      {rect(298, 2, 310, 43), reading(0x8250, 510)},  // １
+      {rect(312, 2, 328, 43), reading(0x8250, 510)},  // １, its box over a little white
   };
-  EXPECT_EQ(digits_on_no_ink(read, image), (std::vector<std::size_t>{1, 6}));
+  EXPECT_EQ(digits_on_no_ink(read, image), (std::vector<std::size_t>{1, 6, 15, 16}));
 }
 
 // The English engine's digit on ink no taller than the line's small

@@ -613,10 +613,10 @@ bool takeDigitTheInkAllows(RecognizedChar& c, const EngineImage& image) {
 }
 
 // Latin letters the model gives for a digit of a face it knows less well
-// (8 as Ｓ or Ｂ, 0 as Ｏ or Ｄ, 6 as ｂ).
+// (8 as Ｓ or Ｂ, 0 as Ｏ or Ｄ, 6 as ｂ or Ｇ).
 bool isDigitLikeLetter(std::uint16_t code) {
   switch (code) {
-    case 0x8272: case 0x8261: case 0x826E: case 0x8263: case 0x8282: case 0x828F: case 0x8293:
+    case 0x8272: case 0x8261: case 0x826E: case 0x8263: case 0x8282: case 0x828F: case 0x8293: case 0x8266:
       return true;
     default:
       return false;
@@ -732,13 +732,22 @@ void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, con
         }
       putFirst(line[k].result, digit);
     }
-  // A letter inside a number (between digits, or leading a digit group
-  // before a separator) is a digit when its ink's holes say which: an Ｓ has
-  // none, an 8 two.
+  // A letter inside a number (between digits, two such letters side by
+  // side among them too: 602 read ＧＯ２, or leading a digit group before a
+  // separator) is a digit when its ink's holes say which: an Ｓ has none, an
+  // 8 two.
+  const auto digitPastLetters = [&](std::size_t k, bool after) {
+    for (std::size_t j = k, letters = 0;; ++letters) {
+      if (after ? j + 1 >= n : j == 0) return false;
+      j = after ? j + 1 : j - 1;
+      if (isDigit(code(j))) return true;
+      if (letters == 1 || !isDigitLikeLetter(code(j))) return false;
+    }
+  };
   if (image != nullptr && direction == LineDirection::Horizontal)
     for (std::size_t k = 0; k < n; ++k) {
       if (!isDigitLikeLetter(code(k))) continue;
-      const bool between = k > 0 && isDigit(code(k - 1)) && k + 1 < n && isDigit(code(k + 1));
+      const bool between = digitPastLetters(k, false) && digitPastLetters(k, true);
       std::size_t j = k + 1;
       while (j < n && j < k + 3 && isDigit(code(j))) ++j;
       const bool leading = (k == 0 || !isDigitLikeLetter(code(k - 1))) && j > k + 1 && j + 1 < n &&
@@ -1349,7 +1358,8 @@ std::vector<std::pair<std::size_t, std::size_t>> kanji_parts_read_as_digits(cons
     const CharRect& kanji = line[k].rect;
     if (!isBoxedKanji(k) || 3 * kanji.width() >= 2 * height) continue;
     for (const std::size_t d : {k + 1, k - 1}) {
-      if (d >= line.size() || !isDigit(line[d].result.best()) || line[d].rect.empty()) continue;
+      if (d >= line.size() || line[d].rect.empty()) continue;
+      if (!isDigit(line[d].result.best()) && line[d].result.best() != kFourLikeKanji) continue;
       const CharRect& digit = line[d].rect;
       const bool after = d > k;
       const int gap = after ? digit.left - kanji.right - 1 : kanji.left - digit.right - 1;
@@ -1870,13 +1880,18 @@ int widest_digit_of_face(std::span<const RecognizedChar> page_digits, const Engi
 }
 
 std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines, int face_widest_digit) {
+  // How much wider than the widest digit measured a symbol's box may be.
+  constexpr int kDigitWidthMargin = 5;
   // A round face's digits (M+ 1's 8) are wider than most, and its numbers
-  // in the column say how wide; a square kana's box stays out.
+  // in the column say how wide; a square kana's box stays out, unless the
+  // face's own digits are nearly as wide (M+ 1 Light's 4, its box a pixel
+  // or two wider than its ink).
   constexpr int kWidestFace = 85;
+  const int widestAllowed = std::max(kWidestFace, face_widest_digit + kDigitWidthMargin);
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ReadLine& line = lines[i];
-    if (line.characters == nullptr || !could_be_number(*line.characters, kWidestFace)) continue;
+    if (line.characters == nullptr || !could_be_number(*line.characters, widestAllowed)) continue;
     int widestDigit = 0;
     int words = 0, numbers = 0;
     for (std::size_t j = 0; j < lines.size(); ++j) {
@@ -1893,7 +1908,8 @@ std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines
         ++words;
       }
     }
-    const int digitWidth = std::clamp(std::max(widestDigit, face_widest_digit) + 5, kDigitWidthPercent, kWidestFace);
+    const int digitWidth =
+        std::clamp(std::max(widestDigit, face_widest_digit) + kDigitWidthMargin, kDigitWidthPercent, widestAllowed);
     if (numbers >= 2 && numbers >= words && could_be_number(*line.characters, digitWidth)) out.push_back(i);
   }
   return out;

@@ -68,7 +68,8 @@ std::vector<std::size_t> digits_broken_in_two(const std::vector<RecognizedChar>&
 
 // The digits of a horizontal `line` that the model read on one part of a
 // kanji whose other part it read as the kanji (和 read 和3, its 口 a 3; 年
-// read 1年 where the boxes slipped): beside a kanji whose box is narrower
+// read 1年 where the boxes slipped; 年 read 人年, its first strokes standing
+// apart as a 4's ink is read too): beside a kanji whose box is narrower
 // than two thirds of the line's kanji are high, hardly apart from it, the
 // two boxes together as wide as one kanji, their ink standing higher than
 // the line's other digits (two digits read as a kanji and a digit stand as
@@ -378,7 +379,10 @@ std::vector<std::size_t> digits_in_words_unlike_the_pages_own(std::span<std::vec
 // numbers' widest digit, or `face_widest_digit` where that is wider: the
 // page's face draws all its digits alike, and a column may hold none of its
 // widest (M+ 1 Light's 4, five sixths as wide as high, in a column of 2, 61
-// and 99). Their order in `lines`.
+// and 99). A symbol's box may be a little wider than that widest digit, and
+// no wider than a square kana's unless the face's digits are nearly as wide
+// themselves (44 read as イイ, the second イ boxed seven eighths as wide as
+// high). Their order in `lines`.
 std::vector<std::size_t> lines_in_number_columns(std::span<const ReadLine> lines, int face_widest_digit = 0);
 
 // How wide the page's face draws its widest digit, in hundredths of the

@@ -97,7 +97,9 @@ class TypesetForms : public ::testing::Test {
 // as its 4. Oradano Mincho: the 41 of 414,605 read as one 外, its brush 4
 // a digit the model knows only by the page's other 4s. M+ 1: the two 4s of
 // 44,430 one piece of ink, their bars joined, read again piece by piece as
-// one 4 (4,430).
+// one 4 (4,430). Noto Serif SemiBold, a year spaced wide: the first strokes
+// of 年 apart from the rest, read as 人 and then as the 4 it looks like
+// (20204年).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -116,6 +118,7 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"wide_four_invoice_of_quantities.png", "梱包材２４６０，６６４"},
       {"brush_invoice_of_an_amounts_pair_read_as_one.png", "８２，９２１４１４，６０５"},
       {"round_gothic_invoice_of_touching_fours.png", "印刷代３４４，４３０１３３，２９０"},
+      {"bold_serif_spaced_year_form_skewed.png", "２０２０年１月３日"},
   });
 }
 
@@ -126,7 +129,11 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
 // the s read twice, as 5 and s (storage5s). Ume Gothic: an 8 cut off at the
 // line's end, read as 8s, keeps its 8. MigMix 1P, its letters in full-width
 // cells: the 3 of an address read as 4. IPAex Gothic, the same, straightened
-// from a degree and a half: If read as 1f.
+// from a degree and a half: If read as 1f. M+ 1 Code and IPA Gothic, spaced
+// wide, the English lines running past the edge of the Japanese paragraphs:
+// each line read whole, not parted at that edge into two fields read one
+// after the other, and the 0 of LX-420, which the English engine reads
+// twice on the whole line, read once.
 TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
   expectEachPageHolds({
       {"spaced_gothic_address_line_in_english.png", "Ｏｆｆｉｃｅ：３－１－１２"},
@@ -135,5 +142,7 @@ TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
       {"gothic_english_line_ending_in_s.png", "ｓｔｏｒａｇｅｓ"},
       {"mono_english_line_ending_in_spaced_s.png", "ｓｔｏｒａｇｅｓ"},
       {"gothic_english_line_ending_in_cut_8.png", "Ｆｕｋｕｏｋａ８"},
+      {"spaced_mono_address_past_the_paragraphs_edge.png", "Ｔｅｎｊｉｎ，Ｃｈｕｏ－ｋｕ，Ｆｕｋｕｏｋａ８"},
+      {"spaced_gothic_model_number_past_the_paragraphs_edge.png", "ＬＸ－４２０ＣｏｍｐａｃｔＰｒｉｎｔｅｒ"},
   });
 }

@@ -276,6 +276,8 @@ TEST(NumberReading, CountersOfTheInkTellZeroSixEightAndNine) {
       {"Ｓ３，０００", Ink::Eight, "８３，０００"},  // a letter leading a digit group
       {"Ｓ３，０００", Ink::FlatThree, "Ｓ３，０００"},
       {"４Ｓ３", Ink::Eight, "４８３"},             // a letter between digits
+      {"４ＧＯ３", Ink::Six, "４６Ｏ３"},           // two letters side by side between digits
+      {"４ＧＯＯ３", Ink::Six, "４ＧＯＯ３"},       // three are a word
       {"Ｂ５", Ink::Eight, "Ｂ５"},                 // a paper size, no number
   };
   for (const Case& c : cases) {
@@ -998,18 +1000,22 @@ TEST(NumberReading, HowWideADigitMayBeIsTheColumnsOwn) {
 // A column may hold none of the face's widest digit (M+ 1 Light's 4, five
 // sixths as wide as high, among quantities of 2, 61 and 99): 24 read as ノノ
 // on the 4's wide box is a number where the page's sure digits say the face
-// draws one that wide, and a square kana's box stays out all the same.
+// draws one that wide, and so is 44 read as イイ, the second イ boxed a
+// little wider than the face's 4 and than a square kana's bound; a square
+// kana's box wider still stays out all the same.
 TEST(NumberReading, HowWideADigitMayBeIsTheFacesOwnWhereTheColumnHasNoneAsWide) {
   std::vector<RecognizedChar> no_no = lineAt("ノノ", 100, 80, 20);
   no_no[1].rect.right = static_cast<std::int16_t>(no_no[1].rect.left + 24);  // 25 of 30
+  std::vector<RecognizedChar> i_i = lineAt("イイ", 100, 200, 20);
+  i_i[1].rect.right = static_cast<std::int16_t>(i_i[1].rect.left + 25);  // 26 of 30
   const std::vector<std::vector<RecognizedChar>> column = {
       lineAt("２", 124, 0, 20), lineAt("９９", 100, 40, 20), no_no, lineAt("６１", 100, 120, 20),
-      lineAt("らら", 100, 160, 28),
+      lineAt("らら", 100, 160, 28), i_i, lineAt("９", 124, 240, 20),
   };
   std::vector<ReadLine> read;
   for (const auto& l : column) read.push_back(ReadLine{extentOf(l), &l});
   EXPECT_TRUE(lines_in_number_columns(read).empty());
-  EXPECT_EQ(lines_in_number_columns(read, 84), (std::vector<std::size_t>{2}));
+  EXPECT_EQ(lines_in_number_columns(read, 84), (std::vector<std::size_t>{2, 5}));
 
   // The face's widest digit is the widest that most of one digit's samples
   // are: a 2 boxed over its neighbour's ink once says nothing of the face.
@@ -1163,7 +1169,8 @@ TEST(NumberReading, ADigitUnlikeThePagesOwnTakesTheDigitItIsLike) {
 }
 
 // A digit boxed on one part of a kanji whose box holds only the rest (the
-// 口 of 和 read as a 3, a 1 on the left half of 年) is found: the two boxes
+// 口 of 和 read as a 3, a 1 on the left half of 年, the first strokes of a
+// letter-spaced 年 read as 人, the kanji a 4 is read as) is found: the two boxes
 // hardly apart, together one kanji wide, their ink higher than digits'. A
 // digit a cell's margin away, a kanji boxed on its whole ink, a kanji boxed
 // on half of its ink (the other half just past its box), and two digits
@@ -1176,15 +1183,18 @@ TEST(NumberReading, DigitsReadOnPartOfAKanjiAreFound) {
     std::vector<std::array<std::int16_t, 2>> spans;
     int inkPast;  // a column of ink there, or -1
     Found found;
-    bool kanjiOnDigitInk = false;  // the kanji read is a digit's ink, as high as the digits
+    int onDigitInk = -1;  // the kanji read there is a digit's ink, as high as the digits
   };
   const Case cases[] = {
       {"the 口 of 和", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, -1, {{2, 1}}},
       {"a 1 on the left of 年", "２０２１年", {{0, 12}, {16, 28}, {32, 44}, {64, 78}, {80, 95}}, -1, {{3, 4}}},
+      {"the first strokes of 年 read as 人", "２０２０人年", {{0, 12}, {16, 28}, {32, 44}, {48, 60}, {66, 79}, {81, 96}},
+       -1, {{4, 5}}},
+      {"a 4 read as 人 before a whole 年", "２０２人年", {{0, 12}, {16, 28}, {32, 44}, {48, 60}, {64, 93}}, -1, {}, 3},
       {"a digit a margin away", "令和３年", {{0, 29}, {33, 46}, {52, 65}, {86, 115}}, -1, {}},
       {"a kanji on its whole ink", "令和３年", {{0, 29}, {33, 60}, {62, 75}, {86, 115}}, -1, {}},
       {"a kanji boxed on half of its ink", "令和３３年", {{0, 29}, {33, 46}, {48, 61}, {68, 80}, {86, 115}}, 31, {}},
-      {"70 read as 上0", "１上０", {{0, 12}, {20, 33}, {35, 48}}, -1, {}, true},
+      {"70 read as 上0", "１上０", {{0, 12}, {20, 33}, {35, 48}}, -1, {}, 1},
       {"a kanji at the page's edge", "和３３年", {{0, 13}, {15, 28}, {35, 47}, {53, 82}}, -1, {{1, 0}}},
   };
   for (const Case& c : cases) {
@@ -1193,7 +1203,7 @@ TEST(NumberReading, DigitsReadOnPartOfAKanjiAreFound) {
     for (std::size_t k = 0; k < line.size(); ++k) {
       line[k].rect = CharRect{c.spans[k][0], 4, c.spans[k][1], 33};
       // A kanji's ink stands higher than a digit's.
-      const bool kanji = kindOfCode(line[k].result.best()) == kKindKanji && !c.kanjiOnDigitInk;
+      const bool kanji = kindOfCode(line[k].result.best()) == kKindKanji && static_cast<int>(k) != c.onDigitInk;
       page.bar(CharRect{c.spans[k][0], static_cast<std::int16_t>(kanji ? 4 : 9), c.spans[k][1], 33}, 0, 0, 1, 1);
     }
     if (c.inkPast >= 0) page.bar(CharRect{static_cast<std::int16_t>(c.inkPast), 10, static_cast<std::int16_t>(c.inkPast + 1), 30}, 0, 0, 1, 1);

@@ -1,5 +1,7 @@
 #include "recognition/cell_image.h"
 
+#include "recognition/line_cells.h"
+
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
@@ -162,18 +164,20 @@ std::vector<CharRect> pieces_side_by_side(const EngineImage& image, const CharRe
   if (r.empty()) return pieces;
   forEachPiece(image, r, [&](const CharRect& piece, long) { pieces.push_back(piece); });
   std::sort(pieces.begin(), pieces.end(), [](const CharRect& a, const CharRect& b) { return a.left < b.left; });
-  std::vector<CharRect> joined;
-  for (const CharRect& p : pieces) {
-    if (!joined.empty() && p.left <= joined.back().right) {
-      CharRect& last = joined.back();
-      last.right = std::max(last.right, p.right);
-      last.top = std::min(last.top, p.top);
-      last.bottom = std::max(last.bottom, p.bottom);
+  return pieces_joined_across(pieces, -1);
+}
+
+std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int gap) {
+  std::vector<CharRect> out;
+  for (const CharRect& piece : ink) {
+    if (piece.empty()) continue;
+    if (!out.empty() && piece.left - out.back().right - 1 <= gap) {
+      out.back() = unite(out.back(), piece);
     } else {
-      joined.push_back(p);
+      out.push_back(piece);
     }
   }
-  return joined;
+  return out;
 }
 
 CharRect inkBounds(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& leave_out) {

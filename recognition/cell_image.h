@@ -6,6 +6,7 @@
 //                      enlarged when it is small, as Tesseract reads best
 //   dust_specks        tiny pieces of ink standing alone inside a rectangle
 //   pieces_side_by_side  the pieces of ink inside a rectangle, apart along a row
+//   pieces_joined_across pieces of ink along a line, those close along it joined
 //   inkBounds          the bounding box of the ink inside a rectangle
 //   inkPixels          the number of ink pixels inside a rectangle
 //   turnedPiece        a piece with ink and paper swapped (light type on dark)
@@ -59,6 +60,10 @@ std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect
 // ¥2) are two pieces, a kanji of strokes side by side and above one another
 // one.
 std::vector<CharRect> pieces_side_by_side(const EngineImage& image, const CharRect& rect);
+// The pieces of `ink` (in order along the line) with those no more than
+// `gap` pixels apart along it joined into one (-1: those whose extents
+// overlap).
+std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int gap);
 // The ink's bounding box inside `rect` (clipped), the pixels inside
 // `leave_out` not counted; empty when there is no ink.
 CharRect inkBounds(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& leave_out = {});

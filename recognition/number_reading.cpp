@@ -1213,19 +1213,6 @@ std::vector<CharRect> digit_tall_pieces(const CharRect& box, int digit_height, c
   return out;
 }
 
-std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int gap) {
-  std::vector<CharRect> out;
-  for (const CharRect& piece : ink) {
-    if (piece.empty()) continue;
-    if (!out.empty() && piece.left - out.back().right - 1 <= gap) {
-      out.back() = unite(out.back(), piece);
-    } else {
-      out.push_back(piece);
-    }
-  }
-  return out;
-}
-
 bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink) {
   return !digit_tall_pieces(box, digit_height, ink).empty();
 }

@@ -54,9 +54,6 @@ std::vector<std::size_t> digits_read_as_other_inside_numbers(const std::vector<R
 // that are nearly `digit_height` tall and a third of it wide: a digit's
 // ink, no separator's speck (nor a worn page's hairline streak).
 std::vector<CharRect> digit_tall_pieces(const CharRect& box, int digit_height, const std::vector<CharRect>& ink);
-// The pieces of `ink` (in order along the line) with those no more than
-// `gap` pixels apart along it joined into one.
-std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int gap);
 bool holds_digit_tall_piece(const CharRect& box, int digit_height, const std::vector<CharRect>& ink);
 
 // The digits of a horizontal `line` that with the digit after them may be

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "recognition/cell_image.h"
 #include "recognition/character_codes.h"
 #include "recognition/number_reading.h"
 #include "tests/recognition/line_text.h"

@@ -268,6 +268,18 @@ bool blocked(const Box& box, const rect_record& a, const rect_record& b, const r
 
 bool overlapVertically(const rect_record& a, const rect_record& b) { return a.top <= b.bottom && b.top <= a.bottom; }
 
+// The white between two blocks side by side, without their own edge columns:
+// a block of the next row whose words end on the same column as one of them
+// (letter-spaced lines of a fixed pitch) does not stand in it.
+Box whiteBetween(const rect_record& a, const rect_record& b) {
+  Box gap = layout::facingGap(a, b);
+  if (gap.right - gap.left >= 2) {
+    ++gap.left;
+    --gap.right;
+  }
+  return gap;
+}
+
 }  // namespace
 
 short join_overlapping_lines(layctx* ctx, const rect_record* separators) {
@@ -398,7 +410,7 @@ short join_blocks_across_gap(layctx* ctx) {
     if (!oneColumn) return Pair::Skip;
     const int gap = std::max(a.left, b.left) - std::min(a.right, b.right) - 1;
     if (gap > widest) return Pair::Skip;
-    return blocked(layout::facingGap(a, b), a, b, blocks, separators, skipKind4) ? Pair::Skip : Pair::Join;
+    return blocked(whiteBetween(a, b), a, b, blocks, separators, skipKind4) ? Pair::Skip : Pair::Join;
   });
 }
 

@@ -547,7 +547,7 @@ TEST_F(LaterSteps, SplitBlocksAtGuttersCutsAWideBlockAtACentralWhiteColumn) {
 }
 
 // Two one-line blocks A and B side by side, and what each joining step
-// makes of them.
+// makes of them; in some cases a third block on the row below.
 TEST_F(LaterSteps, BlocksSideBySideJoinOnlyWithinAColumnAndWithNothingBetween) {
   enum Step { InColumns, TablePieces, AcrossGap };
   struct Case {
@@ -559,6 +559,7 @@ TEST_F(LaterSteps, BlocksSideBySideJoinOnlyWithinAColumnAndWithNothingBetween) {
     short separatorKind;
     bool tableWithoutByte11;
     int blocksAfter;
+    Rect16 below{0, 0, 0, 0};  // none when its right is 0
   };
   const Rect16 none{0, 0, 0, 0};
   const Rect16 tallRule{420, 50, 425, 300};
@@ -587,6 +588,10 @@ TEST_F(LaterSteps, BlocksSideBySideJoinOnlyWithinAColumnAndWithNothingBetween) {
        tallRule, 4, true, 1},
       {"across gap: in one column no separator parts blocks", AcrossGap, {500, 100, 799, 139}, {0, 2999}, tallRule, 2,
        false, 1},
+      // Letter-spaced lines of a fixed pitch: a word of the next row ends on
+      // the column where A ends, and B reaches down to that row.
+      {"across gap: a block below ending where A ends is not between", AcrossGap, {500, 100, 799, 189},
+       {0, 1500, 2999}, none, 0, false, 1, {150, 150, 399, 189}},
   };
   for (const Case& c : cases) {
     free_context_lists(&ctx_);
@@ -598,6 +603,9 @@ TEST_F(LaterSteps, BlocksSideBySideJoinOnlyWithinAColumnAndWithNothingBetween) {
     for (const short x : c.columns) ctx_.tiers[static_cast<std::size_t>(ctx_.tierCount++)] = x;
     line(block(100, 100, 399, 139), 100, 100, 399, 139);
     line(block(c.b.left, c.b.top, c.b.right, c.b.bottom), c.b.left, c.b.top, c.b.right, c.b.bottom);
+    if (c.below.right != 0)
+      line(block(c.below.left, c.below.top, c.below.right, c.below.bottom), c.below.left, c.below.top, c.below.right,
+           c.below.bottom);
     if (c.separator.right != 0)
       add(&ctx_.sepList, c.separator.left, c.separator.top, c.separator.right, c.separator.bottom, c.separatorKind);
     const Rect16 area{0, 0, 2999, 2999};
@@ -609,7 +617,7 @@ TEST_F(LaterSteps, BlocksSideBySideJoinOnlyWithinAColumnAndWithNothingBetween) {
     EXPECT_EQ(count_rects(ctx_.sepList), c.separator.right != 0 ? 1 : 0) << c.name << ": the reading order needs them";
     if (c.blocksAfter == 1) {
       const rect_record* joined = ctx_.textList->next;
-      EXPECT_EQ(count_rects(joined->outer), 2) << c.name << ": both lines kept";
+      EXPECT_EQ(count_rects(joined->outer), c.below.right != 0 ? 3 : 2) << c.name << ": every line kept";
       EXPECT_LE(joined->outer->next->top, joined->outer->prev->top) << c.name << ": lines by top";
     }
   }

@@ -185,7 +185,7 @@ std::optional<std::vector<RecognizedChar>> latinLineInEnglish(JapaneseEngine& ja
   const std::vector<RecognizedChar> glance = japanese.glanceAtLine(image, line);
   if (!reads_as_latin_text(glance, line)) return std::nullopt;
   std::vector<RecognizedChar> read = english.readLine(image, line);
-  const std::vector<std::size_t> none = digits_on_no_ink(read, image);
+  const std::vector<std::size_t> none = digits_on_no_ink(read, image, glance);
   for (auto k = none.rbegin(); k != none.rend(); ++k) read.erase(read.begin() + static_cast<std::ptrdiff_t>(*k));
   if (!english_reading_stands(glance, read, line)) return std::nullopt;
   mendEnglishDigits(read, glance, image);

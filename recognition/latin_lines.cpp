@@ -306,8 +306,10 @@ std::uint16_t letter_of_bar(const std::vector<RecognizedChar>& read, const CharR
 // beside it is that digit's ink read twice (420 read 4200, the second 0 on
 // the first one's right edge; 12 read 112, two 1s on one stroke). Of the
 // two, the reading on less of the ink is the one read twice; of two alike,
-// the later.
-bool same_digit_read_twice(const std::vector<RecognizedChar>& read, std::size_t k, const EngineImage& image) {
+// the later.  Another digit on a sliver of that ink, wholly inside it and
+// under half its width, is a stroke of it read again (12 read 172, a 7 on
+// the 1's foot).
+bool digit_read_twice(const std::vector<RecognizedChar>& read, std::size_t k, const EngineImage& image) {
   const std::uint16_t code = read[k].result.best();
   const CharRect mine = inkBounds(image, read[k].rect);
   if (mine.empty()) return false;
@@ -315,28 +317,73 @@ bool same_digit_read_twice(const std::vector<RecognizedChar>& read, std::size_t 
     const CharRect other = inkBounds(image, read[j].rect);
     if (other.empty()) return false;
     const int shared = std::min(mine.right, other.right) - std::max(mine.left, other.left) + 1;
+    if (read[j].result.best() != code) return shared == mine.width() && 2 * mine.width() < other.width();
     if (4 * shared < 3 * mine.width()) return false;
     return mine.width() < other.width() || (mine.width() == other.width() && j < k);
   };
-  for (std::size_t j = k; j-- > 0 && !read[j].rect.empty() && read[j].result.best() == code;)
+  const auto digit = [&](std::size_t j) {
+    return !read[j].rect.empty() && (kindOfCode(read[j].result.best()) & kKindDigit) != 0;
+  };
+  // The same digit may have been read more than twice; another digit only
+  // next to it.
+  for (std::size_t j = k; j-- > 0 && digit(j);) {
     if (twice(j)) return true;
-  for (std::size_t j = k + 1; j < read.size() && !read[j].rect.empty() && read[j].result.best() == code; ++j)
+    if (read[j].result.best() != code) break;
+  }
+  for (std::size_t j = k + 1; j < read.size() && digit(j); ++j) {
     if (twice(j)) return true;
+    if (read[j].result.best() != code) break;
+  }
   return false;
 }
 
 }  // namespace
 
-std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image) {
+// Of two digits read on one glyph's ink, one boxed over the white beside
+// it and the other on the whole glyph (a 1 with a foot read 1 on its left
+// and 7 on all of it), the one the Japanese engine read on that ink is the
+// digit; the other is the one read twice.
+void keep_the_digit_japanese_read(std::vector<std::size_t>& none, const std::vector<RecognizedChar>& read,
+                                  const EngineImage& image, std::span<const RecognizedChar> japanese) {
+  const auto digitCode = [](std::uint16_t code) {
+    const std::uint16_t half = toHalfWidth(code, {});
+    return half >= '0' && half <= '9' ? half : std::uint16_t{0};
+  };
+  const auto japaneseOn = [&](const CharRect& box) -> std::uint16_t {
+    for (const RecognizedChar& c : japanese) {
+      const int shared = std::min(c.rect.right, box.right) - std::max(c.rect.left, box.left) + 1;
+      if (!c.rect.empty() && 4 * shared >= 3 * std::max(c.rect.width(), box.width())) return c.result.best();
+    }
+    return 0;
+  };
+  for (std::size_t& k : none) {
+    const std::uint16_t mine = digitCode(read[k].result.best());
+    const CharRect ink = inkBounds(image, read[k].rect);
+    if (mine == 0 || ink.empty()) continue;
+    for (const std::size_t j : {k - 1, k + 1}) {
+      if (j >= read.size() || std::find(none.begin(), none.end(), j) != none.end()) continue;
+      const std::uint16_t theirs = digitCode(read[j].result.best());
+      const CharRect whole = inkBounds(image, read[j].rect);
+      if (theirs == 0 || theirs == mine || whole.empty() || ink.left < whole.left || ink.right > whole.right) continue;
+      if (digitCode(japaneseOn(read[j].rect)) != mine) continue;
+      k = j;
+      break;
+    }
+  }
+}
+
+std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image,
+                                          std::span<const RecognizedChar> japanese) {
   std::vector<std::size_t> out = symbols_on_no_ink(read, image);
   std::erase_if(out, [&](std::size_t k) {
     return (kindOfCode(read[k].result.best()) & kKindDigit) == 0 ||
            2 * box_off_neighbours(read, k).width() < read[k].rect.width();
   });
+  keep_the_digit_japanese_read(out, read, image, japanese);
   const int x_height = small_letter_height(read, image);
   for (std::size_t k = 0; k < read.size(); ++k)
     if (!read[k].rect.empty() && (kindOfCode(read[k].result.best()) & kKindDigit) != 0 &&
-        (sliver_of_letter_beside(read, k, image, x_height) || same_digit_read_twice(read, k, image)))
+        (sliver_of_letter_beside(read, k, image, x_height) || digit_read_twice(read, k, image)))
       out.push_back(k);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

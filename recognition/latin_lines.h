@@ -20,6 +20,7 @@
 //   letters_read_as_brackets  a C read as （ (C-73015), by the width of its ink
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "recognition/cut_lattice.h"
@@ -101,8 +102,11 @@ bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vecto
 // (storage s read storage5s) and is none too; on ink as tall as a digit it
 // stays (an 8 cut off at a line's end read as 8s). A digit on ink mostly
 // within the ink of the same digit beside it is that digit read twice (420
-// read 4200) and is none.
-std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image);
+// read 4200) and is none, as is another digit on a sliver of it. Of two
+// digits on one glyph's ink, one of them boxed over white, the one that
+// `japanese` (the Japanese engine's reading of the line) read there stays.
+std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image,
+                                          std::span<const RecognizedChar> japanese = {});
 
 // A Latin capital, full-width or single-byte.
 bool is_latin_capital(std::uint16_t code);

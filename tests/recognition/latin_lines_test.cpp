@@ -60,7 +60,7 @@ std::string latinText(const std::vector<RecognizedChar>& chars, std::size_t from
 
 // A page of 160 by 48 pixels to draw letters' ink on.
 struct InkCanvas {
-  static constexpr int kWidth = 384, kHeight = 48;
+  static constexpr int kWidth = 416, kHeight = 48;
   std::vector<std::uint8_t> bits = std::vector<std::uint8_t>(kWidth / 8 * kHeight, 0);
   void fill(int l, int t, int r, int b) {
     for (int y = t; y <= b; ++y)
@@ -242,8 +242,9 @@ TEST(LatinLines, ASymbolOnNoInkOfItsOwnIsNone) {
 // ink as tall as a digit stands (Fukuoka 8 read Fukuoka 8s), a 0 boxed on
 // the right edge of the 0 before it is that 0 read twice (420 read 4200),
 // and so is the 1 read again on most of a 1's stroke, wherever it comes in
-// the pair; two 1s on strokes of their own stand, and a letter on white
-// stays.
+// the pair, and a 7 read on a sliver of a wide 1's foot (12 read 172); two
+// 1s on strokes of their own stand, as does a narrow 1 tight against a 4,
+// and a letter on white stays.
 TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
   InkCanvas page;
   page.fill(4, 5, 10, 40);     // 1
@@ -260,6 +261,10 @@ TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
   page.fill(280, 5, 290, 40);  // 1
   page.fill(300, 5, 308, 40);  // 1
   page.fill(318, 5, 326, 40);  // 1
+  page.fill(340, 5, 352, 40);  // 1 with a foot
+  page.fill(362, 5, 374, 40);  // 2
+  page.fill(380, 5, 394, 40);  // 4
+  page.fill(396, 5, 399, 40);  // 1
   const EngineImage image = page.image();
   const std::vector<RecognizedChar> read = {
       {rect(4, 2, 10, 43), reading(0x8250, 510)},     // １
@@ -282,8 +287,36 @@ TEST(LatinLines, ADigitOnNoInkOfItsOwnIsNone) {
       {rect(278, 2, 290, 43), reading(0x8250, 510)},  // １
       {rect(298, 2, 310, 43), reading(0x8250, 510)},  // １
       {rect(312, 2, 328, 43), reading(0x8250, 510)},  // １, its box over a little white
+      {rect(338, 2, 352, 43), reading(0x8250, 510)},  // １
+      {rect(348, 2, 354, 43), reading(0x8256, 600)},  // ７ on the foot of the 1
+      {rect(360, 2, 376, 43), reading(0x8251, 510)},  // ２
+      {rect(378, 2, 395, 43), reading(0x8253, 510)},  // ４
+      {rect(395, 2, 400, 43), reading(0x8250, 510)},  // １, tight against the 4
   };
-  EXPECT_EQ(digits_on_no_ink(read, image), (std::vector<std::size_t>{1, 6, 15, 16}));
+  EXPECT_EQ(digits_on_no_ink(read, image), (std::vector<std::size_t>{1, 6, 15, 16, 21}));
+}
+
+// A 1 with a foot read as 1 boxed over the white on its left and as 7 on
+// the whole of it (3-1-12 read 3-1-72): the digit the Japanese engine read
+// on that ink stays and the other goes; without that reading, or where it
+// is the other digit, the one on no ink of its own goes.
+TEST(LatinLines, OfTwoDigitsOnOneGlyphTheJapaneseReadingKeepsItsOwn) {
+  InkCanvas page;
+  page.fill(40, 5, 52, 40);  // 1 with a foot
+  page.fill(62, 5, 74, 40);  // 2
+  const EngineImage image = page.image();
+  const std::vector<RecognizedChar> read = {
+      {rect(24, 2, 47, 43), reading(0x8250, 510)},  // １ over white and the 1's left
+      {rect(40, 2, 53, 43), reading(0x8256, 510)},  // ７ on the whole 1
+      {rect(60, 2, 76, 43), reading(0x8251, 510)},  // ２
+  };
+  const auto japanese = [](std::uint16_t code) {
+    return std::vector<RecognizedChar>{{rect(38, 2, 54, 43), reading(code, 600)},
+                                       {rect(60, 2, 76, 43), reading(0x8251, 600)}};
+  };
+  EXPECT_EQ(digits_on_no_ink(read, image, japanese(0x8250)), std::vector<std::size_t>{1});
+  EXPECT_EQ(digits_on_no_ink(read, image, japanese(0x8256)), std::vector<std::size_t>{0});
+  EXPECT_EQ(digits_on_no_ink(read, image), std::vector<std::size_t>{0});
 }
 
 // The English engine's digit on ink no taller than the line's small

@@ -344,17 +344,10 @@ bool digit_read_twice(const std::vector<RecognizedChar>& read, std::size_t k, co
 // and 7 on all of it), the one the Japanese engine read on that ink is the
 // digit; the other is the one read twice.
 void keep_the_digit_japanese_read(std::vector<std::size_t>& none, const std::vector<RecognizedChar>& read,
-                                  const EngineImage& image, std::span<const RecognizedChar> japanese) {
+                                  const EngineImage& image, const std::vector<RecognizedChar>& japanese) {
   const auto digitCode = [](std::uint16_t code) {
     const std::uint16_t half = toHalfWidth(code, {});
     return half >= '0' && half <= '9' ? half : std::uint16_t{0};
-  };
-  const auto japaneseOn = [&](const CharRect& box) -> std::uint16_t {
-    for (const RecognizedChar& c : japanese) {
-      const int shared = std::min(c.rect.right, box.right) - std::max(c.rect.left, box.left) + 1;
-      if (!c.rect.empty() && 4 * shared >= 3 * std::max(c.rect.width(), box.width())) return c.result.best();
-    }
-    return 0;
   };
   for (std::size_t& k : none) {
     const std::uint16_t mine = digitCode(read[k].result.best());
@@ -365,7 +358,8 @@ void keep_the_digit_japanese_read(std::vector<std::size_t>& none, const std::vec
       const std::uint16_t theirs = digitCode(read[j].result.best());
       const CharRect whole = inkBounds(image, read[j].rect);
       if (theirs == 0 || theirs == mine || whole.empty() || ink.left < whole.left || ink.right > whole.right) continue;
-      if (digitCode(japaneseOn(read[j].rect)) != mine) continue;
+      const RecognizedChar* there = symbol_on_same_ink(japanese, read[j].rect);
+      if (there == nullptr || digitCode(there->result.best()) != mine) continue;
       k = j;
       break;
     }
@@ -373,7 +367,7 @@ void keep_the_digit_japanese_read(std::vector<std::size_t>& none, const std::vec
 }
 
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image,
-                                          std::span<const RecognizedChar> japanese) {
+                                          const std::vector<RecognizedChar>& japanese) {
   std::vector<std::size_t> out = symbols_on_no_ink(read, image);
   std::erase_if(out, [&](std::size_t k) {
     return (kindOfCode(read[k].result.best()) & kKindDigit) == 0 ||

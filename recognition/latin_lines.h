@@ -20,7 +20,6 @@
 //   letters_read_as_brackets  a C read as （ (C-73015), by the width of its ink
 
 #include <cstddef>
-#include <span>
 #include <vector>
 
 #include "recognition/cut_lattice.h"
@@ -106,7 +105,7 @@ bool letters_read_as_digits(std::vector<RecognizedChar>& other, const std::vecto
 // digits on one glyph's ink, one of them boxed over white, the one that
 // `japanese` (the Japanese engine's reading of the line) read there stays.
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image,
-                                          std::span<const RecognizedChar> japanese = {});
+                                          const std::vector<RecognizedChar>& japanese = {});
 
 // A Latin capital, full-width or single-byte.
 bool is_latin_capital(std::uint16_t code);

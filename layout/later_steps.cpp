@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using layout::Box;
@@ -114,6 +115,16 @@ short find_columns(layctx* ctx, int requested) {
         found = true;
       }
     });
+    // Words of letter-spaced lines set at a fixed pitch start on the same
+    // columns row after row; a column starts where more lines start than
+    // run across it (a title over two columns crosses their gutter).
+    if (requested < 1 && i > 0) {
+      int across = 0;
+      forEachLine(ctx->textList, [&](const rect_record& l) {
+        if (counts(l) && l.left < snapped - cw && l.right > snapped + cw) ++across;
+      });
+      if (across > entries[i].count) continue;
+    }
     ctx->tiers[static_cast<std::size_t>(ctx->tierCount++)] = static_cast<short>(snapped - 1);
   }
   sortColumns(ctx);
@@ -400,10 +411,14 @@ short join_blocks_across_gap(layctx* ctx) {
     if (a.outer == nullptr || b.outer == nullptr || !overlapVertically(a, b)) return Pair::Skip;
     // With one column on the page its edges part no blocks: lines wider
     // than the page's paragraphs (a letter-spaced English address) run past
-    // them, and their words are joined where the gap between them lies in
-    // the column.
-    const Box joint = ctx->tierCount == 2 ? layout::facingGap(a, b) : jointBox(a, b);
+    // its right edge, and their words are joined where the first of them
+    // starts in the column.
     bool oneColumn = false;
+    if (ctx->tierCount == 2) {
+      const int left = std::min(a.left, b.left);
+      oneColumn = ctx->tiers[0] <= left && left <= ctx->tiers[1];
+    }
+    const Box joint = jointBox(a, b);
     for (int i = 0; i + 1 < ctx->tierCount && !oneColumn; ++i)
       oneColumn = ctx->tiers[static_cast<std::size_t>(i)] <= joint.left &&
                   joint.right <= ctx->tiers[static_cast<std::size_t>(i + 1)];
@@ -640,10 +655,40 @@ short split_blocks_at_gaps(layctx* ctx) {
 
 namespace {
 
+// Whether most lines of a block from `skip` on hold a white run as wide as
+// `least` between their components outside `gutter`: their words stand
+// apart as widely as the gutter's sides do (letter-spaced lines whose word
+// gaps fall in one column row after row), so the gutter parts no columns.
+bool linesSpreadLikeTheGutter(const rect_record& block, int skip, int least, int gutterLeft, int gutterRight,
+                              int minWide) {
+  int lines = 0, spread = 0;
+  std::vector<std::pair<int, int>> spans;
+  int index = 0;
+  for (const rect_record* l = block.outer->next; l != block.outer; l = l->next, ++index) {
+    if (index < skip || l->inner == nullptr) continue;
+    spans.clear();
+    for (const rect_record* c = l->inner->next; c != l->inner; c = c->next)
+      if (rectWidth(*c) >= minWide) spans.emplace_back(c->left, c->right);
+    std::sort(spans.begin(), spans.end());
+    ++lines;
+    int reach = std::numeric_limits<int>::min();
+    for (const auto& [left, right] : spans) {
+      const bool wide = reach != std::numeric_limits<int>::min() && left - reach - 1 >= least;
+      if (wide && (left <= gutterLeft || reach >= gutterRight)) {
+        ++spread;
+        break;
+      }
+      reach = std::max(reach, right);
+    }
+  }
+  return 2 * spread > lines;
+}
+
 // The white columns of a block that can be gutters: the components at least
 // 0.8 mm wide of the lines from `skip` on are projected onto the block's
 // columns; a kept run is wide enough, central, and lies near a column
-// boundary or the block's middle; it is narrowed by 30 % on both sides.
+// boundary or the block's middle, and most lines hold no other white as
+// wide; it is narrowed by 30 % on both sides.
 std::vector<Box> findGutters(const rect_record& block, const layctx& ctx, int skip) {
   std::vector<Box> gutters;
   const int width = rectWidth(block);
@@ -684,6 +729,7 @@ std::vector<Box> findGutters(const rect_record& block, const layctx& ctx, int sk
     for (int i = 0; i < ctx.tierCount && !nearBoundary; ++i)
       nearBoundary = std::abs(centre - ctx.tiers[static_cast<std::size_t>(i)]) <= reach;
     if (!nearBoundary) continue;
+    if (linesSpreadLikeTheGutter(block, skip, narrowest, left, right, minWide)) continue;
     const int shrink = w * 30 / 100;
     gutters.push_back(Box{left + shrink, block.top, right - shrink, block.bottom});
   }

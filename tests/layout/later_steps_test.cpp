@@ -96,6 +96,41 @@ TEST_F(LaterSteps, FindColumnsTakesTheRequestedCountOrStopsAtAWeakEntry) {
   }
 }
 
+// Words of letter-spaced lines of a fixed pitch start on one column row
+// after row under paragraphs that run across it: no column starts there.
+// Two columns under a title across both keep their gutter.
+TEST_F(LaterSteps, FindColumnsTakesNoBoundaryThatMoreLinesCrossThanStartAt) {
+  struct Case {
+    const char* name;
+    int paragraphLines;  // 100 to 2499
+    int wordLines;       // 1000 to 1499
+    int columnLines;     // 100 to 899 and 1000 to 1899
+    std::vector<short> expected;
+  };
+  const Case cases[] = {
+      {"words under paragraphs", 5, 4, 0, {99, 2500}},
+      {"as many words as paragraph lines", 4, 4, 0, {99, 999, 1500}},
+      {"two columns under a title", 1, 0, 10, {99, 999, 1900}},
+  };
+  for (const Case& c : cases) {
+    free_context_lists(&ctx_);
+    ctx_.charWidth = 40;
+    rect_record* b = block(100, 100, 2500, 3000);
+    int y = 100;
+    for (int i = 0; i < c.paragraphLines; ++i, y += 100) line(b, 100, y, 2499, y + 50);
+    for (int i = 0; i < c.wordLines; ++i, y += 100) {
+      line(b, 100, y, 899, y + 50);
+      line(b, 1000, y, 1499, y + 50);
+    }
+    for (int i = 0; i < c.columnLines; ++i, y += 100) {
+      line(b, 100, y, 899, y + 50);
+      line(b, 1000, y, 1899, y + 50);
+    }
+    ASSERT_EQ(find_columns(&ctx_, 0), 1) << c.name;
+    EXPECT_EQ(columns(), c.expected) << c.name;
+  }
+}
+
 TEST_F(LaterSteps, FindColumnsWithMoreThanAThousandBinsStaysInsideTheArray) {
   useDpi(400, 8000, 3000);
   ctx_.charWidth = 1;
@@ -502,12 +537,15 @@ TEST_F(LaterSteps, SplitBlocksAtGuttersCutsAWideBlockAtACentralWhiteColumn) {
     int dropFrom, dropTo;
     bool headingSpans;               // the first line runs across the gutter
     std::vector<int> linesPerBlock;  // blocks by top, then by left
+    int spreadLines = 0;             // lines also white from 1390 to 1499, as letter-spaced words are
   };
   const Case cases[] = {
       {"a central gutter of 160 px", 900, 1000, false, {6, 6}},
       {"a heading across the gutter", 900, 1000, true, {1, 5, 5}},
       {"a gutter of 60 px is too narrow", 1000, 1000, false, {6}},
       {"a gutter outside the middle 60 %", 300, 400, false, {6}},
+      {"every line as widely spread elsewhere", 900, 1000, false, {6}, 6},
+      {"two lines of six as widely spread elsewhere", 900, 1000, false, {6, 6}, 2},
   };
   for (const Case& c : cases) {
     free_context_lists(&ctx_);
@@ -519,6 +557,7 @@ TEST_F(LaterSteps, SplitBlocksAtGuttersCutsAWideBlockAtACentralWhiteColumn) {
       rect_record* ln = add(&blk->outer, 100, top, 1899, top + 39, 1);
       for (int x = 100; x + 39 <= 1899; x += 50) {
         if (!(i == 0 && c.headingSpans) && x >= c.dropFrom && x <= c.dropTo) continue;
+        if (i < c.spreadLines && x >= 1400 && x <= 1450) continue;
         add(&ln->inner, x, top, x + 39, top + 39);
       }
       // A thin rule piece standing in the gutter is not text of either side.
@@ -579,7 +618,9 @@ TEST_F(LaterSteps, BlocksSideBySideJoinOnlyWithinAColumnAndWithNothingBetween) {
       {"across gap: over a column boundary", AcrossGap, {500, 100, 799, 139}, {0, 450, 2999}, none, 0, false, 2},
       {"across gap: one column's edge under B, the gap in the column", AcrossGap, {500, 100, 799, 139}, {0, 700},
        none, 0, false, 1},
-      {"across gap: one column's edge in the gap", AcrossGap, {500, 100, 799, 139}, {0, 450}, none, 0, false, 2},
+      {"across gap: one column's edge in the gap, A in the column", AcrossGap, {500, 100, 799, 139}, {0, 450}, none,
+       0, false, 1},
+      {"across gap: both blocks past one column's edge", AcrossGap, {500, 100, 799, 139}, {0, 90}, none, 0, false, 2},
       {"across gap: fewer than two boundaries", AcrossGap, {500, 100, 799, 139}, {0}, none, 0, false, 2},
       {"across gap: a tall rule between", AcrossGap, {500, 100, 799, 139}, {0, 1500, 2999}, tallRule, 2, false, 2},
       {"across gap: a gap channel between on a page", AcrossGap, {500, 100, 799, 139}, {0, 1500, 2999}, tallRule, 4,

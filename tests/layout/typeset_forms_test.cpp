@@ -133,7 +133,14 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
 // wide, the English lines running past the edge of the Japanese paragraphs:
 // each line read whole, not parted at that edge into two fields read one
 // after the other, and the 0 of LX-420, which the English engine reads
-// twice on the whole line, read once.
+// twice on the whole line, read once. Letter-spaced so wide that each word
+// stands apart: Noto Serif Light, a word of the row below ending on the
+// column where a word above ends, read row by row; M+ 1 Code, the 12 of an
+// address read as 1, 7 (on the 1's foot) and 2; Umeplus Gothic, its footed
+// 1 read as 1 over white and as 7 on the whole glyph, kept as the Japanese
+// engine reads it; IPA Gothic, the words' starts in one column row after
+// row and their gaps in one column down a paragraph, read as lines and not
+// as columns.
 TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
   expectEachPageHolds({
       {"spaced_gothic_address_line_in_english.png", "Ｏｆｆｉｃｅ：３－１－１２"},
@@ -144,5 +151,10 @@ TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
       {"gothic_english_line_ending_in_cut_8.png", "Ｆｕｋｕｏｋａ８"},
       {"spaced_mono_address_past_the_paragraphs_edge.png", "Ｔｅｎｊｉｎ，Ｃｈｕｏ－ｋｕ，Ｆｕｋｕｏｋａ８"},
       {"spaced_gothic_model_number_past_the_paragraphs_edge.png", "ＬＸ－４２０ＣｏｍｐａｃｔＰｒｉｎｔｅｒ"},
+      {"light_serif_spaced_address_rows_touching_at_an_edge.png", "Ｏｆｆｉｃｅ：３－１－１２Ｔｅｎｊｉｎ，Ｃｈｕｏ－ｋｕ"},
+      {"spaced_code_face_address_read_whole.png", "Ｏｆｆｉｃｅ：３－１－１２Ｔｅｎｊｉｎ"},
+      {"spaced_footed_one_read_as_seven_on_its_ink.png", "Ｏｆｆｉｃｅ：３－１－１２Ｔｅｎｊｉｎ"},
+      {"spaced_mono_paragraph_of_aligned_word_gaps.png", "Ｍｏｄｅｌ：ＯｒｂｉｓＬＸ－４２０Ｃｏｍｐａｃｔ"},
+      {"spaced_mono_paragraph_of_aligned_word_gaps.png", "Ｐｌｅａｓｅｆｉｎｄａｔｔａｃｈｅｄｔｈｅｒｅｖｉｓｅｄ"},
   });
 }

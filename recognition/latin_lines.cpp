@@ -337,8 +337,6 @@ bool digit_read_twice(const std::vector<RecognizedChar>& read, std::size_t k, co
   return false;
 }
 
-}  // namespace
-
 // Of two digits read on one glyph's ink, one boxed over the white beside
 // it and the other on the whole glyph (a 1 with a foot read 1 on its left
 // and 7 on all of it), the one the Japanese engine read on that ink is the
@@ -353,7 +351,7 @@ void keep_the_digit_japanese_read(std::vector<std::size_t>& none, const std::vec
     const std::uint16_t mine = digitCode(read[k].result.best());
     const CharRect ink = inkBounds(image, read[k].rect);
     if (mine == 0 || ink.empty()) continue;
-    for (const std::size_t j : {k - 1, k + 1}) {
+    for (const std::size_t j : {k - 1, k + 1}) {  // k - 1 wraps past the end where k is 0
       if (j >= read.size() || std::find(none.begin(), none.end(), j) != none.end()) continue;
       const std::uint16_t theirs = digitCode(read[j].result.best());
       const CharRect whole = inkBounds(image, read[j].rect);
@@ -365,6 +363,8 @@ void keep_the_digit_japanese_read(std::vector<std::size_t>& none, const std::vec
     }
   }
 }
+
+}  // namespace
 
 std::vector<std::size_t> digits_on_no_ink(const std::vector<RecognizedChar>& read, const EngineImage& image,
                                           const std::vector<RecognizedChar>& japanese) {

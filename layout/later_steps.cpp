@@ -413,15 +413,14 @@ short join_blocks_across_gap(layctx* ctx) {
     // than the page's paragraphs (a letter-spaced English address) run past
     // its right edge, and their words are joined where the first of them
     // starts in the column.
-    bool oneColumn = false;
-    if (ctx->tierCount == 2) {
-      const int left = std::min(a.left, b.left);
-      oneColumn = ctx->tiers[0] <= left && left <= ctx->tiers[1];
-    }
     const Box joint = jointBox(a, b);
-    for (int i = 0; i + 1 < ctx->tierCount && !oneColumn; ++i)
-      oneColumn = ctx->tiers[static_cast<std::size_t>(i)] <= joint.left &&
-                  joint.right <= ctx->tiers[static_cast<std::size_t>(i + 1)];
+    bool oneColumn = false;
+    if (ctx->tierCount == 2)
+      oneColumn = ctx->tiers[0] <= joint.left && joint.left <= ctx->tiers[1];
+    else
+      for (int i = 0; i + 1 < ctx->tierCount && !oneColumn; ++i)
+        oneColumn = ctx->tiers[static_cast<std::size_t>(i)] <= joint.left &&
+                    joint.right <= ctx->tiers[static_cast<std::size_t>(i + 1)];
     if (!oneColumn) return Pair::Skip;
     const int gap = std::max(a.left, b.left) - std::min(a.right, b.right) - 1;
     if (gap > widest) return Pair::Skip;

@@ -344,8 +344,8 @@ bool digit_read_twice(const std::vector<RecognizedChar>& read, std::size_t k, co
 void keep_the_digit_japanese_read(std::vector<std::size_t>& none, const std::vector<RecognizedChar>& read,
                                   const EngineImage& image, const std::vector<RecognizedChar>& japanese) {
   const auto digitCode = [](std::uint16_t code) {
-    const std::uint16_t half = toHalfWidth(code, {});
-    return half >= '0' && half <= '9' ? half : std::uint16_t{0};
+    const std::uint16_t single = asSingleByte(code);
+    return single >= '0' && single <= '9' ? single : std::uint16_t{0};
   };
   for (std::size_t& k : none) {
     const std::uint16_t mine = digitCode(read[k].result.best());

@@ -33,6 +33,10 @@ constexpr double kGapCost = 2.0;
 // instead (年 over 年 and the 1 of 10 read as 1).
 constexpr double kPieceGapCost = 1.0;
 constexpr double kSharedMinWidth = 0.8;    // each of several symbols in one segment
+// Each of several digits in one segment: two digits of a worn or tight
+// print that touch (the 89 of 89,100) are one piece of ink as wide as two.
+// On less, one digit's ink, a digit the reading gave twice stays left out.
+constexpr double kSharedDigitWidth = 0.45;
 constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
 constexpr double kNarrowCost = 8.0;        // a symbol on ink far narrower than it can be
@@ -277,10 +281,14 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
         const Span s = along(segments[i].rect, d);
         const double width = (s.hi - s.lo + 1) / c;
         double hints = 0;
+        bool digits = true;
         for (int a = 2; a <= kMaxShared && j + a <= k; ++a) {
           hints = 0;
           for (int q = 0; q < a; ++q) hints += hint(j + q, s.lo + (s.hi - s.lo + 1) * (q + 0.5) / a);
-          const double narrow = std::max(0.0, a * kSharedMinWidth - width) * kSharedWeight;
+          for (int q = 0; q < a; ++q)
+            digits = digits && j + q < static_cast<int>(traits.size()) && traits[j + q].widestGap > 0;
+          const double narrow =
+              digits && width >= a * kSharedDigitWidth ? 0.0 : std::max(0.0, a * kSharedMinWidth - width) * kSharedWeight;
           relax(1, a, hints + narrow);
         }
       }

@@ -1584,13 +1584,17 @@ std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std
     if (separated || dated) {
       const int left = line[i].rect.left, right = line[end - 1].rect.right;
       std::vector<int> widths;
+      int height = 0;
       for (std::size_t k = i; k < end; ++k)
-        if (isDigit(code(k))) widths.push_back(line[k].rect.width());
+        if (isDigit(code(k))) {
+          widths.push_back(line[k].rect.width());
+          height = std::max(height, line[k].rect.height());
+        }
       const int width = widths.empty() ? 0 : middleOf(widths);
       long pieces = 0;
       for (const CharRect& r : ink) {
         const int middle = (r.left + r.right) / 2;
-        if (r.empty() || middle < left || middle > right) continue;
+        if (r.empty() || middle < left || middle > right || is_dust_beside_digits(r, height)) continue;
         pieces += digits_tiling_piece(line, i, end, r, width);
       }
       if (pieces != static_cast<long>(end - i)) out.emplace_back(i, end);
@@ -1650,6 +1654,10 @@ bool is_point_box(const CharRect& box, int digit_height) {
   return 4 * box.width() < digit_height && 4 * box.height() < digit_height;
 }
 
+bool is_dust_beside_digits(const CharRect& piece, int digit_height) {
+  return 8 * std::max(piece.width(), piece.height()) < digit_height;
+}
+
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot) {
   return !piece.empty() && 2 * piece.height() < digit_height && piece.top > foot - digit_height / 2;
 }
@@ -1670,7 +1678,7 @@ std::vector<DroppedSeparator> separators_no_symbol_took(const std::vector<Recogn
     // A speck far smaller than a separator is dust or salt of the scan; one
     // as flat as no stop is, a shard of a Mincho 1's foot that the
     // straightening broke off.
-    if (!is_separator_speck(piece, height, foot) || 8 * std::max(piece.width(), piece.height()) < height ||
+    if (!is_separator_speck(piece, height, foot) || is_dust_beside_digits(piece, height) ||
         10 * std::min(piece.width(), piece.height()) < height)
       continue;
     std::size_t end = after;

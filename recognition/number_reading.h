@@ -148,8 +148,9 @@ bool holds_upright_stroke(const EngineImage& image, const CharRect& box, int len
 // The amounts of a horizontal `line` (digits with a separator between them)
 // and the numbers of its dates (digits just before 年, 月 or 日) whose
 // symbols do not lie one on each piece of ink (`ink`: runs of ink along the
-// line, left to right) within their extent: the context made the model drop
-// or join characters, and the symbols' boxes were stretched over the rest.
+// line, left to right; dust is none) within their extent: the context made
+// the model drop or join characters, and the symbols' boxes were stretched
+// over the rest.
 // Each as its first and one-past-last symbol.
 std::vector<std::pair<std::size_t, std::size_t>> numbers_off_their_ink(const std::vector<RecognizedChar>& line,
                                                                         const std::vector<CharRect>& ink);
@@ -182,6 +183,10 @@ bool is_point_box(const CharRect& box, int digit_height);
 // Whether `piece` of ink beside digits `digit_height` high whose foot is at
 // `foot` is a separator's speck: less than half their height, low in them.
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot);
+
+// Whether `piece` of ink beside digits `digit_height` high is dust: under an
+// eighth of their height both ways, far smaller than any separator.
+bool is_dust_beside_digits(const CharRect& piece, int digit_height);
 
 // A separator of thousands that the line reading dropped: a piece of `ink`
 // (runs of ink along a horizontal `line`, left to right) that no symbol lies

@@ -215,6 +215,11 @@ constexpr std::uint16_t kFullWidthOne = 0x8250;
 // 19日 above took its own ink and the first stroke of 日 across white a
 // quarter of the row high.
 constexpr double kWidestDigitGap = 0.2;
+// A digit stands as high as the row's other digits, a 1 too, however narrow:
+// its ink is never a speck. On a dusty cell of 51,300, a speck just after
+// the 1 took the 1, the 5 was stretched over both digits, and the amount
+// read 5.7300.
+constexpr double kLeastDigitSize = 0.3;
 
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);
@@ -321,7 +326,8 @@ SymbolTraits alignment_traits(const CellResult& reading, LineDirection direction
   // along the column: they give the order, not the place.
   const bool vertical = direction == LineDirection::Vertical;
   return {leastExtent(code, direction), std::clamp((kNoReadingDistance - reading.distance) / 2000.0, 0.0, 1.0),
-          !vertical, vertical ? least_size(code) : 0.0, vertical ? most_size(code) : 0.0,
+          !vertical, vertical ? least_size(code) : (kindOfCode(code) & kKindDigit) ? kLeastDigitSize : 0.0,
+          vertical ? most_size(code) : 0.0,
           vertical && a_stop(code), false, widest_along(code, direction), false,
           !vertical && (kindOfCode(code) & kKindDigit) ? kWidestDigitGap : 0.0};
 }
@@ -1698,6 +1704,9 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
     const CharRect tallest = *std::max_element(pieces.begin(), pieces.end(), [](const CharRect& a, const CharRect& b) {
       return a.height() < b.height();
     });
+    // Dust far smaller than any separator is no piece of the amount: read
+    // alone, a speck above a comma came out a 7 (10,060 as 107.060).
+    std::erase_if(pieces, [&](const CharRect& r) { return is_dust_beside_digits(r, tallest.height()); });
     const bool dated = reads_as_date_number(std::vector<RecognizedChar>(
         characters.begin() + static_cast<long>(from), characters.begin() + static_cast<long>(to)));
     std::vector<RecognizedChar> read;

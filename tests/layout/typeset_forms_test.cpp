@@ -122,6 +122,17 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   });
 }
 
+// A worn table in M+ 1 Code, dust about its figures: a speck just after the
+// 1 of 51,300 took the 1 as its ink and the 5 both digits (5.7300); a speck
+// over the comma of 10,060, read alone among the amount's pieces, came out
+// a 7 (107.060).
+TEST_F(TypesetForms, AmountsOfADustyTableKeepTheirDigitsAndSeparators) {
+  expectEachPageHolds({
+      {"code_face_table_dusty.png", "名刺印刷２９５１，３００"},
+      {"code_face_table_dusty.png", "ボールペン６９１０，０６０"},
+  });
+}
+
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

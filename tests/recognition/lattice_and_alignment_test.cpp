@@ -519,7 +519,10 @@ TEST(LineAlignment, ADigitDoesNotTakeOneStrokeOfAKanji) {
 // speck: a digit does not take a separator's speck beside it (37,200 read
 // as 37200, the 2 over ", 2"), nor two digits, and a comma takes no digit
 // (7,449,750 read as 449,750, each symbol one piece on, the comma over the 9
-// and its own speck).
+// and its own speck); nor is a digit ever a speck of dust (51,300 of a dusty
+// table, the 1 on a speck after it and the 5 over both digits). Two digits
+// that touch share their one piece of ink: once the speck after the 1 of
+// 89,100 took no digit, the 8 was left out and the 9 took both (9,100).
 TEST(LineAlignment, DigitsAndSeparatorsKeepTheirOwnInk) {
   const RowCase cases[] = {
       {"３ ７ ２ ０ ０ on the ink of 37,200",
@@ -543,6 +546,24 @@ TEST(LineAlignment, DigitsAndSeparatorsKeepTheirOwnInk) {
         rect(1998, 1445, 2004, 1456), rect(2012, 1418, 2033, 1449), rect(2040, 1418, 2060, 1449),
         rect(2066, 1418, 2088, 1449)},
        39},
+      {"５ １ ， ３ ０ ０ on the ink of 51,300 with a speck after the 1",
+       {rect(1406, 656, 1422, 687), rect(1426, 656, 1439, 687), rect(1441, 680, 1441, 680), rect(1452, 670, 1459, 695),
+        rect(1471, 656, 1486, 687), rect(1492, 656, 1509, 687), rect(1514, 656, 1531, 694)},
+       {{"５", 520, rect(1406, 656, 1422, 695)}, {"１", 520, rect(1426, 656, 1439, 695)},
+        {"，", 560, rect(1452, 656, 1459, 695)}, {"３", 520, rect(1471, 656, 1486, 695)},
+        {"０", 520, rect(1492, 656, 1509, 695)}, {"０", 520, rect(1514, 656, 1531, 695)}},
+       {rect(1406, 656, 1422, 687), rect(1426, 656, 1439, 687), rect(1452, 670, 1459, 695), rect(1471, 656, 1486, 687),
+        rect(1492, 656, 1509, 687), rect(1514, 656, 1531, 694)},
+       40},
+      {"８ ９ ， １ ０ ０ on the ink of 89,100, the 8 and 9 touching",
+       {rect(1434, 1068, 1473, 1101), rect(1481, 1084, 1489, 1109), rect(1499, 1069, 1513, 1101),
+        rect(1516, 1100, 1516, 1100), rect(1521, 1070, 1539, 1101), rect(1543, 1069, 1561, 1101)},
+       {{"８", 520, rect(1434, 1068, 1453, 1109)}, {"９", 520, rect(1454, 1068, 1473, 1109)},
+        {"，", 560, rect(1481, 1068, 1488, 1109)}, {"１", 600, rect(1499, 1068, 1513, 1109)},
+        {"０", 520, rect(1521, 1068, 1539, 1109)}, {"０", 520, rect(1543, 1068, 1561, 1109)}},
+       {rect(1434, 1068, 1453, 1101), rect(1454, 1068, 1473, 1101), rect(1481, 1084, 1489, 1109),
+        rect(1499, 1069, 1513, 1101), rect(1521, 1070, 1539, 1101), rect(1543, 1069, 1561, 1101)},
+       42},
   };
   for (const RowCase& c : cases) expectRowPlaced(c);
 }

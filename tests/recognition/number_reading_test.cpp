@@ -382,7 +382,8 @@ TEST(NumberReading, LeadingDigitsReadAsOtherAreFound) {
 
 // An amount whose symbols were stretched over ink the model skipped (the
 // leading "7," of 7,767,000 dropped), or a date's number read as one digit
-// over two (13日 as 1日), is found by counting its pieces of ink.
+// over two (13日 as 1日), is found by counting its pieces of ink, dust left
+// out.
 TEST(NumberReading, NumbersOffTheirInkAreFound) {
   using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
   auto inkOf = [](const std::vector<RecognizedChar>& line) {
@@ -396,6 +397,11 @@ TEST(NumberReading, NumbersOffTheirInkAreFound) {
   std::vector<CharRect> ink = inkOf(amount);
   ink.insert(ink.begin(), dropped);
   EXPECT_EQ(numbers_off_their_ink(amount, ink), (Spans{{0, 7}}));
+  // Dust over the comma of a worn amount is no piece of it.
+  ink = inkOf(amount);
+  const CharRect comma = amount[3].rect;
+  ink.insert(ink.begin() + 4, CharRect{comma.left, 10, static_cast<std::int16_t>(comma.left + 1), 11});
+  EXPECT_EQ(numbers_off_their_ink(amount, ink), Spans{});
   // Text before the amount and an undivided number stay out of it.
   std::vector<RecognizedChar> words = lineOf("計あ７６７０００");
   ink = inkOf(words);

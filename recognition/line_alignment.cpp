@@ -34,8 +34,10 @@ constexpr double kGapCost = 2.0;
 constexpr double kPieceGapCost = 1.0;
 constexpr double kSharedMinWidth = 0.8;    // each of several symbols in one segment
 // Each of several digits in one segment: two digits of a worn or tight
-// print that touch (the 89 of 89,100) are one piece of ink as wide as two.
-// On less, one digit's ink, a digit the reading gave twice stays left out.
+// print that touch (the 89 of 89,100) are one piece of ink as wide as two,
+// and the model reports each of them over it. On less, one digit's ink, a
+// digit the reading gave twice stays left out; nor do digits reported
+// elsewhere share a kanji's ink (2020年 read as 202022).
 constexpr double kSharedDigitWidth = 0.45;
 constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;
@@ -285,8 +287,13 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
         for (int a = 2; a <= kMaxShared && j + a <= k; ++a) {
           hints = 0;
           for (int q = 0; q < a; ++q) hints += hint(j + q, s.lo + (s.hi - s.lo + 1) * (q + 0.5) / a);
-          for (int q = 0; q < a; ++q)
-            digits = digits && j + q < static_cast<int>(traits.size()) && traits[j + q].widestGap > 0;
+          // Digits the model itself put on this ink: each reported over it.
+          for (int q = 0; q < a; ++q) {
+            const int sym = j + q;
+            const Span r = along(boxes[sym], d);
+            digits = digits && sym < static_cast<int>(traits.size()) && traits[sym].widestGap > 0 &&
+                     traits[sym].placedByBox && r.lo + r.hi >= 2 * s.lo && r.lo + r.hi <= 2 * s.hi;
+          }
           const double narrow =
               digits && width >= a * kSharedDigitWidth ? 0.0 : std::max(0.0, a * kSharedMinWidth - width) * kSharedWeight;
           relax(1, a, hints + narrow);

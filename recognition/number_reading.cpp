@@ -1929,19 +1929,36 @@ bool reads_as_thousands(const std::vector<RecognizedChar>& amount) {
          std::all_of(groups.begin() + 1, groups.end(), [](int g) { return g == 3; });
 }
 
-bool number_keeps_its_groups(const std::vector<RecognizedChar>& line, std::size_t k) {
+namespace {
+
+// The run of digits, commas and periods of `line` that the symbol at `k`
+// stands in (empty when it stands in none).
+std::vector<RecognizedChar> numberAround(const std::vector<RecognizedChar>& line, std::size_t k) {
   auto inNumber = [&](std::size_t j) {
     const std::uint16_t c = line[j].result.best();
     return isDigit(c) || isCommaLike(c) || isPeriodLike(c);
   };
-  if (k >= line.size() || !inNumber(k)) return true;
+  if (k >= line.size() || !inNumber(k)) return {};
   std::size_t from = k, to = k + 1;
   while (from > 0 && inNumber(from - 1)) --from;
   while (to < line.size() && inNumber(to)) ++to;
-  const std::vector<RecognizedChar> number(line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(to));
-  const bool grouped = std::any_of(number.begin(), number.end(),
-                                   [](const RecognizedChar& c) { return isCommaLike(c.result.best()); });
-  return !grouped || reads_as_thousands(number);
+  return {line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(to)};
+}
+
+bool holdsComma(const std::vector<RecognizedChar>& number) {
+  return std::any_of(number.begin(), number.end(), [](const RecognizedChar& c) { return isCommaLike(c.result.best()); });
+}
+
+}  // namespace
+
+bool number_keeps_its_groups(const std::vector<RecognizedChar>& line, std::size_t k) {
+  const std::vector<RecognizedChar> number = numberAround(line, k);
+  return !holdsComma(number) || reads_as_thousands(number);
+}
+
+bool number_grouped_by_thousands(const std::vector<RecognizedChar>& line, std::size_t k) {
+  const std::vector<RecognizedChar> number = numberAround(line, k);
+  return holdsComma(number) && reads_as_thousands(number);
 }
 
 bool reads_as_date_number(const std::vector<RecognizedChar>& figures) {

@@ -87,6 +87,8 @@ std::vector<std::size_t> digit_pairs_read_as_one(const std::vector<RecognizedCha
 // comma: digits found where a symbol stood must keep the form the page
 // prints (a yen sign read as a kanji before 11,691,097 is no two digits).
 bool number_keeps_its_groups(const std::vector<RecognizedChar>& line, std::size_t k);
+// Whether that number holds a comma and is grouped by thousands.
+bool number_grouped_by_thousands(const std::vector<RecognizedChar>& line, std::size_t k);
 
 // The digits of a horizontal `line` that lead a number (no digit before
 // them) on a box half as wide again as any of the number's other digits and

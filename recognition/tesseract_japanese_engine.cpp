@@ -1035,6 +1035,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_leading_digits_too_wide(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_yen_signs_read_as_kanji(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_taken_for_signs(image, rect, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_digits_joined_with_separators(image, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_broken_in_two(image, characters);
   // A table's rule through the line parts two cells: no symbol of either.
@@ -1819,9 +1820,11 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
 
 bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image,
                                                         std::vector<RecognizedChar>& characters,
-                                                        std::span<const RecognizedChar> sure_digits) {
-  const auto first = std::find_if(characters.begin(), characters.end(),
-                                  [](const RecognizedChar& c) { return c.result.best() != kFullWidthBlank; });
+                                                        std::span<const RecognizedChar> sure_digits, std::size_t at) {
+  const auto first = at < characters.size()
+                         ? characters.begin() + static_cast<long>(at)
+                         : std::find_if(characters.begin(), characters.end(),
+                                        [](const RecognizedChar& c) { return c.result.best() != kFullWidthBlank; });
   if (first == characters.end()) return false;
   std::vector<CharRect> pieces;
   for (const InkSegment& segment : inkSegments(image, first->rect, LineDirection::Horizontal))
@@ -1830,10 +1833,15 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   CharRect tallest;
   for (auto c = first + 1; c != characters.end(); ++c)
     if (digitCode(c->result.best()) && c->rect.height() > tallest.height()) tallest = c->rect;
-  if (tallest.empty() || !is_separator_speck(pieces[1], tallest.height(), tallest.bottom)) return false;
+  if (tallest.empty() || !is_separator_speck(pieces[1], tallest.height(), tallest.bottom) ||
+      is_dust_beside_digits(pieces[1], tallest.height()))
+    return false;
   const CellResult alone = readAlone(image, pieces[0], LineDirection::Horizontal, true);
   std::uint16_t d = ranked_digit(alone);
   if (d == 0) d = digit_like_the_pages_digits(image, pieces[0], sure_digits);
+  // Alone, a flagged 1 reads as ］: the digit the line read stays where its
+  // first piece of ink allows it.
+  if (d == 0 && digitCode(first->result.best())) d = first->result.best();
   if (d == 0 || !ink_allows_digit(image, pieces[0], d)) return false;
   RecognizedChar digit{pieces[0], first->result};
   take_reading(digit, d, alone);
@@ -1846,6 +1854,28 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   *first = digit;
   characters.insert(first + 1, separator);
   return true;
+}
+
+void TesseractJapaneseEngine::read_digits_joined_with_separators(const EngineImage& image,
+                                                                  std::vector<RecognizedChar>& characters) {
+  if (std::none_of(characters.begin(), characters.end(),
+                   [](const RecognizedChar& c) { return digitCode(c.result.best()); }))
+    return;
+  std::vector<RecognizedChar> sure;
+  std::copy_if(characters.begin(), characters.end(), std::back_inserter(sure), [](const RecognizedChar& c) {
+    return digitCode(c.result.best()) && c.result.distance <= kSureDigitDistance;
+  });
+  // From the last, so that the places of the earlier ones hold.
+  for (std::size_t k = characters.size() - 1; k-- > 0;) {
+    const std::uint16_t code = characters[k].result.best();
+    const bool kana = (kindOfCode(code) & (kKindHiragana | kKindKatakana)) != 0;
+    if ((!digitCode(code) && !kana) || !digitCode(characters[k + 1].result.best())) continue;
+    // An amount already grouped by thousands keeps its digits.
+    if (digitCode(code) && number_grouped_by_thousands(characters, k)) continue;
+    std::vector<RecognizedChar> split = characters;
+    if (!split_digit_and_separator(image, split, sure, k) || !number_grouped_by_thousands(split, k + 1)) continue;
+    characters = std::move(split);
+  }
 }
 
 void TesseractJapaneseEngine::read_as_what_the_digit_looks_like(const EngineImage& image, RecognizedChar& c,

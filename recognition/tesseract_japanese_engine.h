@@ -278,8 +278,14 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // symbol (leads_as_digit_and_separator): the digit its first piece of ink
   // shows, read alone or like `sure_digits`, and the separator its speck
   // is. True when split.
+  // Of the symbol at `at` (the first not blank when past the end).
   bool split_digit_and_separator(const EngineImage& image, std::vector<RecognizedChar>& characters,
-                                 std::span<const RecognizedChar> sure_digits);
+                                 std::span<const RecognizedChar> sure_digits, std::size_t at = SIZE_MAX);
+  // A digit and the separator after it read as one symbol inside an amount
+  // (M+ 1 Light's 1, as 5; 3, as 5; 5, as the kana っ): split as above,
+  // like the line's other digits, where the amount is then grouped by
+  // thousands and was not before.
+  void read_digits_joined_with_separators(const EngineImage& image, std::vector<RecognizedChar>& characters);
   void read_digits_the_ink_denies(const EngineImage& image, std::vector<RecognizedChar>& characters);
   // A digit the ink denies that, held to the digits `allowed`, reads as
   // nothing: the digit its ink read alone shows or looks like, when allowed.

@@ -99,7 +99,8 @@ class TypesetForms : public ::testing::Test {
 // 44,430 one piece of ink, their bars joined, read again piece by piece as
 // one 4 (4,430). Noto Serif SemiBold, a year spaced wide: the first strokes
 // of 年 apart from the rest, read as 人 and then as the 4 it looks like
-// (20204年).
+// (20204年). M+ 1 Light: the 1 of 1,326,468 and the comma after it read as
+// one symbol, taken at last for a 5 (5326,468).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -119,6 +120,7 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"brush_invoice_of_an_amounts_pair_read_as_one.png", "８２，９２１４１４，６０５"},
       {"round_gothic_invoice_of_touching_fours.png", "印刷代３４４，４３０１３３，２９０"},
       {"bold_serif_spaced_year_form_skewed.png", "２０２０年１月３日"},
+      {"flag_one_invoice_of_a_one_joined_with_its_comma.png", "４０，１９６１，３２６，４６８"},
   });
 }
 

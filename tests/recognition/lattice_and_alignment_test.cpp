@@ -568,6 +568,36 @@ TEST(LineAlignment, DigitsAndSeparatorsKeepTheirOwnInk) {
   for (const RowCase& c : cases) expectRowPlaced(c);
 }
 
+// Digits share a piece of ink only where the model reported each of them
+// over it: a reading of 2022年 in VL Gothic with two digits too many, the
+// last reported across the rest of the row, put two 2s on the ink of 年
+// and left 年 out (2022223月).
+TEST(LineAlignment, DigitsReportedElsewhereDoNotShareAKanjisInk) {
+  const std::vector<CharRect> ink = {rect(1359, 657, 1372, 689), rect(1405, 657, 1421, 689), rect(1455, 657, 1468, 689),
+                                     rect(1503, 657, 1516, 689), rect(1537, 654, 1576, 693), rect(1599, 657, 1613, 689),
+                                     rect(1634, 656, 1668, 693), rect(1694, 657, 1708, 689), rect(1734, 656, 1764, 692)};
+  const RowSymbol read[] = {{"２", 520, rect(1359, 654, 1372, 693)}, {"６", 560, rect(1402, 654, 1411, 693)},
+                            {"０", 620, rect(1405, 654, 1421, 693)}, {"６", 580, rect(1415, 654, 1428, 693)},
+                            {"２", 520, rect(1454, 654, 1468, 693)}, {"２", 520, rect(1502, 654, 1764, 693)},
+                            {"年", 520, rect(1541, 654, 1593, 693)}, {"３", 520, rect(1593, 654, 1636, 693)},
+                            {"月", 520, rect(1636, 654, 1679, 693)}, {"５", 520, rect(1679, 654, 1723, 693)},
+                            {"日", 520, rect(1723, 654, 1766, 693)}};
+  std::vector<CellResult> results;
+  std::vector<CharRect> boxes;
+  for (const RowSymbol& s : read) {
+    results.push_back(reading(sjisCode(s.text, true), s.distance));
+    boxes.push_back(s.box);
+  }
+  std::vector<InkSegment> segments;
+  for (const CharRect& r : ink) segments.push_back({r});
+  std::vector<bool> placed;
+  alignSymbols(segments, LineDirection::Horizontal, 40, line_alignment_traits(results, LineDirection::Horizontal), boxes,
+               placed);
+  ASSERT_TRUE(placed[6]);
+  EXPECT_EQ(boxes[6], ink[4]);
+  for (std::size_t i = 7; i < std::size(read); ++i) EXPECT_EQ(boxes[i], ink[i - 2]) << "symbol " << i;
+}
+
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(sjisCode("A", true), 0x8260);
   EXPECT_EQ(sjisCode("1", true), 0x8250);

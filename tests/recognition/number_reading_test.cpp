@@ -5,6 +5,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -695,11 +696,16 @@ TEST(NumberReading, TwoDigitsReadAsOneKeepTheirNumbersForm) {
   EXPECT_EQ(digit_height_beside(line, 1), 31);
   EXPECT_EQ(digit_pairs_read_as_one(line), std::vector<std::size_t>{1});
 
-  const std::pair<const char*, bool> grouped[] = {
-      {"７５，６６０", true},    {"７１，３００", true},  {"４４", true},
-      {"１１１１，６９１", false}, {"７７７０", true},    {"円", true},
+  // Kept: grouped by thousands where it holds a comma; grouped: holds one too.
+  const std::tuple<const char*, bool, bool> grouped[] = {
+      {"７５，６６０", true, true},    {"７１，３００", true, true},  {"４４", true, false},
+      {"１１１１，６９１", false, false}, {"７７７０", true, false},    {"円", true, false},
+      {"５３２６，４６８", false, false},
   };
-  for (const auto& [read, kept] : grouped) EXPECT_EQ(number_keeps_its_groups(lineOf(read), 0), kept) << read;
+  for (const auto& [read, kept, thousands] : grouped) {
+    EXPECT_EQ(number_keeps_its_groups(lineOf(read), 0), kept) << read;
+    EXPECT_EQ(number_grouped_by_thousands(lineOf(read), 0), thousands) << read;
+  }
 
   std::vector<RecognizedChar> amount = lineOf("額１１，６９１");
   amount[1].rect.right = static_cast<std::int16_t>(amount[1].rect.left + 31);

@@ -37,7 +37,7 @@ constexpr double kSharedMinWidth = 0.8;    // each of several symbols in one seg
 // print that touch (the 89 of 89,100) are one piece of ink as wide as two,
 // and the model reports each of them over it. On less, one digit's ink, a
 // digit the reading gave twice stays left out; nor do digits reported
-// elsewhere share a kanji's ink (2020年 read as 202022).
+// elsewhere share a kanji's ink (2022年3月 read as 2022223月).
 constexpr double kSharedDigitWidth = 0.45;
 constexpr double kSharedWeight = 6.0;
 constexpr double kSpeckShare = 0.2;

@@ -277,8 +277,8 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A leading digit and the separator after it that the line read as one
   // symbol (leads_as_digit_and_separator): the digit its first piece of ink
   // shows, read alone or like `sure_digits`, and the separator its speck
-  // is. True when split.
-  // Of the symbol at `at` (the first not blank when past the end).
+  // is; the symbol at `at`, or the first not blank when `at` is past the
+  // end. True when split.
   bool split_digit_and_separator(const EngineImage& image, std::vector<RecognizedChar>& characters,
                                  std::span<const RecognizedChar> sure_digits, std::size_t at = SIZE_MAX);
   // A digit and the separator after it read as one symbol inside an amount

@@ -232,6 +232,21 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
         }
       };
       if (i < m) relax(1, 0, isSpeck(i) ? kUnpairedSpeck : isSmall(i) ? kUnpairedSmall : kUnpairedSegment);
+      // Ink left out counts by the characters it could be, not by its
+      // pieces: a kanji whose hairlines the scan lost (日 as two stems) is
+      // one character the reading dropped, and costing each stem moved
+      // every symbol before it onto its neighbour's ink. Marks stand apart
+      // (the comma after a digit): each costs as itself.
+      if (i < m && !isSmall(i)) {
+        Span span = along(segments[i].rect, d);
+        for (int b = 2; b <= kMaxParts && i + b <= m; ++b) {
+          const Span next = along(segments[i + b - 1].rect, d);
+          if (isSmall(i + b - 1) || next.lo - span.hi - 1 > kGapLimit * c) break;
+          span.hi = next.hi;
+          if (span.hi - span.lo + 1 > kWideLimit * c) break;
+          relax(b, 0, kUnpairedSegment);
+        }
+      }
       if (j < k)
         relax(0, 1, kUnpairedSymbol * (0.5 + 0.5 * (j < static_cast<int>(traits.size()) ? traits[j].sureness : 1.0)));
       // A kana read twice (or three times) has one character of ink: the

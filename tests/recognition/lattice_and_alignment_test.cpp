@@ -598,6 +598,24 @@ TEST(LineAlignment, DigitsReportedElsewhereDoNotShareAKanjisInk) {
   for (std::size_t i = 7; i < std::size(read); ++i) EXPECT_EQ(boxes[i], ink[i - 2]) << "symbol " << i;
 }
 
+// 発行日 in a thin Mincho, straightened from a scan that lost the hairlines
+// of 日 (two stems left); the reading gave 発行 alone, each box stretched
+// towards the dropped 日. 発 keeps its own ink: the two stems are one
+// character left out, not two.
+TEST(LineAlignment, AKanjiInPiecesLeftOutCostsOneCharacter) {
+  const std::vector<CharRect> ink = {rect(252, 374, 290, 412), rect(295, 377, 307, 412), rect(310, 377, 333, 412),
+                                     rect(345, 379, 359, 410), rect(364, 379, 371, 410)};
+  const std::vector<CellResult> results = {reading(sjisCode("発", true), 509), reading(sjisCode("行", true), 594)};
+  std::vector<CharRect> boxes = {rect(252, 374, 307, 412), rect(310, 377, 371, 412)};
+  std::vector<InkSegment> segments;
+  for (const CharRect& r : ink) segments.push_back({r});
+  std::vector<bool> placed;
+  alignSymbols(segments, LineDirection::Horizontal, 39, line_alignment_traits(results, LineDirection::Horizontal), boxes,
+               placed);
+  ASSERT_TRUE(placed[0]);
+  EXPECT_EQ(boxes[0], ink[0]);
+}
+
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(sjisCode("A", true), 0x8260);
   EXPECT_EQ(sjisCode("1", true), 0x8250);

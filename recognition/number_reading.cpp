@@ -1506,6 +1506,14 @@ std::vector<DigitInUnit> digits_inside_date_units(const std::vector<RecognizedCh
   return out;
 }
 
+bool one_stands_after_unit(const EngineImage& image, const std::vector<RecognizedChar>& line, const DigitInUnit& found) {
+  constexpr std::uint16_t kOne = 0x8250;  // １
+  const int height = digit_height_beside(line, found.unit);
+  const int white = found.digitInk.left - found.unitInk.right - 1;
+  return height > 0 && 6 * white >= height && found.unitInk.width() >= height &&
+         holds_upright_stroke(image, found.digitInk, 4 * height / 5) && ink_allows_digit(image, found.digitInk, kOne);
+}
+
 std::vector<std::size_t> separators_as_tall_as_digits(const std::vector<RecognizedChar>& line) {
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < line.size(); ++k) {

@@ -138,6 +138,12 @@ struct DigitInUnit {
 };
 std::vector<DigitInUnit> digits_inside_date_units(const std::vector<RecognizedChar>& line,
                                                   const std::vector<CharRect>& ink);
+// Whether the digit `found` of `line` is a 1 by its ink and place, where
+// read alone it showed no digit (a light face's flagged 1 reads as ］ or
+// ｜): a stem as tall as the line's digits, standing a character's white
+// apart from a unit at least as wide as a digit is tall, so no stroke of
+// the unit's own that the scan parted from it.
+bool one_stands_after_unit(const EngineImage& image, const std::vector<RecognizedChar>& line, const DigitInUnit& found);
 
 // The separators of an amount as tall as its digits and standing as high
 // (a 1 of a plain face read as a comma): no comma or stop reaches up there.

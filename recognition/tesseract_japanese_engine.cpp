@@ -1376,8 +1376,13 @@ void TesseractJapaneseEngine::read_digits_inside_date_units(const EngineImage& i
   const std::vector<DigitInUnit> found = digits_inside_date_units(characters, lineInk(image, rect, ink));
   // From the last, so that the places of the earlier ones hold.
   for (auto f = found.rbegin(); f != found.rend(); ++f) {
-    const std::optional<CellResult> digit = digitReadAlone(image, f->digitInk);
-    // A unit's own stroke standing apart is no digit the model is unsure of.
+    std::optional<CellResult> digit = digitReadAlone(image, f->digitInk);
+    // A unit's own stroke standing apart is no digit the model is unsure of;
+    // a 1 the model reads as no digit alone is one by its shape and place.
+    if ((!digit || digit->distance > kSureDigitDistance) && one_stands_after_unit(image, characters, *f)) {
+      digit = CellResult{};
+      settle(*digit, 0x8250);  // １
+    }
     if (!digit || digit->distance > kSureDigitDistance) continue;
     RecognizedChar& unit = characters[f->unit];
     unit.rect.left = f->unitInk.left;

@@ -100,7 +100,9 @@ class TypesetForms : public ::testing::Test {
 // one 4 (4,430). Noto Serif SemiBold, a year spaced wide: the first strokes
 // of 年 apart from the rest, read as 人 and then as the 4 it looks like
 // (20204年). M+ 1 Light: the 1 of 1,326,468 and the comma after it read as
-// one symbol, taken at last for a 5 (5326,468).
+// one symbol, taken at last for a 5 (5326,468). M+ 1 Light, straightened
+// from eight tenths of a degree: the 1 of 14 taken into the ink of 月
+// before it, and read alone as no digit (12月4日).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -121,6 +123,7 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"round_gothic_invoice_of_touching_fours.png", "印刷代３４４，４３０１３３，２９０"},
       {"bold_serif_spaced_year_form_skewed.png", "２０２０年１月３日"},
       {"flag_one_invoice_of_a_one_joined_with_its_comma.png", "４０，１９６１，３２６，４６８"},
+      {"light_flag_one_date_of_a_one_after_its_month_skewed.png", "２０２１年１２月１４日"},
   });
 }
 

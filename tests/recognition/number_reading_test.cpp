@@ -685,6 +685,34 @@ TEST(NumberReading, ADigitInsideADateUnitsBoxIsItsOwnPiece) {
   EXPECT_TRUE(digits_inside_date_units(lineOf("８年"), {}).empty());
 }
 
+// A light face's flagged 1 taken into the box of the month before it reads
+// alone as no digit: a stem as tall as the digits, a character's white
+// after a unit as wide as a kanji, is a 1 all the same; a stroke the scan
+// parted from the unit, close beside it or leaving too narrow a unit, is not.
+TEST(NumberReading, AStemAfterADateUnitIsAOne) {
+  const CharRect two{4, 8, 23, 39}, four{90, 8, 109, 39}, day{116, 8, 146, 39};
+  const struct {
+    const char* why;
+    CharRect unit, stem;
+    bool one;
+  } cases[] = {
+      {"a 1 a character's white after 月", {28, 6, 62, 41}, {72, 8, 78, 39}, true},
+      {"a stroke close beside the unit", {28, 6, 62, 41}, {65, 8, 71, 39}, false},
+      {"a unit narrower than a digit is tall", {28, 6, 50, 41}, {72, 8, 78, 39}, false},
+      {"a stem short of the digits' height", {28, 6, 62, 41}, {72, 20, 78, 39}, false},
+  };
+  for (const auto& c : cases) {
+    DigitCanvas page;
+    for (const CharRect& r : {two, c.unit, c.stem, four, day}) page.bar(r, 0, 0, 1, 1);
+    std::vector<RecognizedChar> line = lineOf("２月４日");
+    line[0].rect = two;
+    line[1].rect = CharRect{c.unit.left, c.unit.top, c.stem.right, c.unit.bottom};
+    line[2].rect = four;
+    line[3].rect = day;
+    EXPECT_EQ(one_stands_after_unit(page.image(), line, DigitInUnit{1, c.unit, c.stem}), c.one) << c.why;
+  }
+}
+
 // A worn page's specks stretch a symbol's own box: whether it is as wide as
 // two digits is asked of the digits beside it. Digits found where a symbol
 // stood keep the grouping of the number they join, and a digit leading an

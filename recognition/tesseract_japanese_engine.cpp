@@ -1381,7 +1381,7 @@ void TesseractJapaneseEngine::read_digits_inside_date_units(const EngineImage& i
     // a 1 the model reads as no digit alone is one by its shape and place.
     if ((!digit || digit->distance > kSureDigitDistance) && one_stands_after_unit(image, characters, *f)) {
       digit = CellResult{};
-      settle(*digit, 0x8250);  // １
+      settle(*digit, kFullWidthOne);
     }
     if (!digit || digit->distance > kSureDigitDistance) continue;
     RecognizedChar& unit = characters[f->unit];

@@ -233,7 +233,11 @@ double leastExtent(std::uint16_t code, LineDirection direction) {
   if (!(kind & (kKindKanji | kKindHiragana | kKindKatakana)) || code == 0x815B || code == 0x88EA) return 0.0;
   if (isSmallKana(code)) return direction == LineDirection::Horizontal ? 0.3 : 0.2;
   if (direction == LineDirection::Horizontal) return 0.45;
-  return kind == kKindKanji ? 0.5 : 0.25;
+  // Down a column a kana is no shorter than two fifths of the column's
+  // width: on one bar of a kana in two pieces (the top of テ in デ), it let
+  // a kana the model read twice take the spare piece and every symbol
+  // between stand on the ink before its own.
+  return kind == kKindKanji ? 0.5 : 0.4;
 }
 
 // The bounds of the larger extent of a character's ink, as shares of the

@@ -616,6 +616,38 @@ TEST(LineAlignment, AKanjiInPiecesLeftOutCostsOneCharacter) {
   EXPECT_EQ(boxes[0], ink[0]);
 }
 
+// Down a column in Ume P Mincho, straightened from a degree and a half: デ
+// is two pieces (the top bar of テ apart), and the model read データは as
+// デ ー タ は は. デ on its top bar alone, every symbol after it on the ink
+// before its own, would give each symbol a piece; a kana is longer than a
+// bar along the column, and the extra は is the one left out.
+TEST(LineAlignment, DownAColumnAKanaDoesNotStandOnOneBarOfASplitKana) {
+  const std::vector<CharRect> ink = {rect(2059, 658, 2071, 670), rect(2038, 706, 2072, 714), rect(2034, 720, 2069, 743),
+                                     rect(2051, 757, 2053, 791), rect(2033, 804, 2060, 838), rect(2034, 852, 2068, 887),
+                                     rect(2063, 899, 2070, 905)};
+  const RowSymbol read[] = {{"。", 529, rect(2038, 706, 2072, 714)}, {"デ", 521, rect(2034, 720, 2069, 743)},
+                            {"ー", 527, rect(2051, 757, 2053, 791)}, {"タ", 519, rect(2033, 804, 2060, 838)},
+                            {"は", 561, rect(2024, 842, 2080, 864)}, {"は", 544, rect(2034, 864, 2068, 887)},
+                            {"、", 527, rect(2041, 899, 2070, 963)}};
+  std::vector<CellResult> results;
+  std::vector<CharRect> boxes;
+  for (const RowSymbol& s : read) {
+    results.push_back(reading(sjisCode(s.text, true), s.distance));
+    boxes.push_back(s.box);
+  }
+  std::vector<InkSegment> segments;
+  for (const CharRect& r : ink) segments.push_back({r});
+  std::vector<bool> placed;
+  alignSymbols(segments, LineDirection::Vertical, 41, line_alignment_traits(results, LineDirection::Vertical), boxes,
+               placed);
+  ASSERT_TRUE(placed[1] && placed[2] && placed[3]);
+  EXPECT_EQ(boxes[1], rect(2034, 706, 2072, 743));
+  EXPECT_EQ(boxes[2], ink[3]);
+  EXPECT_EQ(boxes[3], ink[4]);
+  EXPECT_NE(placed[4], placed[5]) << "one は of the two";
+  EXPECT_EQ(boxes[placed[4] ? 4 : 5], ink[5]);
+}
+
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(sjisCode("A", true), 0x8260);
   EXPECT_EQ(sjisCode("1", true), 0x8250);

@@ -131,6 +131,22 @@ struct RowCase {
   int height = 46;
 };
 
+// `symbols` as the model read them, placed on `ink` with the traits of
+// their readings: the boxes they take; `placed` says which found ink.
+std::vector<CharRect> placeOnInk(const std::vector<RowSymbol>& symbols, const std::vector<CharRect>& ink,
+                                 LineDirection direction, int extent, std::vector<bool>& placed) {
+  std::vector<CellResult> results;
+  std::vector<CharRect> boxes;
+  for (const RowSymbol& s : symbols) {
+    results.push_back(reading(sjisCode(s.text, true), s.distance));
+    boxes.push_back(s.box);
+  }
+  std::vector<InkSegment> segments;
+  for (const CharRect& r : ink) segments.push_back({r});
+  alignSymbols(segments, direction, extent, line_alignment_traits(results, direction), boxes, placed);
+  return boxes;
+}
+
 void expectRowPlaced(const RowCase& c) {
   SCOPED_TRACE(c.what);
   std::vector<CellResult> results;
@@ -576,26 +592,17 @@ TEST(LineAlignment, DigitsReportedElsewhereDoNotShareAKanjisInk) {
   const std::vector<CharRect> ink = {rect(1359, 657, 1372, 689), rect(1405, 657, 1421, 689), rect(1455, 657, 1468, 689),
                                      rect(1503, 657, 1516, 689), rect(1537, 654, 1576, 693), rect(1599, 657, 1613, 689),
                                      rect(1634, 656, 1668, 693), rect(1694, 657, 1708, 689), rect(1734, 656, 1764, 692)};
-  const RowSymbol read[] = {{"２", 520, rect(1359, 654, 1372, 693)}, {"６", 560, rect(1402, 654, 1411, 693)},
+  const std::vector<RowSymbol> read = {{"２", 520, rect(1359, 654, 1372, 693)}, {"６", 560, rect(1402, 654, 1411, 693)},
                             {"０", 620, rect(1405, 654, 1421, 693)}, {"６", 580, rect(1415, 654, 1428, 693)},
                             {"２", 520, rect(1454, 654, 1468, 693)}, {"２", 520, rect(1502, 654, 1764, 693)},
                             {"年", 520, rect(1541, 654, 1593, 693)}, {"３", 520, rect(1593, 654, 1636, 693)},
                             {"月", 520, rect(1636, 654, 1679, 693)}, {"５", 520, rect(1679, 654, 1723, 693)},
                             {"日", 520, rect(1723, 654, 1766, 693)}};
-  std::vector<CellResult> results;
-  std::vector<CharRect> boxes;
-  for (const RowSymbol& s : read) {
-    results.push_back(reading(sjisCode(s.text, true), s.distance));
-    boxes.push_back(s.box);
-  }
-  std::vector<InkSegment> segments;
-  for (const CharRect& r : ink) segments.push_back({r});
   std::vector<bool> placed;
-  alignSymbols(segments, LineDirection::Horizontal, 40, line_alignment_traits(results, LineDirection::Horizontal), boxes,
-               placed);
+  const std::vector<CharRect> boxes = placeOnInk(read, ink, LineDirection::Horizontal, 40, placed);
   ASSERT_TRUE(placed[6]);
   EXPECT_EQ(boxes[6], ink[4]);
-  for (std::size_t i = 7; i < std::size(read); ++i) EXPECT_EQ(boxes[i], ink[i - 2]) << "symbol " << i;
+  for (std::size_t i = 7; i < read.size(); ++i) EXPECT_EQ(boxes[i], ink[i - 2]) << "symbol " << i;
 }
 
 // 発行日 in a thin Mincho, straightened from a scan that lost the hairlines
@@ -605,13 +612,9 @@ TEST(LineAlignment, DigitsReportedElsewhereDoNotShareAKanjisInk) {
 TEST(LineAlignment, AKanjiInPiecesLeftOutCostsOneCharacter) {
   const std::vector<CharRect> ink = {rect(252, 374, 290, 412), rect(295, 377, 307, 412), rect(310, 377, 333, 412),
                                      rect(345, 379, 359, 410), rect(364, 379, 371, 410)};
-  const std::vector<CellResult> results = {reading(sjisCode("発", true), 509), reading(sjisCode("行", true), 594)};
-  std::vector<CharRect> boxes = {rect(252, 374, 307, 412), rect(310, 377, 371, 412)};
-  std::vector<InkSegment> segments;
-  for (const CharRect& r : ink) segments.push_back({r});
+  const std::vector<RowSymbol> read = {{"発", 509, rect(252, 374, 307, 412)}, {"行", 594, rect(310, 377, 371, 412)}};
   std::vector<bool> placed;
-  alignSymbols(segments, LineDirection::Horizontal, 39, line_alignment_traits(results, LineDirection::Horizontal), boxes,
-               placed);
+  const std::vector<CharRect> boxes = placeOnInk(read, ink, LineDirection::Horizontal, 39, placed);
   ASSERT_TRUE(placed[0]);
   EXPECT_EQ(boxes[0], ink[0]);
 }
@@ -625,21 +628,12 @@ TEST(LineAlignment, DownAColumnAKanaDoesNotStandOnOneBarOfASplitKana) {
   const std::vector<CharRect> ink = {rect(2059, 658, 2071, 670), rect(2038, 706, 2072, 714), rect(2034, 720, 2069, 743),
                                      rect(2051, 757, 2053, 791), rect(2033, 804, 2060, 838), rect(2034, 852, 2068, 887),
                                      rect(2063, 899, 2070, 905)};
-  const RowSymbol read[] = {{"。", 529, rect(2038, 706, 2072, 714)}, {"デ", 521, rect(2034, 720, 2069, 743)},
+  const std::vector<RowSymbol> read = {{"。", 529, rect(2038, 706, 2072, 714)}, {"デ", 521, rect(2034, 720, 2069, 743)},
                             {"ー", 527, rect(2051, 757, 2053, 791)}, {"タ", 519, rect(2033, 804, 2060, 838)},
                             {"は", 561, rect(2024, 842, 2080, 864)}, {"は", 544, rect(2034, 864, 2068, 887)},
                             {"、", 527, rect(2041, 899, 2070, 963)}};
-  std::vector<CellResult> results;
-  std::vector<CharRect> boxes;
-  for (const RowSymbol& s : read) {
-    results.push_back(reading(sjisCode(s.text, true), s.distance));
-    boxes.push_back(s.box);
-  }
-  std::vector<InkSegment> segments;
-  for (const CharRect& r : ink) segments.push_back({r});
   std::vector<bool> placed;
-  alignSymbols(segments, LineDirection::Vertical, 41, line_alignment_traits(results, LineDirection::Vertical), boxes,
-               placed);
+  const std::vector<CharRect> boxes = placeOnInk(read, ink, LineDirection::Vertical, 41, placed);
   ASSERT_TRUE(placed[1] && placed[2] && placed[3]);
   EXPECT_EQ(boxes[1], rect(2034, 706, 2072, 743));
   EXPECT_EQ(boxes[2], ink[3]);

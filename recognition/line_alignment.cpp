@@ -68,6 +68,31 @@ Span across(const CharRect& r, LineDirection d) {
 
 }  // namespace
 
+namespace {
+
+// The extent of the ink in `rect` that is no dust: a speck beside a digit
+// made the segment a line's height and more across.
+CharRect type_extent(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& dust) {
+  auto in_dust = [&](int x, int y) {
+    return std::any_of(dust.begin(), dust.end(),
+                       [&](const CharRect& d) { return x >= d.left && x <= d.right && y >= d.top && y <= d.bottom; });
+  };
+  int left = rect.right + 1, right = rect.left - 1, top = rect.bottom + 1, bottom = rect.top - 1;
+  for (int y = rect.top; y <= rect.bottom; ++y)
+    for (int x = rect.left; x <= rect.right; ++x)
+      if (inkAt(image, x, y) && !in_dust(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (left > right) return rect;
+  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+  return CharRect{s16(left), s16(top), s16(right), s16(bottom)};
+}
+
+}  // namespace
+
 // A piece of dust is connected ink, so it lies wholly inside one segment.
 std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector<InkSegment>& segments,
                                      const std::vector<CharRect>& dust, LineDirection direction) {
@@ -80,7 +105,8 @@ std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector
     for (const CharRect& speck : dust)
       if ((across ? speck.left : speck.top) >= lo && (across ? speck.right : speck.bottom) <= hi)
         dust_ink += inkPixels(image, speck);
-    if (dust_ink == 0 || dust_ink < inkPixels(image, seg.rect)) kept.push_back(seg);
+    if (dust_ink == 0) kept.push_back(seg);
+    else if (dust_ink < inkPixels(image, seg.rect)) kept.push_back(InkSegment{type_extent(image, seg.rect, dust)});
   }
   return kept;
 }

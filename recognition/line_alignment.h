@@ -29,7 +29,8 @@ struct InkSegment {
 
 std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& line, LineDirection direction);
 // The segments less those whose ink is nothing but `dust` (pieces of ink
-// that are left out of the line's reading).
+// that are left out of the line's reading), each of the others bounded by
+// its ink that is no dust.
 std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector<InkSegment>& segments,
                                      const std::vector<CharRect>& dust, LineDirection direction);
 

@@ -1629,18 +1629,57 @@ std::vector<std::size_t> rules_read_as_symbols(const std::vector<RecognizedChar>
       if (x + dx >= 0 && x + dx < image.widthInPixels() && inkAt(image, x + dx, y)) return true;
     return false;
   };
+  // A rule across the column at row y: ink along the row for half the
+  // line's height to one side, within a pixel of the row.
+  const int arm = rect.height() / 2;
+  auto crossed_by_rule = [&](int x, int y) {
+    for (const int side : {-1, 1}) {
+      int along = 0;
+      for (int d = 1; d <= arm; ++d) {
+        const int xx = x + side * d;
+        if (xx < 0 || xx >= image.widthInPixels()) break;
+        if (!inkAt(image, xx, y) && !inkAt(image, xx, y - 1) && !inkAt(image, xx, y + 1)) break;
+        ++along;
+      }
+      if (along == arm) return true;
+    }
+    return false;
+  };
   for (std::size_t k = 0; k < line.size(); ++k) {
     const CharRect& box = line[k].rect;
     if (box.empty() || line[k].result.best() == kFullWidthBlank) continue;
     // The rule's ink alone: a box that holds a digit's too keeps its symbol.
     const CharRect ink = inkBounds(image, box);
     if (ink.empty() || 6 * ink.width() > rect.height()) continue;
-    const int rows = bottom - top + 1;
     for (int x = ink.left; x <= ink.right; ++x) {
-      int missed = 0;
-      for (int y = top; y <= bottom && 20 * missed <= rows; ++y)
+      int rows = 0, missed = 0;
+      for (int y = rect.top; y <= rect.bottom; ++y, ++rows)
         if (!inkedNear(x, y)) ++missed;
-      if (20 * missed <= rows) {
+      // The rule beside a table's last row (or first) ends at the border
+      // past it: beyond the row where a rule crosses it, its column is
+      // paper. One side at least goes on past the line.
+      bool through = false;
+      for (const int step : {-1, 1}) {
+        const int from = step < 0 ? rect.top - 1 : rect.bottom + 1, to = step < 0 ? top : bottom;
+        int side_rows = 0, side_missed = 0, rows_to_cross = -1, missed_to_cross = 0;
+        for (int y = from; step < 0 ? y >= to : y <= to; y += step) {
+          ++side_rows;
+          if (!inkedNear(x, y)) ++side_missed;
+          else if (rows_to_cross < 0 && crossed_by_rule(x, y)) {
+            rows_to_cross = side_rows;
+            missed_to_cross = side_missed;
+          }
+        }
+        if (20 * side_missed <= side_rows) {
+          through = true;
+        } else if (rows_to_cross >= 0) {
+          side_rows = rows_to_cross;
+          side_missed = missed_to_cross;
+        }
+        rows += side_rows;
+        missed += side_missed;
+      }
+      if (through && 20 * missed <= rows) {
         out.push_back(k);
         break;
       }

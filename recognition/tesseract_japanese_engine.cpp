@@ -968,11 +968,21 @@ bool stands_a_piece_before_its_digits(const std::vector<RecognizedChar>& charact
   return digits > 0 && pieces > digits;
 }
 
+// The dust of a line (kDustPercent).
+std::vector<CharRect> line_dust(const EngineImage& image, const CharRect& rect, LineDirection direction) {
+  const int cross = acrossLine(rect, direction).length();
+  const int dust_size = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
+  return dust_specks(image, rect, dust_size, std::max(2, cross * kDustGapPercent / 100));
+}
+
 // The runs of ink of a horizontal line, found the first time a step asks
 // for them and kept in `ink`.
 const std::vector<CharRect>& lineInk(const EngineImage& image, const CharRect& rect, std::vector<CharRect>& ink) {
   if (ink.empty())
-    for (const InkSegment& segment : inkSegments(image, rect, LineDirection::Horizontal)) ink.push_back(segment.rect);
+    for (const InkSegment& segment :
+         without_dust(image, inkSegments(image, rect, LineDirection::Horizontal),
+                      line_dust(image, rect, LineDirection::Horizontal), LineDirection::Horizontal))
+      ink.push_back(segment.rect);
   return ink;
 }
 
@@ -1528,7 +1538,12 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
 void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,
                                                            std::vector<RecognizedChar>& characters) {
   if (digit_pairs_read_as_one(characters).empty()) return;
-  split_digit_pairs(image, inkSegments(image, rect, LineDirection::Horizontal), characters, {});
+  // Dust is no piece of a digit: a speck above a comma made it as tall as
+  // the digits, and the pair read over the 1 before it took it for a 5.
+  split_digit_pairs(image,
+                    without_dust(image, inkSegments(image, rect, LineDirection::Horizontal),
+                                 line_dust(image, rect, LineDirection::Horizontal), LineDirection::Horizontal),
+                    characters, {});
 }
 
 bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage& image,
@@ -1644,7 +1659,18 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
     read.insert(read.begin() + static_cast<long>(*k) + 1, pair[1]);
     if (after) read.erase(read.begin() + static_cast<long>(*k) + 2);
     if (before) read.erase(read.begin() + static_cast<long>(*k) - 1);
-    if (!number_keeps_its_groups(read, before ? *k - 1 : *k)) continue;
+    std::size_t first = before ? *k - 1 : *k;
+    // The separator the reading dropped beside the pair counts in the
+    // amount's groups (7,594 read as 7 and one symbol over 59, the comma's
+    // ink left without one).
+    const std::vector<DroppedSeparator> dropped = separators_no_symbol_took(read, ink);
+    for (auto separator = dropped.rbegin(); separator != dropped.rend(); ++separator) {
+      RecognizedChar c{separator->ink, {}};
+      settle(c.result, separator->code);
+      read.insert(read.begin() + static_cast<long>(separator->before), c);
+      if (separator->before <= first) ++first;
+    }
+    if (!number_keeps_its_groups(read, first)) continue;
     characters = std::move(read);
     split = true;
   }
@@ -1981,6 +2007,14 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
     if (overlap(alongLine(mine[i].rect, LineDirection::Horizontal), alongLine(symbols[i].rect, LineDirection::Horizontal)) <
         kFillShare * std::max(mine[i].rect.width(), symbols[i].rect.width()))
       return;
+  // Nor where it reads a digit the line read surely as no digit: the model
+  // read something else there, as the specks of a worn scan between the
+  // cell's rule and the line, read as marks that took the digits' places
+  // (11 read ー4).
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    if (digitCode(symbols[i].result.best()) && symbols[i].result.distance <= kSecondOpinionDistance &&
+        !digitCode(mine[i].result.best()))
+      return;
   for (std::size_t i = 0; i < mine.size(); ++i) {
     CellResult merged = mine[i].result;
     for (int k = 0; k < symbols[i].result.count; ++k) addCandidate(merged, symbols[i].result.candidates[k]);
@@ -1988,14 +2022,31 @@ void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, c
   }
 }
 
+namespace {
+
+// The line's size across less what dust added to it: a speck beside the
+// type made the line's box larger, and two digits that touch were then too
+// narrow to be two.
+int type_cross(const std::vector<InkSegment>& all_ink, const std::vector<InkSegment>& ink_of_type,
+               LineDirection direction, int cross) {
+  auto extent = [&](const std::vector<InkSegment>& ink) {
+    CharRect all = ink.front().rect;
+    for (const InkSegment& seg : ink) all = unite(all, seg.rect);
+    return acrossLine(all, direction).length();
+  };
+  if (all_ink.empty() || ink_of_type.empty()) return cross;
+  return std::max(1, cross - std::max(0, extent(all_ink) - extent(ink_of_type)));
+}
+
+}  // namespace
+
 std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLineOnce(
     const EngineImage& image, const CharRect& rect, LineDirection direction,
     const std::vector<InkSegment>& segments, int scale, double reduction, bool alternatives, int border, bool raw,
     const std::string& allowed) {
   std::vector<LineSymbol> out;
   const int cross = acrossLine(rect, direction).length();
-  const int dust_size = std::min(cross * kDustPercent / 100, image.dpi * kDustMicrons / 25400);
-  const std::vector<CharRect> dust = dust_specks(image, rect, dust_size, std::max(2, cross * kDustGapPercent / 100));
+  const std::vector<CharRect> dust = line_dust(image, rect, direction);
   GreyPiece piece = greyCrop(image, rect, border, scale, dust);
   // Nor are the symbols put on it: salt pixels in the white after a stop
   // drew the stop away from its ring, and the ring was then read alone.
@@ -2031,7 +2082,7 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   const std::vector<SymbolTraits> traits = line_alignment_traits(results, direction);
   const std::vector<CharRect> reported = boxes;
   std::vector<bool> placed;
-  alignSymbols(ink_of_type, direction, cross, traits, boxes, placed);
+  alignSymbols(ink_of_type, direction, type_cross(segments, ink_of_type, direction, cross), traits, boxes, placed);
   place_left_out_symbol(image, direction, results, traits, reported, boxes, placed);
   place_symbols_on_lone_blots(direction, cross, ink_of_type, results, boxes, placed);
   read_stops_by_their_ink(image, direction, cross, ink_of_type, boxes, placed, results);

@@ -102,7 +102,10 @@ class TypesetForms : public ::testing::Test {
 // (20204年). M+ 1 Light: the 1 of 1,326,468 and the comma after it read as
 // one symbol, taken at last for a 5 (5326,468). M+ 1 Light, straightened
 // from eight tenths of a degree: the 1 of 14 taken into the ink of 月
-// before it, and read alone as no digit (12月4日).
+// before it, and read alone as no digit (12月4日). Noto Sans Medium, two
+// degrees skewed: 7,594,080 read as 7 and one symbol over the 59, the
+// comma's ink left without one; the pair read again made 7594 a group of
+// four, and stayed one digit, the comma read alone in its place (73594,080).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -124,17 +127,27 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"bold_serif_spaced_year_form_skewed.png", "２０２０年１月３日"},
       {"flag_one_invoice_of_a_one_joined_with_its_comma.png", "４０，１９６１，３２６，４６８"},
       {"light_flag_one_date_of_a_one_after_its_month_skewed.png", "２０２１年１２月１４日"},
+      {"gothic_table_of_a_comma_dropped_before_a_pair_skewed.png", "封筒７８９７，３６０７，５９４，０８０"},
   });
 }
 
 // A worn table in M+ 1 Code, dust about its figures: a speck just after the
 // 1 of 51,300 took the 1 as its ink and the 5 both digits (5.7300); a speck
 // over the comma of 10,060, read alone among the amount's pieces, came out
-// a 7 (107.060).
+// a 7 (107.060). MigMix 1P: the specks between a cell's rule and its
+// quantity 11, read with it as its context, came out marks, and the 11 ー4
+// (ー163,110). IPA Gothic: the 6 and 3 of 634,200 touch, and a speck under
+// them made the line's box so high that the piece seemed too narrow for two
+// digits (34,200). Ume Gothic, straightened from a degree and a half: a
+// speck over the comma of 1,537,000 made it as tall as a digit, and the
+// comma, read alone as one, came out 5 (15537,000).
 TEST_F(TypesetForms, AmountsOfADustyTableKeepTheirDigitsAndSeparators) {
   expectEachPageHolds({
       {"code_face_table_dusty.png", "名刺印刷２９５１，３００"},
       {"code_face_table_dusty.png", "ボールペン６９１０，０６０"},
+      {"gothic_table_dusty_of_specks_before_a_quantity.png", "保守点検１１６３，１１０"},
+      {"gothic_table_dusty_of_two_touching_digits.png", "印刷代７９０，６００６３４，２００"},
+      {"gothic_table_dusty_of_a_speck_over_a_comma_skewed.png", "封筒５８２６，５００１，５３７，０００"},
   });
 }
 

@@ -930,7 +930,7 @@ TEST(CellImage, DustIsSmallInkWithNothingNearIt) {
   EXPECT_EQ(dust_specks(c.image(), rect(0, 0, 63, 47), 4, 3).size(), 2u);
 
   // The line's ink segments lose the dust alone, not a segment that holds a
-  // speck beside the type.
+  // speck beside the type, which is bounded by the type alone.
   const CharRect line = rect(0, 0, 63, 47);
   const std::vector<InkSegment> segments = inkSegments(c.image(), line, LineDirection::Horizontal);
   const std::vector<InkSegment> kept =
@@ -939,7 +939,9 @@ TEST(CellImage, DustIsSmallInkWithNothingNearIt) {
   for (const InkSegment& s : kept) keptRects.push_back(s.rect);
   EXPECT_EQ(keptRects.size() + 1, segments.size());  // the speck at 40-42 shares no column with other ink
   EXPECT_TRUE(std::none_of(keptRects.begin(), keptRects.end(), [](const CharRect& r) { return r.left == 40; }));
-  EXPECT_TRUE(std::any_of(keptRects.begin(), keptRects.end(), [](const CharRect& r) { return r.left <= 58 && r.right >= 59; }));
+  // The stroke's segment, which holds the speck at 58-59, is kept, bounded by
+  // the stroke alone.
+  EXPECT_TRUE(std::any_of(keptRects.begin(), keptRects.end(), [](const CharRect& r) { return r == rect(60, 20, 60, 24); }));
 
   // A line piece without the dust: the cross is read, the specks are white.
   const GreyPiece piece = greyCrop(c.image(), rect(0, 0, 63, 47), 0, 1, dust);

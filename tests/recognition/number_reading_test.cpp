@@ -1381,7 +1381,8 @@ TEST(NumberReading, ThePagesSamplesAreTakenFromItsMendedNumbers) {
 }
 
 // Two cells of a table read as one line: the rule between them runs on
-// above and below the line, a 1 of the amount's own ends with it.
+// above and below the line, or on one side and to the table's border on the
+// other; a 1 of the amount's own ends with it.
 TEST(NumberReading, ARuleThroughALineIsNoSymbol) {
   constexpr int kWidth = 160, kHeight = 96;
   std::vector<std::uint8_t> bits(kWidth / 8 * kHeight, 0);
@@ -1407,6 +1408,17 @@ TEST(NumberReading, ARuleThroughALineIsNoSymbol) {
   // Nor is one too near the page's edge to tell.
   bar(80, 0, 81, 95);
   EXPECT_TRUE(rules_read_as_symbols(read, image, CharRect{10, 2, 150, 80}).empty());
+  // The table's last row: the rule ends at the border under the line.
+  std::fill(bits.begin(), bits.end(), 0);
+  bar(80, 0, 81, 72);
+  bar(5, 72, 155, 73);
+  EXPECT_EQ(rules_read_as_symbols(read, image, line), std::vector<std::size_t>{1});
+  // A stroke of the line's height that stands on an underline, paper above
+  // it, is no rule.
+  std::fill(bits.begin(), bits.end(), 0);
+  bar(80, 32, 81, 72);
+  bar(5, 72, 155, 73);
+  EXPECT_TRUE(rules_read_as_symbols(read, image, line).empty());
 }
 
 // A flat stroke alone in a column of numbers is a misread digit where its

@@ -66,10 +66,6 @@ Span across(const CharRect& r, LineDirection d) {
   return d == LineDirection::Horizontal ? Span{r.top, r.bottom} : Span{r.left, r.right};
 }
 
-}  // namespace
-
-namespace {
-
 // The extent of the ink in `rect` that is no dust: a speck beside a digit
 // made the segment a line's height and more across.
 CharRect type_extent(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& dust) {
@@ -102,11 +98,14 @@ std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector
   for (const InkSegment& seg : segments) {
     const int lo = across ? seg.rect.left : seg.rect.top, hi = across ? seg.rect.right : seg.rect.bottom;
     long dust_ink = 0;
+    std::vector<CharRect> inside;
     for (const CharRect& speck : dust)
-      if ((across ? speck.left : speck.top) >= lo && (across ? speck.right : speck.bottom) <= hi)
+      if ((across ? speck.left : speck.top) >= lo && (across ? speck.right : speck.bottom) <= hi) {
         dust_ink += inkPixels(image, speck);
+        inside.push_back(speck);
+      }
     if (dust_ink == 0) kept.push_back(seg);
-    else if (dust_ink < inkPixels(image, seg.rect)) kept.push_back(InkSegment{type_extent(image, seg.rect, dust)});
+    else if (dust_ink < inkPixels(image, seg.rect)) kept.push_back(InkSegment{type_extent(image, seg.rect, inside)});
   }
   return kept;
 }

@@ -1645,45 +1645,49 @@ std::vector<std::size_t> rules_read_as_symbols(const std::vector<RecognizedChar>
     }
     return false;
   };
+  // Whether column x holds a rule: ink over the line's rows and on past
+  // it on one side at least; on the other on past it too, or as far as a
+  // rule that crosses it (the rule beside a table's last row ends at the
+  // border under it, and past that its column is paper). One row in twenty
+  // may miss.
+  auto rule_column = [&](int x) {
+    int rows = 0, missed = 0;
+    for (int y = rect.top; y <= rect.bottom; ++y, ++rows)
+      if (!inkedNear(x, y)) ++missed;
+    bool through = false;
+    for (const int step : {-1, 1}) {
+      const int from = step < 0 ? rect.top - 1 : rect.bottom + 1, to = step < 0 ? top : bottom;
+      int side_rows = 0, side_missed = 0, rows_to_cross = -1, missed_to_cross = 0;
+      for (int y = from; step < 0 ? y >= to : y <= to; y += step) {
+        ++side_rows;
+        if (!inkedNear(x, y)) ++side_missed;
+        else if (rows_to_cross < 0 && crossed_by_rule(x, y)) {
+          rows_to_cross = side_rows;
+          missed_to_cross = side_missed;
+        }
+      }
+      if (20 * side_missed <= side_rows) {
+        through = true;
+      } else if (rows_to_cross >= 0) {
+        side_rows = rows_to_cross;
+        side_missed = missed_to_cross;
+      }
+      rows += side_rows;
+      missed += side_missed;
+    }
+    return through && 20 * missed <= rows;
+  };
   for (std::size_t k = 0; k < line.size(); ++k) {
     const CharRect& box = line[k].rect;
     if (box.empty() || line[k].result.best() == kFullWidthBlank) continue;
     // The rule's ink alone: a box that holds a digit's too keeps its symbol.
     const CharRect ink = inkBounds(image, box);
     if (ink.empty() || 6 * ink.width() > rect.height()) continue;
-    for (int x = ink.left; x <= ink.right; ++x) {
-      int rows = 0, missed = 0;
-      for (int y = rect.top; y <= rect.bottom; ++y, ++rows)
-        if (!inkedNear(x, y)) ++missed;
-      // The rule beside a table's last row (or first) ends at the border
-      // past it: beyond the row where a rule crosses it, its column is
-      // paper. One side at least goes on past the line.
-      bool through = false;
-      for (const int step : {-1, 1}) {
-        const int from = step < 0 ? rect.top - 1 : rect.bottom + 1, to = step < 0 ? top : bottom;
-        int side_rows = 0, side_missed = 0, rows_to_cross = -1, missed_to_cross = 0;
-        for (int y = from; step < 0 ? y >= to : y <= to; y += step) {
-          ++side_rows;
-          if (!inkedNear(x, y)) ++side_missed;
-          else if (rows_to_cross < 0 && crossed_by_rule(x, y)) {
-            rows_to_cross = side_rows;
-            missed_to_cross = side_missed;
-          }
-        }
-        if (20 * side_missed <= side_rows) {
-          through = true;
-        } else if (rows_to_cross >= 0) {
-          side_rows = rows_to_cross;
-          side_missed = missed_to_cross;
-        }
-        rows += side_rows;
-        missed += side_missed;
-      }
-      if (through && 20 * missed <= rows) {
+    for (int x = ink.left; x <= ink.right; ++x)
+      if (rule_column(x)) {
         out.push_back(k);
         break;
       }
-    }
   }
   return out;
 }

@@ -1666,11 +1666,11 @@ std::vector<std::size_t> rules_read_as_symbols(const std::vector<RecognizedChar>
           missed_to_cross = side_missed;
         }
       }
-      if (20 * side_missed <= side_rows) {
-        through = true;
-      } else if (rows_to_cross >= 0) {
+      if (20 * side_missed > side_rows && rows_to_cross >= 0) {
         side_rows = rows_to_cross;
         side_missed = missed_to_cross;
+      } else {
+        through = true;
       }
       rows += side_rows;
       missed += side_missed;

@@ -975,15 +975,35 @@ std::vector<CharRect> line_dust(const EngineImage& image, const CharRect& rect, 
   return dust_specks(image, rect, dust_size, std::max(2, cross * kDustGapPercent / 100));
 }
 
-// The runs of ink of a horizontal line, found the first time a step asks
-// for them and kept in `ink`.
+// The runs of ink of a horizontal line less its dust: a speck above a
+// comma made it as tall as the digits.
+std::vector<InkSegment> type_runs(const EngineImage& image, const CharRect& rect) {
+  return without_dust(image, inkSegments(image, rect, LineDirection::Horizontal),
+                      line_dust(image, rect, LineDirection::Horizontal), LineDirection::Horizontal);
+}
+
+// The runs of ink of a horizontal line less its dust, found the first time
+// a step asks for them and kept in `ink`.
 const std::vector<CharRect>& lineInk(const EngineImage& image, const CharRect& rect, std::vector<CharRect>& ink) {
   if (ink.empty())
-    for (const InkSegment& segment :
-         without_dust(image, inkSegments(image, rect, LineDirection::Horizontal),
-                      line_dust(image, rect, LineDirection::Horizontal), LineDirection::Horizontal))
-      ink.push_back(segment.rect);
+    for (const InkSegment& segment : type_runs(image, rect)) ink.push_back(segment.rect);
   return ink;
+}
+
+// Puts in `line` the separators its reading dropped where `ink` shows one
+// (separators_no_symbol_took); returns how many went in before symbol `k`.
+std::size_t put_dropped_separators(std::vector<RecognizedChar>& line, const std::vector<CharRect>& ink,
+                                   std::size_t k = 0) {
+  const std::vector<DroppedSeparator> dropped = separators_no_symbol_took(line, ink);
+  std::size_t before_k = 0;
+  // From the last, so that the places of the earlier ones hold.
+  for (auto separator = dropped.rbegin(); separator != dropped.rend(); ++separator) {
+    RecognizedChar c{separator->ink, {}};
+    settle(c.result, separator->code);
+    line.insert(line.begin() + static_cast<long>(separator->before), c);
+    if (separator->before <= k) ++before_k;
+  }
+  return before_k;
 }
 
 // The pieces of ink of a horizontal line apart along it, found the first
@@ -1538,12 +1558,7 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
 void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,
                                                            std::vector<RecognizedChar>& characters) {
   if (digit_pairs_read_as_one(characters).empty()) return;
-  // Dust is no piece of a digit: a speck above a comma made it as tall as
-  // the digits, and the pair read over the 1 before it took it for a 5.
-  split_digit_pairs(image,
-                    without_dust(image, inkSegments(image, rect, LineDirection::Horizontal),
-                                 line_dust(image, rect, LineDirection::Horizontal), LineDirection::Horizontal),
-                    characters, {});
+  split_digit_pairs(image, type_runs(image, rect), characters, {});
 }
 
 bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage& image,
@@ -1663,13 +1678,7 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
     // The separator the reading dropped beside the pair counts in the
     // amount's groups (7,594 read as 7 and one symbol over 59, the comma's
     // ink left without one).
-    const std::vector<DroppedSeparator> dropped = separators_no_symbol_took(read, ink);
-    for (auto separator = dropped.rbegin(); separator != dropped.rend(); ++separator) {
-      RecognizedChar c{separator->ink, {}};
-      settle(c.result, separator->code);
-      read.insert(read.begin() + static_cast<long>(separator->before), c);
-      if (separator->before <= first) ++first;
-    }
+    first += put_dropped_separators(read, ink, first);
     if (!number_keeps_its_groups(read, first)) continue;
     characters = std::move(read);
     split = true;
@@ -1722,12 +1731,7 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
   // A separator the reading dropped between digits that stand on their own
   // ink: the amount's other digits are read right, and reading them piece
   // by piece fails where a thin 0 falls apart into two runs of ink.
-  const std::vector<DroppedSeparator> dropped = separators_no_symbol_took(characters, ink);
-  for (auto separator = dropped.rbegin(); separator != dropped.rend(); ++separator) {
-    RecognizedChar c{separator->ink, {}};
-    settle(c.result, separator->code);
-    characters.insert(characters.begin() + static_cast<long>(separator->before), c);
-  }
+  put_dropped_separators(characters, ink);
   const auto amounts = numbers_off_their_ink(characters, ink);
   // From the last, so that the places of the earlier ones hold.
   for (auto amount = amounts.rbegin(); amount != amounts.rend(); ++amount) {

@@ -1838,6 +1838,7 @@ struct LeadingSymbol {
   std::uint16_t code = 0;
   std::vector<int> groups;  // the digit groups after it
   int digitHeight = 0, digitWidth = 0;  // the tallest and widest digit after it
+  int middleWidth = 0;                   // the median width of those digits
 };
 
 std::optional<LeadingSymbol> leadingSymbol(const std::vector<RecognizedChar>& line, std::size_t least_symbols) {
@@ -1850,11 +1851,17 @@ std::optional<LeadingSymbol> leadingSymbol(const std::vector<RecognizedChar>& li
   std::optional<std::vector<int>> groups = digitGroups(rest);
   if (!groups) return std::nullopt;
   LeadingSymbol lead{symbols.front()->rect, symbols.front()->result.best(), std::move(*groups)};
+  std::vector<int> widths;
   for (const RecognizedChar& c : rest)
     if (isDigit(c.result.best())) {
       lead.digitHeight = std::max(lead.digitHeight, c.rect.height());
       lead.digitWidth = std::max(lead.digitWidth, c.rect.width());
+      widths.push_back(c.rect.width());
     }
+  if (!widths.empty()) {
+    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
+    lead.middleWidth = widths[widths.size() / 2];
+  }
   return lead;
 }
 
@@ -1873,8 +1880,9 @@ bool leads_as_digit_and_separator(const std::vector<RecognizedChar>& line) {
   if (!lead || (is_part_of_number(lead->code) && !isEraKanji(lead->code))) return false;
   // The groups after it: three digits, and more of three after separators.
   if (!allOfThree(lead->groups.begin(), lead->groups.end())) return false;
-  // As wide as a digit and a separator beside it, no wider.
-  return asHighAsTheDigits(*lead) && 4 * lead->box.width() > 5 * lead->digitWidth &&
+  // As wide as a digit and a separator beside it, no wider: a face's 4 or
+  // 0 may be as wide as its 7 and a comma.
+  return asHighAsTheDigits(*lead) && 4 * lead->box.width() > 5 * lead->middleWidth &&
          lead->box.width() <= 2 * lead->digitWidth;
 }
 

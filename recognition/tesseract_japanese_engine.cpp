@@ -1809,6 +1809,13 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
   bool any_alone = false;
   if (leads_as_digit_and_separator(alone_read) && split_digit_and_separator(image, alone_read, page_digits))
     any_alone = true;
+  // Inside the amount too, a digit and the comma after it may be read as
+  // one symbol (M+ 1 Light's 7, as ん); the amount must then keep its groups.
+  std::optional<std::size_t> split_inside;
+  for (std::size_t k = alone_read.size() - 1; k-- > 1;)
+    if (!is_part_of_number(alone_read[k].result.best()) &&
+        split_digit_and_separator(image, alone_read, page_digits, k))
+      split_inside = k;
   {
     // The line's boxes come here as tall as the line; two digits read as
     // one symbol are told by the width of their ink against its height.
@@ -1846,7 +1853,8 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
     take_reading(c, d, alone);
     any_alone = true;
   }
-  if (any_alone && reads_as_number(alone_read)) {
+  if ((any_alone || split_inside) && reads_as_number(alone_read) &&
+      (!split_inside || number_grouped_by_thousands(alone_read, *split_inside))) {
     characters = std::move(alone_read);
     changed = true;
   }

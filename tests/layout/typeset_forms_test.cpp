@@ -131,6 +131,19 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   });
 }
 
+// M+ 1 Light, whose 7 is a bar over one straight stroke: a 7 and the comma
+// after it read as one ／ (57,550 as 5/550); the same at the head of an
+// amount whose 4 is as wide as the 7 and its comma together (7,594,080 as
+// /594,080); in a worn table, read as ん, its 7 read alone as ／, and the
+// 7 after it as ／ too (57,737 as 5ん/37).
+TEST_F(TypesetForms, ADigitAndItsCommaReadAsOneSymbolAreReadApart) {
+  expectEachPageHolds({
+      {"flag_one_invoice_of_a_seven_joined_with_its_comma.png", "クリアファイル２２５７，５５０１，２６６，１００"},
+      {"flag_one_table_of_a_seven_joined_with_its_comma_skewed.png", "封筒７８９７，３６０７，５９４，０８０"},
+      {"flag_one_table_dusty_of_a_seven_joined_with_its_comma.png", "配送料４４５７，７３７２，５４０，４２８"},
+  });
+}
+
 // A worn table in M+ 1 Code, dust about its figures: a speck just after the
 // 1 of 51,300 took the 1 as its ink and the 5 both digits (5.7300); a speck
 // over the comma of 10,060, read alone among the amount's pieces, came out

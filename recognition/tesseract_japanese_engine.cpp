@@ -216,10 +216,11 @@ constexpr std::uint16_t kFullWidthOne = 0x8250;
 // quarter of the row high.
 constexpr double kWidestDigitGap = 0.2;
 // A digit stands as high as the row's other digits, a 1 too, however narrow:
-// its ink is never a speck. On a dusty cell of 51,300, a speck just after
-// the 1 took the 1, the 5 was stretched over both digits, and the amount
-// read 5.7300.
-constexpr double kLeastDigitSize = 0.3;
+// its ink is never a speck, nor a comma however long its tail. On a dusty
+// cell of 51,300, a speck just after the 1 took the 1, the 5 was stretched
+// over both digits, and the amount read 5.7300; where the reading dropped
+// the comma of 3,811,995, the 8 took the comma's ink (3,81,995).
+constexpr double kLeastDigitSize = 0.5;
 
 double leastExtent(std::uint16_t code, LineDirection direction) {
   const std::uint16_t kind = kindOfCode(code);

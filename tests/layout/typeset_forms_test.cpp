@@ -106,6 +106,9 @@ class TypesetForms : public ::testing::Test {
 // degrees skewed: 7,594,080 read as 7 and one symbol over the 59, the
 // comma's ink left without one; the pair read again made 7594 a group of
 // four, and stayed one digit, the comma read alone in its place (73594,080).
+// Ume Gothic C4: the reading dropped the first comma of 3,811,995, whose
+// tail reaches a third of the row down, and the 8 was put on the comma's
+// ink, the 1 after it on the 8 and the 1 both (3,81,995).
 TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
   expectEachPageHolds({
       {"brush_dates_form_skewed.png", "３年１０月２３日"},
@@ -128,6 +131,7 @@ TEST_F(TypesetForms, DatesAndAmountsOnSkewedFormsAreReadDigitForDigit) {
       {"flag_one_invoice_of_a_one_joined_with_its_comma.png", "４０，１９６１，３２６，４６８"},
       {"light_flag_one_date_of_a_one_after_its_month_skewed.png", "２０２１年１２月１４日"},
       {"gothic_table_of_a_comma_dropped_before_a_pair_skewed.png", "封筒７８９７，３６０７，５９４，０８０"},
+      {"gothic_invoice_of_a_comma_the_reading_dropped.png", "６９，３０９３，８１１，９９５"},
   });
 }
 

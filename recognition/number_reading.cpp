@@ -83,17 +83,19 @@ bool isEraKanji(std::uint16_t code) {
   return code == 0x97DF || code == 0x9861 || code == 0x95BD || code == 0x90AC || code == 0x8FBA;
 }
 
-// Whether `line` is an era's kanji before an amount grouped by thousands: an
-// era leads a date's year, never an amount (a brush 4 and its comma read as
-// 和 before 111,466).
+// Whether `line` is an era's kanji before an amount grouped by thousands, or
+// before three digits or more: an era leads a date's year, of two digits at
+// most, never an amount (a brush 4 and its comma read as 和 before 111,466;
+// a Gothic 4 and its comma as 和 before 400).
 bool eraBeforeThousands(const std::vector<RecognizedChar>& line) {
   std::vector<RecognizedChar> symbols;
   std::copy_if(line.begin(), line.end(), std::back_inserter(symbols),
                [](const RecognizedChar& c) { return c.result.best() != kFullWidthBlank; });
-  if (symbols.size() < 5 || !isEraKanji(symbols.front().result.best())) return false;
+  if (symbols.size() < 4 || !isEraKanji(symbols.front().result.best())) return false;
   const std::optional<std::vector<int>> groups =
       digitGroups(std::vector<RecognizedChar>(symbols.begin() + 1, symbols.end()));
-  return groups && groups->size() >= 2 && std::all_of(groups->begin() + 1, groups->end(), [](int g) { return g == 3; });
+  return groups && (groups->front() >= 3 || (groups->size() >= 2 && std::all_of(groups->begin() + 1, groups->end(),
+                                                                                   [](int g) { return g == 3; })));
 }
 
 // Whether the ink of the separator at `sep` reaches below the foot of the

@@ -1525,6 +1525,8 @@ TEST(NumberReading, ALeadingDigitAndItsSeparatorReadAsOneSymbolAreFound) {
   // An era's kanji before an amount in thousands is no number; before a
   // year it is a date's.
   EXPECT_FALSE(reads_as_number(lineOf("和１１１，４６６")));
+  EXPECT_FALSE(reads_as_number(lineOf("和４００")));
+  EXPECT_TRUE(reads_as_number(lineOf("和４０")));
   EXPECT_TRUE(reads_as_number(lineOf("令和５年")));
   EXPECT_TRUE(reads_as_number(lineOf("１１１，４６６円")));
   // In a column of numbers such a line is read again as a number.

@@ -1799,6 +1799,10 @@ namespace {
 // A digit is about half as wide as high, a kana of a word nearly square:
 // up to this share of its height a symbol may be a digit.
 constexpr int kDigitWidthPercent = 75;
+// A symbol alone in its cell may be a little wider: the box of the kanji it
+// is read as; more where the face's own digits are wider (M+ 1 Light's 4,
+// read alone as ｜ on a box 0.84 of its height).
+constexpr int kAloneWidthPercent = 80;
 
 bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPercent = kDigitWidthPercent) {
   const bool pairLeads = leads_as_digit_and_separator(line) || leads_as_digit_pair(line);
@@ -1822,7 +1826,8 @@ bool could_be_number(const std::vector<RecognizedChar>& line, int digitWidthPerc
     // Alone, two digits read as one symbol are wider than high.
     const bool twoDigits = alone && 10 * c.rect.width() >= 11 * height && c.rect.width() <= 2 * height;
     if (!isSeparatorOrSign(code) && !isDigit(code) && !pair && !twoDigits &&
-        (alone ? 5 * c.rect.width() > 4 * height : 100 * c.rect.width() > digitWidthPercent * height))
+        (alone ? 100 * c.rect.width() > std::max(kAloneWidthPercent, digitWidthPercent) * height
+               : 100 * c.rect.width() > digitWidthPercent * height))
       return false;
     ++symbols;
   }

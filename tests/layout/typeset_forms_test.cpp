@@ -148,6 +148,15 @@ TEST_F(TypesetForms, ADigitAndItsCommaReadAsOneSymbolAreReadApart) {
   });
 }
 
+// M+ 1 Light, a form of dates and counts straightened from 0.8 degrees: its
+// 4 alone in the quantity's cell, read as ｜ on a box wider than four fifths
+// of its height, is a count in the column of figures (数量 ｜).
+TEST_F(TypesetForms, ACountAloneAsWideAsTheFacesDigitsIsReadAsANumber) {
+  expectEachPageHolds({
+      {"flag_one_form_of_a_four_alone_skewed.png", "数量４点数７２"},
+  });
+}
+
 // M+ 1 Light again, the same skewed table: the model read the 6 and the
 // flagged 1 of 79,612 as one 6, and alone reads that 1 as Ｊ (79.62).
 TEST_F(TypesetForms, AOneTheModelKnowsNotInAPairReadAsOneIsAOne) {

@@ -1010,6 +1010,22 @@ TEST(NumberReading, ALineOfDigitSizedSymbolsInAColumnOfNumbersIsOne) {
   EXPECT_TRUE(numberColumnsOf(words).empty());
 }
 
+// A count alone in its cell read as no digit in a column of dates and
+// counts (M+ 1 Light's 4 as ｜, its box a little wider than four fifths of
+// its height, as wide as the face's digits) is a number there; a symbol as
+// wide as a kanji is not.
+TEST(NumberReading, ALoneSymbolAsWideAsTheColumnsDigitsIsANumber) {
+  const auto values = [](int width) {
+    return std::vector<std::vector<RecognizedChar>>{
+        lineAt("２０２０年４月１９日", 100, 0, 24), lineAt("２０２３年１１月４日", 100, 40, 24),
+        lineAt("２０２２年１月９日", 100, 80, 24),  lineAt("｜", 100, 120, width),
+        lineAt("７２", 100, 160, 24),               lineAt("山本", 100, 200, 30),
+    };
+  };
+  EXPECT_EQ(numberColumnsOf(values(25)), (std::vector<std::size_t>{3}));
+  EXPECT_TRUE(numberColumnsOf(values(28)).empty());
+}
+
 // A round face's digits are wider (M+ 1's 8 is four fifths as wide as
 // high): in its column of numbers 88 read as らら is a number as wide as the
 // column's digits; where the column's digits are narrow, kana that wide are

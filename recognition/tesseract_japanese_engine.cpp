@@ -1654,14 +1654,6 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
         if (d != 0) reading = read.result;
       }
       if (d == 0) d = digit_like_the_pages_digits(image, piece, page_digits);
-      // A stroke as tall as the pair and narrower than six tenths of its
-      // height, which neither the pair's reading nor the model alone knows
-      // (M+ 1 Light's flagged 1 read alone as Ｊ, its pair 61 as one 6), is
-      // a 1 where its ink allows one: no other digit is that narrow.
-      constexpr std::uint16_t kOne = 0x8250;  // １
-      if (d == 0 && 10 * piece.width() < 6 * height && holds_upright_stroke(image, piece, 4 * height / 5) &&
-          ink_allows_digit(image, piece, kOne))
-        d = kOne;
       if (d == 0 || !ink_allows_digit(image, piece, d)) break;
       RecognizedChar digit{piece, reading};
       take_reading(digit, d, reading);

@@ -157,14 +157,6 @@ TEST_F(TypesetForms, ACountAloneAsWideAsTheFacesDigitsIsReadAsANumber) {
   });
 }
 
-// M+ 1 Light again, the same skewed table: the model read the 6 and the
-// flagged 1 of 79,612 as one 6, and alone reads that 1 as Ｊ (79.62).
-TEST_F(TypesetForms, AOneTheModelKnowsNotInAPairReadAsOneIsAOne) {
-  expectEachPageHolds({
-      {"flag_one_table_of_a_seven_joined_with_its_comma_skewed.png", "保守点検１１７９，６１２８７５，７３２"},
-  });
-}
-
 // A worn table in M+ 1 Code, dust about its figures: a speck just after the
 // 1 of 51,300 took the 1 as its ink and the 5 both digits (5.7300); a speck
 // over the comma of 10,060, read alone among the amount's pieces, came out

@@ -87,7 +87,7 @@ bool isEraKanji(std::uint16_t code) {
 // before three digits or more: an era leads a date's year, of two digits at
 // most, never an amount (a brush 4 and its comma read as 和 before 111,466;
 // a Gothic 4 and its comma as 和 before 400).
-bool eraBeforeThousands(const std::vector<RecognizedChar>& line) {
+bool eraBeforeAmount(const std::vector<RecognizedChar>& line) {
   std::vector<RecognizedChar> symbols;
   std::copy_if(line.begin(), line.end(), std::back_inserter(symbols),
                [](const RecognizedChar& c) { return c.result.best() != kFullWidthBlank; });
@@ -1787,7 +1787,7 @@ bool reads_as_number(const std::vector<RecognizedChar>& line) {
     if (isDigit(code)) ++digits;
     else if (code != kFullWidthBlank && !isSeparatorOrSign(code) && !isNumberUnit(code)) return false;
   }
-  return digits > 0 && !eraBeforeThousands(line);
+  return digits > 0 && !eraBeforeAmount(line);
 }
 
 namespace {
@@ -1865,10 +1865,7 @@ std::optional<LeadingSymbol> leadingSymbol(const std::vector<RecognizedChar>& li
       lead.digitWidth = std::max(lead.digitWidth, c.rect.width());
       widths.push_back(c.rect.width());
     }
-  if (!widths.empty()) {
-    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
-    lead.middleWidth = widths[widths.size() / 2];
-  }
+  if (!widths.empty()) lead.middleWidth = middleOf(widths);
   return lead;
 }
 

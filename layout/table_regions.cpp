@@ -378,6 +378,24 @@ bool uniteNearTables(rect_record* regions, int dx, int dy) {
   return united;
 }
 
+// A worn table's rules break into pieces; a piece of rows and columns that
+// lies inside a larger region is judged alone as a figure (mostly rules),
+// and kept, it would keep the region that holds the whole table from
+// being judged, and lose the cells it spans as text of a figure.
+short piece_of_a_larger_table(const rect_record* piece, const rect_record* regions, layctx* ctx, bool* found) {
+  *found = false;
+  bool inside = false;
+  for (const rect_record* b = regions->next; b != regions && !inside; b = b->next)
+    inside = b != piece && layout::rectArea(*b) > layout::rectArea(*piece) && liesInside(*piece, *b);
+  if (!inside) return kStatusDone;
+  short cls = 0;
+  short style = 0;
+  const Rect16 rect = layout::rectOf(*piece);
+  if (classify_table(&cls, &style, &rect, ctx) == kStatusNoMemory) return kStatusNoMemory;
+  *found = cls == layout::kTableClass;
+  return kStatusDone;
+}
+
 }  // namespace
 
 short find_table_regions(layctx* ctx) {
@@ -410,6 +428,14 @@ short find_table_regions(layctx* ctx) {
     if (!meetsKept && w >= least && h >= least && w <= 5 * h && h <= 5 * w) {
       short kind = 0;
       if (classify_region_kind(r, ctx, &kind) == kStatusNoMemory) return kStatusNoMemory;
+      bool pieceOfTable = false;
+      if (kind == layout::kRegionNonText &&
+          piece_of_a_larger_table(r, regions, ctx, &pieceOfTable) == kStatusNoMemory)
+        return kStatusNoMemory;
+      if (pieceOfTable) {
+        r = drop_rect(r);
+        continue;
+      }
       if (kind == layout::kRegionNonText) {
         r = keepNonText(r, ctx, w80, h80);
       } else if (kind == layout::kRegionTable) {

@@ -177,6 +177,19 @@ TEST_F(TypesetForms, AmountsOfADustyTableKeepTheirDigitsAndSeparators) {
   });
 }
 
+// M+ 1 Medium, a worn table straightened from a degree and a half: one
+// piece of its broken rules, the ladder of the middle columns' rules over
+// the lower rows, lies inside the box of the whole table's ink and, judged
+// alone, is mostly rules; taken for a figure, it lost the quantities and
+// amounts of the rows it spans (名刺印刷 ３，８８０, the 13 gone).
+TEST_F(TypesetForms, APieceOfAWornTablesRulesIsNoFigure) {
+  expectEachPageHolds({
+      {"worn_table_skewed_with_a_piece_of_its_rules_alone.png", "名刺印刷１３３，８８０５０，４４０"},
+      {"worn_table_skewed_with_a_piece_of_its_rules_alone.png", "クリアファイル６５６８，９００４，４７８，５００"},
+      {"worn_table_skewed_with_a_piece_of_its_rules_alone.png", "トナー１５３，６９０５３，６９０"},
+  });
+}
+
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

@@ -143,6 +143,18 @@ void forEachPiece(const EngineImage& image, const CharRect& r, Visit visit) {
 
 }  // namespace
 
+std::vector<std::uint8_t> without_ink(const EngineImage& image, const std::vector<CharRect>& rects) {
+  std::vector<std::uint8_t> bits(image.bits, image.bits + static_cast<std::size_t>(image.bytesPerRow) * image.height);
+  for (const CharRect& r : rects) {
+    const CharRect c = clipToImage(image, r);
+    for (int y = c.top; y <= c.bottom; ++y)
+      for (int x = c.left; x <= c.right; ++x)
+        bits[static_cast<std::size_t>(y) * image.bytesPerRow + static_cast<std::size_t>(x >> 3)] &=
+            static_cast<std::uint8_t>(~(0x80u >> (x & 7)));
+  }
+  return bits;
+}
+
 std::vector<CharRect> dust_specks(const EngineImage& image, const CharRect& rect, int most, int gap) {
   std::vector<CharRect> specks;
   const CharRect r = clipToImage(image, rect);

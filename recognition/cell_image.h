@@ -8,12 +8,14 @@
 //   pieces_side_by_side  the pieces of ink inside a rectangle, apart along a row
 //   pieces_joined_across pieces of ink along a line, those close along it joined
 //   inkBounds          the bounding box of the ink inside a rectangle
+//   without_ink        a copy of the image's bits, some rectangles swept white
 //   inkPixels          the number of ink pixels inside a rectangle
 //   turnedPiece        a piece with ink and paper swapped (light type on dark)
 //
 // Grey rather than 1-bit on purpose: Tesseract takes a 1-bit image's set
 // bits as paper, the opposite of our images, and scales grey images better.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -67,6 +69,8 @@ std::vector<CharRect> pieces_joined_across(const std::vector<CharRect>& ink, int
 // The ink's bounding box inside `rect` (clipped), the pixels inside
 // `leave_out` not counted; empty when there is no ink.
 CharRect inkBounds(const EngineImage& image, const CharRect& rect, const std::vector<CharRect>& leave_out = {});
+// A copy of the image's bits with the ink inside `rects` taken away.
+std::vector<std::uint8_t> without_ink(const EngineImage& image, const std::vector<CharRect>& rects);
 // The ink pixels inside `rect` (clipped).
 long inkPixels(const EngineImage& image, const CharRect& rect);
 

@@ -25,14 +25,13 @@ void putFirst(CellResult& r, std::uint16_t code) {
   r = out;
 }
 
-namespace {
-
-// The middle of `values` (not empty), which it reorders.
 int middleOf(std::vector<int>& values) {
   const auto middle = values.begin() + static_cast<long>(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   return *middle;
 }
+
+namespace {
 
 constexpr std::uint16_t kFullComma = 0x8143;  // ，
 constexpr std::uint16_t kFullYen = 0x818F;    // ￥
@@ -1709,6 +1708,33 @@ bool is_point_box(const CharRect& box, int digit_height) {
 
 bool is_dust_beside_digits(const CharRect& piece, int digit_height) {
   return 8 * std::max(piece.width(), piece.height()) < digit_height;
+}
+
+std::optional<std::pair<CharRect, CharRect>> digit_and_low_tail(const EngineImage& image, const CharRect& piece,
+                                                                 int digit_height, int foot,
+                                                                 const std::vector<CharRect>& leave_out) {
+  if (image.bits == nullptr || piece.empty() || digit_height <= 0) return std::nullopt;
+  const int low = foot - digit_height / 3;
+  const int top = std::max<int>(piece.top, 0), bottom = std::min<int>(piece.bottom, image.height - 1);
+  auto left_out = [&](int x, int y) {
+    return std::any_of(leave_out.begin(), leave_out.end(), [&](const CharRect& r) {
+      return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+    });
+  };
+  auto reachesUp = [&](int x) {
+    for (int y = top; y < std::min(low, bottom + 1); ++y)
+      if (inkAt(image, x, y) && !left_out(x, y)) return true;
+    return false;
+  };
+  int last = piece.right;
+  while (last >= piece.left && !reachesUp(last)) --last;
+  if (last < piece.left || last >= piece.right) return std::nullopt;
+  const CharRect digit =
+      inkBounds(image, CharRect{piece.left, piece.top, static_cast<std::int16_t>(last), piece.bottom}, leave_out);
+  const CharRect tail =
+      inkBounds(image, CharRect{static_cast<std::int16_t>(last + 1), piece.top, piece.right, piece.bottom}, leave_out);
+  if (digit.empty() || tail.empty()) return std::nullopt;
+  return std::pair{digit, tail};
 }
 
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot) {

@@ -23,6 +23,7 @@
 //   0, a う beside digits is a flat-topped 3 (or the digit among its
 //   alternatives).
 
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -191,6 +192,19 @@ bool is_point_box(const CharRect& box, int digit_height);
 // Whether `piece` of ink beside digits `digit_height` high whose foot is at
 // `foot` is a separator's speck: less than half their height, low in them.
 bool is_separator_speck(const CharRect& piece, int digit_height, int foot);
+
+// The middle of `values` (not empty), which it reorders.
+int middleOf(std::vector<int>& values);
+
+// A digit and the separator after it on one piece of ink (a worn page joins
+// a digit's foot to a comma): the separator is the ink right of the last
+// column that reaches above the lowest third of the digits `digit_height`
+// high standing on `foot`. The digit's ink and the separator's, or nothing
+// when no column of `piece` lies right of that one. The ink inside
+// `leave_out` (dust) is no one's.
+std::optional<std::pair<CharRect, CharRect>> digit_and_low_tail(const EngineImage& image, const CharRect& piece,
+                                                                 int digit_height, int foot,
+                                                                 const std::vector<CharRect>& leave_out = {});
 
 // Whether `piece` of ink beside digits `digit_height` high is dust: under an
 // eighth of their height both ways, far smaller than any separator.

@@ -1877,20 +1877,62 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   std::vector<CharRect> pieces;
   for (const InkSegment& segment : inkSegments(image, first->rect, LineDirection::Horizontal))
     pieces.push_back(segment.rect);
-  if (pieces.size() != 2) return false;
   CharRect tallest;
+  std::vector<int> widths;
   for (auto c = first + 1; c != characters.end(); ++c)
-    if (digitCode(c->result.best()) && c->rect.height() > tallest.height()) tallest = c->rect;
-  if (tallest.empty() || !is_separator_speck(pieces[1], tallest.height(), tallest.bottom) ||
+    if (digitCode(c->result.best())) {
+      if (c->rect.height() > tallest.height()) tallest = c->rect;
+      widths.push_back(c->rect.width());
+    }
+  if (tallest.empty()) return false;
+  // A worn comma falls apart into slivers of ink: what follows the digit is
+  // one separator when, together, it is as small as one.
+  for (std::size_t k = 2; k < pieces.size(); ++k) pieces[1] = unite(pieces[1], pieces[k]);
+  if (pieces.size() > 2) pieces.resize(2);
+  // Worn the other way, the digit's foot runs into the comma, or dust
+  // fills the white between them: one piece wider than a digit by a
+  // quarter. The digit is read without the dust.
+  std::vector<std::uint8_t> swept;
+  EngineImage digitImage = image;
+  if (pieces.size() == 1 && 4 * pieces[0].width() > 5 * middleOf(widths)) {
+    const std::vector<CharRect> dust = dust_specks(image, pieces[0], std::max(2, tallest.height() / 8), 1);
+    if (const auto parted = digit_and_low_tail(image, pieces[0], tallest.height(), tallest.bottom, dust)) {
+      pieces = {parted->first, parted->second};
+      if (!dust.empty()) {
+        swept = without_ink(image, dust);
+        digitImage.bits = swept.data();
+      }
+    }
+  }
+  if (pieces.size() != 2) return false;
+  if (!is_separator_speck(pieces[1], tallest.height(), tallest.bottom) ||
       is_dust_beside_digits(pieces[1], tallest.height()))
     return false;
-  const CellResult alone = readAlone(image, pieces[0], LineDirection::Horizontal, true);
+  const CellResult alone = readAlone(digitImage, pieces[0], LineDirection::Horizontal, true);
   std::uint16_t d = ranked_digit(alone);
-  if (d == 0) d = digit_like_the_pages_digits(image, pieces[0], sure_digits);
+  if (d == 0) d = digit_like_the_pages_digits(digitImage, pieces[0], sure_digits);
+  if (d == 0 && !swept.empty()) {
+    // Alone, the model may know a plain digit not at all: the digit cut
+    // out of one piece is read again with the amount's next symbols.
+    std::vector<InkSegment> ink{InkSegment{pieces[0]}, InkSegment{pieces[1]}};
+    CharRect span = unite(pieces[0], pieces[1]);
+    for (auto c = first + 1; c != characters.end() && ink.size() < 5; ++c)
+      if (const CharRect box = c->rect.empty() ? CharRect{} : fit_rect_to_ink(image, c->rect); !box.empty()) {
+        ink.push_back(InkSegment{box});
+        span = unite(span, box);
+      }
+    const CellResult read =
+        reading_over(readLineOnce(digitImage, span, LineDirection::Horizontal, ink,
+                                  enlargementFor(span.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder,
+                                  false, kNumberCharacters),
+                     pieces[0])
+            .value_or(CellResult{});
+    if (digitCode(read.best()) && read.distance <= kSureDigitDistance) d = read.best();
+  }
   // Alone, a flagged 1 reads as ］: the digit the line read stays where its
   // first piece of ink allows it.
   if (d == 0 && digitCode(first->result.best())) d = first->result.best();
-  if (d == 0 || !ink_allows_digit(image, pieces[0], d)) return false;
+  if (d == 0 || !ink_allows_digit(digitImage, pieces[0], d)) return false;
   RecognizedChar digit{pieces[0], first->result};
   take_reading(digit, d, alone);
   // A comma's tail reaches below the digits' foot, or leaves the speck

@@ -166,7 +166,12 @@ TEST_F(TypesetForms, ACountAloneAsWideAsTheFacesDigitsIsReadAsANumber) {
 // them made the line's box so high that the piece seemed too narrow for two
 // digits (34,200). Ume Gothic, straightened from a degree and a half: a
 // speck over the comma of 1,537,000 made it as tall as a digit, and the
-// comma, read alone as one, came out 5 (15537,000).
+// comma, read alone as one, came out 5 (15537,000). Worn tables, the
+// first digit and comma of an amount read as one symbol: Ume Gothic C4,
+// straightened from a degree and a half, the comma of 5,563,800 worn into
+// two slivers (っ563,800); Takao P Gothic, a speck filling the white
+// between the 2 of 2,230,025 and its comma, so that they are one piece of
+// ink, and the 2, read alone, is read as no digit (み230,025).
 TEST_F(TypesetForms, AmountsOfADustyTableKeepTheirDigitsAndSeparators) {
   expectEachPageHolds({
       {"code_face_table_dusty.png", "名刺印刷２９５１，３００"},
@@ -174,6 +179,8 @@ TEST_F(TypesetForms, AmountsOfADustyTableKeepTheirDigitsAndSeparators) {
       {"gothic_table_dusty_of_specks_before_a_quantity.png", "保守点検１１６３，１１０"},
       {"gothic_table_dusty_of_two_touching_digits.png", "印刷代７９０，６００６３４，２００"},
       {"gothic_table_dusty_of_a_speck_over_a_comma_skewed.png", "封筒５８２６，５００１，５３７，０００"},
+      {"worn_table_of_a_comma_in_slivers_skewed.png", "名刺印刷６６８４，３００５，５６３，８００"},
+      {"worn_table_of_dust_between_a_digit_and_its_comma.png", "印刷代３５６３，７１５２，２３０，０２５"},
   });
 }
 

@@ -1482,6 +1482,34 @@ std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedCha
   return out;
 }
 
+std::vector<DigitInSign> digits_joined_to_yen_signs(const std::vector<RecognizedChar>& line,
+                                                    const std::vector<CharRect>& ink) {
+  std::vector<DigitInSign> out;
+  std::vector<int> widths;
+  for (const RecognizedChar& c : line)
+    if (isDigit(c.result.best()) && !c.rect.empty()) widths.push_back(c.rect.width());
+  if (widths.size() < 3) return out;
+  const int width = middleOf(widths);
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    const CharRect& box = line[k].rect;
+    if (!isYenLike(line[k].result.best()) || box.empty() || !amountFollows(line, k)) continue;
+    const CharRect digit = tallestDigitBeside(line, k);
+    if (digit.empty()) continue;
+    std::vector<CharRect> pieces;
+    for (const CharRect& piece : ink) {
+      const int middle = (piece.left + piece.right) / 2;
+      if (!piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit.height())
+        pieces.push_back(piece);
+    }
+    if (pieces.size() != 1 || 4 * pieces[0].width() < 7 * width) continue;
+    const CharRect& piece = pieces[0];
+    const auto cut = static_cast<std::int16_t>(piece.right - width + 1);
+    out.push_back({k, CharRect{piece.left, piece.top, static_cast<std::int16_t>(cut - 1), piece.bottom},
+                   CharRect{cut, piece.top, piece.right, piece.bottom}});
+  }
+  return out;
+}
+
 std::vector<DigitInUnit> digits_inside_date_units(const std::vector<RecognizedChar>& line,
                                                   const std::vector<CharRect>& ink) {
   std::vector<DigitInUnit> out;

@@ -127,6 +127,13 @@ struct DigitInSign {
 };
 std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
                                                  const std::vector<CharRect>& ink);
+// A yen sign before an amount whose box holds one piece of ink as tall as
+// the amount's digits and as wide as the sign and a digit together (a face
+// whose sign's bars run into the digit after it, Ume Hy Gothic's ¥3 read
+// as one ￥): the sign's place, and the piece cut where a digit of the
+// amount's median width from its right edge begins.
+std::vector<DigitInSign> digits_joined_to_yen_signs(const std::vector<RecognizedChar>& line,
+                                                    const std::vector<CharRect>& ink);
 
 // A date's unit (年, 月, 日) before a digit whose box also holds the ink of
 // a digit right of its own (a Gothic 1 after 月 or 年, read with it as one

@@ -1554,6 +1554,40 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     else
       characters.insert(characters.begin() + static_cast<long>(next), read);
   }
+  // The sign's bars run into the digit: the piece cut is the sign and a
+  // digit only where the two parts, read with the amount after them, read
+  // so.
+  const std::vector<DigitInSign> joined = digits_joined_to_yen_signs(characters, lineInkApart(image, rect, ink));
+  for (auto f = joined.rbegin(); f != joined.rend(); ++f) {
+    const CharRect digitInk = fit_rect_to_ink(image, f->digitInk), signInk = fit_rect_to_ink(image, f->signInk);
+    if (digitInk.empty() || signInk.empty()) continue;
+    std::vector<InkSegment> segments{InkSegment{signInk}, InkSegment{digitInk}};
+    CharRect span = unite(signInk, digitInk);
+    for (std::size_t j = f->sign + 1; j < characters.size() && segments.size() < 5; ++j)
+      if (const CharRect box = characters[j].rect.empty() ? CharRect{} : fit_rect_to_ink(image, characters[j].rect);
+          !box.empty()) {
+        segments.push_back(InkSegment{box});
+        span = unite(span, box);
+      }
+    const std::vector<LineSymbol> read =
+        readLineOnce(image, span, LineDirection::Horizontal, segments,
+                     enlargementFor(span.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
+                     kDigitCharacters);
+    const CellResult signRead = reading_over(read, signInk).value_or(CellResult{});
+    const std::optional<CellResult> digit = reading_over(read, digitInk);
+    if (!is_yen_like(signRead.best()) || !digit || !digitCode(digit->best()) ||
+        !ink_allows_digit(image, digitInk, digit->best()))
+      continue;
+    // Unsure in the amount, the digit stands where its ink alone reads so.
+    if (digit->distance > kSureDigitDistance) {
+      const std::optional<CellResult> alone = digitReadAlone(image, digitInk);
+      if (!alone || alone->best() != digit->best()) continue;
+    }
+    RecognizedChar& sign = characters[f->sign];
+    sign.rect.left = signInk.left;
+    sign.rect.right = signInk.right;
+    characters.insert(characters.begin() + static_cast<long>(f->sign) + 1, RecognizedChar{digitInk, *digit});
+  }
 }
 
 void TesseractJapaneseEngine::read_digit_pairs_read_as_one(const EngineImage& image, const CharRect& rect,

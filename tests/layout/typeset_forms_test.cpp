@@ -197,6 +197,15 @@ TEST_F(TypesetForms, APieceOfAWornTablesRulesIsNoFigure) {
   });
 }
 
+// Ume Hy Gothic, an invoice's total: the bars of its ¥ run into the 3 of
+// ¥36,789,904, one piece of ink read as one ￥, and the 3 was lost
+// (￥６，７８９，９０４).
+TEST_F(TypesetForms, ADigitJoinedToTheYenSignBeforeItIsRead) {
+  expectEachPageHolds({
+      {"invoice_total_of_a_yen_sign_joined_to_its_digit.png", "合計￥３６，７８９，９０４－"},
+  });
+}
+
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

@@ -1119,6 +1119,36 @@ TEST(NumberReading, ADigitInsideAYenSignsBoxIsItsOwnPiece) {
   EXPECT_TRUE(digits_inside_yen_signs(boxed("￥円", {yenAndOne, {60, 0, 90, 34}}), {yen, one, {60, 0, 90, 34}}).empty());
 }
 
+// A sign whose bars run into the digit after it is one piece of ink as wide
+// as the sign and a digit: cut where a digit of the amount's median width
+// from its right begins. A piece no wider than a full-width sign is the
+// sign alone; two pieces are the other step's.
+TEST(NumberReading, ADigitJoinedToAYenSignIsCutFromItsRight) {
+  const CharRect joined{10, 0, 49, 34}, comma{54, 28, 58, 38}, six{62, 0, 80, 34}, seven{84, 0, 102, 34},
+      eight{106, 0, 124, 34}, nine{128, 0, 146, 34};
+  const std::vector<CharRect> rest{comma, six, seven, eight, nine};
+  auto line = [&](const CharRect& sign) {
+    std::vector<CharRect> boxes{sign};
+    boxes.insert(boxes.end(), rest.begin(), rest.end());
+    return boxed("￥，６７８９", boxes);
+  };
+  auto ink = [&](std::vector<CharRect> pieces) {
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+    return pieces;
+  };
+  const std::vector<DigitInSign> found = digits_joined_to_yen_signs(line(joined), ink({joined}));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].sign, 0u);
+  EXPECT_EQ(found[0].signInk, (CharRect{10, 0, 30, 34}));
+  EXPECT_EQ(found[0].digitInk, (CharRect{31, 0, 49, 34}));
+  const CharRect fullWidthSign{10, 0, 39, 34};
+  EXPECT_TRUE(digits_joined_to_yen_signs(line(fullWidthSign), ink({fullWidthSign})).empty());
+  EXPECT_TRUE(digits_joined_to_yen_signs(line(joined), ink({{10, 0, 29, 34}, {33, 0, 49, 34}})).empty());
+  EXPECT_TRUE(digits_joined_to_yen_signs(boxed("円，６７８９", {joined, comma, six, seven, eight, nine}),
+                                         ink({joined}))
+                  .empty());
+}
+
 // A plain 1 read as a comma inside an amount stands as tall and as high as
 // the digits; a comma sits at their foot, and its box alone (a worn comma's
 // stretched over a speck) is for the ink to judge: only an unbroken upright

@@ -1459,24 +1459,35 @@ CharRect tallestDigitBeside(const std::vector<RecognizedChar>& line, std::size_t
   return tallest;
 }
 
+// The pieces of `ink` whose middles lie in the box of the yen sign at `k`
+// of `line` before an amount, as tall as the amount's digits nearly, left
+// to right; nothing where `k` is no such sign.
+std::vector<CharRect> tallPiecesInYenSign(const std::vector<RecognizedChar>& line, std::size_t k,
+                                          const std::vector<CharRect>& ink) {
+  std::vector<CharRect> pieces;
+  const CharRect& box = line[k].rect;
+  if (!isYenLike(line[k].result.best()) || box.empty() || !amountFollows(line, k)) return pieces;
+  const CharRect digit = tallestDigitBeside(line, k);
+  if (digit.empty()) return pieces;
+  for (const CharRect& piece : ink) {
+    const int middle = (piece.left + piece.right) / 2;
+    if (!piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit.height())
+      pieces.push_back(piece);
+  }
+  return pieces;
+}
+
 }  // namespace
 
 std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
                                                  const std::vector<CharRect>& ink) {
   std::vector<DigitInSign> out;
   for (std::size_t k = 0; k + 1 < line.size(); ++k) {
-    const CharRect& box = line[k].rect;
-    if (!isYenLike(line[k].result.best()) || box.empty() || !amountFollows(line, k)) continue;
-    const CharRect digit = tallestDigitBeside(line, k);
-    if (digit.empty()) continue;
-    std::vector<CharRect> pieces;
-    for (const CharRect& piece : ink) {
-      const int middle = (piece.left + piece.right) / 2;
-      if (!piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit.height())
-        pieces.push_back(piece);
-    }
+    const std::vector<CharRect> pieces = tallPiecesInYenSign(line, k, ink);
     // The sign's own ink, then the digit's, no wider than a digit.
-    if (pieces.size() != 2 || pieces[1].width() > digit.width() + digit.width() / 4) continue;
+    if (pieces.size() != 2) continue;
+    const CharRect digit = tallestDigitBeside(line, k);
+    if (pieces[1].width() > digit.width() + digit.width() / 4) continue;
     out.push_back({k, pieces[0], pieces[1]});
   }
   return out;
@@ -1491,16 +1502,7 @@ std::vector<DigitInSign> digits_joined_to_yen_signs(const std::vector<Recognized
   if (widths.size() < 3) return out;
   const int width = middleOf(widths);
   for (std::size_t k = 0; k + 1 < line.size(); ++k) {
-    const CharRect& box = line[k].rect;
-    if (!isYenLike(line[k].result.best()) || box.empty() || !amountFollows(line, k)) continue;
-    const CharRect digit = tallestDigitBeside(line, k);
-    if (digit.empty()) continue;
-    std::vector<CharRect> pieces;
-    for (const CharRect& piece : ink) {
-      const int middle = (piece.left + piece.right) / 2;
-      if (!piece.empty() && middle >= box.left && middle <= box.right && 5 * piece.height() >= 4 * digit.height())
-        pieces.push_back(piece);
-    }
+    const std::vector<CharRect> pieces = tallPiecesInYenSign(line, k, ink);
     if (pieces.size() != 1 || 4 * pieces[0].width() < 7 * width) continue;
     const CharRect& piece = pieces[0];
     const auto cut = static_cast<std::int16_t>(piece.right - width + 1);

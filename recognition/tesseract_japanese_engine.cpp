@@ -1513,6 +1513,28 @@ std::optional<CellResult> TesseractJapaneseEngine::digit_read_with_its_amount(
   return read[0].result;
 }
 
+std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLeadWithNextSymbols(
+    const EngineImage& image, const std::vector<CharRect>& lead, const std::vector<RecognizedChar>& characters,
+    std::size_t next, const std::string& allowed) {
+  // Enough of the amount for the model to see the lead as its digits.
+  constexpr std::size_t kSymbolsRead = 5;
+  std::vector<InkSegment> segments;
+  CharRect span;
+  for (const CharRect& piece : lead) {
+    segments.push_back(InkSegment{piece});
+    span = span.empty() ? piece : unite(span, piece);
+  }
+  for (std::size_t j = next; j < characters.size() && segments.size() < kSymbolsRead; ++j)
+    if (const CharRect box = characters[j].rect.empty() ? CharRect{} : fit_rect_to_ink(image, characters[j].rect);
+        !box.empty()) {
+      segments.push_back(InkSegment{box});
+      span = unite(span, box);
+    }
+  if (span.empty()) return {};
+  return readLineOnce(image, span, LineDirection::Horizontal, segments,
+                      enlargementFor(span.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false, allowed);
+}
+
 void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& image, const CharRect& rect,
                                                           std::vector<RecognizedChar>& characters) {
   // Only a 1 is read as a separator whole: its upright runs the digits'
@@ -1561,18 +1583,8 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
   for (auto f = joined.rbegin(); f != joined.rend(); ++f) {
     const CharRect digitInk = fit_rect_to_ink(image, f->digitInk), signInk = fit_rect_to_ink(image, f->signInk);
     if (digitInk.empty() || signInk.empty()) continue;
-    std::vector<InkSegment> segments{InkSegment{signInk}, InkSegment{digitInk}};
-    CharRect span = unite(signInk, digitInk);
-    for (std::size_t j = f->sign + 1; j < characters.size() && segments.size() < 5; ++j)
-      if (const CharRect box = characters[j].rect.empty() ? CharRect{} : fit_rect_to_ink(image, characters[j].rect);
-          !box.empty()) {
-        segments.push_back(InkSegment{box});
-        span = unite(span, box);
-      }
     const std::vector<LineSymbol> read =
-        readLineOnce(image, span, LineDirection::Horizontal, segments,
-                     enlargementFor(span.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
-                     kDigitCharacters);
+        readLeadWithNextSymbols(image, {signInk, digitInk}, characters, f->sign + 1, kDigitCharacters);
     const CellResult signRead = reading_over(read, signInk).value_or(CellResult{});
     const std::optional<CellResult> digit = reading_over(read, digitInk);
     if (!is_yen_like(signRead.best()) || !digit || !digitCode(digit->best()) ||
@@ -1948,18 +1960,9 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   if (d == 0 && !swept.empty()) {
     // Alone, the model may know a plain digit not at all: the digit cut
     // out of one piece is read again with the amount's next symbols.
-    std::vector<InkSegment> ink{InkSegment{pieces[0]}, InkSegment{pieces[1]}};
-    CharRect span = unite(pieces[0], pieces[1]);
-    for (auto c = first + 1; c != characters.end() && ink.size() < 5; ++c)
-      if (const CharRect box = c->rect.empty() ? CharRect{} : fit_rect_to_ink(image, c->rect); !box.empty()) {
-        ink.push_back(InkSegment{box});
-        span = unite(span, box);
-      }
+    const auto next = static_cast<std::size_t>(first - characters.begin()) + 1;
     const CellResult read =
-        reading_over(readLineOnce(digitImage, span, LineDirection::Horizontal, ink,
-                                  enlargementFor(span.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder,
-                                  false, kNumberCharacters),
-                     pieces[0])
+        reading_over(readLeadWithNextSymbols(digitImage, pieces, characters, next, kNumberCharacters), pieces[0])
             .value_or(CellResult{});
     if (digitCode(read.best()) && read.distance <= kSureDigitDistance) d = read.best();
   }

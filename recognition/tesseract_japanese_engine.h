@@ -219,6 +219,12 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   std::optional<CellResult> digit_read_with_its_amount(const EngineImage& image,
                                                        const std::vector<RecognizedChar>& characters,
                                                        std::size_t sign, const CharRect& digit_ink);
+  // `lead` (pieces of ink cut out of one symbol) read as one number with
+  // the next few symbols of `characters` from `next`, each on its own ink,
+  // held to `allowed`.
+  std::vector<LineSymbol> readLeadWithNextSymbols(const EngineImage& image, const std::vector<CharRect>& lead,
+                                                  const std::vector<RecognizedChar>& characters, std::size_t next,
+                                                  const std::string& allowed);
   // Digits the line read as signs: a separator as tall as the digits (a
   // plain 1 as a comma), and a digit whose ink a yen sign's box took in
   // (¥1 as ￥), each read alone as a digit its ink allows.

@@ -1931,16 +1931,22 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
       widths.push_back(c->rect.width());
     }
   if (tallest.empty()) return false;
+  // A symbol the line read as a digit keeps its ink whole where it is not
+  // two clean pieces: a wide 3, its lower bowl reaching right of the upper,
+  // would leave a low tail like a comma's (113711 as 113,711).
+  const bool readAsDigit = digitCode(first->result.best());
   // A worn comma falls apart into slivers of ink: what follows the digit is
   // one separator when, together, it is as small as one.
-  for (std::size_t k = 2; k < pieces.size(); ++k) pieces[1] = unite(pieces[1], pieces[k]);
-  if (pieces.size() > 2) pieces.resize(2);
+  if (!readAsDigit) {
+    for (std::size_t k = 2; k < pieces.size(); ++k) pieces[1] = unite(pieces[1], pieces[k]);
+    if (pieces.size() > 2) pieces.resize(2);
+  }
   // Worn the other way, the digit's foot runs into the comma, or dust
   // fills the white between them: one piece wider than a digit by a
   // quarter. The digit is read without the dust.
   std::vector<std::uint8_t> swept;
   EngineImage digitImage = image;
-  if (pieces.size() == 1 && 4 * pieces[0].width() > 5 * middleOf(widths)) {
+  if (!readAsDigit && pieces.size() == 1 && 4 * pieces[0].width() > 5 * middleOf(widths)) {
     const std::vector<CharRect> dust = dust_specks(image, pieces[0], std::max(2, tallest.height() / 8), 1);
     if (const auto parted = digit_and_low_tail(image, pieces[0], tallest.height(), tallest.bottom, dust)) {
       pieces = {parted->first, parted->second};

@@ -197,6 +197,15 @@ TEST_F(TypesetForms, APieceOfAWornTablesRulesIsNoFigure) {
   });
 }
 
+// Takao Gothic, a form's value printed without separators: the lower bowl
+// of its 3 reaches right of the upper, and the 3, read as a digit, is no
+// digit and comma run together (113711 once read as 113,711).
+TEST_F(TypesetForms, APlainNumberGainsNoSeparatorItsInkLacks) {
+  expectEachPageHolds({
+      {"gothic_form_of_a_plain_number_with_a_wide_three.png", "請求金額１１３７１１支払期日"},
+  });
+}
+
 // Ume Hy Gothic, an invoice's total: the bars of its ¥ run into the 3 of
 // ¥36,789,904, one piece of ink read as one ￥, and the 3 was lost
 // (￥６，７８９，９０４).

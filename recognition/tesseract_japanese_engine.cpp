@@ -1932,9 +1932,13 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
     }
   if (tallest.empty()) return false;
   // A symbol the line read as a digit keeps its ink whole where it is not
-  // two clean pieces: a wide 3, its lower bowl reaching right of the upper,
-  // would leave a low tail like a comma's (113711 as 113,711).
-  const bool readAsDigit = digitCode(first->result.best());
+  // two clean pieces, unless its amount holds a comma and falls into no
+  // groups of thousands as read (2230,025): a wide 3, its lower bowl
+  // reaching right of the upper, would leave a low tail like a comma's
+  // (113711 as 113,711).
+  const bool readAsDigit =
+      digitCode(first->result.best()) &&
+      number_keeps_its_groups(characters, static_cast<std::size_t>(first - characters.begin()));
   // A worn comma falls apart into slivers of ink: what follows the digit is
   // one separator when, together, it is as small as one.
   if (!readAsDigit) {

@@ -1936,12 +1936,11 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   // groups of thousands as read (2230,025): a wide 3, its lower bowl
   // reaching right of the upper, would leave a low tail like a comma's
   // (113711 as 113,711).
-  const bool readAsDigit =
-      digitCode(first->result.best()) &&
-      number_keeps_its_groups(characters, static_cast<std::size_t>(first - characters.begin()));
+  const auto place = static_cast<std::size_t>(first - characters.begin());
+  const bool keepWhole = digitCode(first->result.best()) && number_keeps_its_groups(characters, place);
   // A worn comma falls apart into slivers of ink: what follows the digit is
   // one separator when, together, it is as small as one.
-  if (!readAsDigit) {
+  if (!keepWhole) {
     for (std::size_t k = 2; k < pieces.size(); ++k) pieces[1] = unite(pieces[1], pieces[k]);
     if (pieces.size() > 2) pieces.resize(2);
   }
@@ -1950,7 +1949,7 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   // quarter. The digit is read without the dust.
   std::vector<std::uint8_t> swept;
   EngineImage digitImage = image;
-  if (!readAsDigit && pieces.size() == 1 && 4 * pieces[0].width() > 5 * middleOf(widths)) {
+  if (!keepWhole && pieces.size() == 1 && 4 * pieces[0].width() > 5 * middleOf(widths)) {
     const std::vector<CharRect> dust = dust_specks(image, pieces[0], std::max(2, tallest.height() / 8), 1);
     if (const auto parted = digit_and_low_tail(image, pieces[0], tallest.height(), tallest.bottom, dust)) {
       pieces = {parted->first, parted->second};
@@ -1970,9 +1969,8 @@ bool TesseractJapaneseEngine::split_digit_and_separator(const EngineImage& image
   if (d == 0 && !swept.empty()) {
     // Alone, the model may know a plain digit not at all: the digit cut
     // out of one piece is read again with the amount's next symbols.
-    const auto next = static_cast<std::size_t>(first - characters.begin()) + 1;
     const CellResult read =
-        reading_over(readLeadWithNextSymbols(digitImage, pieces, characters, next, kNumberCharacters), pieces[0])
+        reading_over(readLeadWithNextSymbols(digitImage, pieces, characters, place + 1, kNumberCharacters), pieces[0])
             .value_or(CellResult{});
     if (digitCode(read.best()) && read.distance <= kSureDigitDistance) d = read.best();
   }

@@ -843,6 +843,37 @@ std::uint16_t digit_of_unread_piece(const EngineImage& image, const CharRect& pi
   return dated || shown == kZeroCode ? shown : 0;
 }
 
+bool is_stem_of_a_one(const EngineImage& image, const CharRect& piece, int digit_height) {
+  const CharRect ink = digitInkBounds(image, piece);
+  if (ink.empty() || digit_height <= 0 || 10 * ink.height() < 9 * digit_height || 10 * ink.width() > 6 * ink.height())
+    return false;
+  // The flag falls away from the stem's top, where a 7's bar runs across.
+  const auto inkedAcross = [&](int y) {
+    int inked = 0;
+    for (int x = ink.left; x <= ink.right; ++x) inked += inkAt(image, x, y) ? 1 : 0;
+    return inked;
+  };
+  // Below the flag, every row holds one narrow run of ink on one column:
+  // a 4's bar, a 7's slant, a foot's serif or a 2's base all leave it.
+  const int most = std::max(2, ink.height() / 8), drift = ink.height() / 16 + 1;
+  if (inkedAcross(ink.top) > std::max(most, ink.width() / 2)) return false;
+  int firstCentre = -1;
+  for (int y = ink.top + ink.height() * 9 / 20; y <= ink.bottom; ++y) {
+    int runs = 0, left = -1, right = -1;
+    for (int x = ink.left; x <= ink.right; ++x) {
+      if (!inkAt(image, x, y)) continue;
+      if (x == ink.left || !inkAt(image, x - 1, y)) ++runs;
+      if (left < 0) left = x;
+      right = x;
+    }
+    if (runs != 1 || right - left + 1 > most) return false;
+    const int centre = left + right;
+    if (firstCentre < 0) firstCentre = centre;
+    if (std::abs(centre - firstCentre) > 2 * drift) return false;
+  }
+  return ink_allows_digit(image, ink, static_cast<std::uint16_t>(kZeroCode + 1));
+}
+
 namespace {
 
 // A symbol's ink sampled on a grid over its ink's bounds: the share of ink
@@ -1249,7 +1280,9 @@ std::vector<std::size_t> leading_digits_too_wide(const std::vector<RecognizedCha
     const CharRect& box = line[k].rect;
     if (!isDigit(line[k].result.best()) || (k > 0 && isDigit(line[k - 1].result.best())) || box.empty()) continue;
     const AmountAfter after = amountAfter(line, k);
-    if (after.digits >= 2 && 2 * box.width() > 3 * after.widest && box.width() >= box.height()) out.push_back(k);
+    // Ume Hy Gothic's ¥1, read as one 6, is a pixel narrower than high.
+    if (after.digits >= 2 && 2 * box.width() > 3 * after.widest && 10 * box.width() >= 9 * box.height())
+      out.push_back(k);
   }
   return out;
 }
@@ -1489,6 +1522,28 @@ std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedCha
     const CharRect digit = tallestDigitBeside(line, k);
     if (pieces[1].width() > digit.width() + digit.width() / 4) continue;
     out.push_back({k, pieces[0], pieces[1]});
+  }
+  return out;
+}
+
+std::vector<DigitInSign> digits_inside_closing_dashes(const std::vector<RecognizedChar>& line,
+                                                    const std::vector<CharRect>& ink) {
+  std::vector<DigitInSign> out;
+  for (std::size_t k = 1; k < line.size(); ++k) {
+    const std::uint16_t c = line[k].result.best();
+    const CharRect& box = line[k].rect;
+    if ((c != kFullDash && c != '-' && !isFlatStroke(c)) || !isDigit(line[k - 1].result.best()) || box.empty())
+      continue;
+    const int height = digit_height_beside(line, k);
+    if (height == 0) continue;
+    std::vector<CharRect> tall, flat;
+    for (const CharRect& piece : ink) {
+      const int middle = (piece.left + piece.right) / 2;
+      if (piece.empty() || middle < box.left || middle > box.right || piece.left <= line[k - 1].rect.right) continue;
+      if (5 * piece.height() >= 4 * height) tall.push_back(piece);
+      else if (3 * piece.height() < height) flat.push_back(piece);
+    }
+    if (tall.size() == 1 && flat.size() == 1 && tall[0].right < flat[0].left) out.push_back({k, flat[0], tall[0]});
   }
   return out;
 }

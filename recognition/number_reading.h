@@ -93,7 +93,7 @@ bool number_grouped_by_thousands(const std::vector<RecognizedChar>& line, std::s
 
 // The digits of a horizontal `line` that lead a number (no digit before
 // them) on a box half as wide again as any of the number's other digits and
-// at least as wide as high (a yen sign read as 1): no digit is that wide,
+// nearly as wide as high, or wider (a yen sign read as 1): no digit is that wide,
 // and the ink read alone says what it is.
 std::vector<std::size_t> leading_digits_too_wide(const std::vector<RecognizedChar>& line);
 
@@ -127,6 +127,11 @@ struct DigitInSign {
 };
 std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
                                                  const std::vector<CharRect>& ink);
+// A dash after an amount's last digit whose box holds, left of the dash's
+// own flat ink, one piece as tall as the digits (M+ 1 Light's ¥3,724,651-
+// with the 1 read into the －): `sign` is the dash, `signInk` its ink.
+std::vector<DigitInSign> digits_inside_closing_dashes(const std::vector<RecognizedChar>& line,
+                                                    const std::vector<CharRect>& ink);
 // A yen sign before an amount whose box holds one piece of ink as tall as
 // the amount's digits and as wide as the sign and a digit together (a face
 // whose sign's bars run into the digit after it, Ume Hy Gothic's ¥3 read
@@ -258,6 +263,13 @@ std::uint16_t sole_digit_the_ink_allows(const EngineImage& image, const CharRect
 // worn or broken digits mislead (a broken 8 shows one), so no other digit
 // is named for them.  0 when there is none.
 std::uint16_t digit_of_unread_piece(const EngineImage& image, const CharRect& piece, bool dated);
+
+// Whether the piece is a 1 drawn as a bare stem (M+'s, a flag at its top at
+// most), which the model, reading it alone, takes for a vertical bar: as
+// tall as the digits beside it (`digit_height`), its top row no bar across
+// it, and below its upper half one narrow run of ink in every row, on one
+// column.
+bool is_stem_of_a_one(const EngineImage& image, const CharRect& piece, int digit_height);
 
 // Whether `code` is the unit of a date's number: 年, 月 or 日.
 bool is_date_unit(std::uint16_t code);

@@ -1073,6 +1073,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (!dark && direction == LineDirection::Horizontal) read_digits_joined_with_separators(image, characters);
   if (!dark && direction == LineDirection::Horizontal) read_amounts_piece_by_piece(image, rect, characters);
   if (!dark && direction == LineDirection::Horizontal) read_digits_broken_in_two(image, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_digits_inside_closing_dashes(image, rect, characters);
   // A table's rule through the line parts two cells: no symbol of either.
   if (!dark && direction == LineDirection::Horizontal)
     for (const std::size_t k : rules_read_as_symbols(characters, image, rect)) settle(characters[k].result, kFullWidthBlank);
@@ -1474,7 +1475,17 @@ bool TesseractJapaneseEngine::leads_with_a_yen_sign(const EngineImage& image,
                      LineDirection::Horizontal, {InkSegment{found.signInk}, InkSegment{found.digitInk}},
                      enlargementFor(box.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false,
                      kDigitCharacters);
-    if (read.empty() || !is_yen_like(read[0].result.best())) return false;
+    // The two pieces alone may give the model nothing to read (Ume Hy
+    // Gothic's ¥1): read with the amount after them, they are the sign and
+    // a digit, or not.
+    if (read.empty()) {
+      const std::vector<LineSymbol> withAmount =
+          readLeadWithNextSymbols(image, {found.signInk, found.digitInk}, characters, k + 1, kDigitCharacters);
+      const std::optional<CellResult> sign = reading_over(withAmount, found.signInk);
+      const std::optional<CellResult> digit = reading_over(withAmount, found.digitInk);
+      return sign && is_yen_like(sign->best()) && digit && digitCode(digit->best());
+    }
+    if (!is_yen_like(read[0].result.best())) return false;
     // A face's digit the model knows less well is taken into the sign's
     // reading (¥2 read as one ＼); with the amount after it, it shows.
     return read.size() == 2 ? digitCode(read[1].result.best())
@@ -1533,6 +1544,20 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLe
   if (span.empty()) return {};
   return readLineOnce(image, span, LineDirection::Horizontal, segments,
                       enlargementFor(span.height(), kJapaneseLineCrossPixels), 1.0, false, kLineBorder, false, allowed);
+}
+
+std::optional<CellResult> TesseractJapaneseEngine::digit_read_before_next_symbols(
+    const EngineImage& image, const CharRect& piece, const std::vector<RecognizedChar>& characters) {
+  std::size_t next = 0;
+  while (next < characters.size() && (characters[next].rect.empty() || characters[next].rect.left <= piece.right))
+    ++next;
+  if (next == characters.size()) return std::nullopt;
+  const std::optional<CellResult> read =
+      reading_over(readLeadWithNextSymbols(image, {piece}, characters, next, kDigitCharacters), piece);
+  if (!read || !digitCode(read->best()) || read->distance > kSureDigitDistance ||
+      !ink_allows_digit(image, piece, read->best()))
+    return std::nullopt;
+  return read;
 }
 
 void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& image, const CharRect& rect,
@@ -1699,6 +1724,7 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
         d = read.code;
         if (d != 0) reading = read.result;
       }
+      if (d == 0 && is_stem_of_a_one(image, piece, height)) d = kFullWidthOne;
       if (d == 0) d = digit_like_the_pages_digits(image, piece, page_digits);
       if (d == 0 || !ink_allows_digit(image, piece, d)) break;
       RecognizedChar digit{piece, reading};
@@ -1731,6 +1757,30 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
     split = true;
   }
   return split;
+}
+
+void TesseractJapaneseEngine::read_digits_inside_closing_dashes(const EngineImage& image, const CharRect& rect,
+                                                                std::vector<RecognizedChar>& characters) {
+  std::vector<CharRect> ink;
+  const std::vector<DigitInSign> found = digits_inside_closing_dashes(characters, lineInk(image, rect, ink));
+  // From the last, so that the places of the earlier ones hold.
+  for (auto f = found.rbegin(); f != found.rend(); ++f) {
+    std::optional<CellResult> digit = as_digit(readAlone(image, f->digitInk, LineDirection::Horizontal, true));
+    if (!digit && is_stem_of_a_one(image, f->digitInk, digit_height_beside(characters, f->sign))) {
+      CellResult one;
+      settle(one, kFullWidthOne);
+      digit = one;
+    }
+    if (!digit || !ink_allows_digit(image, f->digitInk, digit->best())) continue;
+    std::vector<RecognizedChar> read = characters;
+    read[f->sign].rect.left = f->signInk.left;
+    read[f->sign].rect.right = f->signInk.right;
+    read.insert(read.begin() + static_cast<long>(f->sign), RecognizedChar{f->digitInk, *digit});
+    // Only an amount that the digit makes whole, in groups of thousands
+    // (3,724.65 is none), takes it.
+    if (number_grouped_by_thousands(characters, f->sign - 1) || !number_grouped_by_thousands(read, f->sign)) continue;
+    characters = std::move(read);
+  }
 }
 
 void TesseractJapaneseEngine::read_digits_broken_in_two(const EngineImage& image,
@@ -1785,9 +1835,16 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
     const auto [from, to] = *amount;
     const int left = characters[from].rect.left, right = characters[to - 1].rect.right;
     std::vector<CharRect> pieces;
-    for (const CharRect& r : ink)
-      if (!r.empty() && (r.left + r.right) / 2 >= left && (r.left + r.right) / 2 <= right) pieces.push_back(r);
-    if (pieces.empty() || pieces.size() > 2 * (to - from) + 2) continue;
+    bool shared = false;
+    for (const CharRect& r : ink) {
+      if (r.empty()) continue;
+      if ((r.left + r.right) / 2 >= left && (r.left + r.right) / 2 <= right) pieces.push_back(r);
+      // Ink run into the amount from beside it (a yen sign's bars into its
+      // first digit, Ume Hy Gothic's ¥3) holds a digit no piece here does.
+      else if (4 * (std::min<int>(r.right, right) - std::max<int>(r.left, left) + 1) >= characters[from].rect.height())
+        shared = true;
+    }
+    if (shared || pieces.empty() || pieces.size() > 2 * (to - from) + 2) continue;
     const CharRect tallest = *std::max_element(pieces.begin(), pieces.end(), [](const CharRect& a, const CharRect& b) {
       return a.height() < b.height();
     });
@@ -1810,6 +1867,14 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
         } else if (const std::uint16_t shown = digit_of_unread_piece(image, piece, dated); shown != 0) {
           // Alone, the model may give nothing for a plain 0.
           settle(c.result, shown);
+        } else if (const std::optional<CellResult> inAmount =
+                       3 * piece.width() >= tallest.height()
+                           ? digit_read_before_next_symbols(image, piece, characters)
+                           : std::nullopt) {
+          // Alone it may know a digit as a letter (Ume Hy Gothic's 6 as Ｄ)
+          // that it reads as the digit before the amount's next ones; a
+          // sliver of a broken digit is none, read so or not.
+          c.result = *inAmount;
         } else {
           break;
         }

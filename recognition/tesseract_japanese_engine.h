@@ -219,6 +219,10 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   std::optional<CellResult> digit_read_with_its_amount(const EngineImage& image,
                                                        const std::vector<RecognizedChar>& characters,
                                                        std::size_t sign, const CharRect& digit_ink);
+  // The digit `piece` reads as, surely and as its ink allows, read as one
+  // number with the symbols of `characters` that follow it.
+  std::optional<CellResult> digit_read_before_next_symbols(const EngineImage& image, const CharRect& piece,
+                                                           const std::vector<RecognizedChar>& characters);
   // `lead` (pieces of ink cut out of one symbol) read as one number with
   // the next few symbols of `characters` from `next`, each on its own ink,
   // held to `allowed`.
@@ -247,6 +251,10 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // symbol was split.
   bool split_digit_pairs(const EngineImage& image, const std::vector<InkSegment>& segments,
                          std::vector<RecognizedChar>& characters, std::span<const RecognizedChar> page_digits);
+  // The digit read into the dash after an amount (digits_inside_closing_dashes),
+  // read alone, where it makes the amount one in groups of thousands.
+  void read_digits_inside_closing_dashes(const EngineImage& image, const CharRect& rect,
+                                         std::vector<RecognizedChar>& characters);
   // Two digits that are the halves of one broken digit (digits_broken_in_two),
   // read again with the symbols beside them as one: a digit read surely
   // there that the line read on one half takes both places.

@@ -206,6 +206,40 @@ TEST_F(TypesetForms, APlainNumberGainsNoSeparatorItsInkLacks) {
   });
 }
 
+// M+ 1 Light, whose 1 is a bare stem under a slanting flag: read with the
+// digit before it as one symbol, the pair is parted, and the stem, which
+// the model reads alone as a bar, is a 1 (67,211 read 67,21 on a worn
+// table; 21,051 read 21.05 on a table straightened from 3 degrees).
+TEST_F(TypesetForms, AOneDrawnAsABareStemIsPartedFromTheDigitBeforeIt) {
+  expectEachPageHolds({
+      {"worn_table_of_a_stem_one_read_into_the_digit_before_it.png", "名刺印刷８６７，２１１５３７，６８８"},
+      {"skewed_table_of_a_stem_one_read_into_the_digit_before_it.png", "配送料９２１，０５１１８９，４５９"},
+  });
+}
+
+// M+ 1 Light, an invoice's total: the 1 before the closing dash was read
+// into the dash's symbol, and the amount lost its last digit
+// (￥３，７２４．６５－).
+TEST_F(TypesetForms, AOneReadIntoTheDashAfterATotalIsItsLastDigit) {
+  expectEachPageHolds({
+      {"invoice_total_of_a_stem_one_read_into_its_dash.png", "￥３，７２４，６５１－"},
+  });
+}
+
+// Ume Hy Gothic, an invoice's total: its 6 the model reads alone as a
+// letter is read before the amount's next digits (￥１，７１４，１９２ once);
+// straightened from a degree, the ¥ and the 1 read as one 6, a pixel
+// narrower than high, are the sign and a digit (６６，７１４，１９２ once).
+// Ume P Mincho, straightened: a 1 broken into two slivers gains no digit
+// for either (６月１１８日 while this was built).
+TEST_F(TypesetForms, AnAmountsDigitsAreReadPieceByPieceWhereAloneOneIsALetter) {
+  expectEachPageHolds({
+      {"invoice_total_of_a_six_read_as_a_letter_alone.png", "合計￥１６，７１４，１９２－"},
+      {"invoice_total_of_a_yen_sign_and_one_read_as_a_six.png", "￥１６，７１４，１９２－"},
+      {"mincho_date_of_a_one_broken_in_slivers.png", "納品日令和５年６月１８日"},
+  });
+}
+
 // Ume Hy Gothic, an invoice's total: the bars of its ¥ run into the 3 of
 // ¥36,789,904, one piece of ink read as one ￥, and the 3 was lost
 // (￥６，７８９，９０４).

@@ -1149,6 +1149,46 @@ TEST(NumberReading, ADigitJoinedToAYenSignIsCutFromItsRight) {
                   .empty());
 }
 
+// A dash after an amount's last digit whose box holds a piece as tall as
+// the digits, left of the dash's own flat ink, holds a digit; the dash's
+// box with its flat ink only, a tall piece right of it, or a dash after a
+// kanji holds none.
+TEST(NumberReading, ADigitInsideTheDashAfterAnAmountIsFound) {
+  const CharRect six{10, 0, 28, 34}, five{34, 0, 52, 34}, dash{58, 0, 90, 34}, stem{60, 0, 66, 34},
+      flat{72, 16, 90, 19};
+  const std::vector<DigitInSign> found = digits_inside_closing_dashes(boxed("６５－", {six, five, dash}),
+                                                                      {six, five, stem, flat});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].sign, 2u);
+  EXPECT_EQ(found[0].signInk, flat);
+  EXPECT_EQ(found[0].digitInk, stem);
+  EXPECT_TRUE(digits_inside_closing_dashes(boxed("６５－", {six, five, dash}), {six, five, flat}).empty());
+  EXPECT_TRUE(digits_inside_closing_dashes(boxed("６５－", {six, five, dash}),
+                                           {six, five, {60, 16, 78, 19}, {84, 0, 90, 34}})
+                  .empty());
+  EXPECT_TRUE(digits_inside_closing_dashes(boxed("６円－", {six, {34, 0, 56, 34}, dash}), {six, stem, flat}).empty());
+}
+
+// A 1 drawn as a bare stem, under a flag or none, is known by its ink; a
+// footed 1, a 4, a 7 and a stem half the digits' height are not.
+TEST(NumberReading, AOneDrawnAsABareStemIsKnownByItsInk) {
+  DigitCanvas page;
+  drawDigit(page, digitBox(0), Ink::FlagOne);
+  page.bar(digitBox(1), 0.4, 0.0, 0.55, 1.0);
+  drawDigit(page, digitBox(2), Ink::SerifOne);
+  drawDigit(page, digitBox(3), Ink::Four);
+  page.bar(digitBox(4), 0.0, 0.0, 1.0, 0.12);  // a 7: its bar, then its slant
+  for (int i = 0; i < 8; ++i) page.bar(digitBox(4), 0.75 - 0.08 * i, 0.12 * i, 0.95 - 0.08 * i, 0.12 * i + 0.14);
+  const EngineImage image = page.image();
+  const int height = digitBox(0).height();
+  EXPECT_TRUE(is_stem_of_a_one(image, digitBox(0), height));
+  EXPECT_TRUE(is_stem_of_a_one(image, digitBox(1), height));
+  EXPECT_FALSE(is_stem_of_a_one(image, digitBox(2), height));
+  EXPECT_FALSE(is_stem_of_a_one(image, digitBox(3), height));
+  EXPECT_FALSE(is_stem_of_a_one(image, digitBox(4), height));
+  EXPECT_FALSE(is_stem_of_a_one(image, digitBox(1), 2 * height));
+}
+
 // A plain 1 read as a comma inside an amount stands as tall and as high as
 // the digits; a comma sits at their foot, and its box alone (a worn comma's
 // stretched over a speck) is for the ink to judge: only an unbroken upright

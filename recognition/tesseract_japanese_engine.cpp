@@ -1943,11 +1943,26 @@ bool TesseractJapaneseEngine::readAsNumber(const EngineImage& image, const CharR
       any_alone = true;
     }
   }
+  // The digits' own ink, for the height and foot of a separator's speck.
+  CharRect digitsInk;
+  for (const RecognizedChar& c : alone_read)
+    if (digitCode(c.result.best()) && !c.rect.empty())
+      if (const CharRect ink = fit_rect_to_ink(image, c.rect); ink.height() > digitsInk.height()) digitsInk = ink;
   for (RecognizedChar& c : alone_read) {
     const std::uint16_t code = c.result.best();
     if (c.rect.empty() || (is_part_of_number(code) && !(unitless && is_number_unit(code)) &&
                            !flat_stroke_on_digit_ink(image, c, page_digits)))
       continue;
+    // A comma read as a quote or a bracket (M+ 2 Light's 1,479 as ］『4
+    // 79): a speck at the digits' foot is a separator, its kind for the
+    // digit groups to decide.
+    if (const CharRect ink = digitsInk.empty() ? CharRect{} : fit_rect_to_ink(image, c.rect);
+        !ink.empty() && is_separator_speck(ink, digitsInk.height(), digitsInk.bottom) &&
+        !is_dust_beside_digits(ink, digitsInk.height())) {
+      settle(c.result, reaches_below_foot(ink, digitsInk.height(), digitsInk.bottom) ? 0x8143 : 0x8144);
+      any_alone = true;
+      continue;
+    }
     const CellResult alone = readAlone(image, c.rect, LineDirection::Horizontal, true);
     std::uint16_t d = ranked_digit(alone);
     // Alone, the model knows some digits of a brush face not at all (its

@@ -240,6 +240,15 @@ TEST_F(TypesetForms, AnAmountsDigitsAreReadPieceByPieceWhereAloneOneIsALetter) {
   });
 }
 
+// M+ 2 Light, an invoice's unit price: the line lost the 1 and the comma
+// of 1,479, and read again for the ink it left, the 1 came out a bracket
+// and the comma a quote (］『４７９).
+TEST_F(TypesetForms, ACommaReadAsAQuoteInAColumnOfNumbersIsASeparator) {
+  expectEachPageHolds({
+      {"invoice_of_a_comma_read_as_a_quote.png", "梱包材１０１，４７９１４，７９０"},
+  });
+}
+
 // Ume Hy Gothic, an invoice's total: the bars of its ¥ run into the 3 of
 // ¥36,789,904, one piece of ink read as one ￥, and the 3 was lost
 // (￥６，７８９，９０４).

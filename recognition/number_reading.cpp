@@ -1494,12 +1494,18 @@ CharRect tallestDigitBeside(const std::vector<RecognizedChar>& line, std::size_t
 
 // The pieces of `ink` whose middles lie in the box of the yen sign at `k`
 // of `line` before an amount, as tall as the amount's digits nearly, left
-// to right; nothing where `k` is no such sign.
+// to right; nothing where `k` is no such sign. With `or_mark`, a mark or a
+// Latin letter leading the amount may be the sign, read as something else
+// (Ume Hy Gothic's ¥8 as ＊ or Ｓ).
 std::vector<CharRect> tallPiecesInYenSign(const std::vector<RecognizedChar>& line, std::size_t k,
-                                          const std::vector<CharRect>& ink) {
+                                          const std::vector<CharRect>& ink, bool or_mark = false) {
   std::vector<CharRect> pieces;
   const CharRect& box = line[k].rect;
-  if (!isYenLike(line[k].result.best()) || box.empty() || !amountFollows(line, k)) return pieces;
+  const std::uint16_t code = line[k].result.best();
+  const bool mark = or_mark && code != 0 && code != kFullWidthBlank && !isSeparatorOrSign(code) &&
+                    (kindOfCode(code) & (kKindDigit | kKindHiragana | kKindKatakana | kKindKanji)) == 0 &&
+                    (k == 0 || !isDigit(line[k - 1].result.best()));
+  if ((!isYenLike(code) && !mark) || box.empty() || !amountFollows(line, k)) return pieces;
   const CharRect digit = tallestDigitBeside(line, k);
   if (digit.empty()) return pieces;
   for (const CharRect& piece : ink) {
@@ -1557,7 +1563,7 @@ std::vector<DigitInSign> digits_joined_to_yen_signs(const std::vector<Recognized
   if (widths.size() < 3) return out;
   const int width = middleOf(widths);
   for (std::size_t k = 0; k + 1 < line.size(); ++k) {
-    const std::vector<CharRect> pieces = tallPiecesInYenSign(line, k, ink);
+    const std::vector<CharRect> pieces = tallPiecesInYenSign(line, k, ink, true);
     if (pieces.size() != 1 || 4 * pieces[0].width() < 7 * width) continue;
     const CharRect& piece = pieces[0];
     const auto cut = static_cast<std::int16_t>(piece.right - width + 1);

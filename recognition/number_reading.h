@@ -135,8 +135,9 @@ std::vector<DigitInSign> digits_inside_closing_dashes(const std::vector<Recogniz
 // A yen sign before an amount whose box holds one piece of ink as tall as
 // the amount's digits and as wide as the sign and a digit together (a face
 // whose sign's bars run into the digit after it, Ume Hy Gothic's ¥3 read
-// as one ￥): the sign's place, and the piece cut where a digit of the
-// amount's median width from its right edge begins.
+// as one ￥, its ¥8 as ＊ or Ｓ: a mark or a Latin letter leading the amount
+// too): the sign's place, and the piece cut where a digit of the amount's
+// median width from its right edge begins.
 std::vector<DigitInSign> digits_joined_to_yen_signs(const std::vector<RecognizedChar>& line,
                                                     const std::vector<CharRect>& ink);
 

@@ -1578,8 +1578,11 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     const std::optional<CellResult> digit = as_digit(alone);
     if (digit && digit->best() == kOne && ink_allows_digit(image, box, kOne)) take_reading(characters[k], kOne, *digit);
   }
-  if (std::none_of(characters.begin(), characters.end(),
-                   [](const RecognizedChar& c) { return is_yen_like(c.result.best()); }))
+  // The sign may be read as a mark or a Latin letter where its bars run
+  // into its digit (below).
+  if (std::none_of(characters.begin(), characters.end(), [](const RecognizedChar& c) {
+        return is_yen_like(c.result.best()) || (kindOfCode(c.result.best()) & (kKindLatin | kKindSymbol)) != 0;
+      }))
     return;
   std::vector<CharRect> ink;
   const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, lineInkApart(image, rect, ink));
@@ -1610,8 +1613,20 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     if (digitInk.empty() || signInk.empty()) continue;
     const std::vector<LineSymbol> read =
         readLeadWithNextSymbols(image, {signInk, digitInk}, characters, f->sign + 1, kDigitCharacters);
-    const CellResult signRead = reading_over(read, signInk).value_or(CellResult{});
-    const std::optional<CellResult> digit = reading_over(read, digitInk);
+    CellResult signRead = reading_over(read, signInk).value_or(CellResult{});
+    std::optional<CellResult> digit = reading_over(read, digitInk);
+    // The model may see the two parts, side by side, as one symbol again:
+    // the sign is then read alone, as an amount's characters, and the digit
+    // before the amount's next symbols without it.
+    if (!is_yen_like(signRead.best()) || !digit || !digitCode(digit->best())) {
+      signRead = reading_over(readLeadWithNextSymbols(image, {signInk}, characters, characters.size(), kDigitCharacters),
+                              signInk)
+                     .value_or(CellResult{});
+      digit = reading_over(readLeadWithNextSymbols(image, {digitInk}, characters, f->sign + 1, kDigitCharacters),
+                           digitInk);
+      if (digit && digitCode(digit->best()) && !ink_allows_digit(image, digitInk, digit->best()))
+        digit = digitReadAlone(image, digitInk);
+    }
     if (!is_yen_like(signRead.best()) || !digit || !digitCode(digit->best()) ||
         !ink_allows_digit(image, digitInk, digit->best()))
       continue;
@@ -1623,6 +1638,7 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     RecognizedChar& sign = characters[f->sign];
     sign.rect.left = signInk.left;
     sign.rect.right = signInk.right;
+    if (!is_yen_like(sign.result.best())) settle(sign.result, 0x818F);  // ￥
     characters.insert(characters.begin() + static_cast<long>(f->sign) + 1, RecognizedChar{digitInk, *digit});
   }
 }

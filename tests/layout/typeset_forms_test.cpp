@@ -251,10 +251,14 @@ TEST_F(TypesetForms, ACommaReadAsAQuoteInAColumnOfNumbersIsASeparator) {
 
 // Ume Hy Gothic, an invoice's total: the bars of its ¥ run into the 3 of
 // ¥36,789,904, one piece of ink read as one ￥, and the 3 was lost
-// (￥６，７８９，９０４).
+// (￥６，７８９，９０４). The same with its 8, read as one ＊ (＊，６３４，０９０)
+// and, straightened from a degree, as ＼, its two parts read side by side
+// as one 5 again.
 TEST_F(TypesetForms, ADigitJoinedToTheYenSignBeforeItIsRead) {
   expectEachPageHolds({
       {"invoice_total_of_a_yen_sign_joined_to_its_digit.png", "合計￥３６，７８９，９０４－"},
+      {"invoice_total_of_a_yen_sign_joined_to_its_digit_read_as_a_mark.png", "合計￥８，６３４，０９０－"},
+      {"invoice_total_of_a_yen_sign_joined_to_its_digit_skewed.png", "合計￥８，６３４，０９０－"},
   });
 }
 

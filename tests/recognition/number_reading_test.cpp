@@ -1122,7 +1122,8 @@ TEST(NumberReading, ADigitInsideAYenSignsBoxIsItsOwnPiece) {
 // A sign whose bars run into the digit after it is one piece of ink as wide
 // as the sign and a digit: cut where a digit of the amount's median width
 // from its right begins. A piece no wider than a full-width sign is the
-// sign alone; two pieces are the other step's.
+// sign alone; two pieces are the other step's; a kana or a kanji leading
+// the amount is no sign read otherwise.
 TEST(NumberReading, ADigitJoinedToAYenSignIsCutFromItsRight) {
   const CharRect joined{10, 0, 49, 34}, comma{54, 28, 58, 38}, six{62, 0, 80, 34}, seven{84, 0, 102, 34},
       eight{106, 0, 124, 34}, nine{128, 0, 146, 34};
@@ -1145,6 +1146,14 @@ TEST(NumberReading, ADigitJoinedToAYenSignIsCutFromItsRight) {
   EXPECT_TRUE(digits_joined_to_yen_signs(line(fullWidthSign), ink({fullWidthSign})).empty());
   EXPECT_TRUE(digits_joined_to_yen_signs(line(joined), ink({{10, 0, 29, 34}, {33, 0, 49, 34}})).empty());
   EXPECT_TRUE(digits_joined_to_yen_signs(boxed("円，６７８９", {joined, comma, six, seven, eight, nine}),
+                                         ink({joined}))
+                  .empty());
+  // The sign read as a mark or a letter leading the amount (¥8 as ＊ or Ｓ).
+  for (const char* lead : {"＊，６７８９", "Ｓ，６７８９"})
+    EXPECT_EQ(digits_joined_to_yen_signs(boxed(lead, {joined, comma, six, seven, eight, nine}), ink({joined})).size(),
+              1u)
+        << lead;
+  EXPECT_TRUE(digits_joined_to_yen_signs(boxed("ぺ，６７８９", {joined, comma, six, seven, eight, nine}),
                                          ink({joined}))
                   .empty());
 }

@@ -1884,12 +1884,13 @@ void TesseractJapaneseEngine::read_amounts_piece_by_piece(const EngineImage& ima
           // Alone, the model may give nothing for a plain 0.
           settle(c.result, shown);
         } else if (const std::optional<CellResult> inAmount =
-                       3 * piece.width() >= tallest.height()
+                       3 * piece.width() >= tallest.height() && 5 * piece.width() <= 4 * tallest.height()
                            ? digit_read_before_next_symbols(image, piece, characters)
                            : std::nullopt) {
           // Alone it may know a digit as a letter (Ume Hy Gothic's 6 as Ｄ)
           // that it reads as the digit before the amount's next ones; a
-          // sliver of a broken digit is none, read so or not.
+          // sliver of a broken digit is none, read so or not, nor a sign
+          // as wide as high (Oradano Mincho's ¥, read as a 1 there).
           c.result = *inAmount;
         } else {
           break;

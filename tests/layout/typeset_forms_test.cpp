@@ -240,6 +240,14 @@ TEST_F(TypesetForms, AnAmountsDigitsAreReadPieceByPieceWhereAloneOneIsALetter) {
   });
 }
 
+// Oradano Mincho, an invoice's amount due: its ¥, as wide as high, read
+// with the amount's 1s after it, came out one more 1 (１１１，６９１，０９７).
+TEST_F(TypesetForms, AYenSignAsWideAsHighGainsTheAmountNoDigit) {
+  const std::string text = readOnProgramRoad("mincho_invoice_of_a_wide_yen_sign_before_ones.png");
+  EXPECT_NE(text.find("１１，６９１，０９７－"), std::string::npos) << text;
+  EXPECT_EQ(text.find("１１１，６９１"), std::string::npos) << text;
+}
+
 // M+ 2 Light, an invoice's unit price: the line lost the 1 and the comma
 // of 1,479, and read again for the ink it left, the 1 came out a bracket
 // and the comma a quote (］『４７９).

@@ -1532,14 +1532,28 @@ std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedCha
   return out;
 }
 
+namespace {
+
+bool dashClosesAmount(const std::vector<RecognizedChar>& line, std::size_t k) {
+  const std::uint16_t c = line[k].result.best();
+  return k > 0 && (c == kFullDash || c == '-' || isFlatStroke(c)) && isDigit(line[k - 1].result.best()) &&
+         !line[k].rect.empty();
+}
+
+}  // namespace
+
+bool holds_dash_after_digit(const std::vector<RecognizedChar>& line) {
+  for (std::size_t k = 1; k < line.size(); ++k)
+    if (dashClosesAmount(line, k)) return true;
+  return false;
+}
+
 std::vector<DigitInSign> digits_inside_closing_dashes(const std::vector<RecognizedChar>& line,
                                                     const std::vector<CharRect>& ink) {
   std::vector<DigitInSign> out;
   for (std::size_t k = 1; k < line.size(); ++k) {
-    const std::uint16_t c = line[k].result.best();
     const CharRect& box = line[k].rect;
-    if ((c != kFullDash && c != '-' && !isFlatStroke(c)) || !isDigit(line[k - 1].result.best()) || box.empty())
-      continue;
+    if (!dashClosesAmount(line, k)) continue;
     const int height = digit_height_beside(line, k);
     if (height == 0) continue;
     std::vector<CharRect> tall, flat;

@@ -132,6 +132,9 @@ std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedCha
 // with the 1 read into the －): `sign` is the dash, `signInk` its ink.
 std::vector<DigitInSign> digits_inside_closing_dashes(const std::vector<RecognizedChar>& line,
                                                     const std::vector<CharRect>& ink);
+// Whether a dash follows a digit anywhere in `line` (its ink need not be
+// looked at otherwise).
+bool holds_dash_after_digit(const std::vector<RecognizedChar>& line);
 // A yen sign before an amount whose box holds one piece of ink as tall as
 // the amount's digits and as wide as the sign and a digit together (a face
 // whose sign's bars run into the digit after it, Ume Hy Gothic's ¥3 read

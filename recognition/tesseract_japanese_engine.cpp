@@ -1579,9 +1579,10 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     if (digit && digit->best() == kOne && ink_allows_digit(image, box, kOne)) take_reading(characters[k], kOne, *digit);
   }
   // The sign may be read as a mark or a Latin letter where its bars run
-  // into its digit (below).
+  // into its digit (below); a separator is no sign.
   if (std::none_of(characters.begin(), characters.end(), [](const RecognizedChar& c) {
-        return is_yen_like(c.result.best()) || (kindOfCode(c.result.best()) & (kKindLatin | kKindSymbol)) != 0;
+        const std::uint16_t code = c.result.best();
+        return is_yen_like(code) || ((kindOfCode(code) & (kKindLatin | kKindSymbol)) != 0 && !is_separator(code));
       }))
     return;
   std::vector<CharRect> ink;
@@ -1777,6 +1778,8 @@ bool TesseractJapaneseEngine::split_digit_pairs(const EngineImage& image, const 
 
 void TesseractJapaneseEngine::read_digits_inside_closing_dashes(const EngineImage& image, const CharRect& rect,
                                                                 std::vector<RecognizedChar>& characters) {
+  // Most lines close no amount with a dash: their ink need not be cut.
+  if (!holds_dash_after_digit(characters)) return;
   std::vector<CharRect> ink;
   const std::vector<DigitInSign> found = digits_inside_closing_dashes(characters, lineInk(image, rect, ink));
   // From the last, so that the places of the earlier ones hold.

@@ -1497,15 +1497,19 @@ CharRect tallestDigitBeside(const std::vector<RecognizedChar>& line, std::size_t
 // to right; nothing where `k` is no such sign. With `or_mark`, a mark or a
 // Latin letter leading the amount may be the sign, read as something else
 // (Ume Hy Gothic's ¥8 as ＊ or Ｓ).
-std::vector<CharRect> tallPiecesInYenSign(const std::vector<RecognizedChar>& line, std::size_t k,
-                                          const std::vector<CharRect>& ink, bool or_mark = false) {
-  std::vector<CharRect> pieces;
-  const CharRect& box = line[k].rect;
+bool signLeadsAmount(const std::vector<RecognizedChar>& line, std::size_t k, bool or_mark) {
   const std::uint16_t code = line[k].result.best();
   const bool mark = or_mark && code != 0 && code != kFullWidthBlank && !isSeparatorOrSign(code) &&
                     (kindOfCode(code) & (kKindDigit | kKindHiragana | kKindKatakana | kKindKanji)) == 0 &&
                     (k == 0 || !isDigit(line[k - 1].result.best()));
-  if ((!isYenLike(code) && !mark) || box.empty() || !amountFollows(line, k)) return pieces;
+  return (isYenLike(code) || mark) && !line[k].rect.empty() && amountFollows(line, k);
+}
+
+std::vector<CharRect> tallPiecesInYenSign(const std::vector<RecognizedChar>& line, std::size_t k,
+                                          const std::vector<CharRect>& ink, bool or_mark = false) {
+  std::vector<CharRect> pieces;
+  const CharRect& box = line[k].rect;
+  if (!signLeadsAmount(line, k, or_mark)) return pieces;
   const CharRect digit = tallestDigitBeside(line, k);
   if (digit.empty()) return pieces;
   for (const CharRect& piece : ink) {
@@ -1517,6 +1521,12 @@ std::vector<CharRect> tallPiecesInYenSign(const std::vector<RecognizedChar>& lin
 }
 
 }  // namespace
+
+bool holds_sign_before_amount(const std::vector<RecognizedChar>& line) {
+  for (std::size_t k = 0; k + 1 < line.size(); ++k)
+    if (signLeadsAmount(line, k, true)) return true;
+  return false;
+}
 
 std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
                                                  const std::vector<CharRect>& ink) {

@@ -127,6 +127,10 @@ struct DigitInSign {
 };
 std::vector<DigitInSign> digits_inside_yen_signs(const std::vector<RecognizedChar>& line,
                                                  const std::vector<CharRect>& ink);
+// Whether `line` holds a yen sign before an amount, or a mark or a Latin
+// letter that may be one (digits_joined_to_yen_signs): the two yen finders
+// find nothing in any other line.
+bool holds_sign_before_amount(const std::vector<RecognizedChar>& line);
 // A dash after an amount's last digit whose box holds, left of the dash's
 // own flat ink, one piece as tall as the digits (M+ 1 Light's ¥3,724,651-
 // with the 1 read into the －): `sign` is the dash, `signInk` its ink.

@@ -1578,13 +1578,8 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     const std::optional<CellResult> digit = as_digit(alone);
     if (digit && digit->best() == kOne && ink_allows_digit(image, box, kOne)) take_reading(characters[k], kOne, *digit);
   }
-  // The sign may be read as a mark or a Latin letter where its bars run
-  // into its digit (below); a separator is no sign.
-  if (std::none_of(characters.begin(), characters.end(), [](const RecognizedChar& c) {
-        const std::uint16_t code = c.result.best();
-        return is_yen_like(code) || ((kindOfCode(code) & (kKindLatin | kKindSymbol)) != 0 && !is_separator(code));
-      }))
-    return;
+  // Most lines hold no sign before an amount: their ink need not be cut.
+  if (!holds_sign_before_amount(characters)) return;
   std::vector<CharRect> ink;
   const std::vector<DigitInSign> found = digits_inside_yen_signs(characters, lineInkApart(image, rect, ink));
   // From the last, so that the places of the earlier ones hold.
@@ -1620,8 +1615,7 @@ void TesseractJapaneseEngine::read_digits_taken_for_signs(const EngineImage& ima
     // the sign is then read alone, as an amount's characters, and the digit
     // before the amount's next symbols without it.
     if (!is_yen_like(signRead.best()) || !digit || !digitCode(digit->best())) {
-      signRead = reading_over(readLeadWithNextSymbols(image, {signInk}, characters, characters.size(), kDigitCharacters),
-                              signInk)
+      signRead = reading_over(readLeadWithNextSymbols(image, {signInk}, {}, 0, kDigitCharacters), signInk)
                      .value_or(CellResult{});
       digit = reading_over(readLeadWithNextSymbols(image, {digitInk}, characters, f->sign + 1, kDigitCharacters),
                            digitInk);

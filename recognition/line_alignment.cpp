@@ -50,6 +50,16 @@ constexpr double kMarkWhite = 0.32;
 constexpr double kStrokeWhite = 0.24;
 constexpr double kSureMark = 0.9;
 constexpr double kBlotShape = 0.5;         // a mark's least length along the line, of its width across
+// Down a column, two pieces of ink under this share of the column's width
+// apart along it, each shorter than kHalfCell and together no longer than
+// the column is wide, are the upper and lower parts of one character (雨
+// and 云 of 雲): characters stand further apart than the white inside one.
+// Cutting between them costs as much as stretching a character over a
+// wide gap: the model read a made-up ０ after 雲, and 雲 and の took its two
+// parts while the ０ stood on の.
+constexpr double kTightWhite = 0.12;
+constexpr double kHalfCell = 0.55;
+constexpr double kSplitCost = kGapCost + kPieceGapCost;
 constexpr int kMaxParts = 6;
 constexpr int kMaxShared = 3;
 constexpr int kMaxRepeats = 2;             // readings of one kana beyond the one kept
@@ -235,6 +245,16 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
     return r.width() < kSpeckShare * c && r.height() < kSpeckShare * c;
   };
 
+  // Whether a group of segments starting at segment i, and ending at `hi`
+  // along the line, would cut one character's parts apart from the segment
+  // before it.
+  auto cuts_a_character = [&](int i, int hi) {
+    if (d != LineDirection::Vertical || i == 0 || isSmall(i) || isSmall(i - 1)) return false;
+    const Span before = along(segments[i - 1].rect, d), own = along(segments[i].rect, d);
+    return own.lo - before.hi - 1 <= kTightWhite * c && before.hi - before.lo + 1 < kHalfCell * c &&
+           hi - own.lo + 1 < kHalfCell * c && hi - before.lo + 1 <= kWideLimit * c;
+  };
+
   constexpr double kInf = std::numeric_limits<double>::infinity();
   // cost[i][j]: segments [0, i) and symbols [0, j) dealt with.
   std::vector<double> cost(static_cast<std::size_t>(m + 1) * (k + 1), kInf);
@@ -310,8 +330,10 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
             const double most = sym < static_cast<int>(traits.size()) ? traits[sym].maxAlong : 0.0;
             const double broad = most > 0 ? std::max(0.0, width - most) / most * kNarrowCost : 0.0;
             cross = unite(cross, segments[i + b - 1].rect);
+            const double split = cuts_a_character(i, span.hi) ? kSplitCost : 0.0;
             relax(b, moves_j,
-                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + mis_sized(sym, i, i + b - 1, cross),
+                  extra + hint(sym, (span.lo + span.hi) / 2.0) + wide + gaps + narrow + broad + split +
+                      mis_sized(sym, i, i + b - 1, cross),
                   left_out);
           }
         };

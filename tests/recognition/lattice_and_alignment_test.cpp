@@ -642,6 +642,25 @@ TEST(LineAlignment, DownAColumnAKanaDoesNotStandOnOneBarOfASplitKana) {
   EXPECT_EQ(boxes[placed[4] ? 4 : 5], ink[5]);
 }
 
+// Ume UI Gothic sets 雲 down a column as 雨 and 云 with three pixels of
+// white between them, and the model read 雲の細 as 雲 の ０ 細. A symbol on
+// each part, the ０ on の, fitted every symbol to a piece; the two parts
+// are one character, and the unsure ０ is the one left out.
+TEST(LineAlignment, DownAColumnTheTwoPartsOfOneKanjiAreOneCharacter) {
+  const std::vector<CharRect> ink = {rect(1504, 484, 1532, 519), rect(1500, 530, 1536, 548), rect(1499, 551, 1538, 567),
+                                     rect(1504, 580, 1533, 614), rect(1499, 625, 1536, 663), rect(1509, 673, 1527, 711)};
+  const std::vector<RowSymbol> read = {{"る", 519, rect(1499, 487, 1538, 552)}, {"雲", 534, rect(1499, 557, 1538, 614)},
+                                       {"の", 519, rect(1499, 620, 1538, 630)}, {"０", 780, rect(1499, 631, 1538, 658)},
+                                       {"細", 556, rect(1499, 673, 1538, 711)}, {"く", 520, rect(1499, 721, 1538, 746)}};
+  std::vector<bool> placed;
+  const std::vector<CharRect> boxes = placeOnInk(read, ink, LineDirection::Vertical, 39, placed);
+  ASSERT_TRUE(placed[1] && placed[2]);
+  EXPECT_EQ(boxes[1], rect(1499, 530, 1538, 567));
+  EXPECT_EQ(boxes[2], ink[3]);
+  EXPECT_FALSE(placed[3]) << "the made-up ０";
+  EXPECT_EQ(boxes[4], ink[4]);
+}
+
 TEST(CharacterCodes, AsciiBecomesFullWidthAndUnencodableIsDropped) {
   EXPECT_EQ(sjisCode("A", true), 0x8260);
   EXPECT_EQ(sjisCode("1", true), 0x8250);

@@ -1018,6 +1018,29 @@ const std::vector<CharRect>& lineInkApart(const EngineImage& image, const CharRe
   return ink;
 }
 
+// Whether a line is light type on a dark band: ink over half its box, and
+// the box's edges ink nearly all round. Heavy type set tight in its box (a
+// table's heading in M+ 1 Medium) covers half of it too, but its edges are
+// paper but where strokes reach them: read with ink and paper swapped, 数量
+// came out as 障柚 and 単価 as 部.
+bool on_a_dark_band(const EngineImage& image, const CharRect& rect) {
+  if (2 * inkPixels(image, rect) <= static_cast<long>(rect.width()) * rect.height()) return false;
+  long edge = 0, inked = 0;
+  const auto count = [&](int x, int y) {
+    ++edge;
+    inked += inkAt(image, x, y) ? 1 : 0;
+  };
+  for (int x = rect.left; x <= rect.right; ++x) {
+    count(x, rect.top);
+    count(x, rect.bottom);
+  }
+  for (int y = rect.top + 1; y < rect.bottom; ++y) {
+    count(rect.left, y);
+    count(rect.right, y);
+  }
+  return 4 * inked >= 3 * edge;
+}
+
 }  // namespace
 
 std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const CharRect& line,
@@ -1039,7 +1062,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   // Light type on a dark band (a heading in a bar) is read from a copy of
   // the band with ink and paper swapped: the model reads dark on light, and
   // the characters are then runs of ink apart.
-  const bool dark = 2 * inkPixels(image, rect) > static_cast<long>(rect.width()) * rect.height();
+  const bool dark = on_a_dark_band(image, rect);
   const TurnedPiece turned = dark ? turnedPiece(image, rect, kLineBorder) : TurnedPiece{};
   const EngineImage& source = dark ? turned.image : image;
   const CharRect readRect = dark ? turned.rect : rect;
@@ -1172,7 +1195,7 @@ std::vector<RecognizedChar> TesseractJapaneseEngine::glanceAtLine(const EngineIm
   if (!loaded_ || mode_ != ReadingMode::LineContext || !image.bits) return {};
   const CharRect rect = clipToImage(image, line);
   // Light type on a dark band is read only from its turned copy (beginLine).
-  if (rect.empty() || 2 * inkPixels(image, rect) > static_cast<long>(rect.width()) * rect.height()) return {};
+  if (rect.empty() || on_a_dark_band(image, rect)) return {};
   constexpr LineDirection kAlong = LineDirection::Horizontal;
   const bool alternatives = kindMask_ != 0;
   const int scale = enlargementFor(acrossLine(rect, kAlong).length(), kJapaneseLineCrossPixels);
@@ -2311,6 +2334,7 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
   const auto reads_as = [&](std::uint16_t alone, int i) {
     return alone == code(i) || isSmallFormOf(code(i), alone);
   };
+  if (pulled_back_onto_its_ink(image, direction, results, boxes, placed, left_out)) return;
   int first = left_out, evidence = 0;
   for (int j = left_out - 1; j >= 0 && left_out - j <= kShiftedRun; --j) {
     if (!placed[j] || !japanese(j)) return;
@@ -2341,6 +2365,41 @@ void TesseractJapaneseEngine::place_left_out_symbol(const EngineImage& image, Li
   for (int j = left_out; j > first; --j) boxes[j] = boxes[j - 1];
   placed[left_out] = true;
   placed[first] = false;
+}
+
+bool TesseractJapaneseEngine::pulled_back_onto_its_ink(const EngineImage& image, LineDirection direction,
+                                                        const std::vector<CellResult>& results,
+                                                        std::vector<CharRect>& boxes, std::vector<bool>& placed,
+                                                        int left_out) {
+  // The symbols after it, each on the ink of the one before it: the run's
+  // last symbol is the one the model made up (a character of the next
+  // column read at a column's foot), and the run moves one back. Where the
+  // model made up one symbol too many, which of two sure symbols the
+  // alignment leaves out is a toss: 雲 left out before の 細 は, each of
+  // them on its neighbour's ink, read 雲の細 as の細は.
+  const int n = static_cast<int>(placed.size());
+  auto code = [&](int i) { return results[static_cast<std::size_t>(i)].best(); };
+  // A symbol whose ink reads alone as itself stands on its own: the run
+  // ended before it. One whose ink reads as neither (雲 straightened from a
+  // degree and a half read alone as 要) neither ends the run nor counts for
+  // it, and the run's last symbol is one its ink says is on its neighbour's.
+  const auto reads_as = [&](std::uint16_t alone, int i) {
+    return alone == code(i) || isSmallFormOf(code(i), alone);
+  };
+  int last = left_out, evidence = 0;
+  for (int j = left_out + 1; j < n && j - left_out <= kShiftedRun; ++j) {
+    if (!placed[j] || (kindOfCode(code(j)) & (kKindHiragana | kKindKatakana | kKindKanji)) == 0) break;
+    const std::uint16_t alone = readAlone(image, boxes[j], direction, false).best();
+    if (reads_as(alone, j)) break;
+    if (!reads_as(alone, j - 1)) continue;
+    last = j;
+    ++evidence;
+  }
+  if (evidence < kLeastShiftedRun) return false;
+  for (int j = left_out; j < last; ++j) boxes[j] = boxes[j + 1];
+  placed[left_out] = true;
+  placed[last] = false;
+  return true;
 }
 
 void TesseractJapaneseEngine::endLine() { currentLine_ = -1; }

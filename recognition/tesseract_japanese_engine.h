@@ -280,6 +280,13 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
                              const std::vector<CellResult>& results, const std::vector<SymbolTraits>& traits,
                              const std::vector<CharRect>& reported, std::vector<CharRect>& boxes,
                              std::vector<bool>& placed);
+  // The same after it: where the symbols after a sure kana or kanji left
+  // out each stand on the ink of the one before them, as their inks read
+  // alone, each moves one back, the left-out one takes its ink and the last
+  // of them, the one made up, is left out. True when it did.
+  bool pulled_back_onto_its_ink(const EngineImage& image, LineDirection direction,
+                                const std::vector<CellResult>& results, std::vector<CharRect>& boxes,
+                                std::vector<bool>& placed, int left_out);
   // `alternatives`: the model's further choices too (for a kind mask or a
   // caller that lists candidates).
   CellResult readAlone(const EngineImage& image, const CharRect& cell, LineDirection direction, bool alternatives,

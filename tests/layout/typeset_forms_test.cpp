@@ -1,6 +1,7 @@
-// Typeset form pages as they were scanned, a little skewed, read with the
-// real engines on the program's road: GetLines, GetLayout, then GetRecg, with
-// the parameters the program gives the control.
+// Typeset form pages, and pages of vertical columns, as they were scanned, a
+// little skewed, read with the real engines on the program's road: GetLines,
+// GetLayout, then GetRecg, with the parameters the program gives the
+// control.
 #include "layout/field_rings.h"
 #include "layout/library_state.h"
 #include "layout/vulay30.h"
@@ -71,6 +72,15 @@ class TypesetForms : public ::testing::Test {
   }
   testsupport::TempDir dir_;
 };
+
+using TypesetColumns = TypesetForms;
+
+// How many times `text` holds `part`.
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -305,4 +315,22 @@ TEST_F(TypesetForms, EnglishLinesAmongJapaneseKeepTheirDigitsAndLetters) {
       {"spaced_mono_paragraph_of_aligned_word_gaps.png", "Ｍｏｄｅｌ：ＯｒｂｉｓＬＸ－４２０Ｃｏｍｐａｃｔ"},
       {"spaced_mono_paragraph_of_aligned_word_gaps.png", "Ｐｌｅａｓｅｆｉｎｄａｔｔａｃｈｅｄｔｈｅｒｅｖｉｓｅｄ"},
   });
+}
+
+// Each page sets 紫だちたる雲の細く in several columns, and each is read
+// whole. Ume UI Gothic sets 雲 as 雨 over 云 with three pixels of white
+// between: the model read a ０ after の, and 雲 and の took the two parts
+// while the ０ stood on の (雲の０細く). IPAex Gothic, straightened from a
+// degree and a half: the model read a は past the column's foot, and 雲 was
+// the symbol left out, every one after it on its neighbour's ink (の細は).
+TEST_F(TypesetColumns, AColumnKeepsEachCharacterOnItsOwnInk) {
+  const struct {
+    const char* file;
+    int columns;
+  } pages[] = {{"columns_of_a_kanji_in_two_parts.png", 4}, {"columns_of_a_symbol_made_up_at_a_foot.png", 4}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.file);
+    const std::string text = readOnProgramRoad(page.file);
+    EXPECT_EQ(occurrences(text, "紫だちたる雲の細く"), page.columns) << text;
+  }
 }

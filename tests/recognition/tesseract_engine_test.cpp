@@ -371,6 +371,24 @@ TEST_F(LoadedEngine, LightTypeOnADarkBandIsRead) {
   EXPECT_LE(recogtest::characterErrors("文書の管理と画像の解析", text).errors, 1) << text;
 }
 
+// A table's headings in M+ 1 Medium: the heavy strokes cover over half of
+// the box tight around them, as a dark band's ink does, but the box's edges
+// are paper. Read with ink and paper swapped, 数量 came out as 障柚 and 単価
+// as 部.
+TEST_F(LoadedEngine, HeavyTypeTightInItsBoxIsNoDarkBand) {
+  const struct {
+    const char* fixture;
+    const char* expected;
+  } headings[] = {{"heavy_gothic_heading_quantity.pbm", "数量"}, {"heavy_gothic_heading_unit_price.pbm", "単価"}};
+  for (const auto& h : headings) {
+    SCOPED_TRACE(h.fixture);
+    const auto line = loadLineFixture(h.fixture, 300);
+    ASSERT_GT(line.width, 0);
+    const std::string text = recogtest::readLine(engine_, line, LineDirection::Horizontal);
+    EXPECT_EQ(text, h.expected);
+  }
+}
+
 TEST_F(LoadedEngine, ARegisteredPatternIsReadAndDeletingItRestoresTheModelsAnswer) {
   constexpr std::uint16_t kPostalMark = 0x81A7;  // 〒
   const auto taught = ringWithBar(40, 10);

@@ -1693,7 +1693,15 @@ bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage
     if (std::none_of(pieces.begin(), pieces.end(),
                      [&](const CharRect& piece) { return 4 * piece.width() >= 3 * height; }))
       continue;
-    if (!as_digit(readAlone(image, box, LineDirection::Horizontal, true))) return false;
+    // One the model knows alone only as something else, with its label or
+    // a letter like it among the choices (M+ 1 Light's thin 0 as a kana,
+    // then Ｄ), stands on its digit where its ink allows that.
+    const CellResult alone = readAlone(image, box, LineDirection::Horizontal, true);
+    const std::uint16_t label = characters[j].result.best();
+    const bool label_among_choices = std::any_of(alone.candidates, alone.candidates + alone.count, [&](std::uint16_t c) {
+      return c == label || digit_looking_like(c) == label;
+    });
+    if (!as_digit(alone) && !(label_among_choices && ink_allows_digit(image, box, label))) return false;
   }
   return true;
 }

@@ -280,6 +280,16 @@ TEST_F(TypesetForms, ADigitJoinedToTheYenSignBeforeItIsRead) {
   });
 }
 
+// M+ 1 Light, an invoice straightened from a degree: the 71 of 7,710 read as
+// one 4 and the comma dropped (７，４０ once the column read it as a
+// number). The pair was not parted because the 0 after it, read alone, came
+// out a kana, with Ｄ among the choices.
+TEST_F(TypesetForms, APairReadAsOneIsPartedBesideADigitKnownAloneByItsChoices) {
+  expectEachPageHolds({
+      {"invoice_of_a_pair_read_as_one_beside_a_thin_zero.png", "トナー９９７，７１０７６３，２９０"},
+  });
+}
+
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

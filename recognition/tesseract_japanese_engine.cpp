@@ -1695,13 +1695,16 @@ bool TesseractJapaneseEngine::neighbours_stand_on_their_digits(const EngineImage
       continue;
     // One the model knows alone only as something else, with its label or
     // a letter like it among the choices (M+ 1 Light's thin 0 as a kana,
-    // then Ｄ), stands on its digit where its ink allows that.
+    // then Ｄ), stands on its digit where its ink allows that; one it knows
+    // not at all (M+ 2 Light's 8), where its ink allows that digit alone.
     const CellResult alone = readAlone(image, box, LineDirection::Horizontal, true);
     const std::uint16_t label = characters[j].result.best();
     const bool label_among_choices = std::any_of(alone.candidates, alone.candidates + alone.count, [&](std::uint16_t c) {
       return c == label || digit_looking_like(c) == label;
     });
-    if (!as_digit(alone) && !(label_among_choices && ink_allows_digit(image, box, label))) return false;
+    const bool label_by_ink = alone.count == 0 && sole_digit_the_ink_allows(image, box) == label;
+    if (!as_digit(alone) && !(label_among_choices && ink_allows_digit(image, box, label)) && !label_by_ink)
+      return false;
   }
   return true;
 }

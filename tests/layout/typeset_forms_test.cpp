@@ -283,10 +283,12 @@ TEST_F(TypesetForms, ADigitJoinedToTheYenSignBeforeItIsRead) {
 // M+ 1 Light, an invoice straightened from a degree: the 71 of 7,710 read as
 // one 4 and the comma dropped (７，４０ once the column read it as a
 // number). The pair was not parted because the 0 after it, read alone, came
-// out a kana, with Ｄ among the choices.
-TEST_F(TypesetForms, APairReadAsOneIsPartedBesideADigitKnownAloneByItsChoices) {
+// out a kana, with Ｄ among the choices. M+ 2 Light, the same: the 71 of
+// 97,871 read as one 7 (９７．８７), the 8 before it read alone as nothing.
+TEST_F(TypesetForms, APairReadAsOneIsPartedBesideADigitKnownAloneByItsChoicesOrInk) {
   expectEachPageHolds({
       {"invoice_of_a_pair_read_as_one_beside_a_thin_zero.png", "トナー９９７，７１０７６３，２９０"},
+      {"invoice_of_a_pair_read_as_one_beside_an_unread_eight.png", "トナー５９７，８７１４８９，３５５"},
   });
 }
 

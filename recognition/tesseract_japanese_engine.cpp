@@ -1159,6 +1159,7 @@ std::int16_t TesseractJapaneseEngine::beginLine(const EngineImage& image, const 
   if (leadingTaken) mendNumbers(characters, direction, &image);
   if (direction == LineDirection::Vertical) mendColumnForms(characters, rect);
   if (!dark && direction == LineDirection::Horizontal) read_letters_read_as_brackets(image, characters);
+  if (!dark && direction == LineDirection::Horizontal) read_digits_read_as_wide_bars(image, characters);
   if (!dark) mendSoundMarks(characters, image);
   if (direction == LineDirection::Horizontal) small_letters_read_as_capitals(characters);
   reading.symbols.clear();
@@ -2209,6 +2210,22 @@ void TesseractJapaneseEngine::read_letters_read_as_brackets(const EngineImage& i
         break;
       }
   }
+}
+
+void TesseractJapaneseEngine::read_digits_read_as_wide_bars(const EngineImage& image,
+                                                            std::vector<RecognizedChar>& characters) {
+  if (characters.size() != 1) return;
+  RecognizedChar& c = characters.front();
+  const std::uint16_t code = c.result.best();
+  if (!isBarLike(code) && !strokeLike(code)) return;
+  const CharRect ink = fit_rect_to_ink(image, c.rect);
+  if (ink.empty() || 2 * ink.width() < ink.height() || ink.width() > ink.height()) return;
+  const CellResult alone = readAlone(image, ink, LineDirection::Horizontal, true);
+  for (int a = 0; a < alone.count; ++a)
+    if (digitCode(alone.candidates[a]) && ink_allows_digit(image, ink, alone.candidates[a])) {
+      take_reading(c, alone.candidates[a], alone);
+      return;
+    }
 }
 
 void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,

@@ -314,6 +314,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A bracket too wide for one (letters_read_as_brackets) whose ink read
   // alone gives a Latin capital among its choices is that capital.
   void read_letters_read_as_brackets(const EngineImage& image, std::vector<RecognizedChar>& characters);
+  // A lone symbol read as a bar or stroke on ink at least half as wide as
+  // high, and no wider, is no bar: M+ 2 Light's quantity 4 alone in its
+  // cell read surely as ｜. The digit among the choices of its ink read
+  // alone takes its place where the ink allows it.
+  void read_digits_read_as_wide_bars(const EngineImage& image, std::vector<RecognizedChar>& characters);
   // A digit read on part of a kanji (kanji_parts_read_as_digits) is no
   // symbol of its own: the kanji's box takes its ink back.
   void join_kanji_parts_read_as_digits(const EngineImage& image, std::vector<RecognizedChar>& characters);

@@ -292,6 +292,15 @@ TEST_F(TypesetForms, APairReadAsOneIsPartedBesideADigitKnownAloneByItsChoicesOrI
   });
 }
 
+// M+ 2 Light, a form of dates and counts straightened from 0.8 degrees: the
+// quantity 4 alone in its cell read surely as ｜, on ink three quarters as
+// wide as high.
+TEST_F(TypesetForms, ALoneDigitReadAsABarOnInkTooWideForOneIsRead) {
+  expectEachPageHolds({
+      {"form_of_a_lone_four_read_as_a_bar.png", "数量４点数"},
+  });
+}
+
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

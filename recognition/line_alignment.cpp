@@ -155,6 +155,21 @@ std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& li
   return out;
 }
 
+void measure_ink_across(const EngineImage& image, std::vector<InkSegment>& segments, LineDirection direction) {
+  const bool h = direction == LineDirection::Horizontal;
+  for (InkSegment& seg : segments) {
+    const CharRect& r = seg.rect;
+    int inked = 0;
+    for (int a = h ? r.top : r.left; a <= (h ? r.bottom : r.right); ++a)
+      for (int b = h ? r.left : r.top; b <= (h ? r.right : r.bottom); ++b)
+        if (h ? inkAt(image, b, a) : inkAt(image, a, b)) {
+          ++inked;
+          break;
+        }
+    seg.inkedAcross = inked;
+  }
+}
+
 void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int crossSize,
                   const std::vector<SymbolTraits>& traits, std::vector<CharRect>& boxes,
                   std::vector<bool>& placed) {
@@ -232,7 +247,16 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
       const double least = kBlotShape * (a.hi - a.lo + 1);
       cost += std::max(0.0, least - (l.hi - l.lo + 1)) / least * kNarrowCost;
     }
-    if (t.minSize > 0) cost += std::max(0.0, t.minSize - size) / t.minSize * kNarrowCost;
+    if (t.minSize > 0) {
+      // Specks spread across the line are no larger than their ink.
+      int inked = 0;
+      for (int q = segment; q <= last && inked >= 0; ++q)
+        inked = segments[q].inkedAcross > 0 ? std::max(inked, segments[q].inkedAcross) : -1;
+      const Span a = across(ink, d), l = along(ink, d);
+      const int across_ink = inked > 0 ? std::min(inked, a.hi - a.lo + 1) : a.hi - a.lo + 1;
+      const double filled = std::max(l.hi - l.lo + 1, across_ink) / c;
+      cost += std::max(0.0, t.minSize - filled) / t.minSize * kNarrowCost;
+    }
     if (t.maxSize > 0) cost += std::max(0.0, size - t.maxSize) / t.maxSize * kNarrowCost;
     return cost;
   };

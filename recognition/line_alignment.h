@@ -25,6 +25,11 @@ namespace recognition {
 
 struct InkSegment {
   CharRect rect;   // the ink of the run, inclusive
+  // How many of the rect's lines across (rows along a row) hold ink; 0
+  // where not measured. A digit's ink runs through its height; a flag and
+  // a foot serif broken off a Mincho 1 by the straightening span it only
+  // as two specks with white between.
+  int inkedAcross = 0;
 };
 
 std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& line, LineDirection direction);
@@ -33,6 +38,9 @@ std::vector<InkSegment> inkSegments(const EngineImage& image, const CharRect& li
 // its ink that is no dust.
 std::vector<InkSegment> without_dust(const EngineImage& image, const std::vector<InkSegment>& segments,
                                      const std::vector<CharRect>& dust, LineDirection direction);
+
+// Measures each segment's `inkedAcross`.
+void measure_ink_across(const EngineImage& image, std::vector<InkSegment>& segments, LineDirection direction);
 
 // `boxes` are the reported boxes in reading order; on return they are the
 // aligned ones. A symbol that found no ink keeps its box and is marked in

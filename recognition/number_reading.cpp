@@ -662,12 +662,13 @@ bool numberToTell(const std::vector<RecognizedChar>& line, std::size_t from, std
 }
 
 // The digit a letter, sign, kana or kanji read where a date's figure stands
-// looks like (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6, 人 4), or 0.
+// looks like (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｝ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6, 人 4), or 0.
 std::uint16_t digitLookingLike(std::uint16_t code) {
   switch (code) {
     case 0x8272: case 0x8190: case 'S': case '$': return 0x8254;
     case 0x826E: case 0x828F: case 0x8263: case 'O': case 'o': case 'D': return kZeroCode;
-    case 0x816E: case 0x828C: case 0x8268: case 0x8162: case ']': case 'l': case 'I': case '|': return 0x8250;
+    case 0x816E: case 0x8170: case 0x828C: case 0x8268: case 0x8162: case ']': case '}': case 'l': case 'I': case '|':
+      return 0x8250;
     case 0x8279: case 'Z': return 0x8251;
     case 0x8261: case 'B': return kEightCode;
     case 0x8266: case 0x8282: case 'G': case 'b': return kSixCode;

@@ -259,7 +259,7 @@ std::vector<std::pair<std::size_t, std::uint16_t>> digits_the_ink_denies(const s
                                                                           const EngineImage& image);
 
 // The digit a letter, sign or kana the model gives for a digit looks like
-// (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
+// (Ｓ ＄ ら 5, Ｏ Ｄ 0, ］ ｝ ｌ Ｉ ｜ 1, Ｚ 2, Ｂ 8, Ｇ ｂ 6), or 0.
 std::uint16_t digit_looking_like(std::uint16_t code);
 
 // The one digit (full width) the ink of `box` can be by its counters and

@@ -2295,7 +2295,8 @@ std::vector<TesseractJapaneseEngine::LineSymbol> TesseractJapaneseEngine::readLi
   GreyPiece piece = greyCrop(image, rect, border, scale, dust);
   // Nor are the symbols put on it: salt pixels in the white after a stop
   // drew the stop away from its ring, and the ring was then read alone.
-  const std::vector<InkSegment> ink_of_type = without_dust(image, segments, dust, direction);
+  std::vector<InkSegment> ink_of_type = without_dust(image, segments, dust, direction);
+  if (direction == LineDirection::Horizontal) measure_ink_across(image, ink_of_type, direction);
   if (!piece.pix) return out;
   double factor = piece.scale;  // page pixels -> reading pixels
   if (reduction != 1.0) {

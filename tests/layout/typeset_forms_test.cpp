@@ -301,6 +301,19 @@ TEST_F(TypesetForms, ALoneDigitReadAsABarOnInkTooWideForOneIsRead) {
   });
 }
 
+// Ume P Mincho, whose thin digits stand wide apart, on forms straightened
+// from 1.5 degrees. The flag and the left of the foot of a 1 broke off its
+// stem, two specks in one column of the line's height: a digit was put on
+// them and another on the stem, every digit after moved one on, and
+// 1239930 read 12539930. The 11 of a month read ］｝: a brace there is a
+// Mincho 1 as much as a bracket is.
+TEST_F(TypesetForms, ThinDigitsBrokenByTheStraighteningKeepTheirOwnInk) {
+  expectEachPageHolds({
+      {"proportional_mincho_form_of_a_one_in_pieces_skewed.png", "入社日１２３９９３０"},
+      {"proportional_mincho_form_of_a_month_of_ones_skewed.png", "１９９３年１１月"},
+  });
+}
+
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

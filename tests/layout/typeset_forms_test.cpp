@@ -314,6 +314,18 @@ TEST_F(TypesetForms, ThinDigitsBrokenByTheStraighteningKeepTheirOwnInk) {
   });
 }
 
+// A digit read right whose face's digits the page shows of another digit
+// only: Ume P Mincho straightened from 2 degrees, a 5 whose upright broke
+// under its bar, near the page's 3s (495972 as 493972); M+ 1 Light
+// straightened from 1 degree, its 3s, whose bar runs on into a slant, near
+// the page's 5s (389803 as 589805).
+TEST_F(TypesetForms, AFiveAndAFlatToppedThreeAreToldApartByTheUpright) {
+  expectEachPageHolds({
+      {"proportional_mincho_form_of_a_five_with_a_broken_upright_skewed.png", "性別４９５９７２"},
+      {"flag_one_form_of_threes_near_the_pages_fives_skewed.png", "合計点数３８９８０３"},
+  });
+}
+
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

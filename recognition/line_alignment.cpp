@@ -248,11 +248,10 @@ void alignSymbols(const std::vector<InkSegment>& segments, LineDirection d, int 
       cost += std::max(0.0, least - (l.hi - l.lo + 1)) / least * kNarrowCost;
     }
     if (t.minSize > 0) {
-      // Specks spread across the line are no larger than their ink.
-      int inked = 0;
-      for (int q = segment; q <= last && inked >= 0; ++q)
-        inked = segments[q].inkedAcross > 0 ? std::max(inked, segments[q].inkedAcross) : -1;
+      // Specks spread across the line in one segment are no larger than
+      // their ink. (Of several segments, the rows each one inks may add up.)
       const Span a = across(ink, d), l = along(ink, d);
+      const int inked = segment == last ? segments[segment].inkedAcross : 0;
       const int across_ink = inked > 0 ? std::min(inked, a.hi - a.lo + 1) : a.hi - a.lo + 1;
       const double filled = std::max(l.hi - l.lo + 1, across_ink) / c;
       cost += std::max(0.0, t.minSize - filled) / t.minSize * kNarrowCost;

@@ -724,10 +724,17 @@ bool isEraEnd(std::uint16_t code) { return code == 0x9861 || code == 0x90AC; }  
 // its counters show.
 void figures_of_dates(std::vector<RecognizedChar>& line, const EngineImage* image) {
   auto code = [&](std::size_t k) { return line[k].result.best(); };
+  // Between a date's units no bracket opens either: an opening bracket or
+  // brace there is a 1 too (a Mincho 1 as ［, a Gothic one as ｛), though
+  // before an amount it may open one.
+  const auto figureLook = [](std::uint16_t c) -> std::uint16_t {
+    const bool opening = c == 0x816D || c == 0x816F || c == '[' || c == '{';  // ［ ｛
+    return opening ? std::uint16_t{0x8250} : digitLookingLike(c);
+  };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
-    const std::uint16_t look = digitLookingLike(code(k));
+    const std::uint16_t look = figureLook(code(k));
     std::size_t unit = k + 1;
-    while (unit < line.size() && unit - k <= 3 && (isDigit(code(unit)) || digitLookingLike(code(unit)) != 0)) ++unit;
+    while (unit < line.size() && unit - k <= 3 && (isDigit(code(unit)) || figureLook(code(unit)) != 0)) ++unit;
     if (look == 0 || unit >= line.size() || !isDateUnit(code(unit))) continue;
     const std::uint16_t before = code(k - 1);
     if (!isDigit(before) && !isEraEnd(before) && !isDateUnit(before)) continue;

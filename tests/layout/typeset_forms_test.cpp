@@ -314,6 +314,15 @@ TEST_F(TypesetForms, ThinDigitsBrokenByTheStraighteningKeepTheirOwnInk) {
   });
 }
 
+// A form of dates straightened from 0.8 degrees: Ume P Mincho's 1 of 11日
+// read as ［, Ume UI Gothic's 1 of 1日 as ｛ (9月［1日, 9月｛日).
+TEST_F(TypesetForms, AnOpeningBracketBetweenADatesUnitsIsAOne) {
+  expectEachPageHolds({
+      {"proportional_mincho_date_of_a_one_read_as_a_bracket_skewed.png", "令和８年９月１１日"},
+      {"ui_gothic_date_of_a_one_read_as_a_brace_skewed.png", "２０２５年９月１日"},
+  });
+}
+
 // A digit read right whose face's digits the page shows of another digit
 // only: Ume P Mincho straightened from 2 degrees, a 5 whose upright broke
 // under its bar, near the page's 3s (495972 as 493972); M+ 1 Light

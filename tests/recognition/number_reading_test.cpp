@@ -67,6 +67,10 @@ TEST(NumberReading, SeparatorsSignsAndDashesOfAmounts) {
       {"３年］月Ｚ日", "", "３年１月２日"},
       {"２００５年］１月", "", "２００５年１１月"},  // ... also before the figure after it
       {"２０２７年］］月３日", "", "２０２７年１１月３日"},  // ... and before another such figure
+      {"９月［１日", "", "９月１１日"},  // an opening bracket or brace, or a closing brace, too
+      {"９月｛日", "", "９月１日"},
+      {"１９９３年］｝月", "", "１９９３年１１月"},
+      {"９月［注］", "", "９月［注］"},  // ... but not opening words
       {"令和ＳＺ年", "", "令和５２年"},
       {"ＵＳ］月", "", "ＵＳ］月"},
       {"ＵＳＢ１年", "", "ＵＳＢ１年"},

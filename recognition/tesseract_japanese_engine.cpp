@@ -783,8 +783,34 @@ std::vector<RecognizedChar> opinions_the_ink_allows(std::vector<RecognizedChar> 
   return other;
 }
 
+namespace {
+
+// A date's unit of the first reading stretched over the ink of a figure
+// after it, where the reduced stretch reads the unit on its own ink and a
+// sure digit on the rest: the first reading dropped that figure (6月21日
+// read 6月2日, 月 over the 2 and the 2 on the 1).
+void take_figures_a_unit_was_stretched_over(std::vector<RecognizedChar>& line,
+                                            const std::vector<RecognizedChar>& other) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const RecognizedChar& mine = line[i];
+    if (!is_date_unit(mine.result.best())) continue;
+    for (std::size_t j = 0; j + 1 < other.size(); ++j) {
+      const RecognizedChar &unit = other[j], &figure = other[j + 1];
+      if (unit.result.best() != mine.result.best() || !(unite(unit.rect, figure.rect) == mine.rect) ||
+          !digitCode(figure.result.best()) || figure.result.distance > kSecondOpinionDistance)
+        continue;
+      line[i] = unit;
+      line.insert(line.begin() + static_cast<std::ptrdiff_t>(i) + 1, figure);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 void take_second_opinion(std::vector<RecognizedChar>& line, const std::vector<RecognizedChar>& other) {
   take_stretches_read_in_step(line, other);
+  take_figures_a_unit_was_stretched_over(line, other);
   // The reduced stretch now and then gives a kanji twice running, or the
   // sure kanji beside an unsure symbol once more on the unsure symbol's ink
   // (白く as 白白): a kanji is not written twice running in Japanese text (々

@@ -323,6 +323,15 @@ TEST_F(TypesetForms, AnOpeningBracketBetweenADatesUnitsIsAOne) {
   });
 }
 
+// M+ 2 Light, a form of dates straightened from 0.8 degrees: the line read
+// with a wider border dropped the 1 of 6月21日 and stretched 月 over the 2
+// (6月1日); reduced, the stretch reads 月, 2 and 1 each on its own ink.
+TEST_F(TypesetForms, AFigureADatesUnitWasStretchedOverIsReadAgain) {
+  expectEachPageHolds({
+      {"flag_one_date_of_a_figure_dropped_after_its_month_skewed.png", "令和１年６月２１日"},
+  });
+}
+
 // A digit read right whose face's digits the page shows of another digit
 // only: Ume P Mincho straightened from 2 degrees, a 5 whose upright broke
 // under its bar, near the page's 3s (495972 as 493972); M+ 1 Light

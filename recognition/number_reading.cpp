@@ -1033,8 +1033,12 @@ LikestDigit likestDigit(const EngineImage& image, const CharRect& box, const Ink
   // A flat-topped 3 and a 5 differ in little but the 5's upright under its
   // bar: the samples of the one come near the other, in a face whose 3's
   // bar runs on into a slant (M+) as in one whose 5's upright the
-  // straightening broke (Ume P Mincho). The upright decides.
-  if ((code == kFiveCode || code == kThreeCode) && (code == kFiveCode) != fiveUprightShown(image, box)) return {};
+  // straightening broke (Ume P Mincho). Unless the ink is nearly the
+  // sample's own (a Mincho 3 whose curl runs down as far as an upright),
+  // the upright decides.
+  if ((code == kFiveCode || code == kThreeCode) && best > kLikeDigitDistance / 2 &&
+      (code == kFiveCode) != fiveUprightShown(image, box))
+    return {};
   return {code, nearest[order[0]].ink};
 }
 

@@ -560,8 +560,7 @@ CharRect digitInkBounds(const EngineImage& image, const CharRect& box) {
 
 // Whether the ink of `box` shows a 5's upright: ink in its left part nearly
 // all the way from under its bar down to above its middle stroke, a break
-// or two of the straightening bridged. A flat-topped 3 has paper there but
-// for its bar's curl, or its slant passing on to the middle.
+// or two of the straightening bridged.
 bool fiveUprightShown(const EngineImage& image, const CharRect& box) {
   const CharRect ink = digitInkBounds(image, box);
   return !ink.empty() && rowsWithInkBridged(image, ink, 0.0, 0.3, 0.15, 0.38, std::max(2, ink.height() / 10)) >= 0.75;
@@ -1030,15 +1029,11 @@ LikestDigit likestDigit(const EngineImage& image, const CharRect& box, const Ink
   if (order[0] == own || best > kLikeDigitDistance || second - best < kLikeDigitMargin) return {};
   const auto code = static_cast<std::uint16_t>(kZeroCode + order[0]);
   if (!ink_allows_digit(image, box, code)) return {};
-  // A flat-topped 3 and a 5 differ in little but the 5's upright under its
-  // bar: the samples of the one come near the other, in a face whose 3's
-  // bar runs on into a slant (M+) as in one whose 5's upright the
-  // straightening broke (Ume P Mincho). Unless the ink is nearly the
-  // sample's own (a Mincho 3 whose curl runs down as far as an upright),
-  // the upright decides.
-  if ((code == kFiveCode || code == kThreeCode) && best > kLikeDigitDistance / 2 &&
-      (code == kFiveCode) != fiveUprightShown(image, box))
-    return {};
+  // A 5 has its upright under its bar: a flat-topped 3 whose bar runs on
+  // into a slant (M+) comes near the page's 5s, but has paper there. Ink
+  // nearly the samples' own is theirs all the same. (A 3's ball or curl can
+  // ink the same rows, so they do not tell a 5 taken for a 3.)
+  if (code == kFiveCode && best > kLikeDigitDistance / 2 && !fiveUprightShown(image, box)) return {};
   return {code, nearest[order[0]].ink};
 }
 

@@ -332,18 +332,17 @@ TEST_F(TypesetForms, AFigureADatesUnitWasStretchedOverIsReadAgain) {
   });
 }
 
-// A digit read right whose face's digits the page shows of another digit
-// only: Ume P Mincho straightened from 2 degrees, a 5 whose upright broke
-// under its bar, near the page's 3s (495972 as 493972); M+ 1 Light
-// straightened from 1 degree, its 3s, whose bar runs on into a slant, near
-// the page's 5s (389803 as 589805). A dusty Ume P Mincho table: a 3 whose
-// bar's curl runs down as far as a 5's upright, read 5, is nearly the
-// page's own 3s and takes their digit (179,380).
-TEST_F(TypesetForms, AFiveAndAFlatToppedThreeAreToldApartByTheUpright) {
+// M+ 1 Light straightened from 1 degree: its 3s, whose bar runs on into a
+// slant, come near the page's 5s and were taken for them (389803 as
+// 589805). A dusty Ume P Mincho table: a 3 read as 5, its bar's curl
+// running down the left as a 5's upright does, is nearly the page's own
+// 3s and takes their digit (179,380); so do Oradano Mincho's 3s read as 8,
+// their balls inking the left (31,000 and 310,000).
+TEST_F(TypesetForms, ADigitTakesAFiveFromThePagesSamplesOnlyWithItsUpright) {
   expectEachPageHolds({
-      {"proportional_mincho_form_of_a_five_with_a_broken_upright_skewed.png", "性別４９５９７２"},
       {"flag_one_form_of_threes_near_the_pages_fives_skewed.png", "合計点数３８９８０３"},
       {"proportional_mincho_table_dusty_of_a_three_read_as_a_five.png", "１７９，３８０"},
+      {"old_style_mincho_table_of_threes_read_as_eights_skewed.png", "トナー１０３１，０００３１０，０００"},
   });
 }
 

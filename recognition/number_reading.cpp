@@ -664,13 +664,16 @@ bool isDigitLikeLetter(std::uint16_t code) {
 // two digits whose ink is a speck at their foot (less than half their
 // height, its top below their middle) is the separator of their number: the
 // separator among its alternatives, else a comma when it reaches below their
-// foot, else a period.
-void separators_read_as_digits(std::vector<RecognizedChar>& line) {
+// foot, else a period. Its ink is measured without the dust about it, where
+// the page is given: a speck over a worn comma stretched its box up to the
+// digits' top (7883,120 read 788371206).
+void separators_read_as_digits(std::vector<RecognizedChar>& line, const EngineImage* image) {
   auto code = [&](std::size_t k) { return line[k].result.best(); };
   for (std::size_t k = 1; k + 1 < line.size(); ++k) {
     const bool letter = (kindOfCode(code(k)) & kKindLatin) != 0;
     if ((!isDigit(code(k)) && !letter) || !isDigit(code(k - 1)) || !isDigit(code(k + 1))) continue;
-    const CharRect &before = line[k - 1].rect, &speck = line[k].rect, &after = line[k + 1].rect;
+    const CharRect &before = line[k - 1].rect, &after = line[k + 1].rect;
+    const CharRect speck = image != nullptr ? digitInkBounds(*image, line[k].rect) : line[k].rect;
     if (before.empty() || speck.empty() || after.empty()) continue;
     const int height = std::min(before.height(), after.height());
     const int middle = (before.top + before.bottom + after.top + after.bottom) / 4;
@@ -747,7 +750,7 @@ void figures_of_dates(std::vector<RecognizedChar>& line, const EngineImage* imag
 void mendNumbers(std::vector<RecognizedChar>& line, LineDirection direction, const EngineImage* image) {
   const std::size_t n = line.size();
   auto code = [&](std::size_t k) { return line[k].result.best(); };
-  if (direction == LineDirection::Horizontal) separators_read_as_digits(line);
+  if (direction == LineDirection::Horizontal) separators_read_as_digits(line, image);
   figures_of_dates(line, direction == LineDirection::Horizontal ? image : nullptr);
   // A flat-topped 3 read as う beside a digit (or beside another such う
   // that is): the digit among its alternatives, else 3.

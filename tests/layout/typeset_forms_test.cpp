@@ -181,7 +181,10 @@ TEST_F(TypesetForms, ACountAloneAsWideAsTheFacesDigitsIsReadAsANumber) {
 // straightened from a degree and a half, the comma of 5,563,800 worn into
 // two slivers (っ563,800); Takao P Gothic, a speck filling the white
 // between the 2 of 2,230,025 and its comma, so that they are one piece of
-// ink, and the 2, read alone, is read as no digit (み230,025).
+// ink, and the 2, read alone, is read as no digit (み230,025). M+ 1 Light,
+// straightened from a degree and a half: a speck over the comma of 83,120
+// stretched its box to the digits' top, and the comma read as 7 kept its
+// place as a digit (8371206,483,360).
 TEST_F(TypesetForms, AmountsOfADustyTableKeepTheirDigitsAndSeparators) {
   expectEachPageHolds({
       {"code_face_table_dusty.png", "名刺印刷２９５１，３００"},
@@ -191,6 +194,7 @@ TEST_F(TypesetForms, AmountsOfADustyTableKeepTheirDigitsAndSeparators) {
       {"gothic_table_dusty_of_a_speck_over_a_comma_skewed.png", "封筒５８２６，５００１，５３７，０００"},
       {"worn_table_of_a_comma_in_slivers_skewed.png", "名刺印刷６６８４，３００５，５６３，８００"},
       {"worn_table_of_dust_between_a_digit_and_its_comma.png", "印刷代３５６３，７１５２，２３０，０２５"},
+      {"flag_one_table_dusty_of_a_speck_over_a_comma_read_as_a_seven_skewed.png", "配送料７８８３，１２０６，４８３，３６０"},
   });
 }
 

@@ -131,34 +131,6 @@ double rowsWithInk(const EngineImage& image, const CharRect& box, double left, d
   return rows == 0 ? 0.5 : static_cast<double>(inked) / rows;
 }
 
-// rowsWithInk, where runs of up to `bridged` rows of paper between rows
-// with ink there (anywhere in the box's height) count as ink: a stroke the
-// straightening broke.
-double rowsWithInkBridged(const EngineImage& image, const CharRect& box, double left, double right, double top,
-                          double bottom, int bridged) {
-  const int x0 = box.left + static_cast<int>(left * box.width()), x1 = box.left + static_cast<int>(right * box.width());
-  std::vector<char> inked(static_cast<std::size_t>(box.height()), 0);
-  for (int y = std::max<int>(0, box.top); y <= box.bottom && y < image.height; ++y)
-    for (int x = std::max(0, x0); x < x1 && x < image.widthInPixels(); ++x)
-      if (inkAt(image, x, y)) {
-        inked[static_cast<std::size_t>(y - box.top)] = 1;
-        break;
-      }
-  std::vector<char> filled = inked;
-  for (int y = 0, last = -1; y < static_cast<int>(inked.size()); ++y) {
-    if (!inked[static_cast<std::size_t>(y)]) continue;
-    if (last >= 0 && y - last - 1 <= bridged) std::fill(filled.begin() + last, filled.begin() + y, 1);
-    last = y;
-  }
-  const int y0 = static_cast<int>(top * box.height()), y1 = static_cast<int>(bottom * box.height());
-  int rows = 0, count = 0;
-  for (int y = y0; y < y1 && y < box.height(); ++y) {
-    ++rows;
-    count += filled[static_cast<std::size_t>(y)];
-  }
-  return rows == 0 ? 0.5 : static_cast<double>(count) / rows;
-}
-
 // How ink reaches across the rows of `box` between `top` and `bottom`
 // (shares of its height), as shares of its width: the widest reach of one
 // row from its leftmost to its rightmost ink, and the longest unbroken run.
@@ -556,14 +528,6 @@ CharRect digitInkBounds(const EngineImage& image, const CharRect& box) {
   // Dust alone in the box: its bounds are all there is.
   const CharRect digit = inkBounds(image, all, specks);
   return digit.empty() ? all : digit;
-}
-
-// Whether the ink of `box` shows a 5's upright: ink in its left part nearly
-// all the way from under its bar down to above its middle stroke, a break
-// or two of the straightening bridged.
-bool fiveUprightShown(const EngineImage& image, const CharRect& box) {
-  const CharRect ink = digitInkBounds(image, box);
-  return !ink.empty() && rowsWithInkBridged(image, ink, 0.0, 0.3, 0.15, 0.38, std::max(2, ink.height() / 10)) >= 0.75;
 }
 
 // The digits the ink of `box` can be: a digit is ruled out only when the
@@ -1032,11 +996,6 @@ LikestDigit likestDigit(const EngineImage& image, const CharRect& box, const Ink
   if (order[0] == own || best > kLikeDigitDistance || second - best < kLikeDigitMargin) return {};
   const auto code = static_cast<std::uint16_t>(kZeroCode + order[0]);
   if (!ink_allows_digit(image, box, code)) return {};
-  // A 5 has its upright under its bar: a flat-topped 3 whose bar runs on
-  // into a slant (M+) comes near the page's 5s, but has paper there. Ink
-  // nearly the samples' own is theirs all the same. (A 3's ball or curl can
-  // ink the same rows, so they do not tell a 5 taken for a 3.)
-  if (code == kFiveCode && best > kLikeDigitDistance / 2 && !fiveUprightShown(image, box)) return {};
   return {code, nearest[order[0]].ink};
 }
 

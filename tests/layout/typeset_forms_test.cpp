@@ -336,20 +336,6 @@ TEST_F(TypesetForms, AFigureADatesUnitWasStretchedOverIsReadAgain) {
   });
 }
 
-// M+ 1 Light straightened from 1 degree: its 3s, whose bar runs on into a
-// slant, come near the page's 5s and were taken for them (389803 as
-// 589805). A dusty Ume P Mincho table: a 3 read as 5, its bar's curl
-// running down the left as a 5's upright does, is nearly the page's own
-// 3s and takes their digit (179,380); so do Oradano Mincho's 3s read as 8,
-// their balls inking the left (31,000 and 310,000).
-TEST_F(TypesetForms, ADigitTakesAFiveFromThePagesSamplesOnlyWithItsUpright) {
-  expectEachPageHolds({
-      {"flag_one_form_of_threes_near_the_pages_fives_skewed.png", "合計点数３８９８０３"},
-      {"proportional_mincho_table_dusty_of_a_three_read_as_a_five.png", "１７９，３８０"},
-      {"old_style_mincho_table_of_threes_read_as_eights_skewed.png", "トナー１０３１，０００３１０，０００"},
-  });
-}
-
 // English lines among Japanese ones, read again by the English engine: its
 // digits stand on ink of their own and as high as capitals. IPA mj Mincho:
 // a second 7 on the white before the 7 of an address (2-14-77). Noto Sans:

@@ -792,7 +792,8 @@ namespace {
 void take_figures_a_unit_was_stretched_over(std::vector<RecognizedChar>& line,
                                             const std::vector<RecognizedChar>& other) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const RecognizedChar& mine = line[i];
+    // A copy: the line grows under it.
+    const RecognizedChar mine = line[i];
     if (!is_date_unit(mine.result.best())) continue;
     for (std::size_t j = 0; j + 1 < other.size(); ++j) {
       const RecognizedChar &unit = other[j], &figure = other[j + 1];
@@ -2226,16 +2227,22 @@ void TesseractJapaneseEngine::join_kanji_parts_read_as_digits(const EngineImage&
   }
 }
 
+bool TesseractJapaneseEngine::take_first_choice_read_alone(const EngineImage& image, RecognizedChar& c,
+                                                           const CharRect& box,
+                                                           const std::function<bool(std::uint16_t)>& wanted) {
+  const CellResult alone = readAlone(image, box, LineDirection::Horizontal, true);
+  for (int i = 0; i < alone.count; ++i)
+    if (wanted(alone.candidates[i])) {
+      take_reading(c, alone.candidates[i], alone);
+      return true;
+    }
+  return false;
+}
+
 void TesseractJapaneseEngine::read_letters_read_as_brackets(const EngineImage& image,
                                                             std::vector<RecognizedChar>& characters) {
-  for (const std::size_t k : letters_read_as_brackets(characters, image)) {
-    const CellResult alone = readAlone(image, characters[k].rect, LineDirection::Horizontal, true);
-    for (int i = 0; i < alone.count; ++i)
-      if (is_latin_capital(alone.candidates[i])) {
-        take_reading(characters[k], alone.candidates[i], alone);
-        break;
-      }
-  }
+  for (const std::size_t k : letters_read_as_brackets(characters, image))
+    take_first_choice_read_alone(image, characters[k], characters[k].rect, is_latin_capital);
 }
 
 void TesseractJapaneseEngine::read_digits_read_as_wide_bars(const EngineImage& image,
@@ -2246,12 +2253,9 @@ void TesseractJapaneseEngine::read_digits_read_as_wide_bars(const EngineImage& i
   if (!isBarLike(code) && !strokeLike(code)) return;
   const CharRect ink = fit_rect_to_ink(image, c.rect);
   if (ink.empty() || 2 * ink.width() < ink.height() || ink.width() > ink.height()) return;
-  const CellResult alone = readAlone(image, ink, LineDirection::Horizontal, true);
-  for (int a = 0; a < alone.count; ++a)
-    if (digitCode(alone.candidates[a]) && ink_allows_digit(image, ink, alone.candidates[a])) {
-      take_reading(c, alone.candidates[a], alone);
-      return;
-    }
+  take_first_choice_read_alone(image, c, ink, [&](std::uint16_t code) {
+    return digitCode(code) && ink_allows_digit(image, ink, code);
+  });
 }
 
 void TesseractJapaneseEngine::readShortLineInContext(const EngineImage& image, const CharRect& rect,

@@ -37,6 +37,7 @@
 // resolveLattice uses only the lattice.
 // User patterns are looked at first in both modes.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -311,6 +312,11 @@ class TesseractJapaneseEngine final : public JapaneseEngine {
   // A digit the ink denies that, held to the digits `allowed`, reads as
   // nothing: the digit its ink read alone shows or looks like, when allowed.
   void read_as_what_the_digit_looks_like(const EngineImage& image, RecognizedChar& c, std::uint16_t allowed);
+  // The first of the choices of `box` read alone that `wanted` accepts
+  // takes `c`'s place, its own readings kept as alternatives. False when
+  // none is accepted.
+  bool take_first_choice_read_alone(const EngineImage& image, RecognizedChar& c, const CharRect& box,
+                                    const std::function<bool(std::uint16_t)>& wanted);
   // A bracket too wide for one (letters_read_as_brackets) whose ink read
   // alone gives a Latin capital among its choices is that capital.
   void read_letters_read_as_brackets(const EngineImage& image, std::vector<RecognizedChar>& characters);
